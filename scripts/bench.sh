@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (optimised) and runs each one; they print their own
+# measurements and targets.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=ON
+cmake --build build-bench -j "$(nproc)"
+status=0
+for b in build-bench/bench/tarnwick_bench_*; do
+    [ -x "$b" ] || continue
+    echo "== $(basename "$b")"
+    "$b" || status=1
+done
+exit $status

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Tarnwick needs to build, run and test, if any
+# are missing. Uses sudo when not root; does nothing when all are there.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libgl-dev
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+    libssl-dev libgtest-dev libgmock-dev
+    dovecot-core dovecot-pop3d
+    python3
+    xvfb xauth trayer imagemagick x11-utils xdotool
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

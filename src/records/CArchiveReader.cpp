@@ -1,0 +1,121 @@
+#include "CArchiveReader.h"
+
+#include <cstring>
+
+namespace {
+constexpr std::uint16_t kNewClassTag = 0xFFFF;
+constexpr std::uint16_t kClassTag = 0x8000;
+constexpr std::uint16_t kBigObjectTag = 0x7FFF;
+constexpr std::uint32_t kBigClassTag = 0x80000000;
+constexpr std::uint16_t kSchema = 1;
+} // namespace
+
+bool CArchiveReader::Fail(const std::string& why) {
+    if (!m_bFailed) {
+        m_bFailed = true;
+        m_strError = why;
+    }
+    return false;
+}
+
+bool CArchiveReader::Take(std::size_t count, const char*& data) {
+    if (m_bFailed)
+        return false;
+    if (count > Remaining())
+        return Fail("the file ends too early");
+    data = m_bytes.data() + m_nPos;
+    m_nPos += count;
+    return true;
+}
+
+bool CArchiveReader::ReadUInt16(std::uint16_t& value) {
+    const char* p = nullptr;
+    if (!Take(2, p))
+        return false;
+    value = static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) |
+                                       (static_cast<unsigned char>(p[1]) << 8));
+    return true;
+}
+
+bool CArchiveReader::ReadUInt32(std::uint32_t& value) {
+    const char* p = nullptr;
+    if (!Take(4, p))
+        return false;
+    value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(p[i]);
+    return true;
+}
+
+bool CArchiveReader::ReadInt32(std::int32_t& value) {
+    std::uint32_t raw = 0;
+    if (!ReadUInt32(raw))
+        return false;
+    value = static_cast<std::int32_t>(raw);
+    return true;
+}
+
+bool CArchiveReader::ReadString(std::string& text) {
+    const char* p = nullptr;
+    if (!Take(1, p))
+        return false;
+    std::uint32_t length = static_cast<unsigned char>(p[0]);
+    if (length == 0xFF) {
+        std::uint16_t word = 0;
+        if (!ReadUInt16(word))
+            return false;
+        length = word;
+        if (word == 0xFFFE)
+            return Fail("a string in a form this program does not write");
+        if (word == 0xFFFF && !ReadUInt32(length))
+            return false;
+    }
+    if (!Take(length, p))
+        return false;
+    text.assign(p, length);
+    return true;
+}
+
+bool CArchiveReader::ReadObjectTag(const std::string& expectedClass) {
+    std::uint16_t tag = 0;
+    if (!ReadUInt16(tag))
+        return false;
+    if (tag == kNewClassTag) {
+        std::uint16_t schema = 0;
+        std::uint16_t nameLength = 0;
+        if (!ReadUInt16(schema) || !ReadUInt16(nameLength))
+            return false;
+        const char* p = nullptr;
+        if (!Take(nameLength, p))
+            return false;
+        std::string name(p, nameLength);
+        if (name != expectedClass)
+            return Fail("an object of class \"" + name + "\" where \"" + expectedClass +
+                        "\" was expected");
+        if (schema != kSchema)
+            return Fail("class \"" + name + "\" with schema " + std::to_string(schema));
+        m_arrMap.push_back(name);
+        m_arrMap.emplace_back(); // the object
+        return true;
+    }
+    std::uint32_t classIndex = 0;
+    if (tag == kBigObjectTag) {
+        std::uint32_t big = 0;
+        if (!ReadUInt32(big))
+            return false;
+        if (!(big & kBigClassTag))
+            return Fail("a reference to an earlier object");
+        classIndex = big & ~kBigClassTag;
+    } else if (tag & kClassTag) {
+        classIndex = tag & ~kClassTag;
+    } else {
+        return Fail("a reference to an earlier object");
+    }
+    if (classIndex == 0 || classIndex >= m_arrMap.size() || m_arrMap[classIndex].empty())
+        return Fail("a reference to an unknown class");
+    if (m_arrMap[classIndex] != expectedClass)
+        return Fail("an object of class \"" + m_arrMap[classIndex] + "\" where \"" +
+                    expectedClass + "\" was expected");
+    m_arrMap.emplace_back();
+    return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads an object archive written by CArchiveWriter from a byte buffer.
+//
+// Every read returns false once the data is short or malformed and keeps
+// returning false after that; Error() then says what was wrong. No read ever
+// allocates more than the bytes that are actually left, so a damaged count
+// cannot make the reader reserve gigabytes.
+class CArchiveReader {
+public:
+    explicit CArchiveReader(std::string_view bytes) : m_bytes(bytes) {}
+
+    bool ReadUInt16(std::uint16_t& value);
+    bool ReadInt32(std::int32_t& value);
+    bool ReadUInt32(std::uint32_t& value);
+    bool ReadString(std::string& text);
+
+    // Reads the tag before an object and checks that it introduces or names the
+    // class expected, with schema 1.
+    bool ReadObjectTag(const std::string& expectedClass);
+
+    std::size_t Remaining() const { return m_bytes.size() - m_nPos; }
+    bool AtEnd() const { return m_nPos == m_bytes.size(); }
+    bool Failed() const { return m_bFailed; }
+    const std::string& Error() const { return m_strError; }
+
+private:
+    bool Fail(const std::string& why);
+    bool Take(std::size_t count, const char*& data);
+
+    std::string_view m_bytes;
+    std::size_t m_nPos = 0;
+    bool m_bFailed = false;
+    std::string m_strError;
+    // Entry i is the class name of map number i, or "" for an object number.
+    std::vector<std::string> m_arrMap{std::string()};
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+// Builds the bytes of an object archive: little-endian integers, length-prefixed
+// strings and object tags that name each class once and refer to it by number after.
+//
+// Every class and every object written takes the next number of one running count
+// that starts at 1, so the tag of a class depends on everything written before it.
+// The writer only appends to memory; CSafeFile puts the bytes on disk.
+class CArchiveWriter {
+public:
+    void WriteUInt16(std::uint16_t value);
+    void WriteInt32(std::int32_t value);
+    void WriteUInt32(std::uint32_t value);
+
+    // One-byte length below 255; 0xFF and a 16-bit length below 0xFFFE;
+    // otherwise 0xFF, 0xFFFF and a 32-bit length. No terminator.
+    void WriteString(const std::string& text);
+
+    // The tag before an object of the named class (schema 1): the full class
+    // header the first time, a reference to the class's number after.
+    void WriteObjectTag(const std::string& className);
+
+    const std::string& Bytes() const { return m_strBytes; }
+    std::string TakeBytes() { return std::move(m_strBytes); }
+    void Reserve(std::size_t bytes) { m_strBytes.reserve(bytes); }
+
+private:
+    std::string m_strBytes;
+    std::map<std::string, std::uint32_t> m_mapClasses;
+    std::uint32_t m_nMapCount = 1;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// Where the core sends the message boxes a user must see. The Qt main window
+// shows them with the program's title and an OK button; tests record them.
+class CMessageSink {
+public:
+    enum class Icon { None, Stop, Warning, Question, Information };
+
+    virtual ~CMessageSink() = default;
+
+    // A message box with one OK button.
+    virtual void ShowMessage(const std::string& text, Icon icon) = 0;
+
+    // The standard message for a file that could not be read or written:
+    // `path` names the file, `reason` says what went wrong.
+    virtual void ShowFileError(const std::string& path, const std::string& reason) = 0;
+};

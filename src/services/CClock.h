@@ -1,0 +1,18 @@
+#pragma once
+
+#include <chrono>
+#include <ctime>
+
+// The time as the scheduler and the check see it. The system clock in the
+// program; tests move a fake one by hand instead of sleeping.
+class CClock {
+public:
+    virtual ~CClock() = default;
+    // Seconds since the epoch; local time is derived with localtime_r.
+    virtual std::time_t Now() const = 0;
+};
+
+class CSystemClock : public CClock {
+public:
+    std::time_t Now() const override { return std::time(nullptr); }
+};

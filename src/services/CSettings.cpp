@@ -1,0 +1,7 @@
+#include "CSettings.h"
+
+#include "CProfileStore.h"
+
+// Placeholder until the settings table is implemented.
+void CSettings::LoadSettings(const CProfileStore&) {}
+void CSettings::SaveSettings(CProfileStore&) const {}
