@@ -1,0 +1,111 @@
+#include "CRecordingHost.h"
+
+namespace {
+const char* IconName(CMessageSink::Icon icon) {
+    switch (icon) {
+    case CMessageSink::Icon::Stop: return "Stop";
+    case CMessageSink::Icon::Warning: return "Warning";
+    case CMessageSink::Icon::Question: return "Question";
+    case CMessageSink::Icon::Information: return "Information";
+    case CMessageSink::Icon::None: break;
+    }
+    return "None";
+}
+} // namespace
+
+void CRecordingHost::ShowMessage(const std::string& text, Icon icon) {
+    Record(std::string("ShowMessage [") + IconName(icon) + "] " + text);
+}
+void CRecordingHost::ShowFileError(const std::string& path, const std::string& reason) {
+    Record("ShowFileError " + path + ": " + reason);
+}
+void CRecordingHost::SetTrayTip(const std::string& text) {
+    m_strTrayTip = text;
+    Record("SetTrayTip " + text);
+}
+void CRecordingHost::SetProgressStatus(const std::string& text) {
+    m_strProgressStatus = text;
+    Record("SetProgressStatus " + text);
+}
+void CRecordingHost::ProgressReset() {
+    m_bCancelled = false;
+    m_nProgressPos = m_nProgressLower;
+    m_strProgressStatus.clear();
+    Record("ProgressReset");
+}
+void CRecordingHost::ProgressShow() {
+    m_bProgressVisible = true;
+    Record("ProgressShow");
+}
+void CRecordingHost::ProgressHide() {
+    m_bProgressVisible = false;
+    Record("ProgressHide");
+}
+void CRecordingHost::ProgressSetRange(int lower, int upper) {
+    m_nProgressLower = lower;
+    m_nProgressUpper = upper;
+    Record("ProgressSetRange " + std::to_string(lower) + " " + std::to_string(upper));
+}
+void CRecordingHost::ProgressSetStep(int step) {
+    m_nProgressStep = step;
+    Record("ProgressSetStep " + std::to_string(step));
+}
+void CRecordingHost::ProgressStepIt() {
+    m_nProgressPos += m_nProgressStep;
+    Record("ProgressStepIt");
+}
+void CRecordingHost::ProgressPump() {
+    Record("ProgressPump");
+    if (m_onPump)
+        m_onPump();
+}
+void CRecordingHost::RefreshTreeAndList() { Record("RefreshTreeAndList"); }
+void CRecordingHost::Repaint() { Record("Repaint"); }
+void CRecordingHost::ApplySpamSettings() { Record("ApplySpamSettings"); }
+void CRecordingHost::ApplyTrayState(const CTrayState& state) {
+    m_trayState = state;
+    std::string line = "ApplyTrayState " + std::to_string(state.nImage);
+    if (state.bFlash)
+        line += " flash " + std::to_string(state.nFlashImage);
+    if (state.bEnsureVisible)
+        line += " visible";
+    Record(line);
+}
+void CRecordingHost::PlaySoundFile(const std::string& file) { Record("PlaySoundFile " + file); }
+void CRecordingHost::StartDetached(const std::string& program,
+                                   const std::vector<std::string>& args) {
+    std::string line = "StartDetached " + program;
+    for (const std::string& arg : args)
+        line += " [" + arg + "]";
+    Record(line);
+}
+void CRecordingHost::ShowMainWindow() {
+    m_bMainVisible = true;
+    Record("ShowMainWindow");
+}
+void CRecordingHost::MinimizeMainWindow() {
+    m_bMainVisible = false;
+    Record("MinimizeMainWindow");
+}
+void CRecordingHost::ShowReportWindow(const std::string& text, bool topmost) {
+    m_bReportVisible = true;
+    m_strReportText = text;
+    m_bReportTopmost = topmost;
+    Record(std::string("ShowReportWindow") + (topmost ? " topmost" : ""));
+}
+void CRecordingHost::HideReportWindow() {
+    m_bReportVisible = false;
+    Record("HideReportWindow");
+}
+
+std::vector<std::string> CRecordingHost::CallsStartingWith(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const std::string& call : m_arrCalls)
+        if (call.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(call);
+    return found;
+}
+
+int CRecordingHost::CountOf(const std::string& prefix) const {
+    return static_cast<int>(CallsStartingWith(prefix).size());
+}

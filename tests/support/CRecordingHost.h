@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "services/CWatcherHost.h"
+
+// A host for core tests: records every call as one line of text in Calls(),
+// in order, and keeps the last state of each thing the UI would show.
+//
+// Lines look like "SetTrayTip Tarnwick: Connecting to host", "ProgressStepIt",
+// "ShowMessage [Warning] Cannot retrieve message", "ApplyTrayState 159".
+class CRecordingHost : public CWatcherHost {
+public:
+    void ShowMessage(const std::string& text, Icon icon) override;
+    void ShowFileError(const std::string& path, const std::string& reason) override;
+    void SetTrayTip(const std::string& text) override;
+    void SetProgressStatus(const std::string& text) override;
+    void ProgressReset() override;
+    void ProgressShow() override;
+    void ProgressHide() override;
+    void ProgressSetRange(int lower, int upper) override;
+    void ProgressSetStep(int step) override;
+    void ProgressStepIt() override;
+    void ProgressPump() override;
+    bool ProgressCancelled() const override { return m_bCancelled; }
+    void RefreshTreeAndList() override;
+    void Repaint() override;
+    void ApplySpamSettings() override;
+    void ApplyTrayState(const CTrayState& state) override;
+    void PlaySoundFile(const std::string& file) override;
+    void StartDetached(const std::string& program, const std::vector<std::string>& args) override;
+    void ShowMainWindow() override;
+    void MinimizeMainWindow() override;
+    bool IsMainWindowVisible() const override { return m_bMainVisible; }
+    void ShowReportWindow(const std::string& text, bool topmost) override;
+    void HideReportWindow() override;
+    bool IsReportWindowVisible() const override { return m_bReportVisible; }
+
+    const std::vector<std::string>& Calls() const { return m_arrCalls; }
+    void ClearCalls() { m_arrCalls.clear(); }
+    // Calls whose line starts with the prefix, in order.
+    std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
+    int CountOf(const std::string& prefix) const;
+
+    // Run at every ProgressPump, as if the user acted while the check lets
+    // messages through (set flags, start a second check, press Esc).
+    std::function<void()> m_onPump;
+    // Set by ProgressReset to false; tests set it (or m_onPump does) to cancel.
+    bool m_bCancelled = false;
+    bool m_bMainVisible = false;
+    bool m_bReportVisible = false;
+    bool m_bProgressVisible = false;
+    std::string m_strTrayTip;
+    std::string m_strProgressStatus;
+    std::string m_strReportText;
+    bool m_bReportTopmost = false;
+    CTrayState m_trayState;
+    int m_nProgressPos = 0, m_nProgressLower = 0, m_nProgressUpper = 0, m_nProgressStep = 1;
+
+private:
+    void Record(const std::string& line) { m_arrCalls.push_back(line); }
+    std::vector<std::string> m_arrCalls;
+};
