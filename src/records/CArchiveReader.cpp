@@ -114,8 +114,8 @@ bool CArchiveReader::ReadObjectTag(const std::string& expectedClass) {
     if (classIndex == 0 || classIndex >= m_arrMap.size() || m_arrMap[classIndex].empty())
         return Fail("a reference to an unknown class");
     if (m_arrMap[classIndex] != expectedClass)
-        return Fail("an object of class \"" + m_arrMap[classIndex] + "\" where \"" +
-                    expectedClass + "\" was expected");
+        return Fail("an object of class \"" + m_arrMap[classIndex] + "\" where \"" + expectedClass +
+                    "\" was expected");
     m_arrMap.emplace_back();
     return true;
 }

@@ -24,13 +24,17 @@ public:
     // class expected, with schema 1.
     bool ReadObjectTag(const std::string& expectedClass);
 
+    // Marks the archive failed with the reason (the first one is kept), for
+    // callers that find the content itself impossible; always returns false.
+    bool Fail(const std::string& why);
+
+    std::size_t Position() const { return m_nPos; }
     std::size_t Remaining() const { return m_bytes.size() - m_nPos; }
     bool AtEnd() const { return m_nPos == m_bytes.size(); }
     bool Failed() const { return m_bFailed; }
     const std::string& Error() const { return m_strError; }
 
 private:
-    bool Fail(const std::string& why);
     bool Take(std::size_t count, const char*& data);
 
     std::string_view m_bytes;

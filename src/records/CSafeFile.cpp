@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string SystemError() { return std::strerror(errno); }
+std::string SystemError() {
+    return std::strerror(errno);
+}
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');

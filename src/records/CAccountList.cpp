@@ -1,0 +1,175 @@
+#include "CAccountList.h"
+
+#include <new>
+
+#include "CArchiveReader.h"
+#include "CArchiveWriter.h"
+#include "CFileBuffer.h"
+#include "CMessageSink.h"
+#include "CSafeFile.h"
+
+namespace {
+
+// The fewest bytes an account after the first can take in the file: a two-byte
+// tag, five empty strings, five 32-bit values and its message count.
+constexpr std::size_t kMinStoredAccount = 2 + 5 + 5 * 4 + 4;
+// Give the file buffer back in steps of this many bytes while loading.
+constexpr std::size_t kReleaseStep = 1 << 20;
+
+bool CountFits(std::int32_t count, std::size_t minSize, const CArchiveReader& reader) {
+    return static_cast<std::size_t>(count) <= reader.Remaining() / minSize;
+}
+
+} // namespace
+
+CPopAccounts* CAccountList::NewAccount(CMessageSink& sink) {
+    try {
+        auto account = std::make_unique<CPopAccounts>();
+        m_arrAccounts.push_back(std::move(account));
+        return m_arrAccounts.back().get();
+    } catch (const std::bad_alloc&) {
+        sink.ShowMessage("Out of memory", CMessageSink::Icon::Stop);
+        return nullptr;
+    }
+}
+
+CPopAccounts* CAccountList::AccountAt(int index) {
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return m_arrAccounts[static_cast<std::size_t>(index)].get();
+}
+
+const CPopAccounts* CAccountList::AccountAt(int index) const {
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return m_arrAccounts[static_cast<std::size_t>(index)].get();
+}
+
+bool CAccountList::RemoveAccount(int index) {
+    if (index < 0 || index >= Count())
+        return false;
+    m_arrAccounts.erase(m_arrAccounts.begin() + index);
+    return true;
+}
+
+bool CAccountList::MoveAccount(int from, int to) {
+    if (from < 0 || from >= Count() || to < 0 || to >= Count())
+        return false;
+    auto account = std::move(m_arrAccounts[static_cast<std::size_t>(from)]);
+    m_arrAccounts.erase(m_arrAccounts.begin() + from);
+    m_arrAccounts.insert(m_arrAccounts.begin() + to, std::move(account));
+    return true;
+}
+
+void CAccountList::Store(CArchiveWriter& writer) const {
+    writer.WriteInt32(Count());
+    for (const auto& account : m_arrAccounts) {
+        account->Store(writer);
+        writer.WriteInt32(account->MessageCount());
+        for (int i = 0; i < account->MessageCount(); ++i)
+            account->MessageAt(i)->Store(writer);
+    }
+}
+
+std::size_t CAccountList::StoredSizeEstimate() const {
+    std::size_t bytes = 4;
+    for (const auto& account : m_arrAccounts) {
+        bytes += 64 + account->GetAccountName().size() + account->GetServer().size() +
+                 account->GetUserName().size() + account->GetProtectedPassword().size() +
+                 account->GetError().size();
+        for (int i = 0; i < account->MessageCount(); ++i) {
+            const CMessageInfo& m = *account->MessageAt(i);
+            bytes += 64 + m.GetTo().size() + m.GetFrom().size() + m.GetDate().size() +
+                     m.GetSubject().size() + m.GetReplyTo().size() + m.GetText().size() +
+                     m.GetQueryReason().size() + m.GetReserved1().size() + m.GetReserved2().size();
+        }
+    }
+    return bytes;
+}
+
+bool CAccountList::Load(CArchiveReader& reader, int& records) {
+    return LoadFrom(reader, records, nullptr);
+}
+
+bool CAccountList::LoadFrom(CArchiveReader& reader, int& records, CFileBuffer* buffer) {
+    std::int32_t accounts = 0;
+    if (!reader.ReadInt32(accounts))
+        return false;
+    if (accounts > 0 && !CountFits(accounts - 1, kMinStoredAccount, reader))
+        return reader.Fail("an account count that cannot be true");
+    for (std::int32_t a = 0; a < accounts; ++a) {
+        auto account = std::make_unique<CPopAccounts>();
+        if (!account->Load(reader))
+            return false;
+        m_arrAccounts.push_back(std::move(account));
+        if (!LoadMessages(reader, *m_arrAccounts.back(), records, buffer))
+            return false;
+    }
+    return true;
+}
+
+bool CAccountList::LoadMessages(CArchiveReader& reader, CPopAccounts& account, int& records,
+                                CFileBuffer* buffer) {
+    std::int32_t messages = 0;
+    if (!reader.ReadInt32(messages))
+        return false;
+    if (messages <= 0)
+        return true;
+    if (!CountFits(messages - 1, CMessageInfo::kMinStoredSize, reader))
+        return reader.Fail("a message count that cannot be true");
+    std::size_t released = reader.Position();
+    for (std::int32_t m = 0; m < messages; ++m) {
+        auto message = std::make_unique<CMessageInfo>();
+        if (!message->Load(reader))
+            return false;
+        account.AppendMessage(std::move(message));
+        ++records;
+        if (buffer && reader.Position() - released >= kReleaseStep) {
+            released = reader.Position();
+            buffer->ReleaseBefore(released);
+        }
+    }
+    return true;
+}
+
+int CAccountList::LoadMailData(const std::string& path, CMessageSink& sink) {
+    if (!CSafeFile::Exists(path))
+        return 0;
+    int records = 0;
+    try {
+        CFileBuffer buffer;
+        std::string error;
+        if (!buffer.Read(path, error)) {
+            sink.ShowFileError(path, error);
+            return 0;
+        }
+        CArchiveReader reader(buffer.View());
+        if (LoadFrom(reader, records, &buffer))
+            return records;
+        std::string reason = "the file is damaged (" + reader.Error() + ")";
+        std::string moveError;
+        if (CSafeFile::MoveAside(path, moveError))
+            reason += "; it was moved aside as " + path + ".damaged";
+        else
+            reason += "; it could not be moved aside: " + moveError;
+        sink.ShowFileError(path, reason);
+    } catch (const std::bad_alloc&) {
+        sink.ShowMessage("Out of memory", CMessageSink::Icon::Stop);
+    }
+    return records;
+}
+
+bool CAccountList::SaveMailData(const std::string& path, CMessageSink& sink) const {
+    try {
+        CArchiveWriter writer;
+        writer.Reserve(StoredSizeEstimate());
+        Store(writer);
+        std::string error;
+        if (CSafeFile::Write(path, writer.Bytes(), error))
+            return true;
+        sink.ShowFileError(path, error);
+    } catch (const std::bad_alloc&) {
+        sink.ShowMessage("Out of memory", CMessageSink::Icon::Stop);
+    }
+    return false;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CPopAccounts.h"
+
+class CArchiveReader;
+class CArchiveWriter;
+class CFileBuffer;
+class CMessageSink;
+
+// The ordered list of mailbox accounts and its data file. An account is
+// addressed everywhere by its index here; the list owns the accounts.
+//
+// The data file holds the account count, then each account's object, its
+// message count and its message objects, in the object archive format.
+class CAccountList {
+public:
+    // Appends an account with the defaults and returns it. On lack of memory
+    // shows "Out of memory" (stop icon) and returns nullptr.
+    CPopAccounts* NewAccount(CMessageSink& sink);
+    // The account at the index; nullptr for an index outside the list.
+    CPopAccounts* AccountAt(int index);
+    const CPopAccounts* AccountAt(int index) const;
+    // Removes the account and destroys it with its records. False (and
+    // nothing happens) for an index outside the list.
+    bool RemoveAccount(int index);
+    // Moves the account at `from` so that it ends up at index `to`; the
+    // accounts between shift by one. False for an index outside the list.
+    bool MoveAccount(int from, int to);
+    int Count() const { return static_cast<int>(m_arrAccounts.size()); }
+    void Clear() { m_arrAccounts.clear(); }
+
+    // Reads the data file and appends its accounts. No file: nothing happens.
+    // A file that cannot be read or is damaged is reported through
+    // ShowFileError naming the file; the accounts and records read before the
+    // damage are kept, and a damaged file is moved aside as path + ".damaged"
+    // (replacing an older one) so that no save overwrites it. Returns the
+    // number of message records read.
+    int LoadMailData(const std::string& path, CMessageSink& sink);
+    // Writes the whole list to the data file through a temporary file that is
+    // flushed and renamed over it, so a failed save leaves the old file whole.
+    // A failure is reported through ShowFileError; returns false then.
+    bool SaveMailData(const std::string& path, CMessageSink& sink) const;
+
+    // The bytes of the data file for this list.
+    void Store(CArchiveWriter& writer) const;
+    // Appends the accounts found in the bytes, counting the records read in
+    // `records`. False when the bytes are damaged (the reader says why); what
+    // was read before the damage stays in the list.
+    bool Load(CArchiveReader& reader, int& records);
+
+private:
+    // Load, giving the buffer's finished front back as it goes when there is one.
+    bool LoadFrom(CArchiveReader& reader, int& records, CFileBuffer* buffer);
+    bool LoadMessages(CArchiveReader& reader, CPopAccounts& account, int& records,
+                      CFileBuffer* buffer);
+    std::size_t StoredSizeEstimate() const;
+
+    std::vector<std::unique_ptr<CPopAccounts>> m_arrAccounts;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+// Protects mailbox passwords for the data file with AES-256-GCM under the
+// per-user key of CUserKey.
+//
+// Protected form: the version tag "TWP1", a 12-byte random nonce, the
+// ciphertext (as long as the password) and the 16-byte tag; the version tag is
+// also authenticated. The older form, still read, is every byte of the
+// password combined by exclusive-or with kOlderFormKey.
+class CPasswordCipher {
+public:
+    static constexpr unsigned char kOlderFormKey = 0xA5;
+
+    // The protected bytes of `plain` in `out`. False with a one-line reason
+    // when the key cannot be had or the cipher fails; `out` is then untouched.
+    static bool Protect(const std::string& plain, std::string& out, std::string& error);
+    // The plain text of protected bytes; false when they do not authenticate
+    // under the user's key (or the key cannot be had).
+    static bool Unprotect(const std::string& stored, std::string& plain);
+    // The plain text of a field in the older form.
+    static std::string DecodeOlderForm(const std::string& stored);
+    // The older form of a plain text (for reading old files in tests).
+    static std::string EncodeOlderForm(const std::string& plain);
+};

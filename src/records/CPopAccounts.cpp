@@ -1,0 +1,114 @@
+#include "CPopAccounts.h"
+
+#include <algorithm>
+#include <new>
+#include <openssl/crypto.h>
+
+#include "CArchiveReader.h"
+#include "CArchiveWriter.h"
+#include "CMessageSink.h"
+#include "CPasswordCipher.h"
+
+bool CPopAccounts::SetPassword(const std::string& plain, std::string* error) {
+    std::string protectedBytes;
+    std::string reason;
+    if (!CPasswordCipher::Protect(plain, protectedBytes, reason)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    m_strPassword = std::move(protectedBytes);
+    return true;
+}
+
+std::string CPopAccounts::GetPassword() const {
+    if (m_strPassword.empty())
+        return {};
+    std::string plain;
+    if (CPasswordCipher::Unprotect(m_strPassword, plain))
+        return plain;
+    return CPasswordCipher::DecodeOlderForm(m_strPassword);
+}
+
+bool CPopAccounts::PasswordInOlderForm() const {
+    if (m_strPassword.empty())
+        return false;
+    std::string plain;
+    const bool current = CPasswordCipher::Unprotect(m_strPassword, plain);
+    OPENSSL_cleanse(plain.data(), plain.size());
+    return !current;
+}
+
+CMessageInfo* CPopAccounts::AddMessage(CMessageSink& sink) {
+    try {
+        auto message = std::make_unique<CMessageInfo>();
+        m_arrMessages.push_back(std::move(message));
+        return m_arrMessages.back().get();
+    } catch (const std::bad_alloc&) {
+        // unique_ptr has already destroyed the half-made record.
+        sink.ShowMessage("Out of memory - cannot store Pop3 Mail info", CMessageSink::Icon::Stop);
+        return nullptr;
+    }
+}
+
+CMessageInfo* CPopAccounts::MessageAt(int index) {
+    if (index < 0 || index >= MessageCount())
+        return nullptr;
+    return m_arrMessages[static_cast<std::size_t>(index)].get();
+}
+
+const CMessageInfo* CPopAccounts::MessageAt(int index) const {
+    if (index < 0 || index >= MessageCount())
+        return nullptr;
+    return m_arrMessages[static_cast<std::size_t>(index)].get();
+}
+
+bool CPopAccounts::RemoveMessage(int index) {
+    if (index < 0 || index >= MessageCount())
+        return false;
+    m_arrMessages.erase(m_arrMessages.begin() + index);
+    return true;
+}
+
+int CPopAccounts::UnseenCount() const {
+    return static_cast<int>(std::count_if(m_arrMessages.begin(), m_arrMessages.end(),
+                                          [](const auto& m) { return !m->HasFlag(MI_SEEN); }));
+}
+
+void CPopAccounts::AppendMessage(std::unique_ptr<CMessageInfo> message) {
+    m_arrMessages.push_back(std::move(message));
+}
+
+void CPopAccounts::Store(CArchiveWriter& writer) const {
+    writer.WriteObjectTag(kClassName);
+    writer.WriteString(m_strAccountName);
+    writer.WriteString(m_strServer);
+    writer.WriteString(m_strUserName);
+    writer.WriteString(m_strPassword);
+    writer.WriteInt32(m_nPort);
+    writer.WriteUInt32(m_dwTimeout);
+    writer.WriteInt32(m_bError);
+    writer.WriteString(m_strError);
+    writer.WriteInt32(m_bAlwaysFilter);
+    writer.WriteInt32(m_nReserved);
+}
+
+bool CPopAccounts::Load(CArchiveReader& reader) {
+    const bool ok = reader.ReadObjectTag(kClassName) && reader.ReadString(m_strAccountName) &&
+                    reader.ReadString(m_strServer) && reader.ReadString(m_strUserName) &&
+                    reader.ReadString(m_strPassword) && reader.ReadInt32(m_nPort) &&
+                    reader.ReadUInt32(m_dwTimeout) && reader.ReadInt32(m_bError) &&
+                    reader.ReadString(m_strError) && reader.ReadInt32(m_bAlwaysFilter) &&
+                    reader.ReadInt32(m_nReserved);
+    if (ok && !m_strPassword.empty()) {
+        std::string plain;
+        if (!CPasswordCipher::Unprotect(m_strPassword, plain)) {
+            // The older form: protect it anew so that the next save stores the
+            // current form. Without a key the field stays as it is.
+            plain = CPasswordCipher::DecodeOlderForm(m_strPassword);
+            SetPassword(plain);
+        }
+        OPENSSL_cleanse(plain.data(), plain.size());
+    }
+    return ok;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CMessageInfo.h"
+
+class CArchiveReader;
+class CArchiveWriter;
+class CMessageSink;
+
+// One POP3 mailbox: how to reach the server, the state of its last check and
+// the records of the messages waiting there, oldest first. The account owns
+// its records; removing one destroys it.
+//
+// The password is kept only in protected form (CPasswordCipher); GetPassword
+// hands out a plain copy that the caller should wipe when done.
+class CPopAccounts {
+public:
+    static constexpr const char* kClassName = "CPopAccounts";
+
+    const std::string& GetAccountName() const { return m_strAccountName; }
+    void SetAccountName(std::string text) { m_strAccountName = std::move(text); }
+    const std::string& GetServer() const { return m_strServer; }
+    void SetServer(std::string text) { m_strServer = std::move(text); }
+    const std::string& GetUserName() const { return m_strUserName; }
+    void SetUserName(std::string text) { m_strUserName = std::move(text); }
+    const std::string& GetError() const { return m_strError; }
+    void SetError(std::string text) { m_strError = std::move(text); }
+
+    // Protects the plain password and keeps only the protected bytes. Returns
+    // false with a one-line reason when the per-user key cannot be had; the
+    // stored password is then left as it was.
+    bool SetPassword(const std::string& plain, std::string* error = nullptr);
+    // The plain password ("" when none is stored).
+    std::string GetPassword() const;
+    // The bytes that go to the data file.
+    const std::string& GetProtectedPassword() const { return m_strPassword; }
+    // True when the stored field is in the older form, which the next
+    // SetPassword (done by Load whenever the key is available) replaces.
+    bool PasswordInOlderForm() const;
+
+    // Appends a record with the defaults and returns it. On lack of memory
+    // shows "Out of memory - cannot store Pop3 Mail info" (stop icon) and
+    // returns nullptr.
+    CMessageInfo* AddMessage(CMessageSink& sink);
+    // The record at the index; nullptr for an index outside the list.
+    CMessageInfo* MessageAt(int index);
+    const CMessageInfo* MessageAt(int index) const;
+    // Removes and destroys the record; later records move down by one.
+    // False (and nothing happens) for an index outside the list.
+    bool RemoveMessage(int index);
+    void RemoveAllMessages() { m_arrMessages.clear(); }
+    int MessageCount() const { return static_cast<int>(m_arrMessages.size()); }
+    // Records without MI_SEEN.
+    int UnseenCount() const;
+
+    // The object tag and the account's fields in file order; the message
+    // count and records are written by the account list.
+    void Store(CArchiveWriter& writer) const;
+    // Reads what Store wrote; false when the archive is short or damaged. An
+    // older-form password is protected anew at once when the key is available.
+    bool Load(CArchiveReader& reader);
+    // Appends an already made record (used while loading).
+    void AppendMessage(std::unique_ptr<CMessageInfo> message);
+    void ReserveMessages(std::size_t count) { m_arrMessages.reserve(count); }
+
+    std::int32_t m_nPort = 110;
+    std::uint32_t m_dwTimeout = 30000; // milliseconds the client waits for more of a reply
+    std::int32_t m_bError = 0;         // the last check of this mailbox failed
+    std::int32_t m_bAlwaysFilter = 1;  // new messages go through the spam checks
+    std::int32_t m_nReserved = 0;
+
+private:
+    std::string m_strAccountName;
+    std::string m_strServer;
+    std::string m_strUserName;
+    std::string m_strPassword; // protected bytes
+    std::string m_strError;    // kept when m_bError is cleared
+    std::vector<std::unique_ptr<CMessageInfo>> m_arrMessages;
+};
