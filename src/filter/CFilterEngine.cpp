@@ -1,0 +1,455 @@
+#include "CFilterEngine.h"
+
+#include <new>
+
+#include "CBlacklistText.h"
+#include "CFilterTables.h"
+#include "CFilterText.h"
+#include "CRuleFile.h"
+#include "pop3/CRawMessage.h"
+#include "records/CMessageSink.h"
+#include "records/CSafeFile.h"
+#include "services/CSettings.h"
+
+namespace {
+
+const char* const kListNames[] = {"Subject", "Sender", "Header", "Friend"};
+const std::string kBlacklistFile = "BList.lst";
+
+std::string RuleFilePath(const std::string& dataFolder, const std::string& baseName) {
+    return dataFolder + baseName + ".flt";
+}
+
+// Conditions that compare the value with the rule's text after folding case.
+bool FoldsPattern(std::int32_t condition) {
+    switch (condition) {
+    case FC_CONTAINS:
+    case FC_NOT_CONTAINS:
+    case FC_CONTAINS_WORD:
+    case FC_STARTS_WITH:
+    case FC_NOT_STARTS_WITH:
+    case FC_ENDS_WITH:
+    case FC_NOT_ENDS_WITH:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+CFilterEngine::CFilterEngine(const CSettings& settings) : m_pSettings(&settings) {}
+
+// ---- Name tables
+
+std::string CFilterEngine::HeaderName(std::int32_t index, const CFilterElement* rule) const {
+    if (index == -1)
+        return rule ? rule->m_strHeader : std::string();
+    return std::string(CFilterTables::NameAt(CFilterTables::kHeaderNames, index));
+}
+
+std::int32_t CFilterEngine::HeaderIndex(const std::string& name) const {
+    const auto& table = CFilterTables::kHeaderNames;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i] == name)
+            return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+std::string CFilterEngine::ConditionName(std::int32_t index) const {
+    return std::string(CFilterTables::NameAt(CFilterTables::kConditionNames, index));
+}
+
+std::string CFilterEngine::ActionName(std::int32_t index) const {
+    return std::string(CFilterTables::NameAt(CFilterTables::kActionNames, index));
+}
+
+std::string CFilterEngine::AddressPartName(std::int32_t value) const {
+    if (value == AP_EMAIL_ADDRESS || value == AP_DOMAIN_NAME)
+        return std::string(CFilterTables::kAddressPartNames[value]);
+    return std::string(CFilterTables::kAddressPartNames[2]);
+}
+
+// ---- Rule lists
+
+CFilterElement* CFilterEngine::NewRule(CRuleList& list, CMessageSink* sink) {
+    try {
+        return list.Append(std::make_unique<CFilterElement>());
+    } catch (const std::bad_alloc&) {
+        if (sink)
+            sink->ShowMessage("Out of memory", CMessageSink::Icon::Stop);
+        return nullptr;
+    }
+}
+
+void CFilterEngine::RemoveRule(CRuleList& list, std::ptrdiff_t index) {
+    list.RemoveAt(index);
+}
+
+CFilterElement* CFilterEngine::RuleAt(CRuleList& list, std::ptrdiff_t index) const {
+    return list.At(index);
+}
+
+CRuleList* CFilterEngine::ListByName(const std::string& baseName) {
+    CRuleList* lists[] = {&m_arrSubject, &m_arrSender, &m_arrHeader, &m_arrFriend};
+    for (std::size_t i = 0; i < 4; ++i)
+        if (baseName == kListNames[i])
+            return lists[i];
+    return nullptr;
+}
+
+bool CFilterEngine::LoadRuleList(const std::string& dataFolder, const std::string& baseName,
+                                 CRuleList& list, CMessageSink& sink) {
+    const std::string path = RuleFilePath(dataFolder, baseName);
+    if (!CSafeFile::Exists(path))
+        return true;
+    std::string bytes;
+    std::string error;
+    if (!CSafeFile::Read(path, bytes, error)) {
+        sink.ShowFileError(path, error);
+        return false;
+    }
+    const bool keepHits = m_pSettings->ZeroHitCount == 0;
+    if (!CRuleFile::Parse(bytes, list, keepHits, error)) {
+        // Saving over the file would lose whatever the damaged part still
+        // holds; it is kept aside for the user instead.
+        m_setDamaged.insert(path);
+        sink.ShowFileError(path, "The file is damaged: " + error + ".");
+        return false;
+    }
+    m_setDamaged.erase(path);
+    return true;
+}
+
+bool CFilterEngine::MoveAsideIfDamaged(const std::string& path, CMessageSink& sink) {
+    if (m_setDamaged.count(path) == 0)
+        return true;
+    std::string error;
+    if (CSafeFile::Exists(path) && !CSafeFile::MoveAside(path, error)) {
+        sink.ShowFileError(path, error);
+        return false;
+    }
+    m_setDamaged.erase(path);
+    return true;
+}
+
+bool CFilterEngine::SaveRuleList(const std::string& dataFolder, const std::string& baseName,
+                                 const CRuleList& list, CMessageSink& sink) {
+    const std::string path = RuleFilePath(dataFolder, baseName);
+    if (!MoveAsideIfDamaged(path, sink))
+        return false;
+    std::string error;
+    if (!CSafeFile::Write(path, CRuleFile::Bytes(list), error)) {
+        sink.ShowFileError(path, error);
+        return false;
+    }
+    return true;
+}
+
+std::string CFilterEngine::RuleListBytes(const CRuleList& list) {
+    return CRuleFile::Bytes(list);
+}
+
+bool CFilterEngine::LoadFilters(const std::string& dataFolder, CMessageSink& sink) {
+    bool ok = true;
+    for (const char* name : kListNames)
+        ok = LoadRuleList(dataFolder, name, *ListByName(name), sink) && ok;
+    LoadBlacklist(dataFolder);
+    return ok;
+}
+
+bool CFilterEngine::SaveFilters(const std::string& dataFolder, CMessageSink& sink) {
+    bool ok = true;
+    for (const char* name : kListNames)
+        ok = SaveRuleList(dataFolder, name, *ListByName(name), sink) && ok;
+    return SaveBlacklist(dataFolder, sink) && ok;
+}
+
+// ---- Matching
+
+bool CFilterEngine::MatchCondition(std::string value, const CFilterElement& rule) {
+    m_strMatchValue.clear();
+    const std::string_view trimmed = CFilterText::Trim(value);
+    if (trimmed.size() != value.size())
+        value = std::string(trimmed);
+    const std::int32_t condition = rule.m_nCondition;
+    m_nMatchCondition = condition;
+    const bool fold = rule.m_bCaseMatters == 0;
+
+    switch (condition) {
+    case FC_EQUALS:
+    case FC_NOT_EQUALS: {
+        m_strMatchValue = rule.m_strValue;
+        const bool equal =
+            fold ? CFilterText::EqualsNoCase(value, m_strMatchValue) : value == m_strMatchValue;
+        return equal == (condition == FC_EQUALS);
+    }
+    case FC_IS_BLANK:
+        return value.empty();
+    case FC_IS_NOT_BLANK:
+        return !value.empty();
+    case FC_IS_UPPERCASE:
+        return !value.empty() && CFilterText::IsUpperCase(value);
+    case FC_STARTS_WITH_NUMBER:
+        return CFilterText::StartsWithNonZeroNumber(value);
+    default:
+        break;
+    }
+    if (!FoldsPattern(condition))
+        return false; // 14, 15 and numbers without a meaning
+
+    m_strMatchValue = rule.m_strValue;
+    const std::string& pattern = m_strMatchValue;
+    if ((condition == FC_ENDS_WITH || condition == FC_NOT_ENDS_WITH) &&
+        value.size() < pattern.size())
+        return condition == FC_NOT_ENDS_WITH;
+    if (fold) {
+        CFilterText::LowerInPlace(value);
+        CFilterText::LowerInPlace(m_strMatchValue);
+    }
+    switch (condition) {
+    case FC_CONTAINS:
+        return CFilterText::FindFrom(value, pattern, 0) != -1;
+    case FC_NOT_CONTAINS:
+        return CFilterText::FindFrom(value, pattern, 0) == -1;
+    case FC_CONTAINS_WORD:
+        return CFilterText::ContainsWord(pattern, value);
+    case FC_STARTS_WITH:
+        return CFilterText::FindFrom(value, pattern, 0) == 0;
+    case FC_NOT_STARTS_WITH:
+        return CFilterText::FindFrom(value, pattern, 0) != 0;
+    default: { // FC_ENDS_WITH, FC_NOT_ENDS_WITH
+        const bool ends =
+            value.compare(value.size() - pattern.size(), pattern.size(), pattern) == 0;
+        return ends == (condition == FC_ENDS_WITH);
+    }
+    }
+}
+
+bool CFilterEngine::ContainsWord(const std::string& pattern, const std::string& value) {
+    return CFilterText::ContainsWord(pattern, value);
+}
+
+std::string CFilterEngine::ExtractAddress(const std::string& text) {
+    return CFilterText::ExtractAddress(text);
+}
+
+std::string CFilterEngine::SenderDomain(const std::string& address) {
+    return CFilterText::SenderDomain(address);
+}
+
+std::ptrdiff_t CFilterEngine::FindFrom(const std::string& text, const std::string& pattern,
+                                       std::ptrdiff_t start) {
+    return CFilterText::FindFrom(text, pattern, start);
+}
+
+std::ptrdiff_t CFilterEngine::FindNoCase(const std::string& text, const std::string& pattern,
+                                         std::ptrdiff_t start) {
+    return CFilterText::FindNoCase(text, pattern, start);
+}
+
+std::ptrdiff_t CFilterEngine::FindCharFrom(const std::string& text, char character,
+                                           std::ptrdiff_t start) {
+    return CFilterText::FindCharFrom(text, character, start);
+}
+
+std::ptrdiff_t CFilterEngine::CountTokens(const std::string& text, const std::string& delimiter) {
+    return CFilterText::CountTokens(text, delimiter);
+}
+
+std::string CFilterEngine::GetToken(const std::string& text, const std::string& delimiter,
+                                    std::ptrdiff_t n) {
+    return CFilterText::GetToken(text, delimiter, n);
+}
+
+// ---- Scans
+
+bool CFilterEngine::IsFriend(const CRawMessage& message) {
+    const std::string address = ExtractAddress(message.FromValue());
+    const std::string domain = SenderDomain(address);
+    for (const auto& rule : m_arrFriend) {
+        const std::string& tested = rule->m_nAddressPart == AP_EMAIL_ADDRESS ? address : domain;
+        if (MatchCondition(tested, *rule)) {
+            ++rule->m_nHits;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::int32_t CFilterEngine::ScanSenderRules(const CRawMessage& message) {
+    const std::string address = ExtractAddress(message.FromValue());
+    const std::string domain = SenderDomain(address);
+    for (const auto& rule : m_arrSender) {
+        m_strMatchField = AddressPartName(rule->m_nAddressPart);
+        const std::string& tested = rule->m_nAddressPart == AP_EMAIL_ADDRESS ? address : domain;
+        if (MatchCondition(tested, *rule)) {
+            ++rule->m_nHits;
+            return rule->m_nAction;
+        }
+    }
+    return FA_ACCEPT;
+}
+
+std::int32_t CFilterEngine::ScanSubjectRules(const CRawMessage& message) {
+    const std::string subject = message.SubjectValue();
+    for (const auto& rule : m_arrSubject) {
+        if (MatchCondition(subject, *rule)) {
+            ++rule->m_nHits;
+            return rule->m_nAction;
+        }
+    }
+    return FA_ACCEPT;
+}
+
+std::int32_t CFilterEngine::ScanHeaderRules(const CRawMessage& message) {
+    for (const auto& rule : m_arrHeader) {
+        const std::string name = HeaderName(rule->m_nHeader, rule.get());
+        m_strMatchField = name;
+        bool matched = false;
+        if (rule->m_nCondition == FC_IS_PRESENT || rule->m_nCondition == FC_IS_MISSING) {
+            m_nMatchCondition = rule->m_nCondition;
+            m_strMatchValue.clear();
+            matched = message.HasHeader(name, 0) == (rule->m_nCondition == FC_IS_PRESENT);
+        } else {
+            matched = MatchCondition(message.HeaderValue(name, 0), *rule);
+        }
+        if (matched) {
+            ++rule->m_nHits;
+            return rule->m_nAction;
+        }
+    }
+    return FA_ACCEPT;
+}
+
+// ---- Blacklist
+
+void CFilterEngine::LoadBlacklist(const std::string& dataFolder) {
+    m_strBlacklist.clear();
+    std::string bytes;
+    std::string error;
+    if (!CSafeFile::Read(dataFolder + kBlacklistFile, bytes, error))
+        return;
+    m_strBlacklist = CBlacklistText::Decode(bytes);
+}
+
+bool CFilterEngine::SaveBlacklist(const std::string& dataFolder, CMessageSink& sink) {
+    const std::string path = dataFolder + kBlacklistFile;
+    std::string error;
+    if (!CSafeFile::Write(path, m_strBlacklist, error)) {
+        sink.ShowFileError(path, error);
+        return false;
+    }
+    return true;
+}
+
+bool CFilterEngine::BlacklistContains(const std::string& text) const {
+    return CFilterText::FindNoCase(m_strBlacklist, text, 0) != -1;
+}
+
+bool CFilterEngine::BlacklistContainsAddress(const std::string& address) const {
+    return BlacklistContains(address);
+}
+
+bool CFilterEngine::BlacklistContainsDomain(const std::string& domain) const {
+    return BlacklistContains("@" + domain);
+}
+
+void CFilterEngine::AddToBlacklist(const std::string& address) {
+    m_strBlacklist.insert(0, address + "\r\n");
+}
+
+CFilterElement* CFilterEngine::AddFriend(const std::string& address, CMessageSink* sink) {
+    CFilterElement* rule = NewRule(m_arrFriend, sink);
+    if (rule) {
+        rule->m_strValue = address;
+        rule->m_nCondition = FC_CONTAINS;
+        rule->m_nAddressPart = AP_EMAIL_ADDRESS;
+    }
+    return rule;
+}
+
+// ---- The check
+
+void CFilterEngine::SetReason(const std::string& subject, const std::string& condition,
+                              const std::string& compared) {
+    const std::string quoted = compared.empty() ? compared : "\"" + compared + "\"";
+    m_strSpamReason = subject + " " + condition + " " + quoted;
+}
+
+bool CFilterEngine::IsInvalidAddress(const std::string& address) {
+    return address.size() < 5 || address.find('.') == std::string::npos ||
+           CFilterText::CountTokens(address, "@") != 2;
+}
+
+std::int32_t CFilterEngine::CheckMessage(const CRawMessage& message, std::uint32_t size) {
+    const CSettings& settings = *m_pSettings;
+    if (IsFriend(message))
+        return FA_ACCEPT;
+
+    const std::string from = message.FromValue();
+    std::string sender = ExtractAddress(from);
+    if (sender.empty())
+        sender = from;
+    const std::string reply = ExtractAddress(message.ReplyAddress());
+    const std::string recipient = ExtractAddress(message.ToValue());
+
+    if (settings.BlacklistCheck != 0 && !sender.empty()) {
+        if (BlacklistContainsAddress(sender)) {
+            SetReason("Senders Email Address '" + sender + "' is blacklisted", "", "");
+            return settings.BlacklistAction;
+        }
+        if (settings.BlacklistDomainCheck != 0) {
+            const std::string domain = SenderDomain(sender);
+            if (!domain.empty() && BlacklistContainsDomain(domain)) {
+                SetReason("Senders Domain Name '" + domain + "' is blacklisted", "", "");
+                // A whole domain is a coarse net: it queries where an
+                // address match would delete.
+                if (settings.BListDomainQuery == 1 && settings.BlacklistAction == FA_DELETE)
+                    return FA_QUERY;
+                return settings.BlacklistAction;
+            }
+        }
+    }
+
+    if (const std::int32_t v = ScanSenderRules(message); v != FA_ACCEPT) {
+        SetReason("Sender-" + m_strMatchField, ConditionName(m_nMatchCondition), m_strMatchValue);
+        return v;
+    }
+    if (const std::int32_t v = ScanSubjectRules(message); v != FA_ACCEPT) {
+        SetReason("Subject", ConditionName(m_nMatchCondition), m_strMatchValue);
+        return v;
+    }
+    if (const std::int32_t v = ScanHeaderRules(message); v != FA_ACCEPT) {
+        SetReason("Header-" + m_strMatchField, ConditionName(m_nMatchCondition), m_strMatchValue);
+        return v;
+    }
+
+    if (settings.SmallMsgCheck != 0 && size < settings.MinSize) {
+        SetReason("Email is less than " + std::to_string(settings.MinSize) + " bytes", "", "");
+        return settings.SmallMsgAction;
+    }
+    if (settings.LargeMsgCheck != 0 && size > settings.MaxSize) {
+        SetReason("Email is greater than " + std::to_string(settings.MaxSize) + " bytes", "", "");
+        return settings.LargeMsgAction;
+    }
+    if (settings.AttachmentCheck != 0 && message.HasAttachment()) {
+        SetReason("Email has 1 or more attachments", "", "");
+        return settings.AttachmentAction;
+    }
+    if (settings.InvalidAction != 0 && IsInvalidAddress(sender)) {
+        SetReason("Sender Address '" + sender + "' is an invalid format", "", "");
+        return settings.InvalidAction;
+    }
+    if (settings.NotEqualsAction != 0 && sender != reply) {
+        SetReason("Sender Address '" + sender + "' does not equal Reply Address '" + reply + "'",
+                  "", "");
+        return settings.NotEqualsAction;
+    }
+    if (settings.EqualsAction != 0 && sender == recipient) {
+        SetReason("Sender Address '" + sender + "' equals Recipient Address '" + recipient + "'",
+                  "", "");
+        return settings.EqualsAction;
+    }
+    return FA_ACCEPT;
+}

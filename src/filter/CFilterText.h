@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The byte-string operations the rule tests share. Letter case is ASCII only
+// and independent of the locale: bytes above 127 never change case.
+class CFilterText {
+public:
+    static char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+    static char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+    static void LowerInPlace(std::string& text);
+    static std::string ToLower(std::string_view text);
+    static bool EqualsNoCase(std::string_view a, std::string_view b);
+    // Whether an upper-case copy of the text equals it (no ASCII lower-case letter).
+    static bool IsUpperCase(std::string_view text);
+
+    // Without leading and trailing space, tab, LF, VT, FF and CR.
+    static std::string_view Trim(std::string_view text);
+
+    // Every byte but ASCII letters and digits separates words.
+    static bool IsDelimiter(char c);
+
+    // -1 when not found; "" is found at start; start < 0 counts as 0 and a
+    // start beyond the text finds nothing.
+    static std::ptrdiff_t FindFrom(std::string_view text, std::string_view pattern,
+                                   std::ptrdiff_t start);
+    static std::ptrdiff_t FindNoCase(std::string_view text, std::string_view pattern,
+                                     std::ptrdiff_t start);
+    static std::ptrdiff_t FindCharFrom(std::string_view text, char c, std::ptrdiff_t start);
+    static std::ptrdiff_t CountTokens(std::string_view text, std::string_view delimiter);
+    static std::string GetToken(std::string_view text, std::string_view delimiter,
+                                std::ptrdiff_t n);
+    static bool ContainsWord(std::string_view pattern, std::string_view value);
+    static std::string ExtractAddress(std::string_view text);
+    static std::string SenderDomain(std::string_view address);
+
+    // Whether the text begins with a decimal number (optional sign, digits
+    // with an optional decimal point, optional exponent) whose value is not
+    // zero as a double. "inf", "nan" and hexadecimal forms are not numbers
+    // here, and "0x10" reads as 0.
+    static bool StartsWithNonZeroNumber(std::string_view text);
+    // The length of the longest beginning of the text in that grammar; 0 when none.
+    static std::size_t NumberPrefixLength(std::string_view text);
+};
