@@ -3,6 +3,15 @@
 #include <string>
 #include <vector>
 
+// One active connection as the connection monitor sees it: activating
+// connections are present but not yet connected.
+struct CActiveConnection {
+    std::string strName;
+    bool bConnected = true;
+
+    bool operator==(const CActiveConnection&) const = default;
+};
+
 // The system's network connections, as the dial rules use them. The program
 // uses NetworkManager (CNmcliDialer); tests put a fake nmcli first on PATH or
 // use a double of this interface.
@@ -21,4 +30,12 @@ public:
     virtual void HangUp(const std::string& entry) = 0;
     // Names of the connections that are active now.
     virtual std::vector<std::string> ActiveConnections() = 0;
+    // The active connections with their state; by default every active
+    // connection counts as connected.
+    virtual std::vector<CActiveConnection> ActiveConnectionStates() {
+        std::vector<CActiveConnection> states;
+        for (std::string& name : ActiveConnections())
+            states.push_back({std::move(name), true});
+        return states;
+    }
 };

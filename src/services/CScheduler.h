@@ -16,18 +16,27 @@ struct CWatcherState;
 // every 60 s and OnStartupTick once, StartDelay seconds after start-up.
 class CScheduler {
 public:
-    CScheduler(CWatcherState& state, const CSettings& settings, CClock& clock,
-               CStatusText& status, CNotifier& notifier);
+    CScheduler(CWatcherState& state, const CSettings& settings, CClock& clock, CStatusText& status,
+               CNotifier& notifier);
 
     // How the scheduler starts a check of all mailboxes, and how many mailboxes there are.
     void SetCheckAll(std::function<void()> checkAll) { m_checkAll = std::move(checkAll); }
     void SetAccountCount(std::function<int()> count) { m_accountCount = std::move(count); }
 
+    // Counts down CheckInterval minutes again and, with CheckAuto on, sets the
+    // due time CheckInterval minutes from now.
     void ScheduleNextCheck();
+    // "Last Check: " and the time now; called when a check passes its dial gate.
     void StampLastCheck();
+    // With CheckOnStartup and at least one mailbox: a check of all mailboxes
+    // marked as the start-up check. Runs even while suspended.
     void StartupCheck();
     void ToggleSuspend();
+    // A check of all mailboxes starts when the countdown reaches 0 or, after
+    // lost ticks, when the due time has passed; never while suspended or
+    // with CheckAuto off.
     void OnMinuteTick();
+    // The one-shot start-up tick; later calls do nothing.
     void OnStartupTick();
 
     // Around the Options sheet and the wizard.
@@ -53,4 +62,8 @@ private:
     std::function<void()> m_checkAll;
     std::function<int()> m_accountCount;
     bool m_bSuspendedBeforeModal = false;
+    bool m_bStartupTickDone = false;
+
+    bool AutoCheckAllowed() const;
+    void RunCheckAll();
 };

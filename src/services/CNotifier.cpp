@@ -1,0 +1,179 @@
+#include "CNotifier.h"
+
+#include <string_view>
+
+#include "CSettings.h"
+#include "CWatcherHost.h"
+#include "CWatcherState.h"
+
+namespace {
+// Tray images.
+constexpr int kIconSuspended = 186;
+constexpr int kIconDialing = 188;
+constexpr int kIconChecking = 159;
+constexpr int kIconError = 157;
+constexpr int kIconNewMail = 152;
+constexpr int kIconNewMailAlt = 158;
+constexpr int kIconWaiting = 156;
+constexpr int kIconIdle = 128;
+
+const char* const kReportRule = "_____________________\r\n";
+
+CTrayState Still(int image) {
+    CTrayState tray;
+    tray.nImage = image;
+    return tray;
+}
+} // namespace
+
+CNotifier::CNotifier(CWatcherState& state, const CSettings& settings, CWatcherHost& host)
+    : m_state(state), m_settings(settings), m_host(host) {}
+
+CTrayState CNotifier::TrayStateNow() {
+    // The first rule that applies wins.
+    if (m_state.m_bSuspended)
+        return Still(kIconSuspended);
+    if (m_state.m_bDialing)
+        return Still(kIconDialing);
+    if (m_state.m_bChecking)
+        return Still(kIconChecking);
+    if (m_state.m_nErrorTotal != 0 || m_state.m_bGeneralError)
+        return Still(kIconError);
+    if (m_state.m_nNewMail != 0) {
+        m_state.m_bNewMailShown = true;
+        if (m_settings.FlashIcon == 0)
+            return Still(kIconNewMailAlt);
+        CTrayState tray;
+        tray.nImage = kIconNewMail;
+        tray.bFlash = true;
+        tray.nFlashImage = kIconNewMailAlt;
+        return tray;
+    }
+    if (m_state.m_nWaitingTotal != 0) {
+        CTrayState tray = Still(kIconWaiting);
+        tray.bEnsureVisible = true;
+        return tray;
+    }
+    return Still(kIconIdle);
+}
+
+void CNotifier::UpdateTrayIcon() {
+    m_host.ApplyTrayState(TrayStateNow());
+}
+
+void CNotifier::NotifyNewMail() {
+    // Each step depends only on its own setting; none stops another.
+    if (m_settings.PlaySound != 0)
+        m_host.PlaySoundFile(m_settings.SoundFile);
+    if (m_settings.StartEmail != 0)
+        StartEmailClient();
+    if (m_settings.ShowDisplay != 0)
+        m_host.ShowMainWindow();
+    if (m_settings.Message != 0)
+        AppendReport(m_state.m_strCheckReport);
+}
+
+void CNotifier::StartEmailClient() {
+    if (m_settings.EmailClient.empty())
+        return;
+    std::vector<std::string> words = SplitCommandLine(m_settings.EmailClient);
+    if (!words.empty()) {
+        std::string program = words.front();
+        words.erase(words.begin());
+        m_host.StartDetached(program, words);
+    }
+    // Minimising does not depend on the client having started.
+    if (m_settings.ClientHideDisplay != 0 && m_host.IsMainWindowVisible())
+        m_host.MinimizeMainWindow();
+}
+
+bool CNotifier::StartEmailClientEnabled() const {
+    return !m_settings.EmailClient.empty();
+}
+
+void CNotifier::AppendReport(const std::string& text) {
+    m_strReports += text;
+    m_strReports += kReportRule;
+    m_host.ShowReportWindow(m_strReports, m_settings.NotifyTopmost == 1);
+}
+
+void CNotifier::ShowPendingReport(int flag) {
+    if (m_strReports.empty())
+        return;
+    if (flag == 0)
+        m_host.HideReportWindow();
+    else if (flag == 1 && !m_host.IsReportWindowVisible())
+        m_host.ShowReportWindow(m_strReports, m_settings.NotifyTopmost == 1);
+}
+
+void CNotifier::ReportDismissed() {
+    m_host.HideReportWindow();
+    m_strReports.clear();
+}
+
+void CNotifier::ReportMainDisplay() {
+    m_host.ShowMainWindow();
+    ReportDismissed();
+}
+
+void CNotifier::AcknowledgeNewMail() {
+    if (!m_state.m_bNewMailShown || !m_host.IsMainWindowVisible())
+        return;
+    m_state.m_bNewMailShown = false;
+    m_state.m_nNewMail = 0;
+    UpdateTrayIcon();
+}
+
+std::vector<std::string> CNotifier::SplitCommandLine(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false; // an empty quoted word still counts
+    enum class Quote { None, Single, Double } quote = Quote::None;
+
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quote == Quote::Single) {
+            if (c == '\'')
+                quote = Quote::None;
+            else
+                word += c;
+            continue;
+        }
+        if (quote == Quote::Double) {
+            if (c == '"') {
+                quote = Quote::None;
+            } else if (c == '\\' && i + 1 < line.size() &&
+                       std::string_view("\"\\$`\n").find(line[i + 1]) != std::string_view::npos) {
+                word += line[++i];
+            } else {
+                word += c;
+            }
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (inWord)
+                words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == '\'') {
+            quote = Quote::Single;
+        } else if (c == '"') {
+            quote = Quote::Double;
+        } else if (c == '\\') {
+            // A backslash keeps the next character literally; a trailing one stays itself.
+            if (i + 1 < line.size())
+                word += line[++i];
+            else
+                word += c;
+        } else {
+            word += c;
+        }
+    }
+    // An unclosed quote runs to the end of the line.
+    if (inWord)
+        words.push_back(std::move(word));
+    return words;
+}

@@ -1,0 +1,32 @@
+#include "CStatusText.h"
+
+#include <cstdint>
+
+#include "../records/CAccountList.h"
+#include "../records/CMessageInfo.h"
+#include "CWatcherHost.h"
+#include "CWatcherState.h"
+
+void CStatusText::SetStatusText(const std::string& text) {
+    m_host.SetTrayTip("Tarnwick: " + text);
+    // The progress window shows the bare text, and only while the check has it up.
+    if (m_state.m_bProgressShown)
+        m_host.SetProgressStatus(text);
+}
+
+std::string CStatusText::SummaryText(const CAccountList& accounts) const {
+    int messages = 0;
+    // 64 bits: many large messages can add up beyond 2 GB.
+    std::int64_t bytes = 0;
+    int errors = m_state.m_bGeneralError ? 1 : 0;
+    for (int i = 0; i < accounts.Count(); ++i) {
+        const CPopAccounts* account = accounts.AccountAt(i);
+        messages += account->MessageCount();
+        for (int m = 0; m < account->MessageCount(); ++m)
+            bytes += account->MessageAt(m)->m_nSize;
+        if (account->m_bError != 0)
+            ++errors;
+    }
+    return std::to_string(messages) + " Message(s),Total size: " + std::to_string(bytes / 1024) +
+           " KB, " + std::to_string(errors) + " Server error(s)";
+}
