@@ -95,7 +95,7 @@ public:
     // Every value is written literally.
     void LogMessageEvent(const std::string& action, const std::string& mailbox,
                          const std::string& from, const std::string& subject,
-                         const std::string& date, std::int32_t size);
+                         const std::string& date, std::uint32_t size);
 
     // --- Account list --------------------------------------------------------
     // nullptr when no account could be made (the message has been shown).
