@@ -1,0 +1,393 @@
+#include "CDovecotServer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <random>
+#include <spawn.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "CTestHome.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char* const kDovecot = "/usr/sbin/dovecot";
+constexpr int kStartAttempts = 8;
+
+// A port nobody listens on right now, from the kernel's ephemeral range.
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Storable(const std::string& field) {
+    return field.find_first_of(std::string(":/\r\n\0", 5)) == std::string::npos;
+}
+
+// Maildir files use LF line ends; the server adds the CR when it sends.
+std::string ToLf(const std::string& message) {
+    std::string text;
+    text.reserve(message.size());
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        if (message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n')
+            continue;
+        text += message[i];
+    }
+    return text;
+}
+
+// Reads the first line the server sends on a new connection, or "".
+std::string Greeting(const std::string& host, int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return "";
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+    std::string line;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        char buffer[256];
+        pollfd waiter{fd, POLLIN, 0};
+        while (line.find('\n') == std::string::npos && Clock::now() < deadline &&
+               ::poll(&waiter, 1, 100) >= 0) {
+            if (!(waiter.revents & POLLIN))
+                continue;
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            line.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(fd);
+    return line;
+}
+
+} // namespace
+
+CDovecotServer::CDovecotServer() {
+    const char* base = std::getenv("TMPDIR");
+    // Kept short: Dovecot's UNIX sockets live under base_dir and their paths
+    // are limited to about 100 bytes.
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/twdc-XXXXXX";
+    if (::mkdtemp(pattern.data()))
+        m_strRoot = pattern;
+    // The unprivileged processes must reach the mail tree and the passwd-file.
+    ::chmod(m_strRoot.c_str(), 0755);
+    fs::create_directories(m_strRoot + "/mail");
+    m_bRoot = ::geteuid() == 0;
+    const passwd* account = m_bRoot ? ::getpwnam("nobody") : ::getpwuid(::geteuid());
+    if (account) {
+        m_strRunUser = account->pw_name;
+        m_nRunUid = static_cast<int>(account->pw_uid);
+        m_nRunGid = static_cast<int>(m_bRoot ? account->pw_gid : ::getegid());
+        if (const group* g = ::getgrgid(static_cast<gid_t>(m_nRunGid)))
+            m_strRunGroup = g->gr_name;
+    }
+    GiveToMailUser(m_strRoot + "/mail");
+    std::random_device random;
+    m_strToken = "Tarnwick test server " + std::to_string(random()) + std::to_string(random());
+}
+
+CDovecotServer::~CDovecotServer() {
+    Stop();
+    if (!m_strRoot.empty() && !std::getenv("TARNWICK_KEEP_TEST_HOME"))
+        CTestHome::RemoveTree(m_strRoot);
+}
+
+std::string CDovecotServer::MailDir(const std::string& user) const {
+    return m_strRoot + "/mail/" + user + "/Maildir";
+}
+
+void CDovecotServer::GiveToMailUser(const std::string& path) const {
+    if (m_bRoot && m_nRunUid >= 0) [[maybe_unused]]
+        int ignored =
+            ::chown(path.c_str(), static_cast<uid_t>(m_nRunUid), static_cast<gid_t>(m_nRunGid));
+}
+
+bool CDovecotServer::Start(std::string& error) {
+    Stop();
+    if (m_strRoot.empty() || m_strRunUser.empty() || m_strRunGroup.empty()) {
+        error = "cannot prepare a folder and an account for Dovecot";
+        return false;
+    }
+    if (::access(kDovecot, X_OK) != 0) {
+        error = std::string(kDovecot) + " is not installed (dovecot-core, dovecot-pop3d)";
+        return false;
+    }
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        bool portTaken = false;
+        const int port = FreePort();
+        if (port == 0) {
+            error = "no free port on 127.0.0.1";
+            return false;
+        }
+        if (StartOnce(port, portTaken, error))
+            return true;
+        if (!portTaken)
+            return false;
+    }
+    error = "every port tried was taken: " + error;
+    return false;
+}
+
+bool CDovecotServer::StartOnce(int port, bool& portTaken, std::string& error) {
+    CTestHome::RemoveTree(BaseDir());
+    if (!WriteConfig(port, error))
+        return false;
+    if (!WritePasswd()) {
+        error = "cannot write " + PasswdPath();
+        return false;
+    }
+    const std::string logStart = m_strRoot + "/start.log";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, logStart.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const std::string config = ConfigPath();
+    char* argv[] = {const_cast<char*>("dovecot"), const_cast<char*>("-c"),
+                    const_cast<char*>(config.c_str()), nullptr};
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, kDovecot, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        error = std::string("cannot run dovecot: ") + std::strerror(spawned);
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // The master binds its listeners before it detaches, so a clash shows as
+    // a failed exit here.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const std::string output = ReadFile(logStart) + LogTail();
+        portTaken = output.find("Address already in use") != std::string::npos;
+        error = "dovecot did not start: " + output;
+        return false;
+    }
+    m_nMasterPid = ReadMasterPid();
+    m_nPort = port;
+    if (m_nMasterPid <= 0 || !WaitForGreeting(port)) {
+        error =
+            "dovecot started but does not greet on port " + std::to_string(port) + ": " + LogTail();
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+bool CDovecotServer::WriteConfig(int port, std::string& error) const {
+    std::ostringstream c;
+    c << "base_dir = " << BaseDir() << "\n"
+      << "state_dir = " << m_strRoot << "/state\n"
+      << "log_path = " << LogPath() << "\n"
+      << "protocols = pop3\n"
+      << "listen = " << m_strHost << "\n"
+      << "ssl = no\n"
+      << "disable_plaintext_auth = no\n"
+      << "auth_mechanisms = plain\n"
+      << "login_greeting = " << m_strToken << "\n"
+      << "default_login_user = " << m_strRunUser << "\n"
+      << "default_internal_user = " << m_strRunUser << "\n"
+      << "default_internal_group = " << m_strRunGroup << "\n"
+      << "first_valid_uid = 1\n"
+      << "first_valid_gid = 1\n"
+      << "mail_location = maildir:~/Maildir\n";
+    if (m_bRoot)
+        c << "mail_uid = " << m_strRunUser << "\n"
+          << "mail_gid = " << m_strRunGroup << "\n";
+    // The first passdb only switches off the delay after a failed login; the
+    // passwd-file still decides whether the password is right.
+    c << "passdb {\n  driver = static\n  args = nopassword=y noauthenticate=y nodelay=yes\n}\n"
+      << "passdb {\n  driver = passwd-file\n  args = " << PasswdPath() << "\n}\n"
+      << "userdb {\n  driver = passwd-file\n  args = " << PasswdPath() << "\n}\n"
+      << "service pop3-login {\n  inet_listener pop3 {\n    address = " << m_strHost
+      << "\n    port = " << port << "\n  }\n";
+    // Only root may chroot; as another user every process stays as it is.
+    if (!m_bRoot)
+        c << "  chroot =\n";
+    c << "}\n";
+    if (!m_bRoot)
+        c << "service anvil {\n  chroot =\n}\n";
+    if (!WriteFile(ConfigPath(), c.str())) {
+        error = "cannot write " + ConfigPath();
+        return false;
+    }
+    return true;
+}
+
+bool CDovecotServer::WritePasswd() const {
+    std::string text;
+    // uid and gid stay empty: mail_uid and mail_gid (or the running user)
+    // apply to every user.
+    for (const auto& [user, password] : m_arrUsers)
+        text += user + ":{PLAIN}" + password + "::::" + m_strRoot + "/mail/" + user + "::\n";
+    // Replaced in one step, so the server never reads half a file.
+    const std::string temp = PasswdPath() + ".new";
+    if (!WriteFile(temp, text))
+        return false;
+    ::chmod(temp.c_str(), 0644);
+    return ::rename(temp.c_str(), PasswdPath().c_str()) == 0;
+}
+
+bool CDovecotServer::WaitForGreeting(int port) const {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+        if (Greeting(m_strHost, port).find(m_strToken) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+int CDovecotServer::ReadMasterPid() const {
+    // The detached master writes its pid soon after the starter exits.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+        const int pid = std::atoi(ReadFile(BaseDir() + "/master.pid").c_str());
+        if (pid > 0)
+            return pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+void CDovecotServer::Stop() {
+    if (m_nMasterPid <= 0)
+        return;
+    const pid_t pid = m_nMasterPid;
+    m_nMasterPid = 0;
+    if (::kill(pid, SIGTERM) != 0)
+        return;
+    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < deadline) {
+        if (::kill(pid, 0) != 0 && errno == ESRCH)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+}
+
+bool CDovecotServer::AddUser(const std::string& user, const std::string& password) {
+    if (m_strRoot.empty() || user.empty() || user[0] == '.' || !Storable(user) ||
+        !Storable(password))
+        return false;
+    const std::string home = m_strRoot + "/mail/" + user;
+    std::error_code failed;
+    for (const char* sub : {"/new", "/cur", "/tmp"})
+        fs::create_directories(MailDir(user) + sub, failed);
+    if (failed)
+        return false;
+    for (const std::string& path : {home, MailDir(user), MailDir(user) + "/new",
+                                    MailDir(user) + "/cur", MailDir(user) + "/tmp"})
+        GiveToMailUser(path);
+    bool known = false;
+    for (auto& entry : m_arrUsers) {
+        if (entry.first == user) {
+            entry.second = password;
+            known = true;
+        }
+    }
+    if (!known)
+        m_arrUsers.emplace_back(user, password);
+    return WritePasswd();
+}
+
+bool CDovecotServer::Deliver(const std::string& user, const std::string& message) {
+    if (MessageCount(user) < 0)
+        return false;
+    // The leading number orders the files: the server numbers new messages
+    // by the time stamp at the start of their names.
+    char name[64];
+    std::snprintf(name, sizeof name, "%010d.M%08dP%d.tarnwick", 1000000000 + m_nDelivered,
+                  m_nDelivered, static_cast<int>(::getpid()));
+    const std::string temp = MailDir(user) + "/tmp/" + name;
+    if (!WriteFile(temp, ToLf(message)))
+        return false;
+    GiveToMailUser(temp);
+    if (::rename(temp.c_str(), (MailDir(user) + "/new/" + name).c_str()) != 0)
+        return false;
+    ++m_nDelivered;
+    return true;
+}
+
+bool CDovecotServer::DeliverAll(const std::string& user, const std::vector<std::string>& messages) {
+    for (const std::string& message : messages) {
+        if (!Deliver(user, message))
+            return false;
+    }
+    return true;
+}
+
+int CDovecotServer::MessageCount(const std::string& user) const {
+    if (user.empty() || user[0] == '.' || !Storable(user))
+        return -1;
+    int count = 0;
+    std::error_code failed;
+    for (const char* sub : {"/new", "/cur"}) {
+        fs::directory_iterator it(MailDir(user) + sub, failed);
+        if (failed)
+            return -1;
+        for (const fs::directory_entry& entry : it) {
+            if (entry.path().filename().string()[0] != '.')
+                ++count;
+        }
+    }
+    return count;
+}
+
+std::string CDovecotServer::Log() const {
+    return ReadFile(LogPath());
+}
+
+std::string CDovecotServer::LogTail() const {
+    const std::string log = Log();
+    return log.size() > 2000 ? log.substr(log.size() - 2000) : log;
+}
