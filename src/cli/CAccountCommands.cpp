@@ -1,0 +1,281 @@
+// account add | list | remove | set: the mailbox list, with the checks of the
+// mailbox dialogs (a name unique after trimming, a server, a port, a timeout
+// of 1 to 600 seconds).
+#include <cstdio>
+
+#include "CCliCommand.h"
+#include "CCliSession.h"
+#include "CCliText.h"
+#include "CPasswordInput.h"
+#include "CTextTable.h"
+#include "check/CMailWatcher.h"
+#include "records/CAccountList.h"
+
+namespace {
+// The fields an add or set command gives, checked before anything is loaded.
+struct CAccountInput {
+    bool m_bName = false, m_bServer = false, m_bPort = false, m_bUser = false;
+    bool m_bTimeout = false, m_bFilter = false, m_bPassword = false;
+    std::string m_strName, m_strServer, m_strUser, m_strPassword;
+    std::int32_t m_nPort = 110;
+    std::uint32_t m_dwTimeout = 30000;
+    std::int32_t m_bAlwaysFilter = 1;
+};
+
+bool ParseInput(const CCommandLine& args, CAccountInput& in) {
+    if (args.Has("name")) {
+        in.m_bName = true;
+        in.m_strName = CCliText::Trim(args.Value("name"));
+        if (in.m_strName.empty()) {
+            CCliSession::Fail("the account name is empty");
+            return false;
+        }
+    }
+    if (args.Has("server")) {
+        in.m_bServer = true;
+        in.m_strServer = CCliText::Trim(args.Value("server"));
+        if (in.m_strServer.empty()) {
+            CCliSession::Fail("the POP3 server name is empty");
+            return false;
+        }
+    }
+    if (args.Has("user")) {
+        in.m_bUser = true;
+        in.m_strUser = CCliText::Trim(args.Value("user"));
+    }
+    std::int64_t number = 0;
+    if (args.Has("port")) {
+        if (!CCliText::ParseInt(args.Value("port"), 1, 65535, number)) {
+            CCliSession::Fail("the port must be a whole number from 1 to 65535, not '" +
+                              args.Value("port") + "'");
+            return false;
+        }
+        in.m_bPort = true;
+        in.m_nPort = static_cast<std::int32_t>(number);
+    }
+    if (args.Has("timeout")) {
+        if (!CCliText::ParseInt(args.Value("timeout"), 1, 600, number)) {
+            CCliSession::Fail("the timeout must be a whole number of seconds from 1 to 600, "
+                              "not '" +
+                              args.Value("timeout") + "'");
+            return false;
+        }
+        in.m_bTimeout = true;
+        in.m_dwTimeout = static_cast<std::uint32_t>(number) * 1000;
+    }
+    if (args.Has("no-filter")) {
+        in.m_bFilter = true;
+        in.m_bAlwaysFilter = 0;
+    }
+    if (args.Has("filter")) {
+        const std::string value = CCliText::Lower(args.Value("filter"));
+        if (value != "on" && value != "off") {
+            CCliSession::Fail("--filter takes on or off, not '" + args.Value("filter") + "'");
+            return false;
+        }
+        in.m_bFilter = true;
+        in.m_bAlwaysFilter = value == "on" ? 1 : 0;
+    }
+    return true;
+}
+
+bool ReadPassword(CAccountInput& in) {
+    if (!CPasswordInput::ReadLine(in.m_strPassword)) {
+        CCliSession::Fail("no password on standard input (give it as one line)");
+        return false;
+    }
+    in.m_bPassword = true;
+    return true;
+}
+
+// The name is refused when another account than `self` already has it.
+bool NameIsFree(CMailWatcher& watcher, const std::string& name, int self) {
+    for (int i = 0; i < watcher.AccountCount(); ++i) {
+        if (i != self && watcher.AccountAt(i)->GetAccountName() == name) {
+            CCliSession::Fail("the account name " + name + " is already in use");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Stores what was given; false (the account untouched but for fields set
+// before) only when the password cannot be protected, which is checked first.
+bool Apply(const CAccountInput& in, CPopAccounts& account) {
+    if (in.m_bPassword) {
+        std::string error;
+        if (!account.SetPassword(in.m_strPassword, &error)) {
+            CCliSession::Fail("cannot protect the password: " + error);
+            return false;
+        }
+    }
+    if (in.m_bName)
+        account.SetAccountName(in.m_strName);
+    if (in.m_bServer)
+        account.SetServer(in.m_strServer);
+    if (in.m_bUser)
+        account.SetUserName(in.m_strUser);
+    if (in.m_bPort)
+        account.m_nPort = in.m_nPort;
+    if (in.m_bTimeout)
+        account.m_dwTimeout = in.m_dwTimeout;
+    if (in.m_bFilter)
+        account.m_bAlwaysFilter = in.m_bAlwaysFilter;
+    return true;
+}
+
+int RunAdd(CCliSession& session, const CCommandLine& args) {
+    if (!args.Has("name") || !args.Has("server"))
+        return CCliSession::Fail("account add needs --name and --server");
+    CAccountInput in;
+    if (!ParseInput(args, in) || !ReadPassword(in))
+        return EXIT_BAD;
+    if (!session.Open(true))
+        return EXIT_BAD;
+    CMailWatcher& watcher = session.Watcher();
+    if (!NameIsFree(watcher, in.m_strName, -1))
+        return EXIT_BAD;
+    CPopAccounts* account = watcher.NewAccount();
+    if (!account)
+        return EXIT_BAD;
+    if (!Apply(in, *account)) {
+        watcher.RemoveAccount(watcher.AccountCount() - 1);
+        return EXIT_BAD;
+    }
+    return session.SaveMailData() ? EXIT_OK : EXIT_BAD;
+}
+
+int RunSet(CCliSession& session, const CCommandLine& args) {
+    CAccountInput in;
+    if (!ParseInput(args, in))
+        return EXIT_BAD;
+    const bool bAny = in.m_bName || in.m_bServer || in.m_bUser || in.m_bPort || in.m_bTimeout ||
+                      in.m_bFilter || args.Has("password-stdin");
+    if (!bAny)
+        return CCliSession::Fail("account set needs at least one field to change");
+    if (args.Has("password-stdin") && !ReadPassword(in))
+        return EXIT_BAD;
+    if (!session.Open(true))
+        return EXIT_BAD;
+    const int index = session.FindAccount(args.Operands()[0]);
+    if (index < 0)
+        return EXIT_BAD;
+    CMailWatcher& watcher = session.Watcher();
+    // Keeping its own name is always allowed, as in the Amend Mailbox dialog.
+    CPopAccounts& account = *watcher.AccountAt(index);
+    if (in.m_bName && in.m_strName != account.GetAccountName() &&
+        !NameIsFree(watcher, in.m_strName, index))
+        return EXIT_BAD;
+    if (!Apply(in, account))
+        return EXIT_BAD;
+    return session.SaveMailData() ? EXIT_OK : EXIT_BAD;
+}
+
+int RunRemove(CCliSession& session, const CCommandLine& args) {
+    if (!session.Open(true))
+        return EXIT_BAD;
+    const int index = session.FindAccount(args.Operands()[0]);
+    if (index < 0)
+        return EXIT_BAD;
+    session.Watcher().RemoveAccount(index);
+    return session.SaveMailData() ? EXIT_OK : EXIT_BAD;
+}
+
+std::vector<std::string> Fields(int index, const CPopAccounts& a) {
+    return {std::to_string(index),
+            a.GetAccountName(),
+            a.GetServer(),
+            std::to_string(a.m_nPort),
+            a.GetUserName(),
+            std::to_string(a.m_dwTimeout / 1000),
+            a.m_bAlwaysFilter ? "on" : "off",
+            a.m_bError ? "failed" : "ok",
+            a.GetError()};
+}
+
+int RunList(CCliSession& session, const CCommandLine& args) {
+    if (!session.Open(false))
+        return EXIT_BAD;
+    CMailWatcher& watcher = session.Watcher();
+    const bool bTsv = args.Has("tsv");
+    CTextTable table(
+        {"Index", "Name", "Server", "Port", "User", "Timeout", "Filter", "State", "Last error"});
+    std::string out;
+    for (int i = 0; i < watcher.AccountCount(); ++i) {
+        if (bTsv)
+            out += CCliText::TsvLine(Fields(i, *watcher.AccountAt(i)));
+        else
+            table.AddRow(Fields(i, *watcher.AccountAt(i)));
+    }
+    if (!bTsv)
+        out = table.Render();
+    std::fputs(out.c_str(), stdout);
+    return EXIT_OK;
+}
+} // namespace
+
+void AddAccountCommands(std::vector<CCliCommand>& table) {
+    table.push_back({"account",
+                     "add",
+                     "account add --name NAME --server HOST [--port N] [--user USER] "
+                     "[--timeout SECONDS] [--no-filter]",
+                     "add a mailbox; the password is read from standard input",
+                     "Adds a POP3 mailbox at the end of the mailbox list. The password is read "
+                     "as one line from standard input (with echo off on a terminal), never "
+                     "from an argument. The name, server and user are stored without "
+                     "surrounding blanks; the name must not be in use. Defaults: port 110, "
+                     "timeout 30 seconds (1 to 600), spam checks on.",
+                     {{"name", true},
+                      {"server", true},
+                      {"port", true},
+                      {"user", true},
+                      {"timeout", true},
+                      {"no-filter", false}},
+                     0,
+                     0,
+                     true,
+                     RunAdd});
+    table.push_back({"account",
+                     "list",
+                     "account list [--tsv]",
+                     "list the mailboxes",
+                     "Lists the mailboxes in check order: index, name, server, port, user, "
+                     "timeout in seconds, spam checks on or off, the state of the last check "
+                     "and the text of the last error. With --tsv one tab-separated line per "
+                     "mailbox and no heading.",
+                     {{"tsv", false}},
+                     0,
+                     0,
+                     false,
+                     RunList});
+    table.push_back({"account",
+                     "remove",
+                     "account remove NAME",
+                     "remove a mailbox with its message records",
+                     "Removes the mailbox and all its message records. NAME is the mailbox's "
+                     "name, or #INDEX.",
+                     {},
+                     1,
+                     1,
+                     true,
+                     RunRemove});
+    table.push_back({"account",
+                     "set",
+                     "account set NAME [--name NEW] [--server HOST] [--port N] [--user USER] "
+                     "[--timeout SECONDS] [--filter on|off] [--password-stdin]",
+                     "change a mailbox",
+                     "Changes the given fields of a mailbox and keeps the others. With "
+                     "--password-stdin the new password is read as one line from standard "
+                     "input. A new name must not be in use by another mailbox.",
+                     {{"name", true},
+                      {"server", true},
+                      {"port", true},
+                      {"user", true},
+                      {"timeout", true},
+                      {"filter", true},
+                      {"password-stdin", false}},
+                     1,
+                     1,
+                     true,
+                     RunSet});
+}

@@ -1,0 +1,71 @@
+// check: the check of all mailboxes, or of one, exactly as the tray program
+// runs it (dial rules included), with its status texts on standard error and
+// its report and summary on standard output.
+#include <cstdio>
+
+#include "CCliCommand.h"
+#include "CCliSession.h"
+#include "CCliText.h"
+#include "check/CMailWatcher.h"
+#include "services/CDialRules.h"
+#include "services/CStatusText.h"
+
+namespace {
+int RunCheck(CCliSession& session, const CCommandLine& args) {
+    if (!session.Open(true))
+        return EXIT_BAD;
+    CMailWatcher& watcher = session.Watcher();
+    int index = -1;
+    if (args.Has("mailbox")) {
+        index = session.FindAccount(args.Value("mailbox"));
+        if (index < 0)
+            return EXIT_BAD;
+    }
+    const int fileErrorsBefore = session.Host().FileErrors();
+    session.Host().SetEchoStatus(true);
+    if (index < 0)
+        watcher.CheckAllMailboxes();
+    else
+        watcher.CheckAccountCommand(CMailWatcher::kFirstAccountCommand + index);
+    session.Host().SetEchoStatus(false);
+
+    const CWatcherState& state = watcher.State();
+    // A check that ran always leaves its report heading; none means the dial
+    // rules stopped it before any mailbox was contacted.
+    if (state.m_strCheckReport.empty() && !state.m_bGeneralError) {
+        CCliSession::Fail("the check did not run: dial-up is chosen with \"never dial\" and "
+                          "no connection is up");
+        return EXIT_CHECK_FAILED;
+    }
+    std::fputs(CCliText::ToUnixLines(state.m_strCheckReport).c_str(), stdout);
+    std::printf("%s\n", watcher.Status().SummaryText(watcher.Accounts()).c_str());
+    std::fflush(stdout);
+    if (state.m_bGeneralError) {
+        CCliSession::Fail("dialling failed: " + state.m_strGeneralError);
+        return EXIT_CHECK_FAILED;
+    }
+    if (session.Host().FileErrors() != fileErrorsBefore)
+        return EXIT_BAD;
+    return state.m_nErrorTotal > 0 ? EXIT_CHECK_FAILED : EXIT_OK;
+}
+} // namespace
+
+void AddCheckCommands(std::vector<CCliCommand>& table) {
+    table.push_back({"check",
+                     "",
+                     "check [--mailbox NAME]",
+                     "check all mailboxes, or one, for new mail",
+                     "Checks every mailbox in list order, or only the named one, as the tray "
+                     "program does: the dial rules, the spam checks, the deletions and "
+                     "downloads that marks ask for, the activity log, and the data and filter "
+                     "files saved at the end. Status texts go to standard error as they are "
+                     "set; the check report and the summary go to standard output. Sound, the "
+                     "e-mail client and windows are never started. Ctrl-C stops the check at "
+                     "its next checkpoint when the Progress setting is on. Exit status 1 when "
+                     "a mailbox failed or dialling failed.",
+                     {{"mailbox", true}},
+                     0,
+                     0,
+                     true,
+                     RunCheck});
+}

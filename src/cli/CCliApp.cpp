@@ -1,0 +1,115 @@
+#include "CCliApp.h"
+
+#include <cstdio>
+
+#include "CCliSession.h"
+
+namespace {
+const char* kVersion = "tarnwick-cli 1.0.0";
+
+bool IsHelp(const std::string& arg) {
+    return arg == "--help" || arg == "-h";
+}
+} // namespace
+
+CCliApp::CCliApp() {
+    AddAccountCommands(m_arrCommands);
+    AddCheckCommands(m_arrCommands);
+    AddMessageCommands(m_arrCommands);
+    AddFilterCommands(m_arrCommands);
+    AddSettingsCommands(m_arrCommands);
+}
+
+std::vector<const CCliCommand*> CCliApp::Group(const std::string& group) const {
+    std::vector<const CCliCommand*> found;
+    for (const CCliCommand& command : m_arrCommands)
+        if (group == command.m_pszGroup)
+            found.push_back(&command);
+    return found;
+}
+
+std::string CCliApp::Overview() const {
+    std::string text = "Usage: tarnwick-cli COMMAND [OPTIONS]\n"
+                       "The command-line companion of Tarnwick: the same mailboxes, rules, "
+                       "settings and files as the tray program.\n\nCommands:\n";
+    for (const CCliCommand& command : m_arrCommands) {
+        std::string words = command.m_pszGroup;
+        if (*command.m_pszName)
+            words += std::string(" ") + command.m_pszName;
+        text += "  " + words + std::string(words.size() < 18 ? 18 - words.size() : 1, ' ') +
+                command.m_pszSummary + "\n";
+    }
+    text += "\n'tarnwick-cli COMMAND --help' describes a command; man tarnwick-cli has it all.\n"
+            "Exit status: 0 success, 1 a check met a mailbox or dial error, 2 bad usage, "
+            "bad input, a file error or Tarnwick running.\n";
+    return text;
+}
+
+std::string CCliApp::CommandHelp(const CCliCommand& command) {
+    return std::string("Usage: tarnwick-cli ") + command.m_pszUsage + "\n" + command.m_pszHelp +
+           "\n";
+}
+
+std::string CCliApp::GroupHelp(const std::string& group) const {
+    std::string text;
+    for (const CCliCommand* command : Group(group))
+        text += std::string(text.empty() ? "Usage: " : "       ") + "tarnwick-cli " +
+                command->m_pszUsage + "\n";
+    return text;
+}
+
+int CCliApp::Run(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        std::fputs(Overview().c_str(), stderr);
+        return EXIT_BAD;
+    }
+    if (IsHelp(args[0]) || args[0] == "help") {
+        std::fputs(Overview().c_str(), stdout);
+        return EXIT_OK;
+    }
+    if (args[0] == "--version") {
+        std::printf("%s\n", kVersion);
+        return EXIT_OK;
+    }
+    const std::vector<const CCliCommand*> group = Group(args[0]);
+    if (group.empty())
+        return CCliSession::Fail("unknown command '" + args[0] + "' (see tarnwick-cli --help)");
+    if (!*group.front()->m_pszName)
+        return RunCommand(*group.front(), {args.begin() + 1, args.end()});
+    if (args.size() < 2)
+        return CCliSession::Fail("'" + args[0] + "' needs a subcommand (see tarnwick-cli " +
+                                 args[0] + " --help)");
+    if (IsHelp(args[1])) {
+        std::fputs(GroupHelp(args[0]).c_str(), stdout);
+        return EXIT_OK;
+    }
+    for (const CCliCommand* command : group)
+        if (args[1] == command->m_pszName)
+            return RunCommand(*command, {args.begin() + 2, args.end()});
+    return CCliSession::Fail("unknown command '" + args[0] + " " + args[1] +
+                             "' (see tarnwick-cli " + args[0] + " --help)");
+}
+
+int CCliApp::RunCommand(const CCliCommand& command, const std::vector<std::string>& args) const {
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            break;
+        if (IsHelp(arg)) {
+            std::fputs(CommandHelp(command).c_str(), stdout);
+            return EXIT_OK;
+        }
+    }
+    CCommandLine parsed;
+    std::string error;
+    const std::string usage = std::string("; usage: tarnwick-cli ") + command.m_pszUsage;
+    if (!parsed.Parse(args, command.m_arrOptions, error))
+        return CCliSession::Fail(error + usage);
+    const int operands = static_cast<int>(parsed.Operands().size());
+    if (operands < command.m_nMinOperands)
+        return CCliSession::Fail("missing operand" + usage);
+    if (operands > command.m_nMaxOperands)
+        return CCliSession::Fail("unexpected operand '" +
+                                 parsed.Operands()[command.m_nMaxOperands] + "'" + usage);
+    CCliSession session;
+    return command.m_pfnRun(session, parsed);
+}

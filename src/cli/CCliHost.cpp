@@ -1,0 +1,50 @@
+#include "CCliHost.h"
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+volatile std::sig_atomic_t g_bInterrupted = 0;
+
+void OnInterrupt(int) {
+    g_bInterrupted = 1;
+}
+
+// The tooltip arrives as "Tarnwick: " and the status text; a terminal line
+// needs only the text.
+std::string WithoutPrefix(const std::string& text) {
+    static const std::string prefix = "Tarnwick: ";
+    return text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
+}
+} // namespace
+
+CCliHost::CCliHost() {
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void CCliHost::ShowMessage(const std::string& text, Icon) {
+    ++m_nMessages;
+    // A message box may hold several lines; an error on a terminal takes one.
+    std::string line = text;
+    for (char& c : line)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    std::fprintf(stderr, "tarnwick-cli: %s\n", line.c_str());
+}
+
+void CCliHost::ShowFileError(const std::string& path, const std::string& reason) {
+    ++m_nFileErrors;
+    std::fprintf(stderr, "tarnwick-cli: %s: %s\n", path.c_str(), reason.c_str());
+}
+
+void CCliHost::SetTrayTip(const std::string& text) {
+    if (m_bEchoStatus)
+        std::fprintf(stderr, "%s\n", WithoutPrefix(text).c_str());
+}
+
+bool CCliHost::ProgressCancelled() const {
+    return g_bInterrupted != 0;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+
+#include "services/CWatcherHost.h"
+
+// The user interface of the command line, as the core sees it.
+//
+// Status texts go to standard error as they are set, one line each; message
+// boxes and file errors go to standard error as "tarnwick-cli: " lines and are
+// counted, so a command can end with a failure status after them. There is no
+// window: the progress, tray, tree and report calls do nothing, the sound is
+// not played and the e-mail client is not started (a terminal program must
+// not start desktop programs behind the user's back). Ctrl-C (SIGINT) counts
+// as the progress window's Cancel, so a check stops at its next checkpoint.
+class CCliHost : public CWatcherHost {
+public:
+    CCliHost();
+
+    void ShowMessage(const std::string& text, Icon icon) override;
+    void ShowFileError(const std::string& path, const std::string& reason) override;
+
+    void SetTrayTip(const std::string& text) override;
+    void SetProgressStatus(const std::string&) override {}
+    void ProgressReset() override {}
+    void ProgressShow() override {}
+    void ProgressHide() override {}
+    void ProgressSetRange(int, int) override {}
+    void ProgressSetStep(int) override {}
+    void ProgressStepIt() override {}
+    void ProgressPump() override {}
+    bool ProgressCancelled() const override;
+    void RefreshTreeAndList() override {}
+    void Repaint() override {}
+    void ApplySpamSettings() override {}
+    void ApplyTrayState(const CTrayState&) override {}
+    void PlaySoundFile(const std::string&) override {}
+    void StartDetached(const std::string&, const std::vector<std::string>&) override {}
+    void ShowMainWindow() override {}
+    void MinimizeMainWindow() override {}
+    bool IsMainWindowVisible() const override { return false; }
+    void ShowReportWindow(const std::string&, bool) override {}
+    void HideReportWindow() override {}
+    bool IsReportWindowVisible() const override { return false; }
+
+    // Status texts are printed only while this is on (during a check).
+    void SetEchoStatus(bool on) { m_bEchoStatus = on; }
+    int FileErrors() const { return m_nFileErrors; }
+    int Messages() const { return m_nMessages; }
+
+private:
+    bool m_bEchoStatus = false;
+    int m_nFileErrors = 0;
+    int m_nMessages = 0;
+};

@@ -1,0 +1,75 @@
+#include "CCliSession.h"
+
+#include <cstdio>
+
+#include "CCliCommand.h"
+#include "CCliText.h"
+#include "app/CQtProfileStore.h"
+#include "check/CMailWatcher.h"
+#include "records/CAccountList.h"
+#include "services/CNmcliDialer.h"
+
+CCliSession::CCliSession()
+    : m_pProfile(std::make_unique<CQtProfileStore>()), m_pDialer(std::make_unique<CNmcliDialer>()),
+      m_pWatcher(std::make_unique<CMailWatcher>(m_host, *m_pProfile, *m_pDialer, m_clock)) {}
+
+CCliSession::~CCliSession() = default;
+
+int CCliSession::Fail(const std::string& text) {
+    std::fprintf(stderr, "tarnwick-cli: %s\n", text.c_str());
+    return EXIT_BAD;
+}
+
+bool CCliSession::Open(bool writes) {
+    std::string error;
+    if (writes && !m_lock.TryLock(error)) {
+        Fail(error);
+        return false;
+    }
+    // The core has already said which file failed and why.
+    if (!m_pWatcher->StartUp())
+        return false;
+    m_pWatcher->FinishStartUp();
+    return true;
+}
+
+bool CCliSession::SaveMailData() {
+    return m_pWatcher->SaveMailData();
+}
+
+bool CCliSession::SaveFilters() {
+    return m_pWatcher->SaveFilters();
+}
+
+bool CCliSession::SaveSettings() {
+    const int before = m_host.FileErrors();
+    m_pWatcher->SaveSettings();
+    m_pProfile->Flush();
+    return m_host.FileErrors() == before;
+}
+
+int CCliSession::FindAccount(const std::string& name) {
+    const CAccountList& accounts = m_pWatcher->Accounts();
+    int found = -1;
+    int matches = 0;
+    for (int i = 0; i < accounts.Count(); ++i) {
+        if (accounts.AccountAt(i)->GetAccountName() == name) {
+            found = i;
+            ++matches;
+        }
+    }
+    if (matches == 1)
+        return found;
+    if (matches > 1) {
+        Fail("mailbox name '" + name + "' is ambiguous: " + std::to_string(matches) +
+             " mailboxes have it; give #INDEX instead (see account list)");
+        return -1;
+    }
+    if (name.size() > 1 && name[0] == '#') {
+        std::int64_t index = 0;
+        if (CCliText::ParseInt(name.substr(1), 0, accounts.Count() - 1, index))
+            return static_cast<int>(index);
+    }
+    Fail("no mailbox named '" + name + "'");
+    return -1;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "CCliHost.h"
+#include "CInstanceLock.h"
+#include "services/CClock.h"
+
+class CDialer;
+class CMailWatcher;
+class CPopAccounts;
+class CProfileStore;
+
+// Everything one command works on: the profile, the data folder with its
+// files, loaded through the core exactly as the tray program loads them, and
+// for commands that change files the single-instance lock.
+class CCliSession {
+public:
+    CCliSession();
+    ~CCliSession();
+    CCliSession(const CCliSession&) = delete;
+    CCliSession& operator=(const CCliSession&) = delete;
+
+    // Takes the lock when `writes`, then loads the settings, the data file,
+    // the rule lists and the blacklist. False after one error line on
+    // standard error (Tarnwick running, a file that could not be read).
+    bool Open(bool writes);
+
+    CMailWatcher& Watcher() { return *m_pWatcher; }
+    CCliHost& Host() { return m_host; }
+
+    // Saves through the core; false (after the error line) on a file error.
+    bool SaveMailData();
+    bool SaveFilters();
+    bool SaveSettings();
+
+    // The account a --mailbox or account argument names: the one account of
+    // exactly that name, or "#N" for index N when no account has that name.
+    // -1 after the error line when there is none or the name is ambiguous.
+    int FindAccount(const std::string& name);
+
+    // Prints "tarnwick-cli: " and the text on standard error; returns EXIT_BAD.
+    static int Fail(const std::string& text);
+
+private:
+    CCliHost m_host;
+    CInstanceLock m_lock;
+    CSystemClock m_clock;
+    std::unique_ptr<CProfileStore> m_pProfile;
+    std::unique_ptr<CDialer> m_pDialer;
+    std::unique_ptr<CMailWatcher> m_pWatcher;
+};

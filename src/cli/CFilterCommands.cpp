@@ -1,0 +1,406 @@
+// rule add | list | remove | move, blacklist add | show, friend add and
+// test-message: the spam screen's lists, with the checks of the Filter Setup
+// dialog, and a dry run of the engine on a header from a file.
+#include <cstdio>
+
+#include "CCliCommand.h"
+#include "CCliSession.h"
+#include "CCliText.h"
+#include "CTextTable.h"
+#include "check/CMailWatcher.h"
+#include "filter/CFilterEngine.h"
+#include "filter/CFilterTables.h"
+#include "pop3/CRawMessage.h"
+#include "records/CSafeFile.h"
+
+namespace {
+enum ListKind { LIST_SUBJECT, LIST_SENDER, LIST_HEADER, LIST_FRIEND };
+const char* kListNames[] = {"Subject", "Sender", "Header", "Friend"};
+const char* kListWords[] = {"subject", "sender", "header", "friends"};
+
+bool ParseList(const std::string& text, int& kind) {
+    for (int i = 0; i < 4; ++i) {
+        if (CCliText::EqualsNoCase(text, kListWords[i]) ||
+            CCliText::EqualsNoCase(text, kListNames[i])) {
+            kind = i;
+            return true;
+        }
+    }
+    CCliSession::Fail("unknown rule list '" + text + "' (subject, sender, header or friends)");
+    return false;
+}
+
+CRuleList& ListOf(CFilterEngine& engine, int kind) {
+    return *engine.ListByName(kListNames[kind]);
+}
+
+// The condition by its name in the condition table, letter case ignored, and
+// only among those the Filter Setup dialog offers for the list.
+bool ParseCondition(const std::string& text, int kind, std::int32_t& condition) {
+    for (std::int32_t i = 1; i < static_cast<std::int32_t>(CFilterTables::kConditionNames.size());
+         ++i) {
+        if (!CCliText::EqualsNoCase(text, std::string(CFilterTables::kConditionNames[i])))
+            continue;
+        const bool bOffered = kind == LIST_FRIEND    ? (i == FC_EQUALS || i == FC_CONTAINS)
+                              : kind == LIST_SUBJECT ? (i != FC_IS_PRESENT && i != FC_IS_MISSING)
+                                                     : true;
+        if (!bOffered) {
+            CCliSession::Fail("the condition '" + text + "' is not offered for the " +
+                              kListWords[kind] + " list");
+            return false;
+        }
+        condition = i;
+        return true;
+    }
+    CCliSession::Fail("unknown condition '" + text + "'");
+    return false;
+}
+
+bool ParseAction(const std::string& text, std::int32_t& action) {
+    for (std::int32_t i = 0; i < 3; ++i) {
+        if (CCliText::EqualsNoCase(text, std::string(CFilterTables::kActionNames[i]))) {
+            action = i;
+            return true;
+        }
+    }
+    CCliSession::Fail("unknown action '" + text + "' (accept, query or delete)");
+    return false;
+}
+
+bool Refuse(const std::string& text) {
+    CCliSession::Fail(text);
+    return false;
+}
+
+bool ParsePart(const std::string& text, std::int32_t& part) {
+    const std::string word = CCliText::Lower(text);
+    if (word != "address" && word != "domain")
+        return Refuse("--part takes address or domain, not '" + text + "'");
+    part = word == "address" ? AP_EMAIL_ADDRESS : AP_DOMAIN_NAME;
+    return true;
+}
+
+// Everything the rule add options say, checked before any file is read.
+bool BuildRule(const CCommandLine& args, int kind, CFilterElement& rule) {
+    if (!args.Has("condition"))
+        return Refuse("rule add needs --condition");
+    if (!ParseCondition(args.Value("condition"), kind, rule.m_nCondition))
+        return false;
+    if (args.Has("action") && kind == LIST_FRIEND)
+        return Refuse("friends have no action");
+    if (args.Has("action") && !ParseAction(args.Value("action"), rule.m_nAction))
+        return false;
+    if (args.Has("header") && kind != LIST_HEADER)
+        return Refuse("--header is only for the header list");
+    if (args.Has("part") && kind != LIST_SENDER && kind != LIST_FRIEND)
+        return Refuse("--part is only for the sender and friends lists");
+    if (args.Has("part") && !ParsePart(args.Value("part"), rule.m_nAddressPart))
+        return false;
+    rule.m_bCaseMatters = args.Has("case") ? 1 : 0;
+    // Conditions 10 to 15 compare with nothing; the dialog stores no text for them.
+    const bool bComparesText = rule.m_nCondition < FC_IS_BLANK;
+    if (bComparesText && !args.Has("value"))
+        return Refuse("the condition " + args.Value("condition") + " needs --value");
+    rule.m_strValue = bComparesText ? args.Value("value") : "";
+    if (kind == LIST_FRIEND && rule.m_strValue.empty())
+        return Refuse("The " + std::string(CFilterTables::kAddressPartNames[rule.m_nAddressPart]) +
+                      " line cannot be blank");
+    return true;
+}
+
+void SetHeader(CFilterEngine& engine, const std::string& typed, CFilterElement& rule) {
+    const std::string name = CCliText::Trim(typed);
+    rule.m_nHeader = engine.HeaderIndex(name);
+    rule.m_strHeader = rule.m_nHeader < 0 ? name : "";
+}
+
+int SaveRules(CCliSession& session) {
+    return session.SaveFilters() ? EXIT_OK : EXIT_BAD;
+}
+
+int RunRuleAdd(CCliSession& session, const CCommandLine& args) {
+    int kind = 0;
+    if (!args.Has("list"))
+        return CCliSession::Fail("rule add needs --list");
+    CFilterElement input;
+    if (!ParseList(args.Value("list"), kind) || !BuildRule(args, kind, input))
+        return EXIT_BAD;
+    if (!session.Open(true))
+        return EXIT_BAD;
+    CFilterEngine& engine = session.Watcher().Engine();
+    if (kind == LIST_HEADER)
+        SetHeader(engine, args.Value("header", "Cc"), input);
+    CFilterElement* rule = engine.NewRule(ListOf(engine, kind), &session.Host());
+    if (!rule)
+        return EXIT_BAD;
+    *rule = input;
+    return SaveRules(session);
+}
+
+std::vector<std::string> RuleFields(CFilterEngine& engine, int kind, std::size_t index,
+                                    const CFilterElement& rule) {
+    std::string what;
+    if (kind == LIST_SENDER || kind == LIST_FRIEND)
+        what = engine.AddressPartName(rule.m_nAddressPart);
+    else if (kind == LIST_HEADER)
+        what = engine.HeaderName(rule.m_nHeader, &rule);
+    return {kListWords[kind],
+            std::to_string(index),
+            what,
+            engine.ConditionName(rule.m_nCondition),
+            rule.m_strValue,
+            rule.m_bCaseMatters == 1 ? "Yes" : "No",
+            kind == LIST_FRIEND ? "" : engine.ActionName(rule.m_nAction),
+            std::to_string(rule.m_nHits)};
+}
+
+int RunRuleList(CCliSession& session, const CCommandLine& args) {
+    int only = -1;
+    if (args.Has("list") && !ParseList(args.Value("list"), only))
+        return EXIT_BAD;
+    if (!session.Open(false))
+        return EXIT_BAD;
+    CFilterEngine& engine = session.Watcher().Engine();
+    const bool bTsv = args.Has("tsv");
+    CTextTable table({"List", "Index", "What", "Condition", "Matches", "Case", "Action", "Hits"});
+    std::string out;
+    for (int kind = 0; kind < 4; ++kind) {
+        if (only >= 0 && kind != only)
+            continue;
+        std::size_t index = 0;
+        for (const auto& rule : ListOf(engine, kind)) {
+            const auto fields = RuleFields(engine, kind, index++, *rule);
+            if (bTsv)
+                out += CCliText::TsvLine(fields);
+            else
+                table.AddRow(fields);
+        }
+    }
+    if (!bTsv)
+        out = table.Render();
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return EXIT_OK;
+}
+
+// The list and index that --list and --index name, checked against the
+// loaded list; false after the error line.
+bool FindRule(CCliSession& session, const CCommandLine& args, int& kind, std::int64_t& index) {
+    CRuleList& list = ListOf(session.Watcher().Engine(), kind);
+    const auto count = static_cast<std::int64_t>(list.Count());
+    if (!CCliText::ParseInt(args.Value("index"), 0, count - 1, index)) {
+        CCliSession::Fail(std::string("the ") + kListWords[kind] + " list has no rule " +
+                          args.Value("index") + " (it holds " + std::to_string(count) + ")");
+        return false;
+    }
+    return true;
+}
+
+int RunRuleRemove(CCliSession& session, const CCommandLine& args) {
+    int kind = 0;
+    if (!args.Has("list") || !args.Has("index"))
+        return CCliSession::Fail("--list and --index are both needed");
+    if (!ParseList(args.Value("list"), kind) || !session.Open(true))
+        return EXIT_BAD;
+    std::int64_t index = 0;
+    if (!FindRule(session, args, kind, index))
+        return EXIT_BAD;
+    CFilterEngine& engine = session.Watcher().Engine();
+    engine.RemoveRule(ListOf(engine, kind), static_cast<std::ptrdiff_t>(index));
+    return SaveRules(session);
+}
+
+int RunRuleMove(CCliSession& session, const CCommandLine& args) {
+    int kind = 0;
+    if (!args.Has("list") || !args.Has("index"))
+        return CCliSession::Fail("--list and --index are both needed");
+    if (args.Has("up") == args.Has("down"))
+        return CCliSession::Fail("give exactly one of --up and --down");
+    if (!ParseList(args.Value("list"), kind) || !session.Open(true))
+        return EXIT_BAD;
+    std::int64_t index = 0;
+    if (!FindRule(session, args, kind, index))
+        return EXIT_BAD;
+    CRuleList& list = ListOf(session.Watcher().Engine(), kind);
+    const std::int64_t other = args.Has("up") ? index - 1 : index + 1;
+    if (other < 0 || other >= static_cast<std::int64_t>(list.Count()))
+        return CCliSession::Fail(std::string("rule ") + std::to_string(index) + " is already " +
+                                 (args.Has("up") ? "the first" : "the last"));
+    list.Swap(static_cast<std::ptrdiff_t>(index), static_cast<std::ptrdiff_t>(other));
+    return SaveRules(session);
+}
+
+// The address an add-sender command takes from the text; "" after the error line.
+std::string SenderAddress(const std::string& text) {
+    const std::string address = CFilterEngine::ExtractAddress(text);
+    if (CCliText::Trim(address).empty()) {
+        CCliSession::Fail("no address in '" + text + "'");
+        return "";
+    }
+    if (CCliText::HasControl(address)) {
+        CCliSession::Fail("an address must not hold control characters or line breaks");
+        return "";
+    }
+    return address;
+}
+
+int RunBlacklistAdd(CCliSession& session, const CCommandLine& args) {
+    const std::string address = SenderAddress(args.Operands()[0]);
+    if (address.empty() || !session.Open(true))
+        return EXIT_BAD;
+    session.Watcher().Engine().AddToBlacklist(address);
+    // Settings first, then the filter files, as the add-to-blacklist command saves.
+    const bool bSettings = session.SaveSettings();
+    return session.SaveFilters() && bSettings ? EXIT_OK : EXIT_BAD;
+}
+
+int RunBlacklistShow(CCliSession& session, const CCommandLine&) {
+    if (!session.Open(false))
+        return EXIT_BAD;
+    const std::string text = CCliText::ToUnixLines(session.Watcher().Engine().m_strBlacklist);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return EXIT_OK;
+}
+
+int RunFriendAdd(CCliSession& session, const CCommandLine& args) {
+    const std::string address = SenderAddress(args.Operands()[0]);
+    if (address.empty() || !session.Open(true))
+        return EXIT_BAD;
+    if (!session.Watcher().Engine().AddFriend(address, &session.Host()))
+        return EXIT_BAD;
+    const bool bFilters = session.SaveFilters();
+    return session.SaveSettings() && bFilters ? EXIT_OK : EXIT_BAD;
+}
+
+// LF line ends become CR LF, as a POP3 server sends them; CR LF stays.
+std::string AsServerText(const std::string& bytes) {
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 16);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+            text += '\r';
+        text += bytes[i];
+    }
+    return text;
+}
+
+int RunTestMessage(CCliSession& session, const CCommandLine& args) {
+    std::string bytes, error;
+    const std::string path = args.Operands()[0];
+    if (!CSafeFile::Read(path, bytes, error))
+        return CCliSession::Fail(path + ": " + error);
+    CRawMessage message;
+    message.SetText(AsServerText(bytes));
+    std::int64_t size = static_cast<std::int64_t>(message.Text().size());
+    if (args.Has("size") && !CCliText::ParseInt(args.Value("size"), 0, 0xFFFFFFFFll, size))
+        return CCliSession::Fail("--size must be a whole number of bytes, not '" +
+                                 args.Value("size") + "'");
+    if (!session.Open(false))
+        return EXIT_BAD;
+    // A copy of the engine: hit counts, the last-test record and the reason of
+    // the real one stay as they are, and nothing is saved.
+    CFilterEngine dryRun = session.Watcher().Engine();
+    const std::int32_t verdict = dryRun.CheckMessage(message, static_cast<std::uint32_t>(size));
+    std::printf("%s\n", dryRun.ActionName(verdict).c_str());
+    if (verdict != FA_ACCEPT)
+        std::printf("%s\n", dryRun.m_strSpamReason.c_str());
+    return EXIT_OK;
+}
+
+std::vector<CCommandLine::COption> RuleOptions() {
+    return {{"list", true},   {"condition", true}, {"value", true}, {"case", false},
+            {"action", true}, {"header", true},    {"part", true}};
+}
+} // namespace
+
+void AddFilterCommands(std::vector<CCliCommand>& table) {
+    table.push_back(
+        {"rule", "add",
+         "rule add --list subject|sender|header|friends --condition NAME [--value TEXT] [--case] "
+         "[--action accept|query|delete] [--header NAME] [--part address|domain]",
+         "add a filter rule at the end of a list",
+         "Adds a rule at the end of the list. The condition is named as in the condition "
+         "table (\"Contains\", \"Does not start with\", \"Is blank\", ...; letter case "
+         "ignored); friends take only Equals or Contains, the subject list not Is present or "
+         "Is missing. Is blank to Is missing compare with nothing and keep no value. Defaults: "
+         "case ignored, action delete, header Cc, part address. A friend needs a value.",
+         RuleOptions(), 0, 0, true, RunRuleAdd});
+    table.push_back({"rule",
+                     "list",
+                     "rule list [--list L] [--tsv]",
+                     "list the filter rules",
+                     "Lists the rules of one list or of all four in the order they are tested: "
+                     "list, index, what is tested, condition, value, case, action and hits.",
+                     {{"list", true}, {"tsv", false}},
+                     0,
+                     0,
+                     false,
+                     RunRuleList});
+    table.push_back({"rule",
+                     "remove",
+                     "rule remove --list L --index I",
+                     "remove a filter rule",
+                     "Removes the rule at the index from the list.",
+                     {{"list", true}, {"index", true}},
+                     0,
+                     0,
+                     true,
+                     RunRuleRemove});
+    table.push_back({"rule",
+                     "move",
+                     "rule move --list L --index I (--up | --down)",
+                     "move a filter rule one place up or down",
+                     "Moves the rule one place earlier (--up) or later (--down) in its list; "
+                     "the first matching rule of a list decides.",
+                     {{"list", true}, {"index", true}, {"up", false}, {"down", false}},
+                     0,
+                     0,
+                     true,
+                     RunRuleMove});
+    table.push_back({"blacklist",
+                     "add",
+                     "blacklist add ADDRESS",
+                     "put an address in front of the blacklist",
+                     "Puts the address (the part in angle brackets when there are any) at the "
+                     "top of the blacklist, as the Add to Blacklist command does. A domain is "
+                     "written with its at sign, for example @example.com.",
+                     {},
+                     1,
+                     1,
+                     true,
+                     RunBlacklistAdd});
+    table.push_back({"blacklist",
+                     "show",
+                     "blacklist show",
+                     "print the blacklist",
+                     "Prints the blacklist, one entry a line, the newest first.",
+                     {},
+                     0,
+                     0,
+                     false,
+                     RunBlacklistShow});
+    table.push_back({"friend",
+                     "add",
+                     "friend add ADDRESS",
+                     "add a sender to the friends list",
+                     "Adds a friend rule for the address, as the Add to Friends List command "
+                     "does: the whole address, Contains, case ignored.",
+                     {},
+                     1,
+                     1,
+                     true,
+                     RunFriendAdd});
+    table.push_back({"test-message",
+                     "",
+                     "test-message FILE [--size N]",
+                     "show the verdict of the spam checks on a header",
+                     "Runs the spam checks on the message header in FILE (as TOP returns it; "
+                     "CR LF or LF line ends) for a message of N bytes (default: the size of "
+                     "the file's text) and prints the verdict (Accept, Query or Delete) and, "
+                     "for Query and Delete, the reason on the next line. A dry run: nothing "
+                     "changes, hit counts included.",
+                     {{"size", true}},
+                     1,
+                     1,
+                     false,
+                     RunTestMessage});
+}

@@ -1,0 +1,168 @@
+// messages | mark | show: the message records of the mailboxes, the flags the
+// e-mail list's commands set for the next check, and the stored text.
+#include <cstdio>
+
+#include "CCliCommand.h"
+#include "CCliSession.h"
+#include "CCliText.h"
+#include "CTextTable.h"
+#include "check/CMailWatcher.h"
+#include "records/CAccountList.h"
+
+namespace {
+const char* kTooBigNotice =
+    "Message text too big for automatic download - Use Display Message to View";
+const char* kNoDownloadNotice = "Automatic message download disabled - Use Display Message to View";
+
+// The state the e-mail list's icon shows: a deletion mark over a query over seen.
+std::string StateName(std::uint32_t flags) {
+    if (flags & MI_DELETE)
+        return "delete";
+    if (flags & MI_QUERY)
+        return "query";
+    if (flags & MI_SEEN)
+        return "seen";
+    return "new";
+}
+
+void AddRecords(const CPopAccounts& account, bool tsv, CTextTable& table, std::string& out) {
+    for (int i = 0; i < account.MessageCount(); ++i) {
+        const CMessageInfo& m = *account.MessageAt(i);
+        if (tsv) {
+            out += CCliText::TsvLine({account.GetAccountName(), std::to_string(i),
+                                      CCliText::Hex2(m.m_dwFlags), std::to_string(m.m_nSize),
+                                      m.GetFrom(), m.GetTo(), m.GetSubject(), m.GetDate(),
+                                      m.GetReplyTo(), m.GetQueryReason()});
+            continue;
+        }
+        table.AddRow({account.GetAccountName(), std::to_string(i), StateName(m.m_dwFlags),
+                      m.HasFlag(MI_ATTACHMENT) ? "yes" : "", m.GetFrom(), m.GetSubject(),
+                      m.GetDate(), std::to_string(m.m_nSize), m.GetQueryReason()});
+    }
+}
+
+int RunMessages(CCliSession& session, const CCommandLine& args) {
+    if (!session.Open(false))
+        return EXIT_BAD;
+    CMailWatcher& watcher = session.Watcher();
+    int only = -1;
+    if (args.Has("mailbox") && (only = session.FindAccount(args.Value("mailbox"))) < 0)
+        return EXIT_BAD;
+    const bool bTsv = args.Has("tsv");
+    CTextTable table(
+        {"Mailbox", "Index", "State", "Attach", "From", "Subject", "Date", "Size", "Query reason"});
+    std::string out;
+    for (int i = 0; i < watcher.AccountCount(); ++i)
+        if (only < 0 || i == only)
+            AddRecords(*watcher.AccountAt(i), bTsv, table, out);
+    if (!bTsv)
+        out = table.Render();
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return EXIT_OK;
+}
+
+// The record that --mailbox and --index name; nullptr after the error line.
+CMessageInfo* FindRecord(CCliSession& session, const CCommandLine& args) {
+    if (!args.Has("mailbox") || !args.Has("index")) {
+        CCliSession::Fail("--mailbox and --index are both needed");
+        return nullptr;
+    }
+    const int account = session.FindAccount(args.Value("mailbox"));
+    if (account < 0)
+        return nullptr;
+    CPopAccounts& mailbox = *session.Watcher().AccountAt(account);
+    std::int64_t index = 0;
+    if (!CCliText::ParseInt(args.Value("index"), 0, mailbox.MessageCount() - 1, index)) {
+        CCliSession::Fail("mailbox " + mailbox.GetAccountName() + " has no message " +
+                          args.Value("index") + " (it holds " +
+                          std::to_string(mailbox.MessageCount()) + ")");
+        return nullptr;
+    }
+    return mailbox.MessageAt(static_cast<int>(index));
+}
+
+int RunMark(CCliSession& session, const CCommandLine& args) {
+    const int actions =
+        args.Has("delete") + args.Has("undelete") + args.Has("display") + args.Has("seen");
+    if (actions != 1)
+        return CCliSession::Fail("give exactly one of --delete, --undelete, --display, --seen");
+    if (!session.Open(true))
+        return EXIT_BAD;
+    CMessageInfo* record = FindRecord(session, args);
+    if (!record)
+        return EXIT_BAD;
+    if (args.Has("delete"))
+        record->m_dwFlags |= MI_DELETE;
+    else if (args.Has("undelete"))
+        record->m_dwFlags &= ~MI_DELETE;
+    else if (args.Has("display"))
+        record->m_dwFlags |= MI_DISPLAY_REQUESTED;
+    else
+        record->m_dwFlags |= MI_SEEN;
+    return session.SaveMailData() ? EXIT_OK : EXIT_BAD;
+}
+
+int RunShow(CCliSession& session, const CCommandLine& args) {
+    if (!session.Open(false))
+        return EXIT_BAD;
+    const CMessageInfo* record = FindRecord(session, args);
+    if (!record)
+        return EXIT_BAD;
+    if (record->HasFlag(MI_TOO_BIG))
+        std::printf("%s\n", kTooBigNotice);
+    else if (record->HasFlag(MI_NO_AUTO_DOWNLOAD))
+        std::printf("%s\n", kNoDownloadNotice);
+    else
+        std::fwrite(record->GetText().data(), 1, record->GetText().size(), stdout);
+    return EXIT_OK;
+}
+} // namespace
+
+void AddMessageCommands(std::vector<CCliCommand>& table) {
+    table.push_back(
+        {"messages",
+         "",
+         "messages [--mailbox NAME] [--tsv]",
+         "list the message records",
+         "Lists the message records of every mailbox, or of the named one, as the last check "
+         "left them. With --tsv one line per record with the tab-separated fields: mailbox "
+         "name, record index, flags (0x and two hexadecimal digits), size, From, To, Subject, "
+         "Date, Reply-To, query reason; a tab, CR, LF or backslash inside a value is written "
+         "as \\t, \\r, \\n or \\\\.",
+         {{"mailbox", true}, {"tsv", false}},
+         0,
+         0,
+         false,
+         RunMessages});
+    table.push_back(
+        {"mark",
+         "",
+         "mark --mailbox NAME --index I (--delete | --undelete | --display | --seen)",
+         "mark a message for the next check",
+         "Sets what the e-mail list's commands set: --delete marks the message to be deleted "
+         "on the server by the next check of its mailbox and --undelete takes the mark away; "
+         "--display asks the next check to download its text whatever its size; --seen marks "
+         "it as seen.",
+         {{"mailbox", true},
+          {"index", true},
+          {"delete", false},
+          {"undelete", false},
+          {"display", false},
+          {"seen", false}},
+         0,
+         0,
+         true,
+         RunMark});
+    table.push_back({"show",
+                     "",
+                     "show --mailbox NAME --index I",
+                     "print a message's text",
+                     "Prints the stored text of the message as it was downloaded, or the "
+                     "notice of the message bar when the text was not downloaded (too big, or "
+                     "automatic download off; mark --display and a check fetch it).",
+                     {{"mailbox", true}, {"index", true}},
+                     0,
+                     0,
+                     false,
+                     RunShow});
+}

@@ -1,0 +1,139 @@
+// settings get | set | list and log: the profile's settings by section and
+// value name, read with the load rules and written as a whole, as every save
+// of the tray program writes them; and the activity log.
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "CCliCommand.h"
+#include "CCliSession.h"
+#include "CCliText.h"
+#include "CSettingsTable.h"
+#include "check/CMailWatcher.h"
+#include "records/CSafeFile.h"
+
+namespace {
+const CSettingsTable::CEntry* FindEntry(const std::string& section, const std::string& name) {
+    const CSettingsTable::CEntry* entry = CSettingsTable::Find(section, name);
+    if (!entry)
+        CCliSession::Fail("no setting " + name + " in section " + section +
+                          " (see tarnwick-cli settings list)");
+    return entry;
+}
+
+int RunGet(CCliSession& session, const CCommandLine& args) {
+    const CSettingsTable::CEntry* entry = FindEntry(args.Operands()[0], args.Operands()[1]);
+    if (!entry)
+        return EXIT_BAD;
+    session.Watcher().LoadSettings();
+    std::printf("%s\n", CSettingsTable::Get(*entry, session.Watcher().Settings()).c_str());
+    return EXIT_OK;
+}
+
+int RunSet(CCliSession& session, const CCommandLine& args) {
+    const CSettingsTable::CEntry* entry = FindEntry(args.Operands()[0], args.Operands()[1]);
+    if (!entry)
+        return EXIT_BAD;
+    // Checked against a scratch copy first, so a refused value changes nothing.
+    CSettings scratch;
+    std::string error;
+    if (!CSettingsTable::Set(*entry, scratch, args.Operands()[2], error))
+        return CCliSession::Fail(error);
+    if (!session.Open(true))
+        return EXIT_BAD;
+    CSettingsTable::Set(*entry, session.Watcher().Settings(), args.Operands()[2], error);
+    return session.SaveSettings() ? EXIT_OK : EXIT_BAD;
+}
+
+int RunList(CCliSession& session, const CCommandLine& args) {
+    session.Watcher().LoadSettings();
+    const CSettings& settings = session.Watcher().Settings();
+    std::string out;
+    for (const CSettingsTable::CEntry& entry : CSettingsTable::Entries()) {
+        const std::string value = CSettingsTable::Get(entry, settings);
+        if (args.Has("tsv"))
+            out += CCliText::TsvLine({entry.m_pszSection, entry.m_pszName, value});
+        else
+            out += std::string(entry.m_pszSection) + " " + entry.m_pszName + " = " +
+                   CCliText::EscapeField(value) + "\n";
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return EXIT_OK;
+}
+
+int RunLog(CCliSession& session, const CCommandLine& args) {
+    const bool bClear = args.Has("clear");
+    if (!session.Open(bClear))
+        return EXIT_BAD;
+    const std::string path = session.Watcher().LogFilePath();
+    if (bClear) {
+        // Emptied in place, as the Clear Log button does; no log yet is nothing to clear.
+        if (!CSafeFile::Exists(path))
+            return EXIT_OK;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0)
+            return CCliSession::Fail(path + ": " + std::strerror(errno));
+        ::close(fd);
+        return EXIT_OK;
+    }
+    if (!CSafeFile::Exists(path))
+        return EXIT_OK;
+    std::string text, error;
+    if (!CSafeFile::Read(path, text, error))
+        return CCliSession::Fail(path + ": " + error);
+    text = CCliText::ToUnixLines(text);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return EXIT_OK;
+}
+} // namespace
+
+void AddSettingsCommands(std::vector<CCliCommand>& table) {
+    table.push_back({"settings",
+                     "get",
+                     "settings get SECTION VALUE",
+                     "print one setting",
+                     "Prints the setting as the program reads it (defaults for missing "
+                     "values, the load rules applied). SECTION and VALUE are the profile's "
+                     "names, for example: settings get Schedule CheckInterval.",
+                     {},
+                     2,
+                     2,
+                     false,
+                     RunGet});
+    table.push_back({"settings",
+                     "set",
+                     "settings set SECTION VALUE NEW",
+                     "change one setting",
+                     "Changes the setting and writes all settings, as every save of the "
+                     "program does. Numbers must lie in the range the options editors allow "
+                     "(switches 0 or 1, StartDelay 1 to 30, CheckInterval 1 to 1500, ...).",
+                     {},
+                     3,
+                     3,
+                     true,
+                     RunSet});
+    table.push_back({"settings",
+                     "list",
+                     "settings list [--tsv]",
+                     "print every setting",
+                     "Prints every setting as \"SECTION VALUE = value\", or with --tsv as "
+                     "tab-separated section, value name and value.",
+                     {{"tsv", false}},
+                     0,
+                     0,
+                     false,
+                     RunList});
+    table.push_back({"log",
+                     "",
+                     "log [--clear]",
+                     "print or clear the activity log",
+                     "Prints the activity log, or with --clear empties it.",
+                     {{"clear", false}},
+                     0,
+                     0,
+                     false,
+                     RunLog});
+}
