@@ -77,7 +77,7 @@ void CNotifier::StartEmailClient() {
     if (m_settings.EmailClient.empty())
         return;
     std::vector<std::string> words = SplitCommandLine(m_settings.EmailClient);
-    if (!words.empty()) {
+    if (!words.empty() && !words.front().empty()) {
         std::string program = words.front();
         words.erase(words.begin());
         m_host.StartDetached(program, words);
