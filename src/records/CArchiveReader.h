@@ -13,7 +13,9 @@
 // cannot make the reader reserve gigabytes.
 class CArchiveReader {
 public:
+    // The reader keeps a view of the bytes: they must outlive it.
     explicit CArchiveReader(std::string_view bytes) : m_bytes(bytes) {}
+    explicit CArchiveReader(std::string&& bytes) = delete;
 
     bool ReadUInt16(std::uint16_t& value);
     bool ReadInt32(std::int32_t& value);

@@ -23,8 +23,12 @@ TEST(Archive, StringPrefixesFollowTheLengthBoundaries) {
         std::string prefix;
     };
     const Case cases[] = {
-        {0, "00"},           {254, "FE"},           {255, "FFFF00"},
-        {0xFFFD, "FFFDFF"},  {0xFFFE, "FFFFFFFEFF0000"}, {70000, "FFFFFF70110100"},
+        {0, "00"},
+        {254, "FE"},
+        {255, "FFFF00"},
+        {0xFFFD, "FFFDFF"},
+        {0xFFFE, "FFFFFFFEFF0000"},
+        {70000, "FFFFFF70110100"},
     };
     for (const Case& c : cases) {
         CArchiveWriter writer;
@@ -46,8 +50,8 @@ TEST(Archive, ObjectTagsShareOneRunningCount) {
     writer.WriteObjectTag("CPopAccounts"); // object 3
     writer.WriteObjectTag("CMessageInfo"); // class 4, object 5
     writer.WriteObjectTag("CMessageInfo");
-    EXPECT_EQ(Hex(writer.Bytes()), "FFFF01000C00" + Hex("CPopAccounts") + "0180" +
-                                       "FFFF01000C00" + Hex("CMessageInfo") + "0480");
+    EXPECT_EQ(Hex(writer.Bytes()), "FFFF01000C00" + Hex("CPopAccounts") + "0180" + "FFFF01000C00" +
+                                       Hex("CMessageInfo") + "0480");
 
     CArchiveReader reader(writer.Bytes());
     EXPECT_TRUE(reader.ReadObjectTag("CPopAccounts"));
@@ -80,9 +84,18 @@ TEST(Archive, DamagedInputFailsWithoutReadingPastTheEnd) {
         std::string expectedClass;
     };
     const Case cases[] = {
-        {std::string("\xFF\xFF\x01\x00\x0C\x00" "CMessageInfo", 18), "CPopAccounts"},
-        {std::string("\xFF\xFF\x02\x00\x0C\x00" "CPopAccounts", 18), "CPopAccounts"},
-        {std::string("\xFF\xFF\x01\x00\x40\x00" "CPop", 10), "CPopAccounts"},
+        {std::string("\xFF\xFF\x01\x00\x0C\x00"
+                     "CMessageInfo",
+                     18),
+         "CPopAccounts"},
+        {std::string("\xFF\xFF\x02\x00\x0C\x00"
+                     "CPopAccounts",
+                     18),
+         "CPopAccounts"},
+        {std::string("\xFF\xFF\x01\x00\x40\x00"
+                     "CPop",
+                     10),
+         "CPopAccounts"},
         {std::string("\x05\x80", 2), "CPopAccounts"},
         {std::string("\x02\x00", 2), "CPopAccounts"},
         {std::string("\xFF", 1), "CPopAccounts"},

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include "records/CSafeFile.h"
+
+// Hex digits of bytes, upper case, two per byte.
+inline std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// A length-prefixed short string as hex (below 255 bytes).
+inline std::string HexString(const std::string& text) {
+    return Hex(std::string(1, static_cast<char>(text.size())) + text);
+}
+
+inline std::string ReadWholeFile(const std::string& path) {
+    std::string bytes, error;
+    CSafeFile::Read(path, bytes, error);
+    return bytes;
+}
+
+inline std::string TempDataPath() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return std::string(data ? data : "/tmp") + "/TarnwickData";
+}
