@@ -243,8 +243,9 @@ bool CNmcliDialer::Available() const {
     return !FindOnPath("nmcli").empty();
 }
 
-void CNmcliDialer::SetTimeouts(int dialMs, int queryMs) {
+void CNmcliDialer::SetTimeouts(int dialMs, int hangUpMs, int queryMs) {
     m_nDialTimeoutMs = dialMs;
+    m_nHangUpTimeoutMs = hangUpMs;
     m_nQueryTimeoutMs = queryMs;
 }
 
@@ -274,7 +275,7 @@ bool CNmcliDialer::Dial(const std::string& entry, std::string& error) {
 
 void CNmcliDialer::HangUp(const std::string& entry) {
     if (!entry.empty())
-        RunNmcli({"connection", "down", "id", entry}, m_nQueryTimeoutMs);
+        RunNmcli({"connection", "down", "id", entry}, m_nHangUpTimeoutMs);
 }
 
 std::vector<std::string> CNmcliDialer::ActiveConnections() {

@@ -12,9 +12,12 @@
 // names.
 class CNmcliDialer : public CDialer {
 public:
-    // nmcli waits up to 90 s for a connection itself; the bound lies above that.
+    // nmcli waits up to 90 s for a connection to come up and 10 s for one to
+    // go down; the bounds lie above that. Queries run every second from the
+    // monitor and must not hold the program for long.
     static constexpr int kDefaultDialTimeoutMs = 120000;
-    static constexpr int kDefaultQueryTimeoutMs = 15000;
+    static constexpr int kDefaultHangUpTimeoutMs = 30000;
+    static constexpr int kDefaultQueryTimeoutMs = 5000;
     // The longest failure text handed on.
     static constexpr std::size_t kMaxErrorText = 256;
 
@@ -32,8 +35,8 @@ public:
     // counts as connected.
     std::vector<CActiveConnection> ActiveConnectionStates() override;
 
-    // Bounds for the dial and for every other call, in milliseconds.
-    void SetTimeouts(int dialMs, int queryMs);
+    // Bounds for the dial, the hang-up and every other call, in milliseconds.
+    void SetTimeouts(int dialMs, int hangUpMs, int queryMs);
 
     // One line of nmcli's terse output split into its fields at unescaped
     // ':', with nmcli's escaping ("\:" and "\\") undone.
@@ -43,5 +46,6 @@ public:
 
 private:
     int m_nDialTimeoutMs = kDefaultDialTimeoutMs;
+    int m_nHangUpTimeoutMs = kDefaultHangUpTimeoutMs;
     int m_nQueryTimeoutMs = kDefaultQueryTimeoutMs;
 };

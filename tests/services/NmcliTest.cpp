@@ -118,7 +118,7 @@ TEST(Nmcli, AHungNmcliIsKilledWithWhatItStarted) {
     CFakeNmcli nmcli;
     nmcli.SetHang();
     CNmcliDialer dialer;
-    dialer.SetTimeouts(200, 200);
+    dialer.SetTimeouts(200, 200, 200);
     std::string error;
     // The fake's own child holds the output open, so only the bounded wait
     // ends these calls.
