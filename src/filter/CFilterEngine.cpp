@@ -5,7 +5,9 @@
 #include "CBlacklistText.h"
 #include "CFilterTables.h"
 #include "CFilterText.h"
+#include "CHeaderLookup.h"
 #include "CRuleFile.h"
+#include "CTestedText.h"
 #include "pop3/CRawMessage.h"
 #include "records/CMessageSink.h"
 #include "records/CSafeFile.h"
@@ -168,13 +170,15 @@ bool CFilterEngine::SaveFilters(const std::string& dataFolder, CMessageSink& sin
 // ---- Matching
 
 bool CFilterEngine::MatchCondition(std::string value, const CFilterElement& rule) {
+    return Match(CTestedText(value), rule);
+}
+
+bool CFilterEngine::Match(const CTestedText& text, const CFilterElement& rule) {
     m_strMatchValue.clear();
-    const std::string_view trimmed = CFilterText::Trim(value);
-    if (trimmed.size() != value.size())
-        value = std::string(trimmed);
     const std::int32_t condition = rule.m_nCondition;
     m_nMatchCondition = condition;
     const bool fold = rule.m_bCaseMatters == 0;
+    const std::string& value = text.Value();
 
     switch (condition) {
     case FC_EQUALS:
@@ -203,24 +207,23 @@ bool CFilterEngine::MatchCondition(std::string value, const CFilterElement& rule
     if ((condition == FC_ENDS_WITH || condition == FC_NOT_ENDS_WITH) &&
         value.size() < pattern.size())
         return condition == FC_NOT_ENDS_WITH;
-    if (fold) {
-        CFilterText::LowerInPlace(value);
+    if (fold)
         CFilterText::LowerInPlace(m_strMatchValue);
-    }
+    const std::string& tested = fold ? text.Lower() : value;
     switch (condition) {
     case FC_CONTAINS:
-        return CFilterText::FindFrom(value, pattern, 0) != -1;
+        return CFilterText::FindFrom(tested, pattern, 0) != -1;
     case FC_NOT_CONTAINS:
-        return CFilterText::FindFrom(value, pattern, 0) == -1;
+        return CFilterText::FindFrom(tested, pattern, 0) == -1;
     case FC_CONTAINS_WORD:
-        return CFilterText::ContainsWord(pattern, value);
+        return CFilterText::ContainsWord(pattern, tested);
     case FC_STARTS_WITH:
-        return CFilterText::FindFrom(value, pattern, 0) == 0;
+        return tested.compare(0, pattern.size(), pattern) == 0;
     case FC_NOT_STARTS_WITH:
-        return CFilterText::FindFrom(value, pattern, 0) != 0;
+        return tested.compare(0, pattern.size(), pattern) != 0;
     default: { // FC_ENDS_WITH, FC_NOT_ENDS_WITH
         const bool ends =
-            value.compare(value.size() - pattern.size(), pattern.size(), pattern) == 0;
+            tested.compare(tested.size() - pattern.size(), pattern.size(), pattern) == 0;
         return ends == (condition == FC_ENDS_WITH);
     }
     }
@@ -265,11 +268,14 @@ std::string CFilterEngine::GetToken(const std::string& text, const std::string& 
 // ---- Scans
 
 bool CFilterEngine::IsFriend(const CRawMessage& message) {
-    const std::string address = ExtractAddress(message.FromValue());
-    const std::string domain = SenderDomain(address);
+    return IsFriendAddress(ExtractAddress(message.FromValue()));
+}
+
+bool CFilterEngine::IsFriendAddress(const std::string& address) {
+    const CTestedText whole(address);
+    const CTestedText domain(SenderDomain(address));
     for (const auto& rule : m_arrFriend) {
-        const std::string& tested = rule->m_nAddressPart == AP_EMAIL_ADDRESS ? address : domain;
-        if (MatchCondition(tested, *rule)) {
+        if (Match(rule->m_nAddressPart == AP_EMAIL_ADDRESS ? whole : domain, *rule)) {
             ++rule->m_nHits;
             return true;
         }
@@ -278,12 +284,15 @@ bool CFilterEngine::IsFriend(const CRawMessage& message) {
 }
 
 std::int32_t CFilterEngine::ScanSenderRules(const CRawMessage& message) {
-    const std::string address = ExtractAddress(message.FromValue());
-    const std::string domain = SenderDomain(address);
+    return ScanSenderAddress(ExtractAddress(message.FromValue()));
+}
+
+std::int32_t CFilterEngine::ScanSenderAddress(const std::string& address) {
+    const CTestedText whole(address);
+    const CTestedText domain(SenderDomain(address));
     for (const auto& rule : m_arrSender) {
         m_strMatchField = AddressPartName(rule->m_nAddressPart);
-        const std::string& tested = rule->m_nAddressPart == AP_EMAIL_ADDRESS ? address : domain;
-        if (MatchCondition(tested, *rule)) {
+        if (Match(rule->m_nAddressPart == AP_EMAIL_ADDRESS ? whole : domain, *rule)) {
             ++rule->m_nHits;
             return rule->m_nAction;
         }
@@ -292,9 +301,9 @@ std::int32_t CFilterEngine::ScanSenderRules(const CRawMessage& message) {
 }
 
 std::int32_t CFilterEngine::ScanSubjectRules(const CRawMessage& message) {
-    const std::string subject = message.SubjectValue();
+    const CTestedText subject(message.SubjectValue());
     for (const auto& rule : m_arrSubject) {
-        if (MatchCondition(subject, *rule)) {
+        if (Match(subject, *rule)) {
             ++rule->m_nHits;
             return rule->m_nAction;
         }
@@ -303,16 +312,17 @@ std::int32_t CFilterEngine::ScanSubjectRules(const CRawMessage& message) {
 }
 
 std::int32_t CFilterEngine::ScanHeaderRules(const CRawMessage& message) {
+    CHeaderLookup headers(message);
     for (const auto& rule : m_arrHeader) {
-        const std::string name = HeaderName(rule->m_nHeader, rule.get());
-        m_strMatchField = name;
+        m_strMatchField = HeaderName(rule->m_nHeader, rule.get());
+        const std::string& name = m_strMatchField;
         bool matched = false;
         if (rule->m_nCondition == FC_IS_PRESENT || rule->m_nCondition == FC_IS_MISSING) {
             m_nMatchCondition = rule->m_nCondition;
             m_strMatchValue.clear();
-            matched = message.HasHeader(name, 0) == (rule->m_nCondition == FC_IS_PRESENT);
+            matched = headers.Has(name) == (rule->m_nCondition == FC_IS_PRESENT);
         } else {
-            matched = MatchCondition(message.HeaderValue(name, 0), *rule);
+            matched = Match(headers.Value(name), *rule);
         }
         if (matched) {
             ++rule->m_nHits;
@@ -384,13 +394,12 @@ bool CFilterEngine::IsInvalidAddress(const std::string& address) {
 
 std::int32_t CFilterEngine::CheckMessage(const CRawMessage& message, std::uint32_t size) {
     const CSettings& settings = *m_pSettings;
-    if (IsFriend(message))
+    const std::string from = message.FromValue();
+    const std::string fromAddress = ExtractAddress(from);
+    if (IsFriendAddress(fromAddress))
         return FA_ACCEPT;
 
-    const std::string from = message.FromValue();
-    std::string sender = ExtractAddress(from);
-    if (sender.empty())
-        sender = from;
+    const std::string sender = fromAddress.empty() ? from : fromAddress;
     const std::string reply = ExtractAddress(message.ReplyAddress());
     const std::string recipient = ExtractAddress(message.ToValue());
 
@@ -412,7 +421,7 @@ std::int32_t CFilterEngine::CheckMessage(const CRawMessage& message, std::uint32
         }
     }
 
-    if (const std::int32_t v = ScanSenderRules(message); v != FA_ACCEPT) {
+    if (const std::int32_t v = ScanSenderAddress(fromAddress); v != FA_ACCEPT) {
         SetReason("Sender-" + m_strMatchField, ConditionName(m_nMatchCondition), m_strMatchValue);
         return v;
     }

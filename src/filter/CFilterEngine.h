@@ -11,6 +11,7 @@
 class CMessageSink;
 class CRawMessage;
 class CSettings;
+class CTestedText;
 
 // The spam screen: the rule vocabulary, the four rule lists, the blacklist and
 // the check that gives every new message its verdict (FA_ACCEPT, FA_QUERY or
@@ -155,6 +156,11 @@ public:
 
 private:
     bool MoveAsideIfDamaged(const std::string& path, CMessageSink& sink);
+    // MatchCondition on a text already trimmed and folded.
+    bool Match(const CTestedText& text, const CFilterElement& rule);
+    // The scans on the sender's address (ExtractAddress of From, no fallback).
+    bool IsFriendAddress(const std::string& address);
+    std::int32_t ScanSenderAddress(const std::string& address);
 
     const CSettings* m_pSettings;
     // Files found damaged on load that are moved aside before their next save.
