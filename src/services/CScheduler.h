@@ -24,7 +24,8 @@ public:
     void SetAccountCount(std::function<int()> count) { m_accountCount = std::move(count); }
 
     // Counts down CheckInterval minutes again and, with CheckAuto on, sets the
-    // due time CheckInterval minutes from now.
+    // due time CheckInterval minutes from now and the pane to that time; with
+    // CheckAuto off the pane reads "Next Check: Manual" and the due time stays.
     void ScheduleNextCheck();
     // "Last Check: " and the time now; called when a check passes its dial gate.
     void StampLastCheck();
