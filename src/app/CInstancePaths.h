@@ -21,7 +21,11 @@ inline QString RuntimeFolder() {
     return dir;
 }
 
-inline QString LockFile() { return RuntimeFolder() + "/tarnwick.lock"; }
-inline QString ServerName() { return RuntimeFolder() + "/tarnwick.socket"; }
+inline QString LockFile() {
+    return RuntimeFolder() + "/tarnwick.lock";
+}
+inline QString ServerName() {
+    return RuntimeFolder() + "/tarnwick.socket";
+}
 
 } // namespace InstancePaths

@@ -385,7 +385,9 @@ int main(int argc, char* argv[]) {
     Save(folder, "filter-new", NewFilter, tool);
     Save(folder, "filter-delete", DeleteFilter, tool);
     Save(folder, "filter-modify", ModifyFilter, tool);
-    Save(folder, "filter-up", [](QPainter& p) { Arrow(p, true); }, tool);
-    Save(folder, "filter-down", [](QPainter& p) { Arrow(p, false); }, tool);
+    Save(
+        folder, "filter-up", [](QPainter& p) { Arrow(p, true); }, tool);
+    Save(
+        folder, "filter-down", [](QPainter& p) { Arrow(p, false); }, tool);
     return 0;
 }

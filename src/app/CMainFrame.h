@@ -1,0 +1,210 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "CTrayStartup.h"
+#include "services/CWatcherHost.h"
+#include "views/CCommandTarget.h"
+
+class CCheckProgressWindow;
+class CClock;
+class CCommandTable;
+class CConnectionMonitor;
+class CDialer;
+class CFieldChooserBar;
+class CFilterView;
+class CFilteringFormView;
+class CMailWatcher;
+class CMessageBar;
+class CMessageReportDlg;
+class CProfileStore;
+class CSoundPlayer;
+class CSystemTray;
+class CVemmickView;
+class CWorkspaceBar;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QToolBar;
+
+// The program's main window: the menu bar, toolbar, status bar and docking
+// bars, the three views of its client area, the command table with its
+// enabling rules, the tray icon, the progress and report windows, and the
+// core state object it drives. It is the core's host.
+//
+// Create() runs the window's start-up steps in order; false means the
+// program must end (the reason has been shown). Closing the window, or the
+// end of the desktop session, saves everything; nothing is saved while
+// start-up has not finished.
+class CMainFrame : public QMainWindow, public CWatcherHost {
+    Q_OBJECT
+public:
+    // What start-up may be told instead of the real desktop (tests).
+    struct COptions {
+        std::function<bool()> trayAvailable; // default: the notification area exists
+        CTrayStartup::Wait trayWait;         // default: blocks, ends early when the tray appears
+        bool bTimers = true;                 // start the minute and start-up timers
+    };
+
+    CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, COptions options);
+    CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock);
+    ~CMainFrame() override;
+
+    bool Create();
+    // The saved layout and customisations (after Create, before the window shows).
+    void RestoreLayout();
+    void SaveLayout();
+    // Shows the window unless start-up parked it in the tray.
+    void ShowAtStartup();
+
+    // Commands: routed to the focused bar first, then the active view, then here.
+    void OnCommand(int id);
+    CCommandState QueryCommand(int id) const;
+    // Applies the enabling and check-mark rules to every action.
+    void UpdateCommandUI();
+
+    void SwitchView(QWidget* view);
+    void ShowEmailView();
+    void ShowFilterView();
+    void ShowSpamSettings();
+    void ToggleFilterBar();
+
+    // The start-with-the-desktop entry; "Not found reg" when it cannot be written.
+    void SetRunEntry();
+    void RemoveRunEntry();
+    // Stops the timers and saves (the desktop session is ending).
+    void OnEndSession();
+
+    // A context menu registered for the views: 130, 162 or 163.
+    QMenu* ContextMenu(int id) const { return m_contextMenus.value(id, nullptr); }
+    void ShowPopupMenu(int id, const QPoint& globalPos);
+    // Menu 131, as the View menu and a right-click on a bar show it.
+    QMenu* ToolbarMenu() const { return m_pToolbarMenu; }
+    QMenu* createPopupMenu() override;
+
+    CMailWatcher& Watcher() { return *m_pWatcher; }
+    CCommandTable& Commands() { return *m_pCommands; }
+    CSystemTray& Tray() { return *m_pTray; }
+    CCheckProgressWindow& Progress() { return *m_pProgress; }
+    CMessageReportDlg& Report() { return *m_pReport; }
+    QToolBar* Toolbar() const { return m_pToolbar; }
+    QToolBar* FilterBar() const { return m_pFilterBar; }
+    QDockWidget* WorkspaceDock() const { return m_pWorkspaceDock; }
+    QDockWidget* MessageDock() const { return m_pMessageDock; }
+    QDockWidget* FieldChooserDock() const { return m_pFieldChooserDock; }
+    QWidget* ActiveView() const { return m_pActiveView; }
+    CVemmickView* EmailView() const { return m_pEmailView; }
+    CFilterView* FilterView() const { return m_pFilterView; }
+    CFilteringFormView* SpamForm() const { return m_pSpamForm; }
+    CWorkspaceBar* Workspace() const { return m_pWorkspace; }
+    QString LastCheckPane() const;
+    QString NextCheckPane() const;
+    QList<int> ToolbarButtons() const { return m_arrToolbar; }
+    void SetToolbarButtons(const QList<int>& ids);
+
+    // --- CWatcherHost --------------------------------------------------------
+    void ShowMessage(const std::string& text, Icon icon) override;
+    void ShowFileError(const std::string& path, const std::string& reason) override;
+    void SetTrayTip(const std::string& text) override;
+    void SetProgressStatus(const std::string& text) override;
+    void ProgressReset() override;
+    void ProgressShow() override;
+    void ProgressHide() override;
+    void ProgressSetRange(int lower, int upper) override;
+    void ProgressSetStep(int step) override;
+    void ProgressStepIt() override;
+    void ProgressPump() override;
+    bool ProgressCancelled() const override;
+    void RefreshTreeAndList() override;
+    void Repaint() override;
+    void ApplySpamSettings() override;
+    void ApplyTrayState(const CTrayState& state) override;
+    void PlaySoundFile(const std::string& file) override;
+    void StartDetached(const std::string& program, const std::vector<std::string>& args) override;
+    void ShowMainWindow() override;
+    void MinimizeMainWindow() override;
+    bool IsMainWindowVisible() const override;
+    void ShowReportWindow(const std::string& text, bool topmost) override;
+    void HideReportWindow() override;
+    bool IsReportWindowVisible() const override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // Bars (CMainFrameBars.cpp).
+    bool CreateBars();
+    void CreateMenuBar();
+    void CreateToolbar();
+    void CreateStatusBar();
+    void CreateDocks();
+    void CreateFilterBar();
+    void CreateContextMenus();
+    QMenu* CommandMenu(const QString& title, const QList<std::pair<QString, int>>& items);
+    void ApplyMenuState(QMenu* menu);
+
+    bool CreateTray();
+    void StartMonitor();
+    void RebuildMailboxTree();
+    void UpdatePanes();
+    bool RouteToTarget(int id);
+    const CCommandTarget* FocusedTarget() const;
+    bool HandleEditCommand(int id);
+    CCommandState EditCommandState(int id) const;
+    void RunCheck(const std::function<void()>& check);
+    void ShutDownSteps();
+    void OnFilterCategory(const QString& category);
+    void Customize();
+    void ToggleDock(QDockWidget* dock);
+
+    CProfileStore& m_profile;
+    CDialer& m_dialer;
+    CClock& m_clock;
+    COptions m_options;
+    std::unique_ptr<CMailWatcher> m_pWatcher;
+    std::unique_ptr<CConnectionMonitor> m_pMonitor;
+
+    CCommandTable* m_pCommands = nullptr;
+    CSystemTray* m_pTray = nullptr;
+    CCheckProgressWindow* m_pProgress = nullptr;
+    CMessageReportDlg* m_pReport = nullptr;
+    CSoundPlayer* m_pSound = nullptr;
+
+    QToolBar* m_pToolbar = nullptr;
+    QList<int> m_arrToolbar;
+    QToolBar* m_pFilterBar = nullptr;
+    QLabel* m_pLastCheckPane = nullptr;
+    QLabel* m_pNextCheckPane = nullptr;
+    QDockWidget* m_pWorkspaceDock = nullptr;
+    QDockWidget* m_pMessageDock = nullptr;
+    QDockWidget* m_pFieldChooserDock = nullptr;
+    CWorkspaceBar* m_pWorkspace = nullptr;
+    CMessageBar* m_pMessageBar = nullptr;
+    CFieldChooserBar* m_pFieldChooser = nullptr;
+    QMenu* m_pToolbarMenu = nullptr;
+    QHash<int, QMenu*> m_contextMenus;
+    QList<QMenu*> m_arrMenus;
+
+    QStackedWidget* m_pViews = nullptr;
+    CVemmickView* m_pEmailView = nullptr;
+    CFilterView* m_pFilterView = nullptr;
+    CFilteringFormView* m_pSpamForm = nullptr;
+    QWidget* m_pActiveView = nullptr;
+
+    QTimer m_minuteTimer;
+    QTimer m_startupTimer;
+    QTimer m_monitorTimer;
+    bool m_bCloseAfterCheck = false;
+    bool m_bClosed = false;
+    int m_nProgressStep = 1;
+};

@@ -1,0 +1,234 @@
+// The main window's bars and menus: menu bar 128, the "Standard" toolbar,
+// the status bar with its two panes, the docking bars, the filter control
+// bar and the context menus the views show.
+#include <QAction>
+#include <QDockWidget>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "CCommandIds.h"
+#include "CCommandTable.h"
+#include "CMainFrame.h"
+#include "views/CFieldChooserBar.h"
+#include "views/CMessageBar.h"
+#include "views/CVemmickView.h"
+#include "views/CWorkspaceBar.h"
+
+bool CMainFrame::CreateBars() {
+    CreateMenuBar();
+    CreateToolbar();
+    CreateStatusBar();
+    CreateDocks();
+    CreateFilterBar();
+    CreateContextMenus();
+    return true;
+}
+
+void CMainFrame::CreateMenuBar() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("menuBar");
+    auto add = [this](QMenu* menu, std::initializer_list<int> ids) {
+        for (int id : ids) {
+            if (id == 0)
+                menu->addSeparator();
+            else
+                menu->addAction(m_pCommands->Action(id));
+        }
+    };
+    auto menu = [this, bar](const QString& title) {
+        QMenu* created = bar->addMenu(title);
+        connect(created, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+        m_arrMenus << created;
+        return created;
+    };
+    using namespace Cmd;
+    add(menu("&File"), {SaveMessage, PrintMessage, 0, Exit});
+    add(menu("&Edit"), {Cut, Copy, Paste, SelectAll, 0, Undo, Redo});
+    add(menu("&Mailboxes"),
+        {CheckSelected, ClearAndRecheck, AlwaysFilter, 0, CheckAll, StartEmailClient, 0,
+         SuspendAutoCheck, 0, NewMailboxWizard, SetupMailbox});
+    add(menu("M&essages"),
+        {DisplayMessage, DeleteMessage, SelectAllMessages, 0, AddToFriends, AddToBlacklist});
+    add(menu("&Tools"), {Options, 0, CustomizeDialog, FieldChooser, 0, ViewLogFile});
+    QMenu* view = menu("&View");
+    add(view, {ShowFilters, ShowEmails, 0});
+    // The "&Toolbars" place holds the toolbar menu 131.
+    m_pToolbarMenu = new QMenu("&Toolbars", this);
+    m_pToolbarMenu->setObjectName("toolbarMenu");
+    add(m_pToolbarMenu, {StandardToolbar, ToggleWorkspace, ToggleMessageBar, 0, CustomizeDialog});
+    connect(m_pToolbarMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+    view->addMenu(m_pToolbarMenu)->setData(ToolbarsPlaceholder);
+    add(view, {StatusBar});
+    add(menu("&Help"), {HelpTopics, 0, About});
+}
+
+void CMainFrame::SetToolbarButtons(const QList<int>& ids) {
+    m_arrToolbar = ids;
+    m_pToolbar->clear();
+    for (int id : ids) {
+        if (id == 0)
+            m_pToolbar->addSeparator();
+        else if (QAction* action = m_pCommands->Action(id))
+            m_pToolbar->addAction(action);
+    }
+    // The customise entry always ends the bar.
+    m_pToolbar->addSeparator();
+    auto* customize = new QAction("Customize...", m_pToolbar);
+    customize->setObjectName("customizeButton");
+    customize->setToolTip("Customize");
+    customize->setStatusTip("Customize toolbars and menus.");
+    connect(customize, &QAction::triggered, this, [this] { OnCommand(Cmd::CustomizeDialog); });
+    m_pToolbar->addAction(customize);
+}
+
+void CMainFrame::CreateToolbar() {
+    m_pToolbar = addToolBar("Standard");
+    m_pToolbar->setObjectName("Standard");
+    m_pToolbar->setIconSize(QSize(24, 24));
+    m_pToolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    SetToolbarButtons(CCommandTable::DefaultToolbar());
+}
+
+void CMainFrame::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("statusBar");
+    auto* ready = new QLabel("Ready", bar);
+    bar->addWidget(ready, 1);
+    auto pane = [bar](const QString& sizing, const QString& name) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(name);
+        label->setTextFormat(Qt::PlainText);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setMinimumWidth(QFontMetrics(label->font()).horizontalAdvance(sizing) + 16);
+        label->setAlignment(Qt::AlignCenter);
+        bar->addPermanentWidget(label);
+        return label;
+    };
+    m_pLastCheckPane = pane("Last Check: 00:00:00", "pane115");
+    m_pNextCheckPane = pane("Next Check: 00:00:00", "pane114");
+}
+
+void CMainFrame::CreateDocks() {
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+    m_pWorkspace = new CWorkspaceBar;
+    m_pWorkspaceDock = new QDockWidget("Workspace", this);
+    m_pWorkspaceDock->setObjectName("workspaceBar");
+    m_pWorkspaceDock->setWidget(m_pWorkspace);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pWorkspaceDock);
+    resizeDocks({m_pWorkspaceDock}, {200}, Qt::Horizontal);
+
+    m_pMessageBar = new CMessageBar;
+    m_pMessageDock = new QDockWidget("Message Display", this);
+    m_pMessageDock->setObjectName("messageBar");
+    m_pMessageDock->setWidget(m_pMessageBar);
+    addDockWidget(Qt::BottomDockWidgetArea, m_pMessageDock);
+    resizeDocks({m_pMessageDock}, {150}, Qt::Vertical);
+    m_pMessageDock->hide();
+
+    m_pFieldChooser = new CFieldChooserBar;
+    m_pFieldChooser->SetHiddenColumns(m_pEmailView->HiddenColumnTitles());
+    m_pFieldChooserDock = new QDockWidget("Email Field Chooser", this);
+    m_pFieldChooserDock->setObjectName("fieldChooser");
+    m_pFieldChooserDock->setWidget(m_pFieldChooser);
+    m_pFieldChooserDock->setAllowedAreas(Qt::NoDockWidgetArea);
+    addDockWidget(Qt::RightDockWidgetArea, m_pFieldChooserDock);
+    m_pFieldChooserDock->setFloating(true);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int third = screen ? screen->geometry().height() / 3 : 200;
+    m_pFieldChooserDock->setGeometry(100, third, 180, 200);
+    m_pFieldChooserDock->hide();
+
+    for (QDockWidget* dock : {m_pWorkspaceDock, m_pMessageDock, m_pFieldChooserDock})
+        connect(dock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
+    connect(m_pWorkspace, &CWorkspaceBar::FilterCategorySelected, this,
+            &CMainFrame::OnFilterCategory);
+}
+
+void CMainFrame::CreateFilterBar() {
+    m_pFilterBar = new QToolBar("Filter Control", this);
+    m_pFilterBar->setObjectName("filterControlBar");
+    m_pFilterBar->setOrientation(Qt::Vertical);
+    m_pFilterBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_pFilterBar->setIconSize(QSize(32, 32));
+    m_pFilterBar->setMovable(false);
+    for (int id : {Cmd::NewFilter, Cmd::DeleteFilter, Cmd::ModifyFilter, Cmd::MoveFilterUp,
+                   Cmd::MoveFilterDown})
+        m_pFilterBar->addAction(m_pCommands->Action(id));
+    addToolBar(Qt::RightToolBarArea, m_pFilterBar);
+    // It belongs to the filter list: shown with it (the view switch) or by 32842.
+    m_pFilterBar->hide();
+}
+
+QMenu* CMainFrame::CommandMenu(const QString& title, const QList<std::pair<QString, int>>& items) {
+    auto* menu = new QMenu(title, this);
+    for (const auto& [text, id] : items) {
+        QAction* action = menu->addAction(text);
+        action->setData(id);
+        const int command = id;
+        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { ApplyMenuState(menu); });
+    return menu;
+}
+
+void CMainFrame::ApplyMenuState(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        if (!action->data().isValid())
+            continue;
+        const CCommandState state = QueryCommand(action->data().toInt());
+        action->setEnabled(state.bEnabled);
+        action->setCheckable(state.bCheckable);
+        action->setChecked(state.bChecked);
+    }
+}
+
+void CMainFrame::CreateContextMenus() {
+    using namespace Cmd;
+    m_contextMenus.insert(
+        130, CommandMenu("Edit menu", {{"Cu&t", Cut}, {"&Copy", Copy}, {"&Paste", Paste}}));
+    m_contextMenus.insert(
+        162, CommandMenu("Message menu", {{"&Display Selected Message", DisplayMessage},
+                                          {"&Delete Selected Message", DeleteMessage},
+                                          {"&Print Message", PrintMessage},
+                                          {"Add to &Friends List", AddToFriends},
+                                          {"&Add to Blacklist", AddToBlacklist}}));
+    m_contextMenus.insert(
+        163, CommandMenu("Mailbox menu", {{"&Check Selected Mailbox", CheckSelected},
+                                          {"Check &All", CheckAll},
+                                          {"Start &Email Client", StartEmailClient},
+                                          {"Clear All Entries && Re-check", ClearAndRecheck},
+                                          {"Always &Filter this Mailbox", AlwaysFilter}}));
+
+    auto attach = [this](QWidget* widget, int menu) {
+        widget->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(widget, &QWidget::customContextMenuRequested, this,
+                [this, widget, menu](const QPoint& pos) {
+                    ShowPopupMenu(menu, widget->mapToGlobal(pos));
+                });
+    };
+    attach(m_pEmailView, 162);
+    attach(m_pWorkspace->MailboxTree(), 163);
+    attach(m_pMessageBar, 130);
+}
+
+void CMainFrame::ShowPopupMenu(int id, const QPoint& globalPos) {
+    if (QMenu* menu = ContextMenu(id))
+        menu->popup(globalPos);
+}
+
+QMenu* CMainFrame::createPopupMenu() {
+    // A right-click on a bar shows the toolbar menu 131.
+    auto* menu = new QMenu(this);
+    UpdateCommandUI();
+    menu->addActions(m_pToolbarMenu->actions());
+    return menu;
+}

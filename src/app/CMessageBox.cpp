@@ -1,0 +1,49 @@
+#include "CMessageBox.h"
+
+#include <QMessageBox>
+
+namespace {
+
+QString IconName(CMessageSink::Icon icon) {
+    switch (icon) {
+    case CMessageSink::Icon::Stop:
+        return "Stop";
+    case CMessageSink::Icon::Warning:
+        return "Warning";
+    case CMessageSink::Icon::Question:
+        return "Question";
+    case CMessageSink::Icon::Information:
+        return "Information";
+    case CMessageSink::Icon::None:
+        break;
+    }
+    return "None";
+}
+
+QMessageBox::Icon BoxIcon(CMessageSink::Icon icon) {
+    switch (icon) {
+    case CMessageSink::Icon::Stop:
+        return QMessageBox::Critical;
+    case CMessageSink::Icon::Warning:
+        return QMessageBox::Warning;
+    case CMessageSink::Icon::Question:
+        return QMessageBox::Question;
+    case CMessageSink::Icon::Information:
+        return QMessageBox::Information;
+    case CMessageSink::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+void CMessageBox::Show(QWidget* parent, const QString& text, CMessageSink::Icon icon) {
+    if (s_pRecorded) {
+        s_pRecorded->append(QString("[%1] %2").arg(IconName(icon), text));
+        return;
+    }
+    QMessageBox box(BoxIcon(icon), "Tarnwick", text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}

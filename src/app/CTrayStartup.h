@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+#include "records/CMessageSink.h"
+
+class CProfileStore;
+
+// Creates the tray icon at start-up with one delayed second attempt.
+//
+// The delay is IconStartDelay (seconds) taken into 10..60. When the second
+// attempt fails too, the delay stored for the next start is raised by 5 (to
+// at most 60) and the program must end; when it needed the second attempt
+// and DelayWarn is on, the user is told. DelayWarn is written back as read,
+// so that the value exists in the profile.
+class CTrayStartup {
+public:
+    using Create = std::function<bool()>;
+    using Wait = std::function<void(int seconds)>;
+    using Show = std::function<void(const QString& text, CMessageSink::Icon icon)>;
+
+    // True when the icon exists; false when the program must end (the text
+    // has been shown).
+    static bool Run(CProfileStore& profile, const Create& create, const Wait& wait,
+                    const Show& show);
+
+    static constexpr int kMinDelay = 10;
+    static constexpr int kMaxDelay = 60;
+};
