@@ -1,0 +1,160 @@
+#include "CMailSocket.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// Waits for `events` on `fd` until the deadline; the poll() result bits, 0
+// on timeout, -1 on failure. Signals do not shorten the wait.
+int PollUntil(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        pollfd waiter{fd, events, 0};
+        const int result = ::poll(&waiter, 1, MillisecondsLeft(deadline));
+        if (result < 0 && errno == EINTR)
+            continue;
+        return result <= 0 ? result : waiter.revents;
+    }
+}
+
+} // namespace
+
+CMailSocket::~CMailSocket() {
+    Close();
+}
+
+bool CMailSocket::OpenSocket(int family) {
+    Close();
+    m_hSocket = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (m_hSocket < 0)
+        return false;
+    m_nFamily = family;
+    m_bFresh = true;
+    // Every command goes out in one write; waiting to merge it with a later
+    // one only delays the reply.
+    const int on = 1;
+    ::setsockopt(m_hSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return true;
+}
+
+bool CMailSocket::Create() {
+    return OpenSocket(AF_INET);
+}
+
+bool CMailSocket::ConnectTo(const std::string& host, int port, unsigned timeoutMs) {
+    if (port < 0 || port > 65535 || host.empty())
+        return false;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = AI_ADDRCONFIG;
+    addrinfo* addresses = nullptr;
+    const std::string service = std::to_string(port);
+    int resolved = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses);
+    if (resolved != 0) {
+        // AI_ADDRCONFIG refuses loopback-only hosts on some systems.
+        hints.ai_flags = 0;
+        resolved = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses);
+    }
+    if (resolved != 0)
+        return false;
+    bool connected = false;
+    for (addrinfo* a = addresses; a && !connected; a = a->ai_next) {
+        if (!(m_bFresh && m_nFamily == a->ai_family && m_hSocket >= 0) && !OpenSocket(a->ai_family))
+            continue;
+        m_bFresh = false;
+        connected = ConnectOne(a->ai_addr, a->ai_addrlen, timeoutMs);
+    }
+    ::freeaddrinfo(addresses);
+    if (!connected) {
+        Close();
+        return false;
+    }
+    m_dwSendTimeout = timeoutMs;
+    return true;
+}
+
+bool CMailSocket::ConnectOne(const void* address, unsigned length, unsigned timeoutMs) {
+    if (::connect(m_hSocket, static_cast<const sockaddr*>(address), length) == 0)
+        return true;
+    if (errno != EINPROGRESS && errno != EINTR)
+        return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (PollUntil(m_hSocket, POLLOUT, deadline) <= 0)
+        return false;
+    int error = 0;
+    socklen_t size = sizeof error;
+    return ::getsockopt(m_hSocket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+}
+
+bool CMailSocket::Send(const char* data, std::size_t length) {
+    if (m_hSocket < 0)
+        return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(m_dwSendTimeout);
+    while (length > 0) {
+        const ssize_t sent = ::send(m_hSocket, data, length, MSG_NOSIGNAL);
+        if (sent > 0) {
+            data += sent;
+            length -= static_cast<std::size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const int events = PollUntil(m_hSocket, POLLOUT, deadline);
+            if (events > 0 && !(events & (POLLERR | POLLHUP | POLLNVAL)))
+                continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+long CMailSocket::Receive(char* buffer, std::size_t size) {
+    if (m_hSocket < 0)
+        return -1;
+    for (;;) {
+        const ssize_t got = ::recv(m_hSocket, buffer, size, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        return static_cast<long>(got);
+    }
+}
+
+bool CMailSocket::WaitReadable(int timeoutMs, bool& readable) {
+    readable = false;
+    if (m_hSocket < 0)
+        return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    const int events = PollUntil(m_hSocket, POLLIN, deadline);
+    if (events < 0 || (events & POLLNVAL))
+        return false;
+    // An error or hang-up also counts: the next Receive reports it.
+    readable = events > 0;
+    return true;
+}
+
+void CMailSocket::Close() {
+    if (m_hSocket >= 0)
+        ::close(m_hSocket);
+    m_hSocket = -1;
+    m_nFamily = 0;
+    m_bFresh = false;
+}

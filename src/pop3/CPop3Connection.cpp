@@ -1,0 +1,365 @@
+#include "CPop3Connection.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "CMailSocket.h"
+#include "CRawMessage.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kLineEnd = "\r\n";
+const std::string kMultiLineEnd = "\r\n.\r\n";
+constexpr std::size_t kStatusLineSize = 1000;
+constexpr std::size_t kStatReplySize = 100;
+constexpr std::size_t kListGrowth = 4096;
+constexpr std::size_t kTextGrowth = 32000;
+constexpr std::size_t kBytesPerListing = 14;
+constexpr std::size_t kReplySlack = 100;
+// The longest wait on the socket before the timeout is looked at again.
+constexpr int kWaitStepMs = 250;
+// Caps the memory set aside ahead of the data: a listed size is the server's
+// word, and a huge one must not reserve memory before any byte arrives.
+constexpr std::size_t kMaxReadAhead = 1 << 20;
+
+const char* const kCreateFailed = "Failed to create client socket";
+const char* const kConnectFailed = "Could not connect to the POP3 mailbox";
+const char* const kGreetingFailed =
+    "Tarnwick timed out while waiting for a command response from the POP3 server";
+const char* const kUserNotSent = "Failed to send the USER command to the POP3 server";
+const char* const kUserRefused = "User Name not recognized by the POP3 server";
+const char* const kPassNotSent = "Failed to send the PASS command to the POP3 server";
+const char* const kPassRefused = "User name or Password not recognized by the POP3 server";
+const char* const kStatNotSent = "Failed to send the STAT command to the POP3 server";
+const char* const kStatNotRead = "Error retrieving the STAT response from the POP3 server";
+const char* const kStatNotUpper = "POP3 server did not respond correctly to the STAT response";
+const char* const kListNotSent = "Failed to send the LIST command to the POP3 server";
+const char* const kListNotRead = "Error retrieving the LIST command from the POP3 server";
+const char* const kTopNotSent = "Failed to send the TOP command to the POP3 server";
+const char* const kRetrNotSent = "Failed to send the RETR command to the POP3 server";
+const char* const kDeleNotSent = "Failed to send the DELE command to the POP3 server";
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool StartsWithOk(const char* text, std::size_t length, bool foldCase) {
+    if (length < 3)
+        return false;
+    if (!foldCase)
+        return std::memcmp(text, "+OK", 3) == 0;
+    return text[0] == '+' && AsciiUpper(text[1]) == 'O' && AsciiUpper(text[2]) == 'K';
+}
+
+// A decimal number from `pos` on: blanks skipped, an optional sign, the
+// digits; no digits give 0. Saturates at the limits of 32 bits.
+std::int32_t NumberAt(const std::string& text, std::size_t pos) {
+    while (pos < text.size() && IsBlank(text[pos]))
+        ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+        negative = text[pos++] == '-';
+    std::int64_t value = 0;
+    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos)
+        value = std::min(value * 10 + (text[pos] - '0'), kLimit);
+    if (negative)
+        return static_cast<std::int32_t>(-value);
+    return static_cast<std::int32_t>(std::min(value, kLimit - 1));
+}
+
+bool HasLineBreak(const std::string& text) {
+    return text.find_first_of("\r\n") != std::string::npos;
+}
+
+// The text after the status line, with the transfer's dot-stuffing undone: a
+// line that begins with two dots keeps one.
+std::string UnstuffedBody(const std::string& reply) {
+    const std::size_t statusEnd = reply.find('\n');
+    std::string text;
+    if (statusEnd == std::string::npos)
+        return text;
+    text.reserve(reply.size() - statusEnd - 1);
+    bool lineStart = true;
+    for (std::size_t i = statusEnd + 1; i < reply.size(); ++i) {
+        const char c = reply[i];
+        if (lineStart && c == '.' && i + 1 < reply.size() && reply[i + 1] == '.') {
+            lineStart = false;
+            continue;
+        }
+        text += c;
+        lineStart = c == '\n' && i > 0 && reply[i - 1] == '\r';
+    }
+    return text;
+}
+
+} // namespace
+
+CPop3Connection::CPop3Connection() : m_Socket(std::make_unique<CMailSocket>()) {}
+
+CPop3Connection::CPop3Connection(std::unique_ptr<CMailTransport> transport)
+    : m_Socket(std::move(transport)) {}
+
+CPop3Connection::~CPop3Connection() {
+    if (m_bSessionOpen)
+        Quit();
+    m_Socket->Close();
+}
+
+void CPop3Connection::Report(const char* text) const {
+    if (m_errorSink)
+        m_errorSink(text);
+}
+
+bool CPop3Connection::SendCommand(const std::string& command) {
+    return m_Socket->Send(command.data(), command.size());
+}
+
+bool CPop3Connection::SendCommand(const char* verb, int number, const char* tail) {
+    char command[64];
+    std::snprintf(command, sizeof command, "%s %d%s\r\n", verb, number, tail);
+    return SendCommand(std::string(command));
+}
+
+bool CPop3Connection::SendLogin(const char* verb, const std::string& value) {
+    if (HasLineBreak(value))
+        return false;
+    return SendCommand(std::string(verb) + " " + value + kLineEnd);
+}
+
+bool CPop3Connection::Login(const std::string& host, const std::string& user,
+                            const std::string& password, int port) {
+    m_bListRetrieved = m_bStatRetrieved = false;
+    if (!m_Socket->Create()) {
+        Report(kCreateFailed);
+        return false;
+    }
+    if (!m_Socket->ConnectTo(host, port, m_dwTimeout)) {
+        m_Socket->Close();
+        Report(kConnectFailed);
+        return false;
+    }
+    m_bSessionOpen = true;
+    const char* failure = nullptr;
+    if (!ReadStatusLine())
+        failure = kGreetingFailed;
+    else if (!SendLogin("USER", user))
+        failure = kUserNotSent;
+    else if (!ReadStatusLine())
+        failure = kUserRefused;
+    else if (!SendLogin("PASS", password))
+        failure = kPassNotSent;
+    else if (!ReadStatusLine())
+        failure = kPassRefused;
+    if (!failure)
+        return true;
+    Report(failure);
+    Quit();
+    return false;
+}
+
+bool CPop3Connection::QueryStat(std::int32_t& count, std::int32_t& size) {
+    if (!SendCommand("STAT\r\n")) {
+        Report(kStatNotSent);
+        return false;
+    }
+    return ReadStatReply(count, size);
+}
+
+bool CPop3Connection::FetchSizes() {
+    std::int32_t count = m_nMessages;
+    if (!m_bStatRetrieved) {
+        std::int32_t total = 0;
+        if (!QueryStat(count, total))
+            return false;
+        m_bStatRetrieved = true;
+    }
+    if (!SendCommand("LIST\r\n")) {
+        Report(kListNotSent);
+        return false;
+    }
+    m_bListRetrieved = ReadSizeList(count);
+    return m_bListRetrieved;
+}
+
+bool CPop3Connection::SizeOf(int number, std::uint32_t& size) {
+    if (!m_bListRetrieved && !FetchSizes())
+        return false;
+    if (number < 1 || static_cast<std::size_t>(number) > m_arrSizes.size())
+        return false;
+    size = m_arrSizes[static_cast<std::size_t>(number) - 1];
+    return true;
+}
+
+bool CPop3Connection::FetchText(const char* verb, const char* tail, const char* sendFailure,
+                                int number, CRawMessage& message, bool wholeMessage) {
+    std::uint32_t size = 0;
+    if (!SizeOf(number, size))
+        return false;
+    if (!SendCommand(verb, number, tail)) {
+        Report(sendFailure);
+        return false;
+    }
+    return ReadMessageText(message, size, wholeMessage);
+}
+
+bool CPop3Connection::FetchHeader(int number, CRawMessage& message) {
+    return FetchText("TOP", " 0", kTopNotSent, number, message, false);
+}
+
+bool CPop3Connection::FetchMessage(int number, CRawMessage& message) {
+    return FetchText("RETR", "", kRetrNotSent, number, message, true);
+}
+
+bool CPop3Connection::DeleteMessage(int number) {
+    if (!m_bListRetrieved && !FetchSizes())
+        return false;
+    if (!SendCommand("DELE", number, "")) {
+        Report(kDeleNotSent);
+        return false;
+    }
+    return ReadStatusLine();
+}
+
+bool CPop3Connection::Quit() {
+    bool result = false;
+    if (m_bSessionOpen) {
+        // A server that is gone still gets its connection closed below.
+        SendCommand("QUIT\r\n");
+        result = ReadStatusLine();
+        m_bSessionOpen = m_bListRetrieved = m_bStatRetrieved = false;
+    }
+    m_Socket->Close();
+    return result;
+}
+
+bool CPop3Connection::ReadStatusLine() {
+    return ReadUntil(m_strReply, kStatusLineSize, kLineEnd, kListGrowth);
+}
+
+bool CPop3Connection::ReadStatReply(std::int32_t& count, std::int32_t& size) {
+    if (!ReadUntil(m_strReply, kStatReplySize, kLineEnd, kListGrowth)) {
+        Report(kStatNotRead);
+        return false;
+    }
+    if (!StartsWithOk(m_strReply.data(), m_strReply.size(), false)) {
+        Report(kStatNotUpper);
+        return false;
+    }
+    const std::size_t first = m_strReply.find_first_of(" \t");
+    if (first == std::string::npos)
+        return false;
+    count = NumberAt(m_strReply, first);
+    m_nMessages = count;
+    const std::size_t second = m_strReply.find_first_of(" \t", first + 1);
+    if (second == std::string::npos)
+        return false;
+    size = NumberAt(m_strReply, second);
+    return true;
+}
+
+bool CPop3Connection::ReadSizeList(std::int32_t count) {
+    const std::int64_t expected = std::int64_t{count} * kBytesPerListing + kReplySlack;
+    if (!ReadUntil(m_strReply, static_cast<std::size_t>(std::max<std::int64_t>(expected, 100)),
+                   kMultiLineEnd, kListGrowth)) {
+        Report(kListNotRead);
+        return false;
+    }
+    m_arrSizes.clear();
+    const std::size_t statusEnd = m_strReply.find('\n');
+    if (statusEnd == std::string::npos)
+        return true;
+    for (std::size_t pos = m_strReply.find_first_of(" \t", statusEnd + 1); pos != std::string::npos;
+         pos = m_strReply.find_first_of(" \t", pos + 1))
+        m_arrSizes.push_back(static_cast<std::uint32_t>(NumberAt(m_strReply, pos)));
+    return true;
+}
+
+bool CPop3Connection::ReadMessageText(CRawMessage& message, std::uint32_t size, bool wholeMessage) {
+    if (!ReadUntil(m_strReply, std::size_t{size} + kReplySlack, kMultiLineEnd, kTextGrowth))
+        return false;
+    std::string text = UnstuffedBody(m_strReply);
+    // The CR LF before the dot line ends the message's last line. A header
+    // (TOP n 0) ends with an empty line, whose CR LF is left off so that the
+    // text ends with the last header line; a whole message keeps it.
+    if (wholeMessage && !text.empty())
+        text += kLineEnd;
+    message.SetText(std::move(text));
+    return true;
+}
+
+bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
+                                const std::string& terminator, std::size_t growthStep) {
+    // `size` is the reply buffer's size as the growth rule counts it; the
+    // string's own storage only follows the data that actually arrives, and
+    // grows geometrically, so a long reply is never copied over and over.
+    std::size_t size = std::max<std::size_t>(initialSize, 2);
+    std::size_t received = 0;
+    buffer.assign(std::min(size, kMaxReadAhead), '\0');
+    const bool multiLine = terminator != kLineEnd;
+    bool statusSeen = false;
+    bool ended = false;
+    auto lastData = Clock::now();
+    while (!ended) {
+        const auto silent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastData).count();
+        if (silent > static_cast<long long>(m_dwTimeout)) {
+            buffer.resize(received);
+            return false;
+        }
+        const long long left = static_cast<long long>(m_dwTimeout) - silent + 1;
+        bool readable = false;
+        if (!m_Socket->WaitReadable(static_cast<int>(std::min<long long>(kWaitStepMs, left)),
+                                    readable)) {
+            buffer.resize(received);
+            return false;
+        }
+        if (!readable)
+            continue;
+        // One byte stays free, as for a terminating zero, so that a read that
+        // fills the rest tells the buffer is too small.
+        const std::size_t room = size > received + 1 ? size - received - 1 : 0;
+        const std::size_t chunk = std::min(room, kMaxReadAhead);
+        if (buffer.size() < received + chunk)
+            buffer.resize(std::max(received + chunk, buffer.size() * 2));
+        const long got = chunk ? m_Socket->Receive(buffer.data() + received, chunk) : 0;
+        if (got <= 0) {
+            buffer.resize(received);
+            return false;
+        }
+        const std::size_t before = received;
+        received += static_cast<std::size_t>(got);
+        lastData = Clock::now();
+        if (static_cast<std::size_t>(got) == room)
+            size += growthStep;
+        if (multiLine && !statusSeen) {
+            const std::size_t from = before > 0 ? before - 1 : 0;
+            const std::size_t lineEnd =
+                std::string_view(buffer.data(), received).find(kLineEnd, from);
+            if (lineEnd != std::string::npos) {
+                statusSeen = true;
+                // A refusal is one line: waiting for the dot line would only
+                // end in the timeout.
+                if (!StartsWithOk(buffer.data(), received, true)) {
+                    buffer.resize(lineEnd);
+                    return false;
+                }
+            }
+        }
+        ended = received >= terminator.size() &&
+                std::memcmp(buffer.data() + received - terminator.size(), terminator.data(),
+                            terminator.size()) == 0;
+    }
+    buffer.resize(received - terminator.size());
+    return StartsWithOk(buffer.data(), buffer.size(), true);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CMailTransport.h"
+
+class CRawMessage;
+
+// A POP3 client for one server at a time: USER/PASS login, STAT, LIST,
+// TOP n 0, RETR, DELE and QUIT, strictly one command at a time.
+//
+// Every call blocks until its reply is complete or the reply timeout has run
+// out; the timeout counts from the last byte received, so a slow but living
+// server keeps a read alive. Replies are taken the moment they arrive.
+//
+// Failures are values: calls return false, and where a failure has a text it
+// goes to the error sink, one call per failure, in the order they occur. The
+// texts are fixed and shown to the user. "+OK" is compared with ASCII letters
+// folded everywhere except in the STAT reply, which must say "+OK".
+//
+// Call order: SetReplyTimeout, Login, then any of QueryStat, SizeOf,
+// FetchHeader, FetchMessage, DeleteMessage, and Quit after every successful
+// login. A failed Login has already closed the connection. The size list is
+// fetched once per login (after a STAT of its own) by the first call that
+// needs it. Destroying the object quits an open session.
+class CPop3Connection {
+public:
+    using ErrorSink = std::function<void(const std::string&)>;
+
+    // Talks plain TCP (CMailSocket).
+    CPop3Connection();
+    // Talks over the given transport (e.g. a TLS layer).
+    explicit CPop3Connection(std::unique_ptr<CMailTransport> transport);
+    virtual ~CPop3Connection();
+    CPop3Connection(const CPop3Connection&) = delete;
+    CPop3Connection& operator=(const CPop3Connection&) = delete;
+
+    void SetErrorSink(ErrorSink sink) { m_errorSink = std::move(sink); }
+    // Milliseconds a reply may stay silent; also bounds the connect.
+    void SetReplyTimeout(std::uint32_t milliseconds) { m_dwTimeout = milliseconds; }
+    std::uint32_t ReplyTimeout() const { return m_dwTimeout; }
+
+    // Connects, reads the greeting, sends USER and PASS. A user name or
+    // password holding CR or LF is never sent (it would smuggle in further
+    // commands): the login fails as if that command could not be sent.
+    bool Login(const std::string& host, const std::string& user, const std::string& password,
+               int port);
+    // STAT: the message count (also kept for the size list) and total size.
+    bool QueryStat(std::int32_t& count, std::int32_t& size);
+    // STAT (once per login) and LIST into the size list.
+    bool FetchSizes();
+    // The listed size of message `number` (from 1), fetching the list first
+    // when this login has none. False outside 1 to the list's length.
+    bool SizeOf(int number, std::uint32_t& size);
+    // TOP number 0 into `message`: the header lines, each ended by CR LF,
+    // without the status line. `message` keeps its old text on failure.
+    bool FetchHeader(int number, CRawMessage& message);
+    // RETR number into `message`: the message as the server holds it
+    // (header, empty line, body, every line ended by CR LF), without the
+    // status line and the dot line, dot-stuffing undone.
+    bool FetchMessage(int number, CRawMessage& message);
+    bool DeleteMessage(int number);
+    // Sends QUIT when a session is open and reads its reply, then closes the
+    // connection in any case. The result of the reply; false when there was
+    // no session.
+    bool Quit();
+
+    bool IsSessionOpen() const { return m_bSessionOpen; }
+    std::int32_t MessageCount() const { return m_nMessages; }
+    const std::vector<std::uint32_t>& Sizes() const { return m_arrSizes; }
+    // The last reply read, without its terminator (for diagnostics).
+    const std::string& LastReply() const { return m_strReply; }
+
+protected:
+    // The reply readers; each reads one whole reply from the server.
+    virtual bool ReadStatReply(std::int32_t& count, std::int32_t& size);
+    virtual bool ReadStatusLine();
+    virtual bool ReadSizeList(std::int32_t count);
+    // The text of a TOP (`wholeMessage` false) or RETR reply into `message`.
+    virtual bool ReadMessageText(CRawMessage& message, std::uint32_t size, bool wholeMessage);
+    // Reads into `buffer` until the received text ends with `terminator`,
+    // which is then cut off. The buffer starts at `initialSize` bytes and
+    // grows by `growthStep` whenever a read fills it. A reply with a longer
+    // terminator than CR LF is multi-line: when its first line is not +OK, it
+    // ends at that line. True when the reply starts with +OK (any case). On
+    // failure `buffer` holds what arrived.
+    virtual bool ReadUntil(std::string& buffer, std::size_t initialSize,
+                           const std::string& terminator, std::size_t growthStep);
+
+private:
+    bool SendCommand(const std::string& command);
+    bool SendCommand(const char* verb, int number, const char* tail);
+    bool SendLogin(const char* verb, const std::string& value);
+    void Report(const char* text) const;
+    bool FetchText(const char* verb, const char* tail, const char* sendFailure, int number,
+                   CRawMessage& message, bool wholeMessage);
+
+    std::unique_ptr<CMailTransport> m_Socket;
+    std::int32_t m_nMessages = 0;
+    bool m_bListRetrieved = false;
+    bool m_bStatRetrieved = false;
+    std::vector<std::uint32_t> m_arrSizes;
+    bool m_bSessionOpen = false;
+    std::uint32_t m_dwTimeout = 2000;
+    ErrorSink m_errorSink;
+    std::string m_strReply;
+};

@@ -1,0 +1,469 @@
+// CPop3Connection against a scripted server: what a real server will not do,
+// and the exact bytes the client writes.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "CFakePop3Server.h"
+#include "pop3/CPop3Connection.h"
+#include "pop3/CRawMessage.h"
+
+namespace {
+
+const char* const kGreetingText =
+    "Tarnwick timed out while waiting for a command response from the POP3 server";
+const char* const kStatText = "Error retrieving the STAT response from the POP3 server";
+const char* const kStatCaseText = "POP3 server did not respond correctly to the STAT response";
+const char* const kListText = "Error retrieving the LIST command from the POP3 server";
+
+// A connection whose error texts are collected in order.
+struct CClient {
+    CClient() {
+        m_pop3.SetErrorSink([this](const std::string& text) { m_arrErrors.push_back(text); });
+    }
+    CPop3Connection m_pop3;
+    std::vector<std::string> m_arrErrors;
+};
+
+// The usual start of a script: greeting, USER u, PASS p accepted.
+CFakePop3Server& LoggedIn(CFakePop3Server& server) {
+    return server.Send("+OK ready\r\n")
+        .Reply("USER u\r\n", "+OK\r\n")
+        .Reply("PASS p\r\n", "+OK in\r\n");
+}
+
+void Start(CFakePop3Server& server) {
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+}
+
+bool LogIn(CClient& client, const CFakePop3Server& server, const std::string& user = "u",
+           const std::string& password = "p") {
+    return client.m_pop3.Login("127.0.0.1", user, password, server.Port());
+}
+
+// A port on 127.0.0.1 that refuses connections.
+int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+TEST(Pop3ScriptTest, LoginSendsUserThenPass) {
+    CFakePop3Server server;
+    LoggedIn(server).Reply("QUIT\r\n", "+OK bye\r\n");
+    Start(server);
+    CClient client;
+    ASSERT_TRUE(LogIn(client, server));
+    EXPECT_TRUE(client.m_pop3.IsSessionOpen());
+    EXPECT_TRUE(client.m_pop3.Quit());
+    EXPECT_FALSE(client.m_pop3.IsSessionOpen());
+    EXPECT_TRUE(server.Finish()) << server.Failure();
+    EXPECT_EQ(server.Written(), "USER u\r\nPASS p\r\nQUIT\r\n");
+    EXPECT_TRUE(client.m_arrErrors.empty());
+}
+
+struct LoginFailure {
+    const char* label;
+    std::string greeting;  // sent at once
+    std::string userReply; // "" when USER is never expected
+    std::string passReply; // "" when PASS is never expected
+    std::string user;
+    std::string password;
+    std::string error;
+    std::string written;
+};
+
+const LoginFailure kLoginFailures[] = {
+    {"greeting not +OK", "-ERR busy\r\n", "", "", "u", "p", kGreetingText, "QUIT\r\n"},
+    {"greeting too short", "+O\r\n", "", "", "u", "p", kGreetingText, "QUIT\r\n"},
+    {"user refused", "+OK\r\n", "-ERR who\r\n", "", "u", "p",
+     "User Name not recognized by the POP3 server", "USER u\r\nQUIT\r\n"},
+    {"password refused", "+OK\r\n", "+OK\r\n", "-ERR [AUTH] Authentication failed.\r\n", "u", "p",
+     "User name or Password not recognized by the POP3 server", "USER u\r\nPASS p\r\nQUIT\r\n"},
+    {"line break in the user name", "+OK\r\n", "", "", "u\r\nDELE 1", "p",
+     "Failed to send the USER command to the POP3 server", "QUIT\r\n"},
+    {"line feed in the user name", "+OK\r\n", "", "", "u\nSTAT", "p",
+     "Failed to send the USER command to the POP3 server", "QUIT\r\n"},
+    {"carriage return in the password", "+OK\r\n", "+OK\r\n", "", "u", "p\rDELE 1",
+     "Failed to send the PASS command to the POP3 server", "USER u\r\nQUIT\r\n"},
+};
+
+class LoginFailureTest : public testing::TestWithParam<LoginFailure> {};
+
+TEST_P(LoginFailureTest, ReportsQuitsAndCloses) {
+    const LoginFailure& c = GetParam();
+    CFakePop3Server server;
+    server.Send(c.greeting);
+    if (!c.userReply.empty())
+        server.Reply("USER " + c.user + "\r\n", c.userReply);
+    if (!c.passReply.empty())
+        server.Reply("PASS " + c.password + "\r\n", c.passReply);
+    server.Reply("QUIT\r\n", "+OK\r\n");
+    Start(server);
+    CClient client;
+    EXPECT_FALSE(LogIn(client, server, c.user, c.password)) << c.label;
+    EXPECT_FALSE(client.m_pop3.IsSessionOpen());
+    EXPECT_EQ(client.m_arrErrors, std::vector<std::string>{c.error}) << c.label;
+    EXPECT_TRUE(server.Finish()) << server.Failure();
+    EXPECT_EQ(server.Written(), c.written) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(Login, LoginFailureTest, testing::ValuesIn(kLoginFailures));
+
+TEST(Pop3ScriptTest, GreetingSilenceOrCloseIsTheGreetingFailure) {
+    for (bool close : {false, true}) {
+        CFakePop3Server server;
+        if (close)
+            server.Send("+OK rea").Close();
+        else
+            server.Stall(3000);
+        Start(server);
+        CClient client;
+        client.m_pop3.SetReplyTimeout(300);
+        EXPECT_FALSE(LogIn(client, server));
+        EXPECT_EQ(client.m_arrErrors, std::vector<std::string>{kGreetingText});
+        EXPECT_FALSE(client.m_pop3.IsSessionOpen());
+    }
+}
+
+TEST(Pop3ScriptTest, UnreachableServersCannotBeConnected) {
+    const std::pair<std::string, int> targets[] = {
+        {"no-such-host.invalid", 110}, {"127.0.0.1", ClosedPort()}, {"127.0.0.1", 70000}};
+    for (const auto& [host, port] : targets) {
+        CClient client;
+        EXPECT_FALSE(client.m_pop3.Login(host, "u", "p", port)) << host;
+        EXPECT_EQ(client.m_arrErrors,
+                  std::vector<std::string>{"Could not connect to the POP3 mailbox"});
+        EXPECT_FALSE(client.m_pop3.IsSessionOpen());
+        EXPECT_FALSE(client.m_pop3.Quit());
+    }
+}
+
+TEST(Pop3ScriptTest, HostsByNameAndAsIpv6Literal) {
+    const std::pair<std::string, std::string> hosts[] = {{"127.0.0.1", "localhost"},
+                                                         {"::1", "::1"}};
+    for (const auto& [listen, connect] : hosts) {
+        CFakePop3Server server;
+        LoggedIn(server).Reply("QUIT\r\n", "+OK\r\n");
+        std::string error;
+        ASSERT_TRUE(server.Start(error, listen)) << error;
+        CClient client;
+        EXPECT_TRUE(client.m_pop3.Login(connect, "u", "p", server.Port())) << connect;
+        EXPECT_TRUE(client.m_pop3.Quit());
+        EXPECT_TRUE(server.Finish()) << server.Failure();
+    }
+}
+
+struct StatCase {
+    std::string reply;
+    bool ok;
+    std::int32_t count;
+    std::int32_t size;
+    std::vector<std::string> errors;
+};
+
+const StatCase kStats[] = {
+    {"+OK 3 452\r\n", true, 3, 452, {}},
+    {"+OK 0 0\r\n", true, 0, 0, {}},
+    {"+OK\t7\t99\r\n", true, 7, 99, {}},
+    {"+OK  5 12\r\n", true, 5, 5, {}},
+    {"+OK 12 -4\r\n", true, 12, -4, {}},
+    {"+OK 99999999999 1\r\n", true, 2147483647, 1, {}},
+    {"+OK x y\r\n", true, 0, 0, {}},
+    {"+OK\r\n", false, -1, -1, {}},
+    {"+OK 3\r\n", false, 3, -1, {}},
+    {"+ok 3 452\r\n", false, -1, -1, {kStatCaseText}},
+    {"+Ok 3 452\r\n", false, -1, -1, {kStatCaseText}},
+    {"-ERR no\r\n", false, -1, -1, {kStatText}},
+};
+
+class StatTest : public testing::TestWithParam<StatCase> {};
+
+TEST_P(StatTest, ReadsCountAndSize) {
+    const StatCase& c = GetParam();
+    CFakePop3Server server;
+    LoggedIn(server).Reply("STAT\r\n", c.reply).Reply("QUIT\r\n", "+OK\r\n");
+    Start(server);
+    CClient client;
+    ASSERT_TRUE(LogIn(client, server));
+    std::int32_t count = -1, size = -1;
+    EXPECT_EQ(client.m_pop3.QueryStat(count, size), c.ok);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(size, c.size);
+    if (c.count >= 0) {
+        EXPECT_EQ(client.m_pop3.MessageCount(), c.count);
+    }
+    EXPECT_EQ(client.m_arrErrors, c.errors);
+    client.m_pop3.Quit();
+    EXPECT_TRUE(server.Finish()) << server.Failure();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stat, StatTest, testing::ValuesIn(kStats));
+
+TEST(Pop3ScriptTest, StatSilencePastTheTimeoutFails) {
+    CFakePop3Server server;
+    LoggedIn(server).Expect("STAT\r\n").Stall(3000);
+    Start(server);
+    CClient client;
+    client.m_pop3.SetReplyTimeout(300);
+    ASSERT_TRUE(LogIn(client, server));
+    std::int32_t count = 0, size = 0;
+    EXPECT_FALSE(client.m_pop3.QueryStat(count, size));
+    EXPECT_EQ(client.m_arrErrors, std::vector<std::string>{kStatText});
+}
+
+TEST(Pop3ScriptTest, TricklingServerKeepsTheReadAlive) {
+    // Each byte comes well inside the timeout, the whole line well after it.
+    CFakePop3Server server;
+    server.Trickle("+OK\r\n", 250).Reply("USER u\r\n", "+OK\r\n").Reply("PASS p\r\n", "+OK\r\n");
+    Start(server);
+    CClient client;
+    client.m_pop3.SetReplyTimeout(600);
+    EXPECT_TRUE(LogIn(client, server));
+    EXPECT_TRUE(client.m_arrErrors.empty());
+}
+
+std::string Listing(int count) {
+    std::string reply = "+OK " + std::to_string(count) + " messages\r\n";
+    for (int i = 1; i <= count; ++i)
+        reply += std::to_string(i) + " " + std::to_string(1000 + i * 7) + "\r\n";
+    return reply + ".\r\n";
+}
+
+TEST(Pop3ScriptTest, SizeListComesFromStatAndList) {
+    // 3000 listings outgrow the buffer sized for the 2 messages STAT counts.
+    for (int count : {0, 2, 3000}) {
+        CFakePop3Server server;
+        LoggedIn(server)
+            .Reply("STAT\r\n", "+OK 2 460\r\n")
+            .Reply("LIST\r\n", Listing(count))
+            .Reply("QUIT\r\n", "+OK\r\n");
+        Start(server);
+        CClient client;
+        ASSERT_TRUE(LogIn(client, server));
+        EXPECT_TRUE(client.m_pop3.FetchSizes());
+        ASSERT_EQ(client.m_pop3.Sizes().size(), static_cast<std::size_t>(count));
+        for (int i = 1; i <= count; ++i) {
+            std::uint32_t size = 0;
+            ASSERT_TRUE(client.m_pop3.SizeOf(i, size));
+            EXPECT_EQ(size, static_cast<std::uint32_t>(1000 + i * 7));
+        }
+        std::uint32_t size = 0;
+        EXPECT_FALSE(client.m_pop3.SizeOf(0, size));
+        EXPECT_FALSE(client.m_pop3.SizeOf(count + 1, size));
+        client.m_pop3.Quit();
+        EXPECT_TRUE(server.Finish()) << server.Failure();
+        EXPECT_EQ(server.Written(), "USER u\r\nPASS p\r\nSTAT\r\nLIST\r\nQUIT\r\n");
+    }
+}
+
+TEST(Pop3ScriptTest, ListRefusalFailsAtOnce) {
+    // The client waits 20 s for a reply, the server 5 s for the next command:
+    // the DELE only arrives in time if the refusal ended the read.
+    CFakePop3Server server;
+    LoggedIn(server)
+        .Reply("STAT\r\n", "+OK 2 460\r\n")
+        .Reply("LIST\r\n", "-ERR not now\r\n")
+        .Reply("LIST\r\n", "+OK\r\n1 5\r\n.\r\n")
+        .Reply("DELE 1\r\n", "+OK\r\n")
+        .Reply("QUIT\r\n", "+OK\r\n");
+    Start(server);
+    CClient client;
+    client.m_pop3.SetReplyTimeout(20000);
+    ASSERT_TRUE(LogIn(client, server));
+    std::uint32_t size = 0;
+    EXPECT_FALSE(client.m_pop3.SizeOf(1, size));
+    EXPECT_EQ(client.m_arrErrors, std::vector<std::string>{kListText});
+    // The STAT of the size list is done; only the LIST is asked again.
+    EXPECT_TRUE(client.m_pop3.DeleteMessage(1));
+    EXPECT_TRUE(client.m_pop3.Quit());
+    EXPECT_TRUE(server.Finish()) << server.Failure();
+}
+
+TEST(Pop3ScriptTest, TopRefusalFailsAtOnceWithoutText) {
+    CFakePop3Server server;
+    LoggedIn(server)
+        .Reply("STAT\r\n", "+OK 2 460\r\n")
+        .Reply("LIST\r\n", "+OK\r\n1 120\r\n2 340\r\n.\r\n")
+        .Reply("TOP 1 0\r\n", "-ERR no such message\r\n")
+        .Reply("TOP 2 0\r\n", "+OK\r\nSubject: two\r\n\r\n.\r\n")
+        .Reply("QUIT\r\n", "+OK\r\n");
+    Start(server);
+    CClient client;
+    client.m_pop3.SetReplyTimeout(20000);
+    ASSERT_TRUE(LogIn(client, server));
+    CRawMessage message;
+    message.SetText("Subject: old\r\n");
+    EXPECT_FALSE(client.m_pop3.FetchHeader(1, message));
+    EXPECT_EQ(message.SubjectValue(), "old");
+    EXPECT_TRUE(client.m_pop3.FetchHeader(2, message));
+    EXPECT_EQ(message.Text(), "Subject: two\r\n");
+    EXPECT_TRUE(client.m_arrErrors.empty());
+    EXPECT_TRUE(client.m_pop3.Quit());
+    EXPECT_TRUE(server.Finish()) << server.Failure();
+}
+
+TEST(Pop3ScriptTest, CloseMidReplyFailsAndKeepsTheOldText) {
+    CFakePop3Server server;
+    LoggedIn(server)
+        .Reply("STAT\r\n", "+OK 1 120\r\n")
+        .Reply("LIST\r\n", "+OK\r\n1 120\r\n.\r\n")
+        .Reply("RETR 1\r\n", "+OK\r\nFrom: a@b\r\nSubj")
+        .Close();
+    Start(server);
+    CClient client;
+    ASSERT_TRUE(LogIn(client, server));
+    CRawMessage message;
+    EXPECT_FALSE(client.m_pop3.FetchMessage(1, message));
+    EXPECT_FALSE(message.HasText());
+    EXPECT_TRUE(client.m_arrErrors.empty());
+    EXPECT_FALSE(client.m_pop3.Quit());
+    EXPECT_FALSE(client.m_pop3.IsSessionOpen());
+}
+
+TEST(Pop3ScriptTest, MessageLargerThanItsListedSizeIsReadWhole) {
+    std::string body;
+    for (int i = 0; body.size() < 100000; ++i)
+        body += "line " + std::to_string(i) + " of a message far larger than its listing\r\n";
+    const std::string text = "Subject: big\r\n\r\n" + body;
+    CFakePop3Server server;
+    LoggedIn(server)
+        .Reply("STAT\r\n", "+OK 1 10\r\n")
+        .Reply("LIST\r\n", "+OK\r\n1 10\r\n.\r\n")
+        .Reply("RETR 1\r\n", "+OK 10 octets\r\n" + text + ".\r\n")
+        .Reply("QUIT\r\n", "+OK\r\n");
+    Start(server);
+    CClient client;
+    ASSERT_TRUE(LogIn(client, server));
+    CRawMessage message;
+    ASSERT_TRUE(client.m_pop3.FetchMessage(1, message));
+    EXPECT_EQ(message.Text(), text);
+    EXPECT_TRUE(client.m_pop3.Quit());
+}
+
+TEST(Pop3ScriptTest, DotStuffedLinesKeepOneDot) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"A: b\r\n\r\n..\r\n", "A: b\r\n\r\n.\r\n"},
+        {"A: b\r\n\r\n...x\r\n..y\r\n", "A: b\r\n\r\n..x\r\n.y\r\n"},
+        {"A: b\r\n\r\na..b\r\n.c\r\n", "A: b\r\n\r\na..b\r\n.c\r\n"},
+        {"..A: b\r\n", ".A: b\r\n"},
+    };
+    for (const auto& [wire, text] : cases) {
+        CFakePop3Server server;
+        LoggedIn(server)
+            .Reply("STAT\r\n", "+OK 1 10\r\n")
+            .Reply("LIST\r\n", "+OK\r\n1 10\r\n.\r\n")
+            .Reply("RETR 1\r\n", "+OK\r\n" + wire + ".\r\n")
+            .Reply("QUIT\r\n", "+OK\r\n");
+        Start(server);
+        CClient client;
+        ASSERT_TRUE(LogIn(client, server));
+        CRawMessage message;
+        ASSERT_TRUE(client.m_pop3.FetchMessage(1, message));
+        EXPECT_EQ(message.Text(), text);
+    }
+}
+
+TEST(Pop3ScriptTest, WireOrderOfATwoMessageCheck) {
+    CFakePop3Server server;
+    LoggedIn(server)
+        .Reply("STAT\r\n", "+OK 2 460\r\n")
+        .Reply("STAT\r\n", "+OK 2 460\r\n")
+        .Reply("LIST\r\n", "+OK 2 messages\r\n1 120\r\n2 340\r\n.\r\n")
+        .Reply("TOP 1 0\r\n", "+OK\r\nSubject: one\r\n\r\n.\r\n")
+        .Reply("TOP 2 0\r\n", "+OK\r\nSubject: two\r\n\r\n.\r\n")
+        .Reply("RETR 2\r\n", "+OK\r\nSubject: two\r\n\r\nbody\r\n.\r\n")
+        .Reply("DELE 1\r\n", "+OK deleted\r\n")
+        .Reply("QUIT\r\n", "+OK bye\r\n");
+    Start(server);
+    CClient client;
+    ASSERT_TRUE(LogIn(client, server));
+    std::int32_t count = 0, total = 0;
+    ASSERT_TRUE(client.m_pop3.QueryStat(count, total));
+    CRawMessage message;
+    for (int number = 1; number <= count; ++number)
+        EXPECT_TRUE(client.m_pop3.FetchHeader(number, message));
+    EXPECT_EQ(message.SubjectValue(), "two");
+    EXPECT_TRUE(client.m_pop3.FetchMessage(2, message));
+    EXPECT_EQ(message.BodyText(), "body\r\n");
+    EXPECT_TRUE(client.m_pop3.DeleteMessage(1));
+    EXPECT_TRUE(client.m_pop3.Quit());
+    EXPECT_TRUE(server.Finish()) << server.Failure();
+    EXPECT_EQ(server.Written(), "USER u\r\nPASS p\r\nSTAT\r\nSTAT\r\nLIST\r\nTOP 1 0\r\n"
+                                "TOP 2 0\r\nRETR 2\r\nDELE 1\r\nQUIT\r\n");
+    EXPECT_TRUE(client.m_arrErrors.empty());
+}
+
+TEST(Pop3ScriptTest, RefusedDeleteAndQuitReportNoText) {
+    CFakePop3Server server;
+    LoggedIn(server)
+        .Reply("STAT\r\n", "+OK 1 5\r\n")
+        .Reply("LIST\r\n", "+OK\r\n1 5\r\n.\r\n")
+        .Reply("DELE 1\r\n", "-ERR locked\r\n")
+        .Reply("QUIT\r\n", "-ERR cannot\r\n");
+    Start(server);
+    CClient client;
+    ASSERT_TRUE(LogIn(client, server));
+    EXPECT_FALSE(client.m_pop3.DeleteMessage(1));
+    EXPECT_FALSE(client.m_pop3.Quit());
+    EXPECT_FALSE(client.m_pop3.IsSessionOpen());
+    EXPECT_TRUE(client.m_arrErrors.empty());
+    EXPECT_TRUE(server.Finish()) << server.Failure();
+}
+
+TEST(Pop3ScriptTest, DestroyingAnOpenSessionQuits) {
+    CFakePop3Server server;
+    LoggedIn(server).Reply("QUIT\r\n", "+OK\r\n");
+    Start(server);
+    {
+        CClient client;
+        ASSERT_TRUE(LogIn(client, server));
+    }
+    EXPECT_TRUE(server.Finish()) << server.Failure();
+    EXPECT_EQ(server.Written(), "USER u\r\nPASS p\r\nQUIT\r\n");
+}
+
+TEST(Pop3ScriptTest, MessageSplitAnywhereGivesTheSameAnswers) {
+    // One RETR per split point: the reply arrives in two reads, cut there.
+    const std::string text = "Received: from a\r\n\tby b\r\nFrom: Ann <a@b>\r\n"
+                             "Subject: split\r\n test\r\nContent-Type: image/png\r\n\r\n"
+                             "..dot\r\n.\r\n";
+    const std::string wire = "+OK\r\nReceived: from a\r\n\tby b\r\nFrom: Ann <a@b>\r\n"
+                             "Subject: split\r\n test\r\nContent-Type: image/png\r\n\r\n"
+                             "...dot\r\n..\r\n.\r\n";
+    CFakePop3Server server;
+    LoggedIn(server).Reply("STAT\r\n", "+OK 1 10\r\n").Reply("LIST\r\n", "+OK\r\n1 10\r\n.\r\n");
+    for (std::size_t cut = 1; cut < wire.size(); ++cut)
+        server.Expect("RETR 1\r\n").Send(wire.substr(0, cut)).Stall(2).Send(wire.substr(cut));
+    server.Reply("QUIT\r\n", "+OK\r\n");
+    Start(server);
+    CClient client;
+    ASSERT_TRUE(LogIn(client, server));
+    for (std::size_t cut = 1; cut < wire.size(); ++cut) {
+        CRawMessage message;
+        ASSERT_TRUE(client.m_pop3.FetchMessage(1, message)) << cut;
+        ASSERT_EQ(message.Text(), text) << cut;
+        EXPECT_EQ(message.FromValue(), "Ann <a@b>");
+        EXPECT_EQ(message.SubjectValue(), "split test");
+        EXPECT_EQ(message.HeaderValue("Received", 0), "from a by b");
+        EXPECT_TRUE(message.HasAttachment());
+        EXPECT_EQ(message.BodyText(), "..dot\r\n.\r\n");
+    }
+    EXPECT_TRUE(client.m_pop3.Quit());
+    EXPECT_TRUE(server.Finish()) << server.Failure();
+}
+
+} // namespace
