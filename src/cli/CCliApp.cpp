@@ -59,10 +59,8 @@ std::string CCliApp::GroupHelp(const std::string& group) const {
 }
 
 int CCliApp::Run(const std::vector<std::string>& args) {
-    if (args.empty()) {
-        std::fputs(Overview().c_str(), stderr);
-        return EXIT_BAD;
-    }
+    if (args.empty())
+        return CCliSession::Fail("no command given (see tarnwick-cli --help)");
     if (IsHelp(args[0]) || args[0] == "help") {
         std::fputs(Overview().c_str(), stdout);
         return EXIT_OK;

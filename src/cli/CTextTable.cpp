@@ -56,6 +56,8 @@ std::string CTextTable::Render() const {
             if (i + 1 < cells.size())
                 out += std::string(widths[i] - Width(cells[i]) + 2, ' ');
         }
+        // An empty last cell must not leave blanks at the end of the line.
+        out.erase(out.find_last_not_of(' ') + 1);
         return out + "\n";
     };
     std::string out = line(m_arrHeadings);

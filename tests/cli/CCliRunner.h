@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs the real tarnwick-cli binary as a child process in the test's
+// temporary home (the environment is inherited), feeding `input` to its
+// standard input and collecting both outputs.
+struct CCliResult {
+    int m_nExit = -1; // the exit status, or -1 when the child did not exit normally
+    std::string m_strOut;
+    std::string m_strErr;
+};
+
+class CCliRunner {
+public:
+    static CCliResult Run(const std::vector<std::string>& args, const std::string& input = "");
+    // The lines of a text, without their line ends.
+    static std::vector<std::string> Lines(const std::string& text);
+    // The tab-separated fields of one line.
+    static std::vector<std::string> Fields(const std::string& line);
+};

@@ -1,0 +1,137 @@
+// The check against a real Dovecot: new mail reported, spam queried or
+// deleted by the user's lists, marks acted on by the next check, the log.
+#include "CCliFixture.h"
+
+namespace {
+using CliCheckTest = CCliFixture;
+
+const char* kLunch = "Alice <alice@example.com>";
+const char* kSpammer = "Spam King <spam@bad.example>";
+
+TEST_F(CliCheckTest, NewMailIsReportedAndRecorded) {
+    StartServer();
+    ASSERT_TRUE(m_server.DeliverAll("alice", {Mail(kLunch, "Lunch"), Mail(kLunch, "Tea")}));
+    AddMailbox("Home");
+    AddMailbox("Work");
+
+    const CCliResult first = Cli({"check"});
+    ASSERT_EQ(first.m_nExit, 0) << first.m_strErr;
+    const auto out = CCliRunner::Lines(first.m_strOut);
+    ASSERT_EQ(out.size(), 5u) << first.m_strOut;
+    EXPECT_EQ(out[0].rfind("Message Report - ", 0), 0u);
+    EXPECT_EQ(out[1], "");
+    // Both mailboxes read alice's maildir: each finds the two messages new.
+    EXPECT_EQ(out[2], "Home 2 new message(s)");
+    EXPECT_EQ(out[3], "Work 2 new message(s)");
+    EXPECT_EQ(out[4].rfind("4 Message(s),Total size: ", 0), 0u) << out[4];
+    EXPECT_NE(out[4].find(", 0 Server error(s)"), std::string::npos) << out[4];
+    // Status texts go to standard error as they are set.
+    EXPECT_NE(first.m_strErr.find("Connecting to 127.0.0.1\n"), std::string::npos);
+    EXPECT_NE(first.m_strErr.find("Checking for mail at Home\n"), std::string::npos);
+
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0], (std::vector<std::string>{"Home", "0", "0x00", records[0][3], kLunch,
+                                                    "Bob <bob@example.org>", "Lunch",
+                                                    "Wed, 27 Nov 2002 13:58:10 +0000", "", ""}));
+    EXPECT_EQ(records[1][6], "Tea");
+    EXPECT_EQ(records[2][0], "Work");
+    // The size is the one the server listed.
+    EXPECT_EQ(std::stoi(records[0][3]), static_cast<int>(Mail(kLunch, "Lunch").size()));
+
+    // The messages are now known: a second check finds nothing new.
+    const CCliResult second = Cli({"check", "--mailbox", "Home"});
+    ASSERT_EQ(second.m_nExit, 0) << second.m_strErr;
+    EXPECT_EQ(CCliRunner::Lines(second.m_strOut).size(), 3u) << second.m_strOut;
+    EXPECT_EQ(Records().size(), 4u);
+    // The downloaded text is the whole message.
+    EXPECT_EQ(Ok({"show", "--mailbox", "Home", "--index", "1"}), Mail(kLunch, "Tea"));
+}
+
+TEST_F(CliCheckTest, SpamIsQueriedOrDeletedByTheUsersLists) {
+    StartServer();
+    ASSERT_TRUE(m_server.DeliverAll("alice", {Mail(kLunch, "Lunch"), Mail(kSpammer, "Offer"),
+                                              Mail(kLunch, "Cheap flights to Rome")}));
+    AddMailbox("Home");
+    Ok({"blacklist", "add", "spam@bad.example"});
+    Ok({"rule", "add", "--list", "subject", "--condition", "Contains", "--value", "CHEAP",
+        "--action", "query"});
+
+    const CCliResult result = Cli({"check"});
+    ASSERT_EQ(result.m_nExit, 0) << result.m_strErr;
+    // The blacklisted sender's message was deleted on the server, unrecorded.
+    EXPECT_EQ(m_server.MessageCount("alice"), 2);
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0][6], "Lunch");
+    EXPECT_EQ(records[0][2], "0x00");
+    EXPECT_EQ(records[1][6], "Cheap flights to Rome");
+    EXPECT_EQ(records[1][2], "0x20");
+    EXPECT_EQ(records[1][9], "Subject Contains \"cheap\"");
+    EXPECT_NE(Ok({"log"}).find("Tarnwick deleted Spam Mail  Reason:Senders Email Address "
+                               "'spam@bad.example' is blacklisted   - Account:Home"),
+              std::string::npos);
+    // The rule that matched counted its hit, and the count reached its file.
+    const auto rules = CCliRunner::Lines(Ok({"rule", "list", "--list", "subject", "--tsv"}));
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_EQ(CCliRunner::Fields(rules[0]).back(), "1");
+}
+
+TEST_F(CliCheckTest, MarksAreActedOnByTheNextCheck) {
+    StartServer();
+    const std::string tea = Mail(kLunch, "Tea");
+    ASSERT_TRUE(m_server.DeliverAll("alice", {Mail(kLunch, "Lunch"), tea, Mail(kLunch, "Gone")}));
+    AddMailbox("Home");
+    Ok({"settings", "set", "View", "DownloadAlways", "0"});
+    ASSERT_EQ(Cli({"check"}).m_nExit, 0);
+    ASSERT_EQ(Records().size(), 3u);
+    EXPECT_EQ(Records()[1][2], "0x40");
+    EXPECT_EQ(Ok({"show", "--mailbox", "Home", "--index", "1"}),
+              "Automatic message download disabled - Use Display Message to View\n");
+
+    Ok({"mark", "--mailbox", "Home", "--index", "0", "--seen"});
+    Ok({"mark", "--mailbox", "Home", "--index", "1", "--display"});
+    Ok({"mark", "--mailbox", "Home", "--index", "2", "--delete"});
+    EXPECT_EQ(Records()[2][2], "0x50");
+    // A mark taken back before the check deletes nothing; set again, it does.
+    Ok({"mark", "--mailbox", "Home", "--index", "2", "--undelete"});
+    EXPECT_EQ(Records()[2][2], "0x40");
+    Ok({"mark", "--mailbox", "Home", "--index", "2", "--delete"});
+
+    const CCliResult result = Cli({"check"});
+    ASSERT_EQ(result.m_nExit, 0) << result.m_strErr;
+    EXPECT_EQ(m_server.MessageCount("alice"), 2);
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0][2], "0x42");
+    EXPECT_EQ(records[1][6], "Tea");
+    // The requested text was downloaded and its notice flag cleared.
+    EXPECT_EQ(records[1][2], "0x00");
+    EXPECT_EQ(Ok({"show", "--mailbox", "Home", "--index", "1"}), tea);
+}
+
+TEST_F(CliCheckTest, AnUnreachableMailboxFailsTheCheckButNotTheOthers) {
+    StartServer();
+    ASSERT_TRUE(m_server.Deliver("alice", Mail(kLunch, "Lunch")));
+    Ok({"account", "add", "--name", "Down", "--server", "127.0.0.1", "--port", "1", "--timeout",
+        "2"},
+       "x\n");
+    AddMailbox("Home");
+    Ok({"settings", "set", "Log", "LogNewMail", "1"});
+
+    const CCliResult result = Cli({"check"});
+    EXPECT_EQ(result.m_nExit, 1) << result.m_strErr;
+    const auto out = CCliRunner::Lines(result.m_strOut);
+    ASSERT_FALSE(out.empty());
+    EXPECT_NE(out.back().find(", 1 Server error(s)"), std::string::npos) << out.back();
+    EXPECT_NE(result.m_strOut.find("Home 1 new message(s)"), std::string::npos);
+    EXPECT_EQ(Records().size(), 1u);
+
+    // The log holds the new mail; clearing it empties it.
+    EXPECT_NE(Ok({"log"}).find(" : New Mail - Account:Home, From:Alice <alice@example.com>, "
+                               "Subject:Lunch, Date:Wed, 27 Nov 2002 13:58:10 +0000, Size: "),
+              std::string::npos);
+    Ok({"log", "--clear"});
+    EXPECT_EQ(Ok({"log"}), "");
+}
+} // namespace

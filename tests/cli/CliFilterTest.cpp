@@ -1,0 +1,108 @@
+// The spam screen's lists as the commands leave them, and the dry run of the
+// engine on a header file.
+#include "CCliFixture.h"
+
+#include <fstream>
+
+namespace {
+using CliFilterTest = CCliFixture;
+
+std::vector<std::vector<std::string>> Rules() {
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line :
+         CCliRunner::Lines(CCliRunner::Run({"rule", "list", "--tsv"}).m_strOut))
+        rows.push_back(CCliRunner::Fields(line));
+    return rows;
+}
+
+TEST_F(CliFilterTest, RulesAreStoredAsTheFilterSetupDialogStoresThem) {
+    Ok({"rule", "add", "--list", "subject", "--condition", "CONTAINS WORD", "--value", "Viagra",
+        "--case", "--action", "query"});
+    // Conditions that compare with nothing keep no value.
+    Ok({"rule", "add", "--list", "subject", "--condition", "is blank", "--value", "ignored"});
+    Ok({"rule", "add", "--list", "sender", "--condition", "ends with", "--value", ".biz", "--part",
+        "domain", "--action", "accept"});
+    Ok({"rule", "add", "--list", "header", "--condition", "is missing", "--header", "X-Mailer"});
+    Ok({"rule", "add", "--list", "header", "--condition", "contains", "--value", "yes", "--header",
+        " X-Spam-Flag "});
+    Ok({"rule", "add", "--list", "header", "--condition", "contains", "--value", "y"});
+    Ok({"friend", "add", "Mum <mum@example.org>"});
+    Ok({"rule", "add", "--list", "friends", "--condition", "equals", "--value", "example.net",
+        "--part", "domain"});
+    const std::vector<std::vector<std::string>> expected = {
+        {"subject", "0", "", "Contains word", "Viagra", "Yes", "Query", "0"},
+        {"subject", "1", "", "Is blank", "", "No", "Delete", "0"},
+        {"sender", "0", "Domain Name", "Ends with", ".biz", "No", "Accept", "0"},
+        {"header", "0", "X-Mailer", "Is missing", "", "No", "Delete", "0"},
+        {"header", "1", "X-Spam-Flag", "Contains", "yes", "No", "Delete", "0"},
+        {"header", "2", "Cc", "Contains", "y", "No", "Delete", "0"},
+        {"friends", "0", "Email Address", "Contains", "mum@example.org", "No", "", "0"},
+        {"friends", "1", "Domain Name", "Equals", "example.net", "No", "", "0"},
+    };
+    EXPECT_EQ(Rules(), expected);
+
+    Ok({"rule", "move", "--list", "header", "--index", "2", "--up"});
+    Ok({"rule", "move", "--list", "header", "--index", "0", "--down"});
+    Ok({"rule", "remove", "--list", "subject", "--index", "0"});
+    const auto rules = Rules();
+    ASSERT_EQ(rules.size(), 7u);
+    EXPECT_EQ(rules[0][3], "Is blank");
+    EXPECT_EQ(rules[2][2], "Cc");
+    EXPECT_EQ(rules[3][2], "X-Mailer");
+    EXPECT_EQ(rules[4][2], "X-Spam-Flag");
+}
+
+TEST_F(CliFilterTest, BlacklistEntriesGoInFront) {
+    Ok({"blacklist", "add", "first@bad.example"});
+    Ok({"blacklist", "add", "Second <second@bad.example>"});
+    Ok({"blacklist", "add", "@worse.example"});
+    EXPECT_EQ(Ok({"blacklist", "show"}), "@worse.example\nsecond@bad.example\nfirst@bad.example\n");
+    // The file holds CR LF line ends, as the tray program writes it.
+    EXPECT_EQ(Snapshot()[DataFolder() + "BList.lst"],
+              "@worse.example\r\nsecond@bad.example\r\nfirst@bad.example\r\n");
+}
+
+TEST_F(CliFilterTest, TestMessageGivesTheVerdictWithoutChangingAnything) {
+    Ok({"rule", "add", "--list", "subject", "--condition", "contains", "--value", "Cheap",
+        "--action", "query"});
+    Ok({"rule", "add", "--list", "header", "--condition", "is present", "--header", "X-Spam-Flag",
+        "--action", "delete"});
+    Ok({"blacklist", "add", "spam@bad.example"});
+    Ok({"friend", "add", "mum@example.org"});
+
+    struct CCase {
+        std::string m_strHeader; // LF line ends, as a user saves one
+        std::string m_strSize;
+        std::string m_strOut;
+    };
+    const std::string plain = "From: Alice <alice@example.com>\nTo: bob@example.org\n"
+                              "Subject: Lunch\nDate: Wed, 27 Nov 2002 13:58:10 +0000\n\n";
+    const std::vector<CCase> cases = {
+        {plain, "500", "Accept\n"},
+        {plain, "99", "Query\nEmail is less than 100 bytes  \n"},
+        {plain, "25001", "Query\nEmail is greater than 25000 bytes  \n"},
+        {"From: spam@bad.example\nSubject: Hi\n\n", "500",
+         "Delete\nSenders Email Address 'spam@bad.example' is blacklisted  \n"},
+        {"From: a@example.com\nTo: b@example.org\nSubject: cheap pills\n\n", "500",
+         "Query\nSubject Contains \"cheap\"\n"},
+        {"From: a@example.com\r\nTo: b@example.org\r\nX-Spam-Flag: YES\r\n\r\n", "500",
+         "Delete\nHeader-X-Spam-Flag Is present \n"},
+        // A friend is accepted whatever else the message breaks.
+        {"From: mum@example.org\nTo: mum@example.org\nSubject: cheap\nX-Spam-Flag: YES\n\n", "5",
+         "Accept\n"},
+    };
+    const std::string file = DataFolder() + "../header.txt";
+    const std::map<std::string, std::string> before = Snapshot();
+    for (const CCase& c : cases) {
+        std::ofstream(file, std::ios::binary) << c.m_strHeader;
+        EXPECT_EQ(Ok({"test-message", file, "--size", c.m_strSize}), c.m_strOut) << c.m_strHeader;
+    }
+    // Without --size the size is that of the text with CR LF line ends.
+    std::ofstream(file, std::ios::binary) << "From: a@example.com\nTo: b@example.org\n\n";
+    EXPECT_EQ(Ok({"test-message", file}), "Query\nEmail is less than 100 bytes  \n");
+    // No hit counts, no other change reached a file.
+    EXPECT_TRUE(Snapshot() == before);
+    for (const auto& rule : Rules())
+        EXPECT_EQ(rule.back(), "0");
+}
+} // namespace

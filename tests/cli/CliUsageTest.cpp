@@ -1,0 +1,249 @@
+// Help, refused input, settings and the single-instance lock: what the
+// program does before and around its work on the files.
+#include <QLockFile>
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "CCliFixture.h"
+#include "app/CInstancePaths.h"
+#include "cli/CCliText.h"
+
+namespace {
+// A filled profile and data folder: one mailbox, one rule of each list, a
+// blacklist entry and a changed setting, so that a refused command has
+// something to damage.
+class CliUsageTest : public CCliFixture {
+protected:
+    void Fill() {
+        Ok({"account", "add", "--name", "Home", "--server", "pop.example.com"}, "pw\n");
+        Ok({"rule", "add", "--list", "subject", "--condition", "contains", "--value", "cheap"});
+        Ok({"rule", "add", "--list", "sender", "--condition", "ends with", "--value", ".biz",
+            "--part", "domain", "--action", "query"});
+        Ok({"rule", "add", "--list", "header", "--condition", "is present", "--header",
+            "X-Spam-Flag"});
+        Ok({"friend", "add", "Mum <mum@example.org>"});
+        Ok({"blacklist", "add", "spam@bad.example"});
+        Ok({"settings", "set", "Schedule", "CheckInterval", "45"});
+    }
+};
+
+TEST_F(CliUsageTest, HelpIsOfferedForTheProgramAndEveryCommand) {
+    const std::vector<std::vector<std::string>> asks = {
+        {"--help"},
+        {"help"},
+        {"account", "--help"},
+        {"account", "add", "--help"},
+        {"account", "list", "--help"},
+        {"account", "remove", "--help"},
+        {"account", "set", "--help"},
+        {"check", "--help"},
+        {"messages", "--help"},
+        {"mark", "--help"},
+        {"show", "--help"},
+        {"rule", "add", "--help"},
+        {"rule", "list", "--help"},
+        {"rule", "remove", "--help"},
+        {"rule", "move", "--help"},
+        {"blacklist", "add", "--help"},
+        {"blacklist", "show", "--help"},
+        {"friend", "add", "--help"},
+        {"settings", "get", "--help"},
+        {"settings", "set", "--help"},
+        {"settings", "list", "--help"},
+        {"log", "--help"},
+        {"test-message", "--help"},
+    };
+    for (const auto& ask : asks) {
+        const CCliResult result = Cli(ask);
+        EXPECT_EQ(result.m_nExit, 0) << ask[0];
+        EXPECT_EQ(result.m_strOut.rfind("Usage: tarnwick-cli", 0), 0u) << result.m_strOut;
+        // The synopsis names the command asked about.
+        if (ask.size() > 1 && ask[1] != "--help") {
+            EXPECT_NE(result.m_strOut.find(ask[0] + " " + ask[1]), std::string::npos);
+        }
+    }
+    // --help wins over anything else given, and nothing is touched.
+    EXPECT_EQ(Cli({"account", "add", "--name", "x", "--help"}).m_nExit, 0);
+    EXPECT_FALSE(Snapshot().count(DataFolder() + "TarnwickData"));
+}
+
+TEST_F(CliUsageTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
+    Fill();
+    const std::map<std::string, std::string> before = Snapshot();
+    ASSERT_TRUE(before.count(DataFolder() + "TarnwickData"));
+    ASSERT_TRUE(before.count(ConfigFile()));
+
+    struct CCase {
+        std::vector<std::string> m_arrArgs;
+        std::string m_strInput;
+    };
+    const std::vector<CCase> cases = {
+        {{}, ""},
+        {{"frobnicate"}, ""},
+        {{"account"}, ""},
+        {{"account", "rename"}, ""},
+        {{"account", "list", "--verbose"}, ""},
+        {{"account", "list", "extra"}, ""},
+        {{"account", "add", "--name", "Home", "--server", "x"}, "pw\n"},   // name in use
+        {{"account", "add", "--name", " Home ", "--server", "x"}, "pw\n"}, // in use once trimmed
+        {{"account", "add", "--name", "   ", "--server", "x"}, "pw\n"},
+        {{"account", "add", "--name", "B", "--server", " "}, "pw\n"},
+        {{"account", "add", "--name", "B"}, "pw\n"},
+        {{"account", "add", "--name", "B", "--server", "x", "--timeout", "0"}, "pw\n"},
+        {{"account", "add", "--name", "B", "--server", "x", "--timeout", "601"}, "pw\n"},
+        {{"account", "add", "--name", "B", "--server", "x", "--timeout", "30s"}, "pw\n"},
+        {{"account", "add", "--name", "B", "--server", "x", "--port", "0"}, "pw\n"},
+        {{"account", "add", "--name", "B", "--server", "x", "--port", "65536"}, "pw\n"},
+        {{"account", "add", "--name", "B", "--server", "x", "--port"}, "pw\n"},
+        {{"account", "add", "--name", "B", "--server", "x", "--password", "pw"}, ""},
+        {{"account", "add", "--name", "B", "--server", "x"}, ""}, // no password line
+        {{"account", "add", "--name", "B", "--name", "C", "--server", "x"}, "pw\n"},
+        {{"account", "set", "Home", "--timeout", "601"}, ""},
+        {{"account", "set", "Home", "--filter", "maybe"}, ""},
+        {{"account", "set", "Home"}, ""},
+        {{"account", "set", "Nobody", "--port", "111"}, ""},
+        {{"account", "remove", "Nobody"}, ""},
+        {{"account", "remove", "#7"}, ""},
+        {{"mark", "--mailbox", "Home", "--index", "0", "--delete"}, ""}, // no records yet
+        {{"mark", "--mailbox", "Home", "--index", "0"}, ""},
+        {{"mark", "--mailbox", "Home", "--index", "0", "--seen", "--delete"}, ""},
+        {{"show", "--mailbox", "Home", "--index", "-1"}, ""},
+        {{"rule", "add", "--list", "junk", "--condition", "contains", "--value", "x"}, ""},
+        {{"rule", "add", "--list", "subject", "--condition", "resembles", "--value", "x"}, ""},
+        {{"rule", "add", "--list", "subject", "--condition", "is present"}, ""},
+        {{"rule", "add", "--list", "subject", "--condition", "contains"}, ""},
+        {{"rule", "add", "--list", "friends", "--condition", "starts with", "--value", "a"}, ""},
+        {{"rule", "add", "--list", "friends", "--condition", "equals", "--value", ""}, ""},
+        {{"rule", "add", "--list", "friends", "--condition", "equals", "--value", "a", "--action",
+          "delete"},
+         ""},
+        {{"rule", "add", "--list", "subject", "--condition", "contains", "--value", "x", "--action",
+          "destroy"},
+         ""},
+        {{"rule", "add", "--list", "subject", "--condition", "contains", "--value", "x", "--header",
+          "To"},
+         ""},
+        {{"rule", "add", "--list", "sender", "--condition", "contains", "--value", "x", "--part",
+          "host"},
+         ""},
+        {{"rule", "remove", "--list", "subject", "--index", "1"}, ""},
+        {{"rule", "move", "--list", "subject", "--index", "0", "--up"}, ""},
+        {{"rule", "move", "--list", "subject", "--index", "0", "--down"}, ""},
+        {{"rule", "move", "--list", "subject", "--index", "0"}, ""},
+        {{"blacklist", "add", ""}, ""},
+        {{"blacklist", "add", "a@b.example\r\nc@d.example"}, ""},
+        {{"friend", "add", "<>"}, ""},
+        {{"settings", "set", "Settings", "StartDelay", "31"}, ""},
+        {{"settings", "set", "Schedule", "CheckInterval", "0"}, ""},
+        {{"settings", "set", "Settings", "PlaySound", "2"}, ""},
+        {{"settings", "set", "Filters", "BlacklistAction", "0"}, ""},
+        {{"settings", "set", "Settings", "MainPath", "/tmp"}, ""},
+        {{"settings", "set", "Settings", "NoSuchValue", "1"}, ""},
+        {{"settings", "get", "Settings"}, ""},
+        {{"test-message", "/nonexistent/header.txt"}, ""},
+        {{"check", "--mailbox", "Nobody"}, ""},
+    };
+    for (const CCase& c : cases) {
+        std::string words;
+        for (const std::string& arg : c.m_arrArgs)
+            words += "[" + arg + "] ";
+        const CCliResult result = Cli(c.m_arrArgs, c.m_strInput);
+        EXPECT_EQ(result.m_nExit, 2) << words << result.m_strErr;
+        const auto lines = CCliRunner::Lines(result.m_strErr);
+        EXPECT_EQ(lines.size(), 1u) << words << result.m_strErr;
+        if (!lines.empty()) {
+            EXPECT_EQ(lines[0].rfind("tarnwick-cli: ", 0), 0u) << words << lines[0];
+        }
+        EXPECT_EQ(result.m_strOut, "") << words;
+        EXPECT_TRUE(Snapshot() == before) << "files changed by " << words;
+    }
+}
+
+TEST_F(CliUsageTest, WritersRefuseWhileTarnwickHoldsTheLock) {
+    Fill();
+    const std::map<std::string, std::string> before = Snapshot();
+    QLockFile lock(InstancePaths::LockFile());
+    lock.setStaleLockTime(0);
+    ASSERT_TRUE(lock.tryLock(0));
+    // Tarnwick has been running for an hour: a lock that old is still its lock.
+    const std::string path = InstancePaths::LockFile().toStdString();
+    const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), anHourAgo, 0), 0);
+
+    const std::vector<std::vector<std::string>> writers = {
+        {"account", "add", "--name", "B", "--server", "x"},
+        {"account", "remove", "Home"},
+        {"account", "set", "Home", "--port", "111"},
+        {"check"},
+        {"rule", "add", "--list", "subject", "--condition", "contains", "--value", "x"},
+        {"rule", "remove", "--list", "subject", "--index", "0"},
+        {"blacklist", "add", "x@y.example"},
+        {"friend", "add", "x@y.example"},
+        {"settings", "set", "Schedule", "CheckInterval", "50"},
+        {"log", "--clear"},
+    };
+    for (const auto& args : writers) {
+        const CCliResult result = Cli(args, "pw\n");
+        EXPECT_EQ(result.m_nExit, 2) << args[0] << " " << args[1];
+        EXPECT_NE(result.m_strErr.find("Tarnwick is running"), std::string::npos)
+            << result.m_strErr;
+        EXPECT_TRUE(Snapshot() == before) << args[0] << " " << args[1];
+    }
+    // Readers go on while Tarnwick runs.
+    EXPECT_NE(Ok({"account", "list", "--tsv"}).find("Home"), std::string::npos);
+    EXPECT_EQ(Ok({"settings", "get", "Schedule", "CheckInterval"}), "45\n");
+
+    lock.unlock();
+    Ok({"settings", "set", "Schedule", "CheckInterval", "50"});
+    EXPECT_EQ(Ok({"settings", "get", "Schedule", "CheckInterval"}), "50\n");
+}
+
+TEST_F(CliUsageTest, SettingsAreReadAndWrittenByTheirValueNames) {
+    // Defaults before anything is stored, names matched without regard to case.
+    EXPECT_EQ(Ok({"settings", "get", "Filters", "BlacklistAction"}), "2\n");
+    EXPECT_EQ(Ok({"settings", "get", "view", "abortlimit"}), "25\n");
+    EXPECT_EQ(Ok({"settings", "get", "Settings", "Mail Client"}), "\n");
+
+    Ok({"settings", "set", "Settings", "StartDelay", "30"});
+    Ok({"settings", "set", "Settings", "EmailClient", "mutt -f '/var/mail/x y'"});
+    // A size above 16 bits is kept as its two stored halves.
+    Ok({"settings", "set", "Filters", "MinSizeHI", "1"});
+    Ok({"settings", "set", "Filters", "MinSizeLO", "5"});
+    EXPECT_EQ(Ok({"settings", "get", "Settings", "StartDelay"}), "30\n");
+    EXPECT_EQ(Ok({"settings", "get", "Settings", "EmailClient"}), "mutt -f '/var/mail/x y'\n");
+    EXPECT_EQ(Ok({"settings", "get", "Filters", "MinSizeHI"}), "1\n");
+    EXPECT_EQ(Ok({"settings", "get", "Filters", "MinSizeLO"}), "5\n");
+
+    // Every value appears in the list, the changed ones with their new values.
+    const auto lines = CCliRunner::Lines(Ok({"settings", "list", "--tsv"}));
+    EXPECT_EQ(lines.size(), 60u);
+    std::map<std::string, std::string> values;
+    for (const std::string& line : lines) {
+        const auto fields = CCliRunner::Fields(line);
+        ASSERT_EQ(fields.size(), 3u) << line;
+        values[fields[0] + "/" + fields[1]] = fields[2];
+    }
+    EXPECT_EQ(values["Settings/StartDelay"], "30");
+    EXPECT_EQ(values["Schedule/CheckInterval"], "20");
+    EXPECT_EQ(values["Settings/MainPath"], "");
+    EXPECT_EQ(values["Filters/MaxSizeLO"], "25000");
+}
+
+TEST(CliTextTest, TsvFieldsEscapeTheirSeparators) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain text", "plain text"},
+        {"a\tb", "a\\tb"},
+        {"line\r\nnext", "line\\r\\nnext"},
+        {"C:\\mail\\new", "C:\\\\mail\\\\new"},
+        {"\\t is not a tab", "\\\\t is not a tab"},
+        {"", ""},
+    };
+    for (const auto& [raw, escaped] : cases)
+        EXPECT_EQ(CCliText::EscapeField(raw), escaped) << raw;
+    EXPECT_EQ(CCliText::TsvLine({"a\tb", "", "c\n"}), "a\\tb\t\tc\\n\n");
+    EXPECT_EQ(CCliText::Hex2(0x20), "0x20");
+    EXPECT_EQ(CCliText::Hex2(0), "0x00");
+}
+} // namespace
