@@ -1,10 +1,14 @@
 #include "CAccountList.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "CArchiveReader.h"
 #include "CArchiveWriter.h"
-#include "CFileBuffer.h"
 #include "CMessageSink.h"
 #include "CSafeFile.h"
 
@@ -13,8 +17,42 @@ namespace {
 // The fewest bytes an account after the first can take in the file: a two-byte
 // tag, five empty strings, five 32-bit values and its message count.
 constexpr std::size_t kMinStoredAccount = 2 + 5 + 5 * 4 + 4;
-// Give the file buffer back in steps of this many bytes while loading.
-constexpr std::size_t kReleaseStep = 1 << 20;
+
+// A regular file open for reading, closed with the object.
+class CReadFile {
+public:
+    explicit CReadFile(const std::string& path) : m_strPath(path) {}
+    ~CReadFile() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CReadFile(const CReadFile&) = delete;
+    CReadFile& operator=(const CReadFile&) = delete;
+
+    bool Open() {
+        m_fd = ::open(m_strPath.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (m_fd < 0 || ::fstat(m_fd, &info) != 0) {
+            m_strError = std::strerror(errno);
+            return false;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            m_strError = "not a regular file";
+            return false;
+        }
+        m_nSize = static_cast<std::size_t>(info.st_size);
+        return true;
+    }
+    int Fd() const { return m_fd; }
+    std::size_t Size() const { return m_nSize; }
+    const std::string& Error() const { return m_strError; }
+
+private:
+    std::string m_strPath;
+    std::string m_strError;
+    int m_fd = -1;
+    std::size_t m_nSize = 0;
+};
 
 bool CountFits(std::int32_t count, std::size_t minSize, const CArchiveReader& reader) {
     return static_cast<std::size_t>(count) <= reader.Remaining() / minSize;
@@ -88,10 +126,6 @@ std::size_t CAccountList::StoredSizeEstimate() const {
 }
 
 bool CAccountList::Load(CArchiveReader& reader, int& records) {
-    return LoadFrom(reader, records, nullptr);
-}
-
-bool CAccountList::LoadFrom(CArchiveReader& reader, int& records, CFileBuffer* buffer) {
     std::int32_t accounts = 0;
     if (!reader.ReadInt32(accounts))
         return false;
@@ -102,14 +136,13 @@ bool CAccountList::LoadFrom(CArchiveReader& reader, int& records, CFileBuffer* b
         if (!account->Load(reader))
             return false;
         m_arrAccounts.push_back(std::move(account));
-        if (!LoadMessages(reader, *m_arrAccounts.back(), records, buffer))
+        if (!LoadMessages(reader, *m_arrAccounts.back(), records))
             return false;
     }
     return true;
 }
 
-bool CAccountList::LoadMessages(CArchiveReader& reader, CPopAccounts& account, int& records,
-                                CFileBuffer* buffer) {
+bool CAccountList::LoadMessages(CArchiveReader& reader, CPopAccounts& account, int& records) {
     std::int32_t messages = 0;
     if (!reader.ReadInt32(messages))
         return false;
@@ -117,17 +150,12 @@ bool CAccountList::LoadMessages(CArchiveReader& reader, CPopAccounts& account, i
         return true;
     if (!CountFits(messages - 1, CMessageInfo::kMinStoredSize, reader))
         return reader.Fail("a message count that cannot be true");
-    std::size_t released = reader.Position();
     for (std::int32_t m = 0; m < messages; ++m) {
         auto message = std::make_unique<CMessageInfo>();
         if (!message->Load(reader))
             return false;
         account.AppendMessage(std::move(message));
         ++records;
-        if (buffer && reader.Position() - released >= kReleaseStep) {
-            released = reader.Position();
-            buffer->ReleaseBefore(released);
-        }
     }
     return true;
 }
@@ -137,14 +165,15 @@ int CAccountList::LoadMailData(const std::string& path, CMessageSink& sink) {
         return 0;
     int records = 0;
     try {
-        CFileBuffer buffer;
-        std::string error;
-        if (!buffer.Read(path, error)) {
-            sink.ShowFileError(path, error);
+        // The file is read in pieces straight into the records, so a load
+        // never holds the whole file and all its records at once.
+        CReadFile file(path);
+        if (!file.Open()) {
+            sink.ShowFileError(path, file.Error());
             return 0;
         }
-        CArchiveReader reader(buffer.View());
-        if (LoadFrom(reader, records, &buffer))
+        CArchiveReader reader(file.Fd(), file.Size());
+        if (Load(reader, records))
             return records;
         std::string reason = "the file is damaged (" + reader.Error() + ")";
         std::string moveError;

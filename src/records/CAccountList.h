@@ -9,7 +9,6 @@
 
 class CArchiveReader;
 class CArchiveWriter;
-class CFileBuffer;
 class CMessageSink;
 
 // The ordered list of mailbox accounts and its data file. An account is
@@ -54,10 +53,7 @@ public:
     bool Load(CArchiveReader& reader, int& records);
 
 private:
-    // Load, giving the buffer's finished front back as it goes when there is one.
-    bool LoadFrom(CArchiveReader& reader, int& records, CFileBuffer* buffer);
-    bool LoadMessages(CArchiveReader& reader, CPopAccounts& account, int& records,
-                      CFileBuffer* buffer);
+    bool LoadMessages(CArchiveReader& reader, CPopAccounts& account, int& records);
     std::size_t StoredSizeEstimate() const;
 
     std::vector<std::unique_ptr<CPopAccounts>> m_arrAccounts;

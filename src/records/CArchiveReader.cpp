@@ -1,6 +1,9 @@
 #include "CArchiveReader.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 constexpr std::uint16_t kNewClassTag = 0xFFFF;
@@ -8,7 +11,40 @@ constexpr std::uint16_t kClassTag = 0x8000;
 constexpr std::uint16_t kBigObjectTag = 0x7FFF;
 constexpr std::uint32_t kBigClassTag = 0x80000000;
 constexpr std::uint16_t kSchema = 1;
+// The file is read in pieces of this size (or of one larger field).
+constexpr std::size_t kWindow = 1 << 20;
 } // namespace
+
+CArchiveReader::CArchiveReader(int fd, std::size_t size) : m_fd(fd), m_nFileLeft(size) {}
+
+bool CArchiveReader::Refill(std::size_t count) {
+    // Keep the unread rest, then read until `count` bytes are there. `count`
+    // is within what the file holds, so the window never outgrows the file.
+    const std::size_t kept = m_bytes.size() - m_nPos;
+    const std::size_t want = std::max(count, std::min(kWindow, kept + m_nFileLeft));
+    if (kept > 0) // the rest is in the window already: move it to the front
+        std::memmove(m_strWindow.data(), m_bytes.data() + m_nPos, kept);
+    if (m_strWindow.size() < want)
+        m_strWindow.resize(want);
+    m_nConsumed += m_nPos;
+    m_nPos = 0;
+    std::size_t filled = kept;
+    while (filled < want && m_nFileLeft > 0) {
+        const ssize_t n =
+            ::read(m_fd, m_strWindow.data() + filled, std::min(want - filled, m_nFileLeft));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_bytes = std::string_view(m_strWindow.data(), filled);
+            m_nFileLeft = 0;
+            return Fail(n < 0 ? std::strerror(errno) : "the file ends too early");
+        }
+        filled += static_cast<std::size_t>(n);
+        m_nFileLeft -= static_cast<std::size_t>(n);
+    }
+    m_bytes = std::string_view(m_strWindow.data(), filled);
+    return true;
+}
 
 bool CArchiveReader::Fail(const std::string& why) {
     if (!m_bFailed) {
@@ -23,6 +59,8 @@ bool CArchiveReader::Take(std::size_t count, const char*& data) {
         return false;
     if (count > Remaining())
         return Fail("the file ends too early");
+    if (count > m_bytes.size() - m_nPos && !Refill(count))
+        return false;
     data = m_bytes.data() + m_nPos;
     m_nPos += count;
     return true;

@@ -2,6 +2,11 @@
 
 #include "records/CArchiveReader.h"
 #include "records/CArchiveWriter.h"
+#include "records/CSafeFile.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -111,4 +116,53 @@ TEST(Archive, DamagedInputFailsWithoutReadingPastTheEnd) {
     std::string text;
     EXPECT_FALSE(shortString.ReadString(text));
     EXPECT_TRUE(text.empty());
+}
+
+TEST(Archive, ReadingFromAFileGivesWhatTheBufferGives) {
+    // Fields around and beyond the size of the reader's window onto the file.
+    const std::size_t lengths[] = {3, (1 << 20) - 3, 0, 2 << 20, 254, 0xFFFE, 1 << 20, 7};
+    CArchiveWriter writer;
+    writer.WriteObjectTag("CMessageInfo");
+    for (std::size_t length : lengths) {
+        writer.WriteString(std::string(length, static_cast<char>('a' + length % 26)));
+        writer.WriteInt32(static_cast<std::int32_t>(length));
+    }
+    const std::string path = std::string(std::getenv("XDG_DATA_HOME")) + "/archive";
+    std::string error;
+    ASSERT_TRUE(CSafeFile::Write(path, writer.Bytes(), error)) << error;
+
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    CArchiveReader reader(fd, writer.Bytes().size());
+    EXPECT_EQ(reader.Remaining(), writer.Bytes().size());
+    EXPECT_TRUE(reader.ReadObjectTag("CMessageInfo"));
+    for (std::size_t length : lengths) {
+        std::string text;
+        std::int32_t stored = 0;
+        ASSERT_TRUE(reader.ReadString(text) && reader.ReadInt32(stored)) << reader.Error();
+        EXPECT_EQ(text, std::string(length, static_cast<char>('a' + length % 26)));
+        EXPECT_EQ(static_cast<std::size_t>(stored), length);
+    }
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_EQ(reader.Position(), writer.Bytes().size());
+    std::uint16_t more = 0;
+    EXPECT_FALSE(reader.ReadUInt16(more));
+    ::close(fd);
+}
+
+TEST(Archive, AFileShorterThanItsSizeFailsCleanly) {
+    const std::string path = std::string(std::getenv("XDG_DATA_HOME")) + "/short";
+    std::string error;
+    ASSERT_TRUE(CSafeFile::Write(path,
+                                 std::string("\x05"
+                                             "abc",
+                                             4),
+                                 error));
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    CArchiveReader reader(fd, 100); // the file shrank after its size was taken
+    std::string text;
+    EXPECT_FALSE(reader.ReadString(text));
+    EXPECT_EQ(reader.Error(), "the file ends too early");
+    ::close(fd);
 }
