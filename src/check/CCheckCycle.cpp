@@ -1,0 +1,250 @@
+#include "CCheckCycle.h"
+
+#include <cstdio>
+
+#include "CMailWatcher.h"
+#include "CMessageProcessor.h"
+#include "pop3/CPop3Connection.h"
+#include "pop3/CRawMessage.h"
+#include "records/CAccountList.h"
+#include "records/CPopAccounts.h"
+#include "services/CClock.h"
+#include "services/CWatcherHost.h"
+
+namespace {
+const char* const kMonths[12] = {"January",   "February", "March",    "April",
+                                 "May",       "June",     "July",     "August",
+                                 "September", "October",  "November", "December"};
+
+// Wipes a plain password copy before its memory is given back.
+void Wipe(std::string& secret) {
+    volatile char* bytes = secret.data();
+    for (std::size_t i = 0; i < secret.size(); ++i)
+        bytes[i] = 0;
+    secret.clear();
+}
+} // namespace
+
+std::string CCheckCycle::ReportHeading(std::time_t now) {
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[96];
+    std::snprintf(text, sizeof text, "Message Report - %s %02d, %04d %02d:%02d:%02d\r\n\r\n",
+                  kMonths[local.tm_mon % 12], local.tm_mday, local.tm_year + 1900, local.tm_hour,
+                  local.tm_min, local.tm_sec);
+    return text;
+}
+
+std::string CCheckCycle::ReportLine(const std::string& accountName, int newMessages) {
+    return accountName + " " + std::to_string(newMessages) + " new message(s)\r\n";
+}
+
+void CCheckCycle::CheckAllMailboxes() {
+    Run(0, m_watcher.AccountCount(), true);
+}
+
+void CCheckCycle::CheckAccount(int index) {
+    if (index < 0 || index >= m_watcher.AccountCount())
+        return;
+    Run(index, index + 1, false);
+}
+
+void CCheckCycle::Run(int first, int last, bool all) {
+    CWatcherState& state = m_watcher.State();
+    m_watcher.Host().ApplySpamSettings();
+    m_watcher.SaveFilters();
+    if (state.m_bChecking) {
+        SaveAndShowReport();
+        return;
+    }
+    state.m_bChecking = true;
+    m_watcher.Host().Repaint();
+    if (!Prepare(last - first, all))
+        return;
+
+    int newThisCheck = 0;
+    for (int index = first; index < last; ++index) {
+        CPopAccounts* account = m_watcher.AccountAt(index);
+        if (!account || !VisitMailbox(*account, newThisCheck))
+            break;
+    }
+    Finish(newThisCheck);
+}
+
+bool CCheckCycle::Prepare(int accountCount, bool all) {
+    CWatcherState& state = m_watcher.State();
+    const CSettings& settings = m_watcher.Settings();
+    CWatcherHost& host = m_watcher.Host();
+
+    // The check of one mailbox is never the start-up check.
+    if (m_watcher.DialRules().GateStopsCheck(all)) {
+        state.m_bChecking = false;
+        return false;
+    }
+    m_watcher.Scheduler().StampLastCheck();
+    state.m_bGeneralError = false;
+    if (settings.Message)
+        m_watcher.Notifier().ShowPendingReport(0);
+    if (settings.Progress) {
+        host.ProgressReset();
+        host.ProgressShow();
+        state.m_bProgressShown = true;
+        host.ProgressSetRange(0, 2 * accountCount);
+        host.ProgressSetStep(1);
+    } else {
+        host.ProgressHide();
+    }
+    if (!m_watcher.DialRules().DialIfNeeded()) {
+        EndAfterFailedDial(all);
+        return false;
+    }
+
+    state.m_nWaitingTotal = 0;
+    state.m_nErrorTotal = 0;
+    state.m_nMailboxNew = state.m_nMailboxCount = state.m_nMailboxBytes = 0;
+    state.m_nMailboxErrors = 0;
+    state.m_bNewMailArrived = false;
+    state.m_strCheckReport = ReportHeading(m_watcher.Clock().Now());
+    m_watcher.Notifier().UpdateTrayIcon();
+    return true;
+}
+
+void CCheckCycle::EndAfterFailedDial(bool all) {
+    CWatcherState& state = m_watcher.State();
+    CWatcherHost& host = m_watcher.Host();
+    // The dial rules have set the general error, shown "Connection Error"
+    // and waited; no mailbox is contacted and nothing is saved.
+    host.ProgressHide();
+    state.m_bProgressShown = false;
+    host.RefreshTreeAndList();
+    state.m_bChecking = false;
+    m_watcher.Notifier().UpdateTrayIcon();
+    host.Repaint();
+    if (all && m_watcher.Settings().Message)
+        m_watcher.Notifier().ShowPendingReport(1);
+}
+
+bool CCheckCycle::VisitMailbox(CPopAccounts& account, int& newThisCheck) {
+    CWatcherState& state = m_watcher.State();
+    CWatcherHost& host = m_watcher.Host();
+    host.Repaint();
+    CheckMailbox(account);
+    state.m_nWaitingTotal += state.m_nMailboxCount;
+    state.m_nErrorTotal += state.m_nMailboxErrors;
+    if (state.m_nMailboxNew > 0) {
+        host.Repaint();
+        state.m_nNewMail += state.m_nMailboxNew;
+        newThisCheck += state.m_nMailboxNew;
+        state.m_strCheckReport += ReportLine(account.GetAccountName(), state.m_nMailboxNew);
+    }
+    if (!m_watcher.Settings().Progress)
+        return true;
+    PumpAndStep();
+    return !host.ProgressCancelled();
+}
+
+void CCheckCycle::Finish(int newThisCheck) {
+    CWatcherState& state = m_watcher.State();
+    CWatcherHost& host = m_watcher.Host();
+    m_watcher.DialRules().HangUpIfNeeded(newThisCheck > 0);
+    state.m_bProgressShown = false;
+    if (m_watcher.Settings().Progress) {
+        host.ProgressReset();
+        host.ProgressHide();
+    }
+    state.m_bChecking = false;
+    m_watcher.Status().SetStatusText(m_watcher.Status().SummaryText(m_watcher.Accounts()));
+    host.RefreshTreeAndList();
+    m_watcher.Notifier().UpdateTrayIcon();
+    if (state.m_bNewMailArrived)
+        m_watcher.Notifier().NotifyNewMail();
+    SaveAndShowReport();
+}
+
+void CCheckCycle::SaveAndShowReport() {
+    m_watcher.SaveMailData();
+    m_watcher.Host().ApplySpamSettings();
+    m_watcher.SaveFilters();
+    m_watcher.Host().Repaint();
+    if (m_watcher.Settings().Message)
+        m_watcher.Notifier().ShowPendingReport(1);
+}
+
+void CCheckCycle::PumpAndStep() {
+    m_watcher.Host().ProgressPump();
+    m_watcher.Host().ProgressStepIt();
+}
+
+void CCheckCycle::CheckMailbox(CPopAccounts& account) {
+    CWatcherState& state = m_watcher.State();
+    CPop3Connection& pop3 = m_watcher.Pop3();
+    state.m_nMailboxNew = state.m_nMailboxCount = state.m_nMailboxBytes = 0;
+    state.m_nMailboxErrors = 0;
+    account.m_bError = 0;
+    if (m_watcher.Settings().Progress)
+        PumpAndStep();
+    pop3.SetReplyTimeout(account.m_dwTimeout);
+    m_watcher.Status().SetStatusText("Connecting to " + account.GetServer());
+
+    std::string password = account.GetPassword();
+    const bool loggedIn =
+        pop3.Login(account.GetServer(), account.GetUserName(), password, account.m_nPort);
+    Wipe(password);
+    if (!loggedIn) {
+        state.m_nMailboxErrors = 1;
+        m_watcher.MarkMailboxFailed(account);
+        return;
+    }
+    m_watcher.Status().SetStatusText("Checking for mail at " + account.GetAccountName());
+    for (int i = 0; i < account.MessageCount(); ++i)
+        account.MessageAt(i)->m_dwFlags |= MI_UNCONFIRMED;
+    if (!pop3.QueryStat(state.m_nMailboxCount, state.m_nMailboxBytes)) {
+        state.m_nMailboxErrors = 1;
+        m_watcher.MarkMailboxFailed(account);
+        pop3.Quit();
+        return;
+    }
+    const bool complete = ReadMessages(account);
+    pop3.Quit();
+    if (complete)
+        PruneUnconfirmed(account);
+}
+
+bool CCheckCycle::ReadMessages(CPopAccounts& account) {
+    CWatcherState& state = m_watcher.State();
+    CPop3Connection& pop3 = m_watcher.Pop3();
+    CWatcherHost& host = m_watcher.Host();
+    const bool progress = m_watcher.Settings().Progress != 0;
+    const std::string status = "Reading headers from " + account.GetAccountName();
+    bool complete = true;
+
+    m_processor.BeginMailbox(account);
+    CRawMessage header;
+    for (int number = 1; number <= state.m_nMailboxCount; ++number) {
+        m_watcher.Status().SetStatusText(status);
+        std::uint32_t size = 0;
+        if (pop3.FetchHeader(number, header) && pop3.SizeOf(number, size)) {
+            m_processor.ProcessMessage(account, header, size, number);
+        } else {
+            ++state.m_nMailboxErrors;
+            m_watcher.MarkMailboxFailed(account);
+            complete = false;
+        }
+        if (progress) {
+            host.ProgressPump();
+            if (host.ProgressCancelled()) {
+                complete = false;
+                break;
+            }
+        }
+    }
+    m_processor.EndMailbox();
+    return complete;
+}
+
+void CCheckCycle::PruneUnconfirmed(CPopAccounts& account) {
+    // From the end, so that the indices still to visit do not move.
+    for (int i = account.MessageCount() - 1; i >= 0; --i)
+        if (account.MessageAt(i)->HasFlag(MI_UNCONFIRMED))
+            account.RemoveMessage(i);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+
+class CMailWatcher;
+class CMessageProcessor;
+class CPopAccounts;
+
+// The mail check: all mailboxes in list order, or one, from the dial gate to
+// the saves at the end. It refuses to run twice (m_bChecking): a request that
+// arrives while a check lets window messages through only saves the data and
+// filter files and shows the pending report again.
+//
+// A mailbox's records are brought in line with the server only after a
+// complete pass over its messages: a failed login, STAT or header, or a cancel
+// from the progress window, leaves them as they were.
+class CCheckCycle {
+public:
+    CCheckCycle(CMailWatcher& watcher, CMessageProcessor& processor)
+        : m_watcher(watcher), m_processor(processor) {}
+
+    void CheckAllMailboxes();
+    // The check of the account at `index`; an index outside the list does nothing.
+    void CheckAccount(int index);
+    void CheckMailbox(CPopAccounts& account);
+
+    // "Message Report - " + "%B %d, %Y %H:%M:%S" of the local time + CR LF CR LF,
+    // with English month names whatever the locale.
+    static std::string ReportHeading(std::time_t now);
+    // name + " %d new message(s)\r\n"
+    static std::string ReportLine(const std::string& accountName, int newMessages);
+
+private:
+    // Runs the check of accounts [first, last). `all` marks the check of all
+    // mailboxes (start-up exception of the gate, cancel between mailboxes,
+    // report shown again after a failed dial).
+    void Run(int first, int last, bool all);
+    // Steps 4 to 11; false when the check ended there.
+    bool Prepare(int accountCount, bool all);
+    void EndAfterFailedDial(bool all);
+    // One mailbox with its counters added to the check's; false on cancel.
+    bool VisitMailbox(CPopAccounts& account, int& newThisCheck);
+    void Finish(int newThisCheck);
+    // The saves that end every check, refused ones included.
+    void SaveAndShowReport();
+
+    bool ReadMessages(CPopAccounts& account);
+    static void PruneUnconfirmed(CPopAccounts& account);
+    void PumpAndStep();
+
+    CMailWatcher& m_watcher;
+    CMessageProcessor& m_processor;
+};

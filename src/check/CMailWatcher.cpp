@@ -1,0 +1,193 @@
+#include "CMailWatcher.h"
+
+#include "CCheckCycle.h"
+#include "CMessageProcessor.h"
+#include "filter/CFilterEngine.h"
+#include "pop3/CPop3Connection.h"
+#include "records/CAccountList.h"
+#include "records/CPopAccounts.h"
+#include "services/CDataFolder.h"
+#include "services/CProfileStore.h"
+#include "services/CWatcherHost.h"
+
+namespace {
+// Passes every message on to the host and counts the file errors among them,
+// so that a load can tell its caller that something was reported.
+class CReportCountingSink : public CMessageSink {
+public:
+    explicit CReportCountingSink(CMessageSink& target) : m_target(target) {}
+    void ShowMessage(const std::string& text, Icon icon) override {
+        m_target.ShowMessage(text, icon);
+    }
+    void ShowFileError(const std::string& path, const std::string& reason) override {
+        ++m_nFileErrors;
+        m_target.ShowFileError(path, reason);
+    }
+    int m_nFileErrors = 0;
+
+private:
+    CMessageSink& m_target;
+};
+} // namespace
+
+CMailWatcher::CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& dialer,
+                           CClock& clock)
+    : m_host(host), m_profile(profile), m_clock(clock),
+      m_pAccounts(std::make_unique<CAccountList>()),
+      m_pEngine(std::make_unique<CFilterEngine>(m_settings)),
+      m_Pop3(std::make_unique<CPop3Connection>()), m_status(m_state, host),
+      m_notifier(m_state, m_settings, host),
+      m_scheduler(m_state, m_settings, clock, m_status, m_notifier),
+      m_dialRules(m_state, m_settings, dialer, clock, m_status, m_notifier), m_activityLog(clock),
+      m_pProcessor(std::make_unique<CMessageProcessor>(*this)),
+      m_pCycle(std::make_unique<CCheckCycle>(*this, *m_pProcessor)) {
+    m_Pop3->SetErrorSink([this](const std::string& text) { SetLastMailError(text); });
+    m_scheduler.SetCheckAll([this] { CheckAllMailboxes(); });
+    m_scheduler.SetAccountCount([this] { return AccountCount(); });
+}
+
+CMailWatcher::~CMailWatcher() = default;
+
+// --- Start-up and shutdown ---------------------------------------------------
+
+void CMailWatcher::LoadSettings() {
+    m_settings.LoadSettings(m_profile);
+}
+
+void CMailWatcher::SaveSettings() {
+    m_settings.SaveSettings(m_profile);
+    m_profile.Flush();
+}
+
+bool CMailWatcher::OpenDataFolder() {
+    CDataFolder folder;
+    std::string error;
+    if (!folder.Open(error)) {
+        m_host.ShowFileError(CDataFolder::FolderPath(), error);
+        return false;
+    }
+    UseDataFolder(folder.Folder());
+    return true;
+}
+
+void CMailWatcher::UseDataFolder(const std::string& folder) {
+    m_strDataFolder = folder;
+    m_strDataFile = folder + CDataFolder::kDataFileName;
+    m_activityLog.SetLogFile(folder, CActivityLog::kLogFileName);
+    m_activityLog.m_bWithSource = true;
+    m_activityLog.m_bWithTime = true;
+    m_activityLog.m_strSource = "Tarnwick";
+}
+
+std::string CMailWatcher::LogFilePath() const {
+    return m_strDataFolder + CActivityLog::kLogFileName;
+}
+
+bool CMailWatcher::StartUp() {
+    LoadSettings();
+    if (!OpenDataFolder())
+        return false;
+    const bool data = LoadMailData();
+    const bool filters = LoadFilters();
+    return data && filters;
+}
+
+void CMailWatcher::FinishStartUp() {
+    m_state.m_bChecking = false;
+    m_state.m_bCreating = false;
+}
+
+bool CMailWatcher::ShutDown() {
+    if (m_state.m_bCreating)
+        return true;
+    m_host.ApplySpamSettings();
+    SaveSettings();
+    const bool data = SaveMailData();
+    const bool filters = SaveFilters();
+    return data && filters;
+}
+
+// --- The check -----------------------------------------------------------------
+
+void CMailWatcher::CheckAllMailboxes() {
+    m_pCycle->CheckAllMailboxes();
+}
+
+void CMailWatcher::CheckAccountCommand(int commandId) {
+    if (commandId < kFirstAccountCommand || commandId > kLastAccountCommand)
+        return;
+    m_pCycle->CheckAccount(commandId - kFirstAccountCommand);
+}
+
+void CMailWatcher::CheckMailbox(CPopAccounts& account) {
+    m_pCycle->CheckMailbox(account);
+}
+
+void CMailWatcher::SetLastMailError(const std::string& text) {
+    m_state.m_strLastMailError = text;
+}
+
+void CMailWatcher::MarkMailboxFailed(CPopAccounts& account) {
+    account.m_bError = 1;
+    account.SetError(m_state.m_strLastMailError);
+}
+
+int CMailWatcher::ProcessMessage(CPopAccounts& account, const CRawMessage& header,
+                                 std::uint32_t size, int number) {
+    return m_pProcessor->ProcessMessage(account, header, size, number);
+}
+
+void CMailWatcher::LogMessageEvent(const std::string& action, const std::string& mailbox,
+                                   const std::string& from, const std::string& subject,
+                                   const std::string& date, std::uint32_t size) {
+    if (!m_settings.EnableLog)
+        return;
+    m_activityLog.WriteEntry(
+        CActivityLog::MessageEntry(action, mailbox, from, subject, date, size));
+}
+
+// --- Account list ----------------------------------------------------------------
+
+CPopAccounts* CMailWatcher::NewAccount() {
+    return m_pAccounts->NewAccount(m_host);
+}
+
+CPopAccounts* CMailWatcher::AccountAt(int index) {
+    return m_pAccounts->AccountAt(index);
+}
+
+int CMailWatcher::AccountCount() const {
+    return m_pAccounts->Count();
+}
+
+void CMailWatcher::RemoveAccount(int index) {
+    m_pAccounts->RemoveAccount(index);
+}
+
+bool CMailWatcher::LoadMailData() {
+    if (m_strDataFile.empty())
+        return false;
+    CReportCountingSink sink(m_host);
+    m_state.m_nWaitingTotal += m_pAccounts->LoadMailData(m_strDataFile, sink);
+    return sink.m_nFileErrors == 0;
+}
+
+bool CMailWatcher::SaveMailData() {
+    if (m_strDataFile.empty())
+        return false;
+    return m_pAccounts->SaveMailData(m_strDataFile, m_host);
+}
+
+// --- Filters ------------------------------------------------------------------------
+
+bool CMailWatcher::LoadFilters() {
+    if (m_strDataFolder.empty())
+        return false;
+    return m_pEngine->LoadFilters(m_strDataFolder, m_host);
+}
+
+bool CMailWatcher::SaveFilters() {
+    if (m_strDataFolder.empty())
+        return false;
+    return m_pEngine->SaveFilters(m_strDataFolder, m_host);
+}

@@ -1,0 +1,163 @@
+#include "CMessageProcessor.h"
+
+#include "CMailWatcher.h"
+#include "filter/CFilterElement.h"
+#include "filter/CFilterEngine.h"
+#include "pop3/CPop3Connection.h"
+#include "pop3/CRawMessage.h"
+#include "records/CMessageInfo.h"
+#include "records/CPopAccounts.h"
+#include "services/CWatcherHost.h"
+
+void CMessageProcessor::BeginMailbox(const CPopAccounts& account) {
+    m_index.Build(account);
+    m_pIndexed = &account;
+}
+
+void CMessageProcessor::EndMailbox() {
+    m_index.Clear();
+    m_pIndexed = nullptr;
+}
+
+int CMessageProcessor::ProcessMessage(CPopAccounts& account, const CRawMessage& header,
+                                      std::uint32_t size, int number) {
+    // A call outside a mailbox loop indexes the account for this call only,
+    // so an index never outlives the records it was built from.
+    const bool ownIndex = m_pIndexed != &account;
+    if (ownIndex)
+        BeginMailbox(account);
+
+    const CHeaderValues values{header.FromValue(), header.ToValue(), header.SubjectValue(),
+                               header.DateValue()};
+    const int known = m_index.Find(account, values.from, values.to, values.subject, values.date);
+    const int result = known >= 0
+                           ? ProcessKnown(account, *account.MessageAt(known), values, size, number)
+                           : ProcessNew(account, header, values, size, number);
+    if (ownIndex)
+        EndMailbox();
+    return result;
+}
+
+int CMessageProcessor::ProcessKnown(CPopAccounts& account, CMessageInfo& record,
+                                    const CHeaderValues& values, std::uint32_t size, int number) {
+    if (record.HasFlag(MI_DELETE)) {
+        // The record keeps MI_UNCONFIRMED, so the end of a complete pass prunes it.
+        DeleteMarked(account, values, size, number);
+        return 0;
+    }
+    record.m_dwFlags &= ~MI_UNCONFIRMED;
+    if (record.HasFlag(MI_DISPLAY_REQUESTED))
+        DownloadRequested(account, record, number);
+    return 0;
+}
+
+void CMessageProcessor::DeleteMarked(CPopAccounts& account, const CHeaderValues& values,
+                                     std::uint32_t size, int number) {
+    m_watcher.Status().SetStatusText("Deleting message at " + account.GetAccountName());
+    const bool deleted = m_watcher.Pop3().DeleteMessage(number);
+    if (deleted)
+        --m_watcher.State().m_nWaitingTotal;
+    if (m_watcher.Settings().LogUserDelete)
+        Log(deleted ? "User deleted message" : "**Failed to Delete message**", account, values,
+            size);
+}
+
+void CMessageProcessor::DownloadRequested(CPopAccounts& account, CMessageInfo& record, int number) {
+    m_watcher.Status().SetStatusText("Reading message at " + account.GetAccountName());
+    std::string text;
+    if (!FetchText(number, text)) {
+        // The flags stay, so the next check tries again.
+        m_watcher.Host().ShowMessage("Cannot retrieve message", CMessageSink::Icon::Warning);
+        return;
+    }
+    record.SetText(std::move(text));
+    record.m_dwFlags &= ~MI_CLEARED_BY_DOWNLOAD;
+}
+
+int CMessageProcessor::ProcessNew(CPopAccounts& account, const CRawMessage& header,
+                                  const CHeaderValues& values, std::uint32_t size, int number) {
+    const CSettings& settings = m_watcher.Settings();
+    CFilterEngine& engine = m_watcher.Engine();
+    const std::int32_t verdict =
+        account.m_bAlwaysFilter == 1 ? engine.CheckMessage(header, size) : FA_ACCEPT;
+    if (verdict == FA_DELETE) {
+        DeleteSpam(account, values, size, number);
+        return 0;
+    }
+    const bool queried = verdict != FA_ACCEPT;
+    if (queried && !settings.LogNewMail && settings.LogSpam)
+        Log("*Warning* Tarnwick detected Spam Mail Reason:" + engine.m_strSpamReason, account,
+            values, size);
+
+    CMessageInfo* record = account.AddMessage(m_watcher.Host());
+    if (!record)
+        return 0;
+    ++m_watcher.State().m_nMailboxNew;
+    record->SetTo(values.to);
+    record->SetFrom(values.from);
+    record->SetSubject(values.subject);
+    record->SetDate(values.date);
+    // A twin later in the same login is then known, not new.
+    m_index.Add(account.MessageCount() - 1, *record);
+    record->m_nSize = static_cast<std::int32_t>(size);
+    record->SetReplyTo(header.HeaderValue("Reply-To", 0));
+    if (settings.LogNewMail)
+        Log("New Mail", account, values, size);
+    DownloadNew(account, *record, size, number);
+    if (queried) {
+        record->m_dwFlags |= MI_QUERY;
+        record->SetQueryReason(engine.m_strSpamReason);
+    }
+    if (header.HasAttachment())
+        record->m_dwFlags |= MI_ATTACHMENT;
+    m_watcher.State().m_bNewMailArrived = true;
+    return 1;
+}
+
+void CMessageProcessor::DeleteSpam(CPopAccounts& account, const CHeaderValues& values,
+                                   std::uint32_t size, int number) {
+    m_watcher.Status().SetStatusText("Deleting Spam at " + account.GetAccountName());
+    const bool deleted = m_watcher.Pop3().DeleteMessage(number);
+    // No record either way: a message whose deletion failed is met again as
+    // new at the next check and screened again.
+    if (m_watcher.Settings().LogAutoDelete)
+        Log(deleted ? "Tarnwick deleted Spam Mail  Reason:" + m_watcher.Engine().m_strSpamReason
+                    : std::string("**Failed to Delete Spam message**"),
+            account, values, size);
+}
+
+void CMessageProcessor::DownloadNew(CPopAccounts& account, CMessageInfo& record, std::uint32_t size,
+                                    int number) {
+    const CSettings& settings = m_watcher.Settings();
+    if (!settings.DownloadAlways) {
+        record.m_dwFlags |= MI_NO_AUTO_DOWNLOAD;
+        return;
+    }
+    // The limit is compared unsigned and without overflow: a negative or
+    // huge AbortLimit never makes a message too big.
+    const std::uint64_t limit =
+        static_cast<std::uint64_t>(static_cast<std::uint32_t>(settings.AbortLimit)) * 1024u;
+    if (settings.AbortOnSize && size >= limit) {
+        record.m_dwFlags |= MI_TOO_BIG;
+        return;
+    }
+    m_watcher.Status().SetStatusText("Reading message at " + account.GetAccountName());
+    std::string text;
+    // A failed download is silent: the record simply has no text.
+    if (FetchText(number, text))
+        record.SetText(std::move(text));
+}
+
+bool CMessageProcessor::FetchText(int number, std::string& text) {
+    CRawMessage message;
+    if (!m_watcher.Pop3().FetchMessage(number, message))
+        return false;
+    text = m_watcher.Settings().DisplayType == 0 ? message.Text() : message.BodyText();
+    return true;
+}
+
+void CMessageProcessor::Log(const std::string& action, const CPopAccounts& account,
+                            const CHeaderValues& values, std::uint32_t size) {
+    m_watcher.LogMessageEvent(action, account.GetAccountName(), values.from, values.subject,
+                              values.date, size);
+}

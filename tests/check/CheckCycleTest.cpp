@@ -1,0 +1,525 @@
+// The check of all mailboxes and of one, against a real Dovecot server.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "CCheckFixture.h"
+#include "filter/CFilterEngine.h"
+#include "records/CAccountList.h"
+#include "records/CMessageInfo.h"
+#include "records/CPopAccounts.h"
+
+namespace {
+
+const char* const kUnderline = "_____________________\r\n";
+
+CMail Mail(const std::string& subject) {
+    CMail mail;
+    mail.subject = subject;
+    return mail;
+}
+
+std::vector<std::string> Subjects(const CPopAccounts& account) {
+    std::vector<std::string> subjects;
+    for (int i = 0; i < account.MessageCount(); ++i)
+        subjects.push_back(account.MessageAt(i)->GetSubject());
+    return subjects;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+class CheckCycleTest : public CCheckFixture {};
+
+TEST_F(CheckCycleTest, NewMailIsReportedOnceAndKnownMailIsNot) {
+    m_pWatcher->Settings().Message = 1;
+    CMail first = Mail("Lunch");
+    CMail second = Mail("Dinner");
+    second.from = "friend@pals.example";
+    CPopAccounts& home = AddMailbox("Home", "home", {first, second});
+    AddMailbox("Work", "work");
+
+    m_pWatcher->CheckAllMailboxes();
+
+    const CWatcherState& state = m_pWatcher->State();
+    const std::string report = "Message Report - November 27, 2002 14:03:05\r\n\r\n"
+                               "Home 2 new message(s)\r\n";
+    EXPECT_EQ(state.m_strCheckReport, report);
+    EXPECT_EQ(state.m_nNewMail, 2);
+    EXPECT_TRUE(state.m_bNewMailArrived);
+    EXPECT_EQ(state.m_nWaitingTotal, 2);
+    EXPECT_EQ(state.m_nErrorTotal, 0);
+    EXPECT_FALSE(state.m_bChecking);
+    EXPECT_EQ(m_host.m_strReportText, report + kUnderline);
+    EXPECT_EQ(StatusTexts(),
+              (std::vector<std::string>{"Connecting to 127.0.0.1", "Checking for mail at Home",
+                                        "Reading headers from Home", "Reading message at Home",
+                                        "Reading headers from Home", "Reading message at Home",
+                                        "Connecting to 127.0.0.1", "Checking for mail at Work",
+                                        "2 Message(s),Total size: 0 KB, 0 Server error(s)"}));
+    EXPECT_EQ(m_host.CountOf("ProgressSetRange 0 4"), 1);
+    EXPECT_EQ(m_host.CountOf("ProgressStepIt"), 4);
+    EXPECT_FALSE(m_host.m_bProgressVisible);
+
+    ASSERT_EQ(home.MessageCount(), 2);
+    const CMessageInfo& record = *home.MessageAt(1);
+    EXPECT_EQ(record.GetFrom(), second.from);
+    EXPECT_EQ(record.GetTo(), second.to);
+    EXPECT_EQ(record.GetSubject(), second.subject);
+    EXPECT_EQ(record.GetDate(), second.date);
+    EXPECT_EQ(record.GetReplyTo(), "");
+    EXPECT_EQ(record.m_nSize, static_cast<int>(second.Text().size()));
+    EXPECT_EQ(record.GetText(), second.Text());
+    EXPECT_EQ(record.m_dwFlags, 0u);
+    EXPECT_TRUE(FileExists(m_pWatcher->DataFile()));
+
+    // The second check meets only known messages.
+    m_pWatcher->Notifier().ReportDismissed();
+    m_host.ClearCalls();
+    m_clock.m_now += 61;
+    m_pWatcher->CheckAllMailboxes();
+
+    EXPECT_EQ(state.m_strCheckReport, "Message Report - November 27, 2002 14:04:06\r\n\r\n");
+    EXPECT_EQ(state.m_nNewMail, 2);
+    EXPECT_FALSE(state.m_bNewMailArrived);
+    EXPECT_EQ(state.m_nWaitingTotal, 2);
+    EXPECT_EQ(m_host.CountOf("ShowReportWindow"), 0);
+    EXPECT_EQ(home.MessageCount(), 2);
+    EXPECT_EQ(StatusTexts().size(), 7u) << "no message is downloaded again";
+}
+
+TEST_F(CheckCycleTest, MessagesGoneFromTheServerArePrunedAfterACompletePass) {
+    struct Case {
+        std::vector<int> deletedByOther;
+        std::vector<std::string> remaining;
+    };
+    const std::vector<Case> cases = {
+        {{}, {"one", "two", "three"}},
+        {{2}, {"one", "three"}},
+        {{1, 2, 3}, {}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c)
+        AddMailbox("Box" + std::to_string(c), "gone" + std::to_string(c),
+                   {Mail("one"), Mail("two"), Mail("three")});
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const std::string user = "gone" + std::to_string(c);
+        const int index = static_cast<int>(c);
+        CPopAccounts& account = *m_pWatcher->AccountAt(index);
+        m_pWatcher->CheckAccountCommand(CMailWatcher::kFirstAccountCommand + index);
+        ASSERT_EQ(account.MessageCount(), 3) << account.GetError();
+
+        DeleteOnServer(user, cases[c].deletedByOther);
+        m_pWatcher->CheckAccountCommand(CMailWatcher::kFirstAccountCommand + index);
+        EXPECT_EQ(Subjects(account), cases[c].remaining) << c;
+        EXPECT_EQ(m_pWatcher->State().m_nWaitingTotal, static_cast<int>(cases[c].remaining.size()));
+        for (int i = 0; i < account.MessageCount(); ++i)
+            EXPECT_FALSE(account.MessageAt(i)->HasFlag(MI_UNCONFIRMED));
+    }
+}
+
+TEST_F(CheckCycleTest, MarkedMessageIsDeletedOnTheServerLoggedAndPruned) {
+    const std::vector<CMail> mails = {Mail("one"), Mail("two"), Mail("three")};
+    CPopAccounts& home = AddMailbox("Home", "home", mails);
+    m_pWatcher->CheckAllMailboxes();
+    ASSERT_EQ(home.MessageCount(), 3);
+
+    // Marked for deletion and asked for: deleted, not downloaded.
+    home.MessageAt(1)->m_dwFlags |= MI_DELETE | MI_DISPLAY_REQUESTED;
+    m_host.ClearCalls();
+    m_pWatcher->CheckAllMailboxes();
+
+    EXPECT_EQ(Subjects(home), (std::vector<std::string>{"one", "three"}));
+    EXPECT_EQ(ServerCount("home"), 2);
+    EXPECT_EQ(m_pWatcher->State().m_nWaitingTotal, 2);
+    EXPECT_EQ(LogText(), LogLine("User deleted message", "Home", mails[1],
+                                 static_cast<std::uint32_t>(mails[1].Text().size())));
+    const std::vector<std::string> texts = StatusTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Deleting message at Home"), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Reading message at Home"), texts.end());
+}
+
+TEST_F(CheckCycleTest, RequestedTextIsDownloadedAsDisplayTypeSays) {
+    CMail mail = Mail("Read me");
+    mail.body = "First line\r\n.starts with a dot\r\n\r\nLast line\r\n";
+    struct Case {
+        int displayType;
+        std::string text;
+    };
+    const std::vector<Case> cases = {{0, mail.Text()}, {1, mail.body}};
+    m_pWatcher->Settings().DownloadAlways = 0;
+    for (std::size_t c = 0; c < cases.size(); ++c)
+        AddMailbox("Box" + std::to_string(c), "read" + std::to_string(c), {mail});
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        CPopAccounts& account = *m_pWatcher->AccountAt(static_cast<int>(c));
+        const int command = CMailWatcher::kFirstAccountCommand + static_cast<int>(c);
+        m_pWatcher->Settings().DisplayType = cases[c].displayType;
+        m_pWatcher->CheckAccountCommand(command);
+        ASSERT_EQ(account.MessageCount(), 1);
+        CMessageInfo& record = *account.MessageAt(0);
+        EXPECT_EQ(record.m_dwFlags, MI_NO_AUTO_DOWNLOAD);
+        EXPECT_EQ(record.GetText(), "");
+
+        record.m_dwFlags |= MI_DISPLAY_REQUESTED | MI_SEEN;
+        m_pWatcher->CheckAccountCommand(command);
+        EXPECT_EQ(record.GetText(), cases[c].text) << c;
+        EXPECT_EQ(record.m_dwFlags, MI_SEEN) << c;
+        EXPECT_EQ(account.MessageCount(), 1);
+    }
+    EXPECT_EQ(m_host.CountOf("ShowMessage"), 0);
+}
+
+struct SpamCase {
+    int enableLog, logNewMail, logSpam, logAutoDelete;
+    std::vector<std::string> actions; // per logged message: "good", "queried", "spam"
+};
+
+class SpamTest : public CCheckFixture, public testing::WithParamInterface<SpamCase> {};
+
+TEST_P(SpamTest, SpamIsDeletedOrQueriedAndLoggedAsTheSwitchesSay) {
+    const SpamCase& param = GetParam();
+    CSettings& settings = m_pWatcher->Settings();
+    settings.EnableLog = param.enableLog;
+    settings.LogNewMail = param.logNewMail;
+    settings.LogSpam = param.logSpam;
+    settings.LogAutoDelete = param.logAutoDelete;
+    m_pWatcher->Engine().AddToBlacklist("spam@bad.example");
+
+    CMail good = Mail("Lunch");
+    CMail queried = Mail("Offer: 100% %s %d");
+    queried.extraHeaders = "Reply-To: other@else.example\r\n";
+    CMail spam = Mail("Win %s now");
+    spam.from = "Bad Sender <spam@bad.example>";
+    CPopAccounts& home = AddMailbox("Home", "home", {good, queried, spam});
+
+    m_pWatcher->CheckAllMailboxes();
+
+    const std::string queryReason = "Sender Address 'sales@shop.example' does not equal Reply "
+                                    "Address 'other@else.example'  ";
+    const std::string spamReason = "Senders Email Address 'spam@bad.example' is blacklisted  ";
+    ASSERT_EQ(Subjects(home), (std::vector<std::string>{good.subject, queried.subject}));
+    EXPECT_EQ(home.MessageAt(0)->m_dwFlags, 0u);
+    EXPECT_EQ(home.MessageAt(0)->GetQueryReason(), "");
+    EXPECT_EQ(home.MessageAt(1)->m_dwFlags, MI_QUERY);
+    EXPECT_EQ(home.MessageAt(1)->GetQueryReason(), queryReason);
+    EXPECT_EQ(home.MessageAt(1)->GetReplyTo(), "other@else.example");
+    EXPECT_EQ(ServerCount("home"), 2);
+    // The spam deleted by the check still counted as waiting when STAT ran.
+    EXPECT_EQ(m_pWatcher->State().m_nWaitingTotal, 3);
+    EXPECT_EQ(m_pWatcher->State().m_nNewMail, 2);
+
+    std::string expected;
+    for (const std::string& action : param.actions) {
+        if (action == "good")
+            expected += LogLine("New Mail", "Home", good, good.Text().size());
+        else if (action == "queried-new")
+            expected += LogLine("New Mail", "Home", queried, queried.Text().size());
+        else if (action == "queried")
+            expected += LogLine("*Warning* Tarnwick detected Spam Mail Reason:" + queryReason,
+                                "Home", queried, queried.Text().size());
+        else if (action == "spam")
+            expected += LogLine("Tarnwick deleted Spam Mail  Reason:" + spamReason, "Home", spam,
+                                spam.Text().size());
+    }
+    EXPECT_EQ(LogText(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(LogSwitches, SpamTest,
+                         testing::Values(SpamCase{1, 0, 1, 1, {"queried", "spam"}},
+                                         SpamCase{1, 1, 1, 1, {"good", "queried-new", "spam"}},
+                                         SpamCase{1, 0, 0, 1, {"spam"}},
+                                         SpamCase{1, 1, 0, 0, {"good", "queried-new"}},
+                                         SpamCase{0, 1, 1, 1, {}}));
+
+TEST_F(CheckCycleTest, MailboxWithoutSpamChecksNeverQueriesOrDeletes) {
+    m_pWatcher->Engine().AddToBlacklist("spam@bad.example");
+    CMail spam = Mail("Win");
+    spam.from = "spam@bad.example";
+    CPopAccounts& home = AddMailbox("Home", "home", {spam});
+    home.m_bAlwaysFilter = 0;
+    m_pWatcher->CheckAllMailboxes();
+    ASSERT_EQ(home.MessageCount(), 1);
+    EXPECT_EQ(home.MessageAt(0)->m_dwFlags, 0u);
+    EXPECT_EQ(ServerCount("home"), 1);
+}
+
+// A message of exactly `size` bytes as the server lists it (CR LF line ends).
+CMail MailOfSize(const std::string& subject, std::size_t size) {
+    CMail mail = Mail(subject);
+    mail.body.clear();
+    std::size_t left = size - mail.Text().size();
+    while (left > 80) {
+        mail.body += std::string(78, 'x') + "\r\n";
+        left -= 80;
+    }
+    mail.body += std::string(left - 2, 'y') + "\r\n";
+    return mail;
+}
+
+TEST_F(CheckCycleTest, AbortLimitIsComparedInBytesFromTheListedSize) {
+    const CMail below = MailOfSize("below", 25599);
+    const CMail at = MailOfSize("at", 25600);
+    ASSERT_EQ(below.Text().size(), 25599u);
+    ASSERT_EQ(at.Text().size(), 25600u);
+    struct Case {
+        int abortOnSize;
+        bool atIsTooBig;
+    };
+    const std::vector<Case> cases = {{1, true}, {0, false}};
+    for (std::size_t c = 0; c < cases.size(); ++c)
+        AddMailbox("Box" + std::to_string(c), "size" + std::to_string(c), {below, at})
+            .m_bAlwaysFilter = 0;
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        m_pWatcher->Settings().AbortOnSize = cases[c].abortOnSize;
+        CPopAccounts& account = *m_pWatcher->AccountAt(static_cast<int>(c));
+        m_pWatcher->CheckAccountCommand(CMailWatcher::kFirstAccountCommand + static_cast<int>(c));
+        ASSERT_EQ(account.MessageCount(), 2);
+        EXPECT_EQ(account.MessageAt(0)->m_nSize, 25599);
+        EXPECT_EQ(account.MessageAt(0)->m_dwFlags, 0u);
+        EXPECT_TRUE(account.MessageAt(0)->GetText() == below.Text());
+        EXPECT_EQ(account.MessageAt(1)->m_nSize, 25600);
+        EXPECT_EQ(account.MessageAt(1)->HasFlag(MI_TOO_BIG), cases[c].atIsTooBig);
+        EXPECT_TRUE(account.MessageAt(1)->GetText() == (cases[c].atIsTooBig ? "" : at.Text()));
+    }
+}
+
+TEST_F(CheckCycleTest, WrongPasswordFailsTheMailboxAndKeepsItsRecords) {
+    CPopAccounts& home = AddMailbox("Home", "home", {Mail("one"), Mail("two")});
+    AddMailbox("Work", "work", {Mail("three")});
+    m_pWatcher->CheckAllMailboxes();
+    ASSERT_EQ(home.MessageCount(), 2);
+
+    ASSERT_TRUE(home.SetPassword("wrong"));
+    m_host.ClearCalls();
+    m_pWatcher->CheckAllMailboxes();
+
+    EXPECT_EQ(StatusTexts(),
+              (std::vector<std::string>{"Connecting to 127.0.0.1", "Connecting to 127.0.0.1",
+                                        "Checking for mail at Work", "Reading headers from Work",
+                                        "3 Message(s),Total size: 0 KB, 1 Server error(s)"}));
+    EXPECT_EQ(home.m_bError, 1);
+    EXPECT_EQ(home.GetError(), "User name or Password not recognized by the POP3 server");
+    EXPECT_EQ(Subjects(home), (std::vector<std::string>{"one", "two"}));
+    for (int i = 0; i < home.MessageCount(); ++i)
+        EXPECT_EQ(home.MessageAt(i)->m_dwFlags, 0u);
+    EXPECT_EQ(m_pWatcher->State().m_nErrorTotal, 1);
+    EXPECT_EQ(m_pWatcher->State().m_nWaitingTotal, 1);
+    EXPECT_EQ(m_host.m_trayState.nImage, 157);
+
+    // The next good check clears the flag; the text stays until replaced.
+    ASSERT_TRUE(home.SetPassword(m_strPassword));
+    m_pWatcher->CheckAllMailboxes();
+    EXPECT_EQ(home.m_bError, 0);
+    EXPECT_EQ(home.GetError(), "User name or Password not recognized by the POP3 server");
+    EXPECT_EQ(m_pWatcher->State().m_nErrorTotal, 0);
+}
+
+TEST_F(CheckCycleTest, CancelStopsFurtherMailboxesAndSkipsPruning) {
+    CPopAccounts& first = AddMailbox("First", "first", {Mail("one"), Mail("two"), Mail("gone")});
+    CPopAccounts& second = AddMailbox("Second", "second", {Mail("b1")});
+    m_pWatcher->CheckAllMailboxes();
+    ASSERT_EQ(first.MessageCount(), 3);
+
+    DeleteOnServer("first", {3});
+    Deliver("first", {Mail("new1"), Mail("new2")});
+    Deliver("second", {Mail("b2")});
+    // Esc right after the first new message of the first mailbox was read.
+    m_host.m_onPump = [&] {
+        if (first.MessageCount() == 4)
+            m_host.m_bCancelled = true;
+    };
+    m_host.ClearCalls();
+    m_pWatcher->CheckAllMailboxes();
+
+    EXPECT_EQ(Subjects(first), (std::vector<std::string>{"one", "two", "gone", "new1"}));
+    EXPECT_EQ(Subjects(second), (std::vector<std::string>{"b1"}));
+    const std::vector<std::string> texts = StatusTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Connecting to 127.0.0.1"), 1);
+    EXPECT_EQ(m_pWatcher->State().m_strCheckReport,
+              "Message Report - November 27, 2002 14:03:05\r\n\r\nFirst 1 new message(s)\r\n");
+    // The end of the check ran as usual.
+    EXPECT_FALSE(m_pWatcher->State().m_bChecking);
+    EXPECT_EQ(texts.back(), "5 Message(s),Total size: 0 KB, 0 Server error(s)");
+    EXPECT_EQ(m_host.CountOf("RefreshTreeAndList"), 1);
+    CAccountList stored;
+    CRecordingHost quiet;
+    EXPECT_EQ(stored.LoadMailData(m_pWatcher->DataFile(), quiet), 5);
+
+    // Cancel does not stick: the next check completes and prunes.
+    m_host.m_onPump = nullptr;
+    m_pWatcher->CheckAllMailboxes();
+    EXPECT_EQ(Subjects(first), (std::vector<std::string>{"one", "two", "new1", "new2"}));
+    EXPECT_EQ(Subjects(second), (std::vector<std::string>{"b1", "b2"}));
+}
+
+TEST_F(CheckCycleTest, SecondCheckWhileTheFirstPumpsOnlySaves) {
+    struct Case {
+        bool oneMailbox;
+    };
+    const std::vector<Case> cases = {{false}, {true}};
+    for (const Case& c : cases)
+        AddMailbox(c.oneMailbox ? "single" : "all", c.oneMailbox ? "single" : "all",
+                   {Mail("one"), Mail("two")});
+    for (const Case& c : cases) {
+        const std::string user = c.oneMailbox ? "single" : "all";
+        const int index = c.oneMailbox ? 1 : 0;
+        CPopAccounts& account = *m_pWatcher->AccountAt(index);
+        const int command = CMailWatcher::kFirstAccountCommand + index;
+        m_pWatcher->Settings().Message = 1;
+        m_pWatcher->Notifier().AppendReport("earlier report\r\n");
+
+        bool refusedSaved = false, reportShownAgain = false, stillChecking = false;
+        int pumps = 0;
+        m_host.m_onPump = [&] {
+            if (++pumps != 2)
+                return;
+            std::remove(m_pWatcher->DataFile().c_str());
+            m_host.m_bReportVisible = false;
+            if (c.oneMailbox)
+                m_pWatcher->CheckAccountCommand(command);
+            else
+                m_pWatcher->CheckAllMailboxes();
+            refusedSaved = FileExists(m_pWatcher->DataFile());
+            reportShownAgain = m_host.m_bReportVisible;
+            stillChecking = m_pWatcher->State().m_bChecking;
+        };
+        m_host.ClearCalls();
+        if (c.oneMailbox)
+            m_pWatcher->CheckAccountCommand(command);
+        else
+            m_pWatcher->CheckAllMailboxes();
+        m_host.m_onPump = nullptr;
+
+        EXPECT_GE(pumps, 2);
+        EXPECT_TRUE(refusedSaved) << user;
+        EXPECT_TRUE(reportShownAgain) << user;
+        EXPECT_TRUE(stillChecking) << user;
+        const std::vector<std::string> texts = StatusTexts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "Checking for mail at " + user), 1);
+        EXPECT_EQ(account.MessageCount(), 2);
+        EXPECT_FALSE(m_pWatcher->State().m_bChecking);
+        m_pWatcher->Notifier().ReportDismissed();
+    }
+}
+
+TEST_F(CheckCycleTest, AccountCommandChecksOnlyItsMailbox) {
+    CPopAccounts& first = AddMailbox("First", "first", {Mail("a")});
+    CPopAccounts& second = AddMailbox("Second", "second", {Mail("b")});
+    struct Case {
+        int command;
+        int progress;
+        int firstRecords, secondRecords;
+    };
+    const int base = CMailWatcher::kFirstAccountCommand;
+    const std::vector<Case> cases = {
+        {base, 1, 1, 0},     {base + 1, 1, 0, 1},
+        {base + 1, 0, 0, 1}, {base + 2, 1, 0, 0},
+        {base - 1, 1, 0, 0}, {CMailWatcher::kCheckAllCommand, 1, 0, 0},
+        {-5, 1, 0, 0},       {CMailWatcher::kLastAccountCommand + 1, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        first.RemoveAllMessages();
+        second.RemoveAllMessages();
+        m_pWatcher->Settings().Progress = c.progress;
+        m_host.ClearCalls();
+        m_pWatcher->CheckAccountCommand(c.command);
+        EXPECT_EQ(first.MessageCount(), c.firstRecords) << c.command;
+        EXPECT_EQ(second.MessageCount(), c.secondRecords) << c.command;
+        const bool checked = c.firstRecords + c.secondRecords > 0;
+        if (!checked) {
+            EXPECT_TRUE(m_host.Calls().empty()) << c.command;
+        }
+        EXPECT_EQ(m_host.CountOf("ProgressShow"), checked && c.progress ? 1 : 0) << c.command;
+        if (checked && c.progress) {
+            EXPECT_EQ(m_host.CountOf("ProgressSetRange 0 2"), 1);
+        }
+    }
+}
+
+TEST_F(CheckCycleTest, DialRulesAtTheStartOfACheck) {
+    struct Case {
+        const char* name;
+        int noDial;
+        bool dialSucceeds;
+        bool checked;
+        std::vector<std::string> dialerCalls;
+    };
+    const std::vector<Case> cases = {
+        {"gate closed", 1, true, false, {}},
+        {"dial fails", 0, false, false, {"Dial Modem"}},
+        {"dial succeeds", 0, true, true, {"Dial Modem"}},
+    };
+    CPopAccounts& home = AddMailbox("Home", "home", {Mail("one")});
+    CSettings& settings = m_pWatcher->Settings();
+    settings.UseDun = 1;
+    settings.DialUpService = "Modem";
+    for (const Case& c : cases) {
+        home.RemoveAllMessages();
+        std::remove(m_pWatcher->DataFile().c_str());
+        settings.NoDial = c.noDial;
+        m_dialer.m_bDialSucceeds = c.dialSucceeds;
+        m_dialer.m_arrCalls.clear();
+        m_dialer.m_bUp = false;
+        m_host.ClearCalls();
+
+        m_pWatcher->CheckAllMailboxes();
+
+        EXPECT_EQ(home.MessageCount(), c.checked ? 1 : 0) << c.name;
+        EXPECT_EQ(FileExists(m_pWatcher->DataFile()), c.checked) << c.name;
+        EXPECT_FALSE(m_pWatcher->State().m_bChecking) << c.name;
+        EXPECT_EQ(m_dialer.m_arrCalls, c.dialerCalls) << c.name;
+    }
+    // The failed dial is one server error; the gate leaves no trace.
+    settings.NoDial = 0;
+    m_dialer.m_bDialSucceeds = false;
+    m_host.ClearCalls();
+    m_pWatcher->CheckAllMailboxes();
+    const std::vector<std::string> texts = StatusTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Connection Error");
+    EXPECT_TRUE(m_pWatcher->State().m_bGeneralError);
+    EXPECT_EQ(m_pWatcher->Status().SummaryText(m_pWatcher->Accounts()),
+              "1 Message(s),Total size: 0 KB, 1 Server error(s)");
+    EXPECT_FALSE(m_host.m_bProgressVisible);
+    EXPECT_EQ(m_host.CountOf("RefreshTreeAndList"), 1);
+}
+
+TEST_F(CheckCycleTest, TwinMessagesShareOneRecordAndItsDeletionMark) {
+    const CMail twin = Mail("Lunch");
+    const CMail otherCase = Mail("LUNCH");
+    CPopAccounts& home = AddMailbox("Home", "home", {twin, twin, otherCase});
+    m_pWatcher->CheckAllMailboxes();
+    EXPECT_EQ(Subjects(home), (std::vector<std::string>{"Lunch", "LUNCH"}));
+    EXPECT_EQ(m_pWatcher->State().m_nNewMail, 2);
+    EXPECT_EQ(m_pWatcher->State().m_nWaitingTotal, 3);
+
+    home.MessageAt(0)->m_dwFlags |= MI_DELETE;
+    m_pWatcher->CheckAllMailboxes();
+    EXPECT_EQ(Subjects(home), (std::vector<std::string>{"LUNCH"}));
+    EXPECT_EQ(ServerCount("home"), 1);
+    EXPECT_EQ(m_pWatcher->State().m_nWaitingTotal, 1);
+    const std::string line = LogLine("User deleted message", "Home", twin,
+                                     static_cast<std::uint32_t>(twin.Text().size()));
+    EXPECT_EQ(LogText(), line + line);
+}
+
+TEST_F(CheckCycleTest, ShutDownSavesOnlyAfterStartUpFinished) {
+    const std::string folder = m_pWatcher->DataFolder() + "fresh/";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    CMailWatcher fresh(m_host, m_profile, m_dialer, m_clock);
+    fresh.UseDataFolder(folder);
+    fresh.NewAccount();
+    EXPECT_TRUE(fresh.ShutDown());
+    EXPECT_FALSE(FileExists(fresh.DataFile()));
+    fresh.FinishStartUp();
+    EXPECT_TRUE(fresh.ShutDown());
+    EXPECT_TRUE(FileExists(fresh.DataFile()));
+
+    CMailWatcher reloaded(m_host, m_profile, m_dialer, m_clock);
+    reloaded.UseDataFolder(folder);
+    EXPECT_TRUE(reloaded.LoadMailData());
+    EXPECT_EQ(reloaded.AccountCount(), 1);
+}
+
+} // namespace
