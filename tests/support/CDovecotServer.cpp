@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,23 @@ std::string Greeting(const std::string& host, int port) {
     }
     ::close(fd);
     return line;
+}
+
+// The detached master is not our child, and whoever adopts it may be slow to
+// reap it: a zombie has exited too.
+bool HasExited(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat))
+        return true;
+    const std::size_t nameEnd = stat.rfind(')');
+    return nameEnd == std::string::npos || nameEnd + 2 >= stat.size() || stat[nameEnd + 2] == 'Z';
+}
+
+// Waits until the wall clock has left the given second.
+void WaitForNextSecond(std::time_t second) {
+    while (std::time(nullptr) <= second)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 } // namespace
@@ -263,7 +281,13 @@ bool CDovecotServer::WriteConfig(int port, std::string& error) const {
     return true;
 }
 
-bool CDovecotServer::WritePasswd() const {
+bool CDovecotServer::WritePasswd() {
+    // A running server looks at the file at most once a second, and knows a
+    // change by its time stamp (in seconds) and size. So a change is written
+    // in a second of its own, and the call returns only once that second is
+    // over: from then on every login sees the change.
+    if (IsRunning())
+        WaitForNextSecond(m_tPasswdWritten);
     std::string text;
     // uid and gid stay empty: mail_uid and mail_gid (or the running user)
     // apply to every user.
@@ -274,7 +298,12 @@ bool CDovecotServer::WritePasswd() const {
     if (!WriteFile(temp, text))
         return false;
     ::chmod(temp.c_str(), 0644);
-    return ::rename(temp.c_str(), PasswdPath().c_str()) == 0;
+    if (::rename(temp.c_str(), PasswdPath().c_str()) != 0)
+        return false;
+    m_tPasswdWritten = std::time(nullptr);
+    if (IsRunning())
+        WaitForNextSecond(m_tPasswdWritten);
+    return true;
 }
 
 bool CDovecotServer::WaitForGreeting(int port) const {
@@ -304,11 +333,14 @@ void CDovecotServer::Stop() {
         return;
     const pid_t pid = m_nMasterPid;
     m_nMasterPid = 0;
-    if (::kill(pid, SIGTERM) != 0)
+    // The master leads a process group of its own; stopping the whole group
+    // at once spares the master a second of waiting for its children.
+    const bool ownGroup = ::getpgid(pid) == pid && pid != ::getpgrp();
+    if (::kill(ownGroup ? -pid : pid, SIGTERM) != 0)
         return;
     const auto deadline = Clock::now() + std::chrono::seconds(3);
     while (Clock::now() < deadline) {
-        if (::kill(pid, 0) != 0 && errno == ESRCH)
+        if (HasExited(pid))
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@
 // with "-ERR [AUTH] Authentication failed.". Plain-text login without TLS.
 //
 // Users and messages may be added while the server runs: Dovecot re-reads the
-// passwd-file when it changes and scans the maildir at every login. Messages
-// are numbered in the order they were delivered.
+// passwd-file when it changes and scans the maildir at every login. Adding or
+// changing a user while the server runs takes up to 2 s (the server notices a
+// changed passwd-file only once a second); before Start it is immediate.
+// Messages are numbered in the order they were delivered.
 //
 // Typical use:
 //     CDovecotServer server;
@@ -38,8 +41,8 @@ public:
     // Starts the server (stopping a running one first) and waits until it
     // greets. On failure `error` says why, with the end of Dovecot's log.
     bool Start(std::string& error);
-    // Sends SIGTERM to the master and waits up to about 3 s for it to exit
-    // (then SIGKILL). Users and mail stay for a later Start.
+    // Sends SIGTERM to the master and its processes and waits up to about
+    // 3 s for the master to exit (then SIGKILL). Users and mail stay for a later Start.
     void Stop();
     bool IsRunning() const { return m_nMasterPid > 0; }
 
@@ -74,7 +77,7 @@ private:
 
     bool StartOnce(int port, bool& portTaken, std::string& error);
     bool WriteConfig(int port, std::string& error) const;
-    bool WritePasswd() const;
+    bool WritePasswd();
     bool WaitForGreeting(int port) const;
     int ReadMasterPid() const;
     // As root, hands a created file or folder to the mail user.
@@ -87,6 +90,7 @@ private:
     int m_nPort = 0;
     int m_nMasterPid = 0;
     int m_nDelivered = 0;
+    std::time_t m_tPasswdWritten = 0;
     bool m_bRoot = false;
     // The account the server's processes and the mail run as.
     std::string m_strRunUser;
