@@ -1,16 +1,59 @@
 // check: the check of all mailboxes, or of one, exactly as the tray program
 // runs it (dial rules included), with its status texts on standard error and
 // its report and summary on standard output.
+#include <chrono>
 #include <cstdio>
 
 #include "CCliCommand.h"
 #include "CCliSession.h"
 #include "CCliText.h"
 #include "check/CMailWatcher.h"
+#include "services/CConnectionMonitor.h"
 #include "services/CDialRules.h"
 #include "services/CStatusText.h"
 
 namespace {
+// The connection monitor as the tray program runs it: once before the check,
+// so the dial rules know whether a connection is up, and then at the check's
+// checkpoints at most once a poll interval, and at once after a dial of this
+// check, so that the line the check brought up is seen and taken down again.
+class CCheckMonitor {
+public:
+    explicit CCheckMonitor(CCliSession& session)
+        : m_session(session), m_monitor(session.Dialer(), session.Watcher().DialRules()) {}
+
+    void Start() {
+        CMailWatcher& watcher = m_session.Watcher();
+        if (!watcher.DialRules().DetectMissingDialer() || watcher.Settings().UseDun != 1)
+            return;
+        m_monitor.StartMonitor();
+        Poll();
+        m_session.Host().m_onCheckpoint = [this] { OnCheckpoint(); };
+    }
+    ~CCheckMonitor() { m_session.Host().m_onCheckpoint = nullptr; }
+    CCheckMonitor(const CCheckMonitor&) = delete;
+    CCheckMonitor& operator=(const CCheckMonitor&) = delete;
+
+private:
+    void OnCheckpoint() {
+        CMailWatcher& watcher = m_session.Watcher();
+        const bool bDialledUnseen =
+            !watcher.DialRules().m_hRasConn.empty() && !watcher.State().m_bConnected;
+        const auto now = std::chrono::steady_clock::now();
+        if (bDialledUnseen ||
+            now - m_lastPoll >= std::chrono::milliseconds(CConnectionMonitor::kPollIntervalMs))
+            Poll();
+    }
+    void Poll() {
+        m_lastPoll = std::chrono::steady_clock::now();
+        m_monitor.Poll();
+    }
+
+    CCliSession& m_session;
+    CConnectionMonitor m_monitor;
+    std::chrono::steady_clock::time_point m_lastPoll;
+};
+
 int RunCheck(CCliSession& session, const CCommandLine& args) {
     if (!session.Open(true))
         return EXIT_BAD;
@@ -21,6 +64,8 @@ int RunCheck(CCliSession& session, const CCommandLine& args) {
         if (index < 0)
             return EXIT_BAD;
     }
+    CCheckMonitor monitor(session);
+    monitor.Start();
     const int fileErrorsBefore = session.Host().FileErrors();
     session.Host().SetEchoStatus(true);
     if (index < 0)

@@ -43,6 +43,13 @@ void CCliHost::ShowFileError(const std::string& path, const std::string& reason)
 void CCliHost::SetTrayTip(const std::string& text) {
     if (m_bEchoStatus)
         std::fprintf(stderr, "%s\n", WithoutPrefix(text).c_str());
+    if (m_onCheckpoint)
+        m_onCheckpoint();
+}
+
+void CCliHost::ProgressPump() {
+    if (m_onCheckpoint)
+        m_onCheckpoint();
 }
 
 bool CCliHost::ProgressCancelled() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "services/CWatcherHost.h"
@@ -28,7 +29,7 @@ public:
     void ProgressSetRange(int, int) override {}
     void ProgressSetStep(int) override {}
     void ProgressStepIt() override {}
-    void ProgressPump() override {}
+    void ProgressPump() override;
     bool ProgressCancelled() const override;
     void RefreshTreeAndList() override {}
     void Repaint() override {}
@@ -45,6 +46,9 @@ public:
 
     // Status texts are printed only while this is on (during a check).
     void SetEchoStatus(bool on) { m_bEchoStatus = on; }
+    // Run at every status text and progress checkpoint: the moments at which
+    // the tray program's timers (its connection monitor) get their turn.
+    std::function<void()> m_onCheckpoint;
     int FileErrors() const { return m_nFileErrors; }
     int Messages() const { return m_nMessages; }
 

@@ -29,6 +29,7 @@ public:
 
     CMailWatcher& Watcher() { return *m_pWatcher; }
     CCliHost& Host() { return m_host; }
+    CDialer& Dialer() { return *m_pDialer; }
 
     // Saves through the core; false (after the error line) on a file error.
     bool SaveMailData();
