@@ -15,7 +15,11 @@
 namespace {
 
 constexpr double kTargetRatio = 50.0;
-constexpr int kRounds = 20000;
+// Blocks of rounds, check and upper-casing alternating; the fastest block of
+// each counts, so that another process taking the processor for a while does
+// not decide the ratio.
+constexpr int kRounds = 2000;
+constexpr int kBlocks = 25;
 
 std::string Header() {
     std::string text = "Return-Path: <alice@example.com>\r\n"
@@ -98,8 +102,12 @@ int main() {
     check(); // warm up
     upper();
     verdicts = 0;
-    const double checkUs = MicrosecondsPerRound(check);
-    const double upperUs = MicrosecondsPerRound(upper);
+    double checkUs = 1e9;
+    double upperUs = 1e9;
+    for (int block = 0; block < kBlocks; ++block) {
+        checkUs = std::min(checkUs, MicrosecondsPerRound(check));
+        upperUs = std::min(upperUs, MicrosecondsPerRound(upper));
+    }
     const double ratio = checkUs / upperUs;
 
     std::size_t hits = 0;
@@ -107,7 +115,8 @@ int main() {
          {&engine.m_arrSubject, &engine.m_arrSender, &engine.m_arrHeader, &engine.m_arrFriend})
         for (const auto& rule : *list)
             hits += static_cast<std::size_t>(rule->m_nHits);
-    std::printf("header %zu bytes, 4 x 50 rules, %d rounds\n", header.size(), kRounds);
+    std::printf("header %zu bytes, 4 x 50 rules, best of %d blocks of %d rounds\n", header.size(),
+                kBlocks, kRounds);
     std::printf("check: %.2f us per message; upper-casing pass: %.3f us; ratio %.1f (target <= "
                 "%.0f)\n",
                 checkUs, upperUs, ratio, kTargetRatio);

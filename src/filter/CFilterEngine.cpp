@@ -1,5 +1,6 @@
 #include "CFilterEngine.h"
 
+#include <array>
 #include <new>
 
 #include "CBlacklistText.h"
@@ -301,7 +302,10 @@ std::int32_t CFilterEngine::ScanSenderAddress(const std::string& address) {
 }
 
 std::int32_t CFilterEngine::ScanSubjectRules(const CRawMessage& message) {
-    const CTestedText subject(message.SubjectValue());
+    return ScanSubject(CTestedText(message.SubjectValue()));
+}
+
+std::int32_t CFilterEngine::ScanSubject(const CTestedText& subject) {
     for (const auto& rule : m_arrSubject) {
         if (Match(subject, *rule)) {
             ++rule->m_nHits;
@@ -313,16 +317,38 @@ std::int32_t CFilterEngine::ScanSubjectRules(const CRawMessage& message) {
 
 std::int32_t CFilterEngine::ScanHeaderRules(const CRawMessage& message) {
     CHeaderLookup headers(message);
+    return ScanHeaders(headers);
+}
+
+std::int32_t CFilterEngine::ScanHeaders(CHeaderLookup& headers) {
+    // Rules naming a header of the table share one answer per table entry.
+    constexpr std::size_t kTable = CFilterTables::kHeaderNames.size();
+    std::array<const CTestedText*, kTable> values{};
+    std::array<signed char, kTable> presence{};
     for (const auto& rule : m_arrHeader) {
         m_strMatchField = HeaderName(rule->m_nHeader, rule.get());
         const std::string& name = m_strMatchField;
+        const bool inTable = rule->m_nHeader >= 0 && std::size_t(rule->m_nHeader) < kTable;
+        const std::size_t slot = inTable ? std::size_t(rule->m_nHeader) : 0;
         bool matched = false;
         if (rule->m_nCondition == FC_IS_PRESENT || rule->m_nCondition == FC_IS_MISSING) {
             m_nMatchCondition = rule->m_nCondition;
             m_strMatchValue.clear();
-            matched = headers.Has(name) == (rule->m_nCondition == FC_IS_PRESENT);
+            bool present = false;
+            if (!inTable)
+                present = headers.Has(name);
+            else if (presence[slot] != 0)
+                present = presence[slot] > 0;
+            else
+                presence[slot] = (present = headers.Has(name)) ? 1 : -1;
+            matched = present == (rule->m_nCondition == FC_IS_PRESENT);
         } else {
-            matched = Match(headers.Value(name), *rule);
+            const CTestedText* value = inTable ? values[slot] : nullptr;
+            if (!value)
+                value = &headers.Value(name);
+            if (inTable)
+                values[slot] = value;
+            matched = Match(*value, *rule);
         }
         if (matched) {
             ++rule->m_nHits;
@@ -394,14 +420,16 @@ bool CFilterEngine::IsInvalidAddress(const std::string& address) {
 
 std::int32_t CFilterEngine::CheckMessage(const CRawMessage& message, std::uint32_t size) {
     const CSettings& settings = *m_pSettings;
-    const std::string from = message.FromValue();
+    // One pass over the header answers every look-up of this check.
+    CHeaderLookup headers(message);
+    const std::string from = headers.Value("From").Value();
     const std::string fromAddress = ExtractAddress(from);
     if (IsFriendAddress(fromAddress))
         return FA_ACCEPT;
 
     const std::string sender = fromAddress.empty() ? from : fromAddress;
-    const std::string reply = ExtractAddress(message.ReplyAddress());
-    const std::string recipient = ExtractAddress(message.ToValue());
+    const std::string reply = ExtractAddress(headers.ReplyAddress());
+    const std::string recipient = ExtractAddress(headers.Value("To").Value());
 
     if (settings.BlacklistCheck != 0 && !sender.empty()) {
         if (BlacklistContainsAddress(sender)) {
@@ -425,11 +453,11 @@ std::int32_t CFilterEngine::CheckMessage(const CRawMessage& message, std::uint32
         SetReason("Sender-" + m_strMatchField, ConditionName(m_nMatchCondition), m_strMatchValue);
         return v;
     }
-    if (const std::int32_t v = ScanSubjectRules(message); v != FA_ACCEPT) {
+    if (const std::int32_t v = ScanSubject(headers.Value("Subject")); v != FA_ACCEPT) {
         SetReason("Subject", ConditionName(m_nMatchCondition), m_strMatchValue);
         return v;
     }
-    if (const std::int32_t v = ScanHeaderRules(message); v != FA_ACCEPT) {
+    if (const std::int32_t v = ScanHeaders(headers); v != FA_ACCEPT) {
         SetReason("Header-" + m_strMatchField, ConditionName(m_nMatchCondition), m_strMatchValue);
         return v;
     }
@@ -442,7 +470,7 @@ std::int32_t CFilterEngine::CheckMessage(const CRawMessage& message, std::uint32
         SetReason("Email is greater than " + std::to_string(settings.MaxSize) + " bytes", "", "");
         return settings.LargeMsgAction;
     }
-    if (settings.AttachmentCheck != 0 && message.HasAttachment()) {
+    if (settings.AttachmentCheck != 0 && headers.HasAttachment()) {
         SetReason("Email has 1 or more attachments", "", "");
         return settings.AttachmentAction;
     }

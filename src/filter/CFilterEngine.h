@@ -11,6 +11,7 @@
 class CMessageSink;
 class CRawMessage;
 class CSettings;
+class CHeaderLookup;
 class CTestedText;
 
 // The spam screen: the rule vocabulary, the four rule lists, the blacklist and
@@ -161,6 +162,8 @@ private:
     // The scans on the sender's address (ExtractAddress of From, no fallback).
     bool IsFriendAddress(const std::string& address);
     std::int32_t ScanSenderAddress(const std::string& address);
+    std::int32_t ScanSubject(const CTestedText& subject);
+    std::int32_t ScanHeaders(CHeaderLookup& headers);
 
     const CSettings* m_pSettings;
     // Files found damaged on load that are moved aside before their next save.

@@ -1,49 +1,132 @@
 #include "CHeaderLookup.h"
 
-#include <algorithm>
-
 #include "CFilterText.h"
 #include "pop3/CRawMessage.h"
 
-void CHeaderLookup::CollectNames() {
-    m_bNamesCollected = true;
-    m_strLowerHeader = "\r\n" + m_message.HeaderText();
-    CFilterText::LowerInPlace(m_strLowerHeader);
-    const std::string_view header = m_strLowerHeader;
-    // Every CR LF starts a line, continuation lines included.
-    for (std::size_t start = header.find("\r\n"); start != std::string_view::npos;) {
-        const std::size_t nameStart = start + 2;
-        const std::size_t next = header.find("\r\n", nameStart);
-        const std::size_t colon = header.find(':', nameStart);
-        if (colon != std::string_view::npos && colon < next)
-            m_arrNames.push_back(header.substr(nameStart, colon - nameStart));
+namespace {
+
+const std::string_view kCrLf = "\r\n";
+const std::string_view kHeaderEnd = "\r\n\r\n";
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// CR LF pairs removed and tabs as spaces; CTestedText trims.
+std::string Unfold(std::string_view raw) {
+    std::string value;
+    value.reserve(raw.size());
+    for (std::size_t pos = 0; pos < raw.size();) {
+        const std::size_t pair = raw.find(kCrLf, pos);
+        const std::size_t stop = pair == std::string_view::npos ? raw.size() : pair;
+        value.append(raw.substr(pos, stop - pos));
+        pos = stop + kCrLf.size();
+    }
+    for (char& c : value)
+        if (c == '\t')
+            c = ' ';
+    return value;
+}
+
+} // namespace
+
+bool CHeaderLookup::AnsweredByIndex(std::string_view name) {
+    return name.find_first_of(":\r\n") == std::string_view::npos;
+}
+
+void CHeaderLookup::BuildIndex() {
+    m_bIndexed = true;
+    const std::string& text = m_message.Text();
+    const std::size_t end = text.find(kHeaderEnd);
+    const std::size_t headerLength = end == std::string::npos ? text.size() : end;
+    m_strLined.reserve(kCrLf.size() + headerLength);
+    m_strLined.append(kCrLf);
+    m_strLined.append(text, 0, headerLength);
+    m_arrLines.reserve(64);
+    const std::string_view lined = m_strLined;
+    for (std::size_t start = 0; start != std::string_view::npos;) {
+        const std::size_t nameStart = start + kCrLf.size();
+        const std::size_t next = lined.find(kCrLf, nameStart);
+        const std::size_t lineEnd = next == std::string_view::npos ? lined.size() : next;
+        const std::size_t colon = lined.substr(0, lineEnd).find(':', nameStart);
         start = next;
+        if (colon == std::string_view::npos)
+            continue;
+        m_arrLines.push_back({lined.substr(nameStart, colon - nameStart), colon + 1, -1});
     }
 }
 
-bool CHeaderLookup::MayBePresent(const std::string& name) {
-    if (name.find_first_of(":\r\n") != std::string::npos)
-        return true; // outside what the collected names can answer
-    if (!m_bNamesCollected)
-        CollectNames();
-    const std::string lower = CFilterText::ToLower(name);
-    return std::find(m_arrNames.begin(), m_arrNames.end(), lower) != m_arrNames.end();
+CHeaderLookup::CEntry* CHeaderLookup::Find(std::string_view name, int index) {
+    if (!m_bIndexed)
+        BuildIndex();
+    int found = 0;
+    for (CEntry& entry : m_arrLines) {
+        // EqualsNoCase rejects on the length first, which most lines fail.
+        if (CFilterText::EqualsNoCase(entry.m_name, name) && found++ == index)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const CTestedText& CHeaderLookup::TextOf(CEntry& entry) {
+    if (entry.m_nText < 0) {
+        const std::string_view lined = m_strLined;
+        // Folded lines: a CR LF followed by a blank continues the value.
+        std::size_t end = lined.find(kCrLf, entry.m_nValueStart);
+        while (end != std::string_view::npos && end + kCrLf.size() < lined.size() &&
+               IsBlank(lined[end + kCrLf.size()]))
+            end = lined.find(kCrLf, end + kCrLf.size());
+        if (end == std::string_view::npos)
+            end = lined.size();
+        m_arrTexts.emplace_back(
+            Unfold(lined.substr(entry.m_nValueStart, end - entry.m_nValueStart)));
+        entry.m_nText = static_cast<int>(m_arrTexts.size() - 1);
+    }
+    return m_arrTexts[static_cast<std::size_t>(entry.m_nText)];
+}
+
+const CTestedText& CHeaderLookup::Asked(const std::string& name) {
+    for (const auto& [known, text] : m_arrAsked)
+        if (known == name)
+            return text;
+    m_arrAsked.emplace_back(name, CTestedText(m_message.HeaderValue(name, 0)));
+    return m_arrAsked.back().second;
 }
 
 const CTestedText& CHeaderLookup::Value(const std::string& name) {
-    for (const auto& [known, text] : m_arrValues)
-        if (known == name)
-            return text;
-    m_arrValues.emplace_back(name, MayBePresent(name) ? CTestedText(m_message.HeaderValue(name, 0))
-                                                      : CTestedText());
-    return m_arrValues.back().second;
+    if (!AnsweredByIndex(name))
+        return Asked(name);
+    CEntry* entry = Find(name);
+    return entry ? TextOf(*entry) : m_empty;
 }
 
 bool CHeaderLookup::Has(const std::string& name) {
-    for (const auto& [known, present] : m_arrPresence)
-        if (known == name)
-            return present;
-    const bool present = MayBePresent(name) && m_message.HasHeader(name, 0);
-    m_arrPresence.emplace_back(name, present);
-    return present;
+    if (!AnsweredByIndex(name))
+        return m_message.HasHeader(name, 0);
+    return Find(name) != nullptr;
+}
+
+std::string CHeaderLookup::ReplyAddress() {
+    for (const char* name : {"Reply-To", "From", "Sender", "Return-Path"}) {
+        const std::string& value = Value(name).Value();
+        if (!value.empty())
+            return value;
+    }
+    return {};
+}
+
+bool CHeaderLookup::HasAttachment() {
+    static constexpr std::string_view kWords[] = {"multipart/mixed", "application", "image",
+                                                  "audio", "video"};
+    for (int k = 0;; ++k) {
+        CEntry* entry = Find("Content-Type", k);
+        if (!entry)
+            return false;
+        const CTestedText& value = TextOf(*entry);
+        if (value.Value().empty())
+            return false;
+        for (std::string_view word : kWords)
+            if (value.Lower().find(word) != std::string::npos)
+                return true;
+    }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,34 +12,56 @@
 
 class CRawMessage;
 
-// The header look-ups of one scan of the Header list. Several rules usually
-// name the same header; each name is looked up in the message once and the
-// answer reused, which gives the same answers because a message's header
-// does not change during a scan. Names are compared exactly, as given.
+// The header look-ups of one check of one message, answered from one pass
+// over its header instead of one search per rule.
 //
-// Most names a rule list holds are absent from a given message. A header line
-// named N exists exactly when some line of the header, with letter case
-// folded, holds N before its first colon (N itself free of colons, CR and
-// LF), so one pass over the header collecting those names answers every
-// absent name without asking the message again.
+// The answers are CRawMessage's own: a header line named N is a line of the
+// header (every CR LF starts one, and the header ends at the first CR LF
+// CR LF) that holds N, letter case folded, directly before its first colon;
+// its value runs to the first CR LF not followed by a space or tab, with
+// every CR LF removed, tabs turned into spaces and white space trimmed.
+// Names holding a colon, CR or LF are outside what the pass can answer and
+// are asked of the message itself.
 class CHeaderLookup {
 public:
     explicit CHeaderLookup(const CRawMessage& message) : m_message(message) {}
+    CHeaderLookup(const CHeaderLookup&) = delete;
+    CHeaderLookup& operator=(const CHeaderLookup&) = delete;
 
-    // The first value of the named header ("" when absent), ready for testing.
+    // The value of the first line with that name ("" when absent), ready for
+    // testing. The reference stays valid as long as the look-up.
     const CTestedText& Value(const std::string& name);
     // Whether a header line with that name exists.
     bool Has(const std::string& name);
+    // The first non-empty value of Reply-To, From, Sender and Return-Path.
+    std::string ReplyAddress();
+    // CRawMessage::HasAttachment: a Content-Type value, up to the first
+    // empty or missing one, mentions multipart/mixed, application, image,
+    // audio or video.
+    bool HasAttachment();
 
 private:
-    // False only when the name is certainly absent from the header.
-    bool MayBePresent(const std::string& name);
-    void CollectNames();
+    // A line holding a colon. Small and trivially copied: the index of a
+    // header with many lines is built for every message.
+    struct CEntry {
+        std::string_view m_name;       // as in the header, into m_strLined
+        std::size_t m_nValueStart = 0; // just after the colon
+        int m_nText = -1;              // into m_arrTexts once made
+    };
+
+    static bool AnsweredByIndex(std::string_view name);
+    void BuildIndex();
+    // The entry of occurrence `index` of the name, or nullptr.
+    CEntry* Find(std::string_view name, int index = 0);
+    const CTestedText& TextOf(CEntry& entry);
+    const CTestedText& Asked(const std::string& name);
 
     const CRawMessage& m_message;
-    bool m_bNamesCollected = false;
-    std::string m_strLowerHeader;             // CR LF + the header, lower case
-    std::vector<std::string_view> m_arrNames; // into m_strLowerHeader
-    std::vector<std::pair<std::string, CTestedText>> m_arrValues;
-    std::vector<std::pair<std::string, bool>> m_arrPresence;
+    bool m_bIndexed = false;
+    std::string m_strLined;         // CR LF + the header
+    std::vector<CEntry> m_arrLines; // every line holding a colon, in order
+    std::deque<CTestedText> m_arrTexts;
+    // A deque, so that references handed out stay valid as it grows.
+    std::deque<std::pair<std::string, CTestedText>> m_arrAsked;
+    const CTestedText m_empty;
 };
