@@ -87,6 +87,10 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, C
 }
 
 CMainFrame::~CMainFrame() {
+    // The core goes before QWidget's destructor closes the window and hides
+    // the bars, whose signals must then find nothing to update.
+    m_bDestroying = true;
+    QObject::disconnect(qApp, nullptr, this, nullptr);
     m_minuteTimer.stop();
     m_startupTimer.stop();
     m_monitorTimer.stop();
@@ -414,7 +418,7 @@ CCommandState CMainFrame::QueryCommand(int id) const {
 }
 
 void CMainFrame::UpdateCommandUI() {
-    if (!m_pCommands)
+    if (!m_pCommands || m_bDestroying)
         return;
     for (int id : m_pCommands->Ids()) {
         QAction* action = m_pCommands->Action(id);
@@ -589,6 +593,10 @@ void CMainFrame::OnEndSession() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (m_bDestroying) {
+        event->accept();
+        return;
+    }
     if (m_pWatcher->State().m_bChecking) {
         // The check is still on the stack: stop it at its next look at the
         // cancel flag and close when it has returned.

@@ -206,5 +206,6 @@ private:
     QTimer m_monitorTimer;
     bool m_bCloseAfterCheck = false;
     bool m_bClosed = false;
+    bool m_bDestroying = false;
     int m_nProgressStep = 1;
 };

@@ -50,6 +50,10 @@ public:
     // One step of the animation timer (the timer calls it).
     void AnimationStep();
     bool ShowIcon();
+    // While an add is pending: adds the icon if the notification area is
+    // there now (the retry timer calls it; it stands for "the task bar was
+    // created anew").
+    void RetryPending();
     // Takes the icon out of the notification area for good (the program ends).
     void RemoveIcon();
     void SetDefaultItem(int item, bool byPosition);
@@ -84,7 +88,6 @@ signals:
 private:
     bool AddIcon();
     void Activated(int reason);
-    void RetryPending();
 
     std::unique_ptr<QSystemTrayIcon> m_pIcon;
     std::unique_ptr<QMenu> m_pMenu;

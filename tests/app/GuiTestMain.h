@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QApplication>
+#include <QTest>
+
+#include "CMessageBox.h"
+#include "CTestHome.h"
+
+// main() of a Qt test program: offscreen, inside a fresh temporary home, with
+// message boxes recorded instead of shown.
+#define TARNWICK_GUI_TEST_MAIN(TestClass)                                                          \
+    int main(int argc, char** argv) {                                                              \
+        CTestHome home;                                                                            \
+        qputenv("QT_QPA_PLATFORM", "offscreen");                                                   \
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");                                                  \
+        QApplication app(argc, argv);                                                              \
+        QApplication::setOrganizationName("Osterlund");                                            \
+        QApplication::setApplicationName("Tarnwick");                                              \
+        QApplication::setQuitOnLastWindowClosed(false);                                            \
+        QStringList boxes;                                                                         \
+        CMessageBox::Record(&boxes);                                                               \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

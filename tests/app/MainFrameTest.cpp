@@ -1,0 +1,428 @@
+// The main window on the real core: enabling rules, view switching, a check
+// against a local Dovecot, start-up and shutdown saves, the tray retry, the
+// layout stamp, minimising into the tray, the report window and the
+// autostart entry.
+#include <QAction>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QToolBar>
+
+#include <memory>
+
+#include "CAutostartEntry.h"
+#include "CCommandIds.h"
+#include "CCommandTable.h"
+#include "CDovecotServer.h"
+#include "CLayoutStore.h"
+#include "CMainFrame.h"
+#include "CQtProfileStore.h"
+#include "CSystemTray.h"
+#include "CTestDialer.h"
+#include "GuiTestMain.h"
+#include "check/CMailWatcher.h"
+#include "dialogs/CMessageReportDlg.h"
+#include "records/CAccountList.h"
+#include "services/CClock.h"
+#include "services/CMemoryProfileStore.h"
+#include "views/CCheckProgressWindow.h"
+#include "views/CFilterView.h"
+#include "views/CFilteringFormView.h"
+#include "views/CVemmickView.h"
+#include "views/CWorkspaceBar.h"
+
+#include <QTreeWidget>
+
+namespace {
+
+QAction* FindItem(QMenu* menu, int id) {
+    for (QAction* action : menu->actions()) {
+        if (action->menu())
+            if (QAction* found = FindItem(action->menu(), id))
+                return found;
+        if (!action->isSeparator() && action->data().toInt() == id)
+            return action;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer, CClock& clock) {
+    CMainFrame::COptions options;
+    options.trayAvailable = [] { return true; };
+    options.trayWait = [](int) {};
+    options.bTimers = false;
+    return std::make_unique<CMainFrame>(profile, dialer, clock, options);
+}
+
+void AddAccount(CMainFrame& frame, const std::string& name, int port = 110,
+                const std::string& user = "", const std::string& password = "") {
+    CPopAccounts* account = frame.Watcher().NewAccount();
+    QVERIFY(account);
+    account->SetAccountName(name);
+    account->SetServer("127.0.0.1");
+    account->m_nPort = port;
+    account->SetUserName(user);
+    account->SetPassword(password);
+    frame.RefreshTreeAndList();
+}
+
+} // namespace
+
+class MainFrameTest : public QObject {
+    Q_OBJECT
+    CTestDialer m_dialer;
+    CSystemClock m_clock;
+
+private slots:
+    void init() {
+        CMessageBox::Recorded()->clear();
+        // Every case starts without data files or a profile file.
+        QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
+        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).removeRecursively();
+        QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME"));
+        QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    }
+
+    void checkAllNeedsAMailboxInMenuToolbarAndTray() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        QAction* checkAll = frame->Commands().Action(Cmd::CheckAll);
+        QWidget* button = frame->Toolbar()->widgetForAction(checkAll);
+        QVERIFY(button);
+        frame->Tray().PrepareMenu();
+        QVERIFY(!checkAll->isEnabled());
+        QVERIFY(!button->isEnabled());
+        QVERIFY(!FindItem(frame->Tray().Menu(), Cmd::CheckAll)->isEnabled());
+        QVERIFY(!FindItem(frame->Tray().Menu(), Cmd::FirstAccount));
+
+        AddAccount(*frame, "Home");
+        AddAccount(*frame, "Work");
+        frame->Tray().PrepareMenu();
+        QVERIFY(checkAll->isEnabled());
+        QVERIFY(button->isEnabled());
+        QVERIFY(FindItem(frame->Tray().Menu(), Cmd::CheckAll)->isEnabled());
+        QCOMPARE(FindItem(frame->Tray().Menu(), Cmd::FirstAccount + 1)->text(), QString("Work"));
+        QVERIFY(!FindItem(frame->Tray().Menu(), Cmd::FirstAccount + 2));
+    }
+
+    void checkAgainstDovecotDisablesOptionsWhileRunning() {
+        CDovecotServer server;
+        std::string error;
+        QVERIFY2(server.Start(error), error.c_str());
+        QVERIFY(server.AddUser("alice", "secret"));
+        QVERIFY(server.DeliverAll("alice", {"From: a@example.org\r\nTo: alice@example.org\r\n"
+                                            "Subject: first\r\n\r\nbody\r\n",
+                                            "From: b@example.org\r\nTo: alice@example.org\r\n"
+                                            "Subject: second\r\n\r\nbody\r\n"}));
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        AddAccount(*frame, "alice", server.Port(), "alice", "secret");
+        QAction* options = frame->Commands().Action(Cmd::Options);
+        QVERIFY(options->isEnabled());
+
+        // Runs at the check's first pump, while the check is on the stack.
+        bool optionsDuringCheck = true;
+        bool progressShown = false;
+        QTimer::singleShot(0, frame.get(), [&] {
+            optionsDuringCheck = options->isEnabled();
+            progressShown = frame->Progress().isVisible();
+        });
+        frame->OnCommand(Cmd::CheckAll);
+        QVERIFY(!optionsDuringCheck);
+        QVERIFY(progressShown);
+        QVERIFY(options->isEnabled());
+        QVERIFY(frame->Progress().isHidden());
+        QCOMPARE(frame->Watcher().AccountAt(0)->MessageCount(), 2);
+        QCOMPARE(frame->Workspace()->MailboxTree()->topLevelItem(0)->child(0)->text(0),
+                 QString("alice (2)"));
+        QVERIFY(frame->LastCheckPane() != "Last Check: n/a");
+    }
+
+    void viewSwitching() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->show();
+        QAction* chooser = frame->Commands().Action(Cmd::FieldChooser);
+        QVERIFY(chooser->isEnabled());
+        frame->OnCommand(Cmd::ToggleMessageBar);
+        frame->OnCommand(Cmd::FieldChooser);
+        QVERIFY(frame->MessageDock()->isVisible());
+        QVERIFY(frame->FieldChooserDock()->isVisible());
+        QVERIFY(chooser->isChecked());
+
+        frame->OnCommand(Cmd::ShowFilters);
+        QCOMPARE(frame->ActiveView(), static_cast<QWidget*>(frame->FilterView()));
+        QVERIFY(frame->MessageDock()->isHidden());
+        QVERIFY(frame->FieldChooserDock()->isHidden());
+        QVERIFY(frame->FilterBar()->isVisible());
+        QVERIFY(!chooser->isEnabled());
+
+        frame->OnCommand(Cmd::SpamSettings);
+        QCOMPARE(frame->ActiveView(), static_cast<QWidget*>(frame->SpamForm()));
+        QVERIFY(!chooser->isEnabled());
+
+        frame->OnCommand(Cmd::ShowEmails);
+        QCOMPARE(frame->ActiveView(), static_cast<QWidget*>(frame->EmailView()));
+        QVERIFY(frame->MessageDock()->isHidden());
+        QVERIFY(frame->FieldChooserDock()->isHidden());
+        QVERIFY(frame->FilterBar()->isHidden());
+        QVERIFY(chooser->isEnabled());
+
+        frame->OnCommand(Cmd::ToggleFilterBar);
+        QVERIFY(frame->FilterBar()->isVisible());
+    }
+
+    void startupAndShutdownSaveIntoTheProfileAndDataFolder() {
+        std::string dataFile;
+        {
+            CQtProfileStore profile;
+            auto frame = MakeFrame(profile, m_dialer, m_clock);
+            QVERIFY(frame->Create());
+            frame->RestoreLayout();
+            AddAccount(*frame, "Home");
+            dataFile = frame->Watcher().DataFile();
+            frame->Commands().Action(Cmd::Options)->setShortcut(QKeySequence("Ctrl+O"));
+            frame->show();
+            QVERIFY(frame->close());
+        }
+        const QString conf = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) +
+                             "/Osterlund/Tarnwick.conf";
+        QVERIFY2(QFile::exists(conf), qPrintable(conf));
+        QSettings saved(conf, QSettings::NativeFormat);
+        QCOMPARE(saved.value("Settings/DelayWarn").toInt(), 0);
+        QCOMPARE(saved.value("Settings/RegVersion").toInt(), 1420);
+        QVERIFY(saved.contains("Settings/FirstRun"));
+        QVERIFY(saved.contains("Settings/X"));
+        QCOMPARE(saved.value("Layout/Version").toInt(), CLayoutStore::kVersion);
+        QVERIFY(QFile::exists(QString::fromStdString(dataFile)));
+
+        // The next start reads it all back.
+        CQtProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->RestoreLayout();
+        QCOMPARE(frame->Watcher().AccountCount(), 1);
+        QCOMPARE(frame->Commands().Action(Cmd::Options)->shortcut(), QKeySequence("Ctrl+O"));
+    }
+
+    void nothingIsSavedWhenStartUpDidNotFinish() {
+        CMemoryProfileStore profile;
+        CMainFrame::COptions options;
+        options.trayAvailable = [] { return false; };
+        options.trayWait = [](int) {};
+        options.bTimers = false;
+        CMainFrame frame(profile, m_dialer, m_clock, options);
+        QVERIFY(!frame.Create());
+        frame.close();
+        QVERIFY(!profile.Has("Settings", "FirstRun"));
+        QVERIFY(!profile.HasSection("Layout"));
+        QVERIFY(frame.Watcher().DataFile().empty() ||
+                !QFile::exists(QString::fromStdString(frame.Watcher().DataFile())));
+    }
+
+    void trayRetry_data() {
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<bool>("secondWorks");
+        QTest::addColumn<int>("warn");
+        QTest::addColumn<int>("waited");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("message");
+        const QString head =
+            "Tarnwick was unable to create the System Tray Icon and is shutting down.\n";
+        const QString adjusted =
+            "[Stop] " + head +
+            "The startup delay has been adjusted to try and avoid this happening again.";
+        const QString maximum = "[Stop] " + head +
+                                "Maximum startup delay is now in use, please contact your "
+                                "system administrator for more information.";
+        QTest::newRow("15 fails") << 15 << false << 0 << 15 << 20 << adjusted;
+        QTest::newRow("5 waits 10") << 5 << false << 0 << 10 << 15 << adjusted;
+        QTest::newRow("75 waits 10") << 75 << false << 0 << 10 << 15 << adjusted;
+        QTest::newRow("58 stores 63") << 58 << false << 0 << 58 << 63 << adjusted;
+        QTest::newRow("59 is the maximum") << 59 << false << 0 << 59 << 60 << maximum;
+        QTest::newRow("60 stays") << 60 << false << 0 << 60 << 60 << maximum;
+        QTest::newRow("second works, no warning") << 15 << true << 0 << 15 << 15 << QString();
+        QTest::newRow("second works, warning")
+            << 15 << true << 1 << 15 << 15
+            << "[Information] Tarnwick had to wait before Windows could create the system tray "
+               "icon.";
+    }
+
+    void trayRetry() {
+        QFETCH(int, delay);
+        QFETCH(bool, secondWorks);
+        QFETCH(int, warn);
+        QFETCH(int, waited);
+        QFETCH(int, stored);
+        QFETCH(QString, message);
+        CMemoryProfileStore profile;
+        profile.WriteInt("Settings", "IconStartDelay", delay);
+        if (warn)
+            profile.WriteInt("Settings", "DelayWarn", warn);
+        int attempts = 0;
+        QList<int> waits;
+        CMainFrame::COptions options;
+        options.trayAvailable = [&] { return ++attempts == 2 && secondWorks; };
+        options.trayWait = [&](int seconds) { waits << seconds; };
+        options.bTimers = false;
+        CMainFrame frame(profile, m_dialer, m_clock, options);
+        QCOMPARE(frame.Create(), secondWorks);
+        QCOMPARE(waits, QList<int>{waited});
+        QCOMPARE(profile.GetInt("Settings", "IconStartDelay", -1), stored);
+        QCOMPARE(profile.GetInt("Settings", "DelayWarn", -1), warn);
+        QCOMPARE(CMessageBox::Recorded()->join('|'), message);
+    }
+
+    void layoutStampResetsToolbarAndShortcuts_data() {
+        QTest::addColumn<int>("stamp");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("1419 resets") << 1419 << false;
+        QTest::newRow("missing resets") << 0 << false;
+        QTest::newRow("1420 keeps") << 1420 << true;
+    }
+
+    void layoutStampResetsToolbarAndShortcuts() {
+        QFETCH(int, stamp);
+        QFETCH(bool, kept);
+        CMemoryProfileStore profile;
+        const QList<int> custom = {Cmd::CheckAll, 0, Cmd::About};
+        {
+            auto frame = MakeFrame(profile, m_dialer, m_clock);
+            QVERIFY(frame->Create());
+            frame->SetToolbarButtons(custom);
+            frame->Commands().Action(Cmd::Exit)->setShortcut(QKeySequence("Ctrl+Q"));
+            frame->SaveLayout();
+        }
+        if (stamp)
+            profile.WriteInt("Settings", "RegVersion", stamp);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->RestoreLayout();
+        QCOMPARE(profile.GetInt("Settings", "RegVersion", 0), 1420);
+        QCOMPARE(frame->ToolbarButtons(), kept ? custom : CCommandTable::DefaultToolbar());
+        QCOMPARE(frame->Commands().Action(Cmd::Exit)->shortcut(),
+                 kept ? QKeySequence("Ctrl+Q") : QKeySequence(Qt::Key_F4));
+    }
+
+    void unknownLayoutVersionIsIgnored() {
+        CMemoryProfileStore profile;
+        profile.WriteInt("Settings", "RegVersion", 1420);
+        profile.WriteInt("Layout", "Version", CLayoutStore::kVersion + 1);
+        profile.WriteString("Layout", "Toolbar", "32776");
+        profile.WriteString("Layout", "WindowState", "bm90IGEgc3RhdGU=");
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->RestoreLayout();
+        QCOMPARE(frame->ToolbarButtons(), CCommandTable::DefaultToolbar());
+    }
+
+    void minimisingHidesIntoTrayAndShowWindowBringsItBack() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->ShowAtStartup();
+        QVERIFY(frame->isVisible());
+        frame->setWindowState(Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+        QVERIFY(frame->isHidden());
+        QVERIFY(!frame->IsMainWindowVisible());
+        frame->OnCommand(frame->Tray().DefaultCommand());
+        QVERIFY(frame->isVisible());
+        QVERIFY(!frame->isMinimized());
+    }
+
+    void startMinimizedKeepsTheWindowInTheTray() {
+        CMemoryProfileStore profile;
+        profile.WriteInt("Settings", "StartMinimized", 1);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->ShowAtStartup();
+        QVERIFY(frame->isHidden());
+        frame->OnCommand(Cmd::ShowWindow);
+        QVERIFY(frame->isVisible());
+    }
+
+    void exitCommandIsF4AndClosesTheProgram() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->show();
+        QVERIFY(
+            frame->Commands().Action(Cmd::Exit)->shortcuts().contains(QKeySequence(Qt::Key_F4)));
+        frame->Commands().Action(Cmd::Exit)->trigger();
+        QVERIFY(frame->isHidden());
+        QVERIFY(profile.Has("Settings", "FirstRun"));
+    }
+
+    void reportWindowShowsPlainTextAndOkForgetsIt() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        CNotifier& notifier = frame->Watcher().Notifier();
+        notifier.AppendReport("Message Report - <b>now</b>\r\nHome: 1 new\r\n");
+        QVERIFY(frame->IsReportWindowVisible());
+        QVERIFY(frame->Report().Text().startsWith("Message Report - <b>now</b>\nHome: 1 new\n"));
+        QCOMPARE(frame->Report().windowTitle(), QString("Tarnwick Message Report"));
+        auto* ok = frame->Report().findChild<QPushButton*>("okButton");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(!frame->IsReportWindowVisible());
+        QVERIFY(notifier.Reports().empty());
+    }
+
+    void autostartEntry() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->SetRunEntry();
+        QFile entry(CAutostartEntry::FilePath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(entry.readAll());
+        entry.close();
+        QVERIFY(text.contains("Exec=\"" + QCoreApplication::applicationFilePath() + "\"\n"));
+        QVERIFY(CMessageBox::Recorded()->isEmpty());
+        frame->RemoveRunEntry();
+        QVERIFY(!QFile::exists(CAutostartEntry::FilePath()));
+
+        // A config folder that cannot hold the entry.
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        const QString blocker = QDir::tempPath() + "/tarnwick-not-a-folder";
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
+        frame->SetRunEntry();
+        qputenv("XDG_CONFIG_HOME", config);
+        QFile::remove(blocker);
+        QCOMPARE(CMessageBox::Recorded()->join('|'), QString("[None] Not found reg"));
+    }
+
+    void execValueQuoting_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("plain") << "/usr/bin/tarnwick"
+                               << "\"/usr/bin/tarnwick\"";
+        QTest::newRow("space") << "/opt/my apps/tarnwick"
+                               << "\"/opt/my apps/tarnwick\"";
+        QTest::newRow("specials") << "/a$b/\"c\"/d%e"
+                                  << "\"/a\\\\$b/\\\\\"c\\\\\"/d%%e\"";
+        QTest::newRow("backslash") << "/a\\b"
+                                   << "\"/a\\\\\\\\b\"";
+    }
+
+    void execValueQuoting() {
+        QFETCH(QString, program);
+        QFETCH(QString, exec);
+        QCOMPARE(CAutostartEntry::ExecValue(program), exec);
+    }
+};
+
+TARNWICK_GUI_TEST_MAIN(MainFrameTest)
+#include "MainFrameTest.moc"
