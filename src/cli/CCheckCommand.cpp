@@ -63,6 +63,12 @@ int RunCheck(CCliSession& session, const CCommandLine& args) {
         index = session.FindAccount(args.Value("mailbox"));
         if (index < 0)
             return EXIT_BAD;
+        // The one-mailbox check is a command whose id carries the index.
+        if (index > CMailWatcher::kLastAccountCommand - CMailWatcher::kFirstAccountCommand)
+            return CCliSession::Fail("only the first " +
+                                     std::to_string(CMailWatcher::kLastAccountCommand -
+                                                    CMailWatcher::kFirstAccountCommand + 1) +
+                                     " mailboxes can be checked one by one; check them all");
     }
     CCheckMonitor monitor(session);
     monitor.Start();

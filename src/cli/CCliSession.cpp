@@ -41,11 +41,8 @@ bool CCliSession::SaveFilters() {
     return m_pWatcher->SaveFilters();
 }
 
-bool CCliSession::SaveSettings() {
-    const int before = m_host.FileErrors();
+void CCliSession::SaveSettings() {
     m_pWatcher->SaveSettings();
-    m_pProfile->Flush();
-    return m_host.FileErrors() == before;
 }
 
 int CCliSession::FindAccount(const std::string& name) {

@@ -34,7 +34,8 @@ public:
     // Saves through the core; false (after the error line) on a file error.
     bool SaveMailData();
     bool SaveFilters();
-    bool SaveSettings();
+    // Writes every setting; the profile store reports no failure.
+    void SaveSettings();
 
     // The account a --mailbox or account argument names: the one account of
     // exactly that name, or "#N" for index N when no account has that name.

@@ -249,8 +249,8 @@ int RunBlacklistAdd(CCliSession& session, const CCommandLine& args) {
         return EXIT_BAD;
     session.Watcher().Engine().AddToBlacklist(address);
     // Settings first, then the filter files, as the add-to-blacklist command saves.
-    const bool bSettings = session.SaveSettings();
-    return session.SaveFilters() && bSettings ? EXIT_OK : EXIT_BAD;
+    session.SaveSettings();
+    return session.SaveFilters() ? EXIT_OK : EXIT_BAD;
 }
 
 int RunBlacklistShow(CCliSession& session, const CCommandLine&) {
@@ -268,7 +268,8 @@ int RunFriendAdd(CCliSession& session, const CCommandLine& args) {
     if (!session.Watcher().Engine().AddFriend(address, &session.Host()))
         return EXIT_BAD;
     const bool bFilters = session.SaveFilters();
-    return session.SaveSettings() && bFilters ? EXIT_OK : EXIT_BAD;
+    session.SaveSettings();
+    return bFilters ? EXIT_OK : EXIT_BAD;
 }
 
 // LF line ends become CR LF, as a POP3 server sends them; CR LF stays.

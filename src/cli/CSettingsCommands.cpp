@@ -12,6 +12,7 @@
 #include "CCliSession.h"
 #include "CCliText.h"
 #include "CSettingsTable.h"
+#include "app/CQtProfileStore.h"
 #include "check/CMailWatcher.h"
 #include "records/CSafeFile.h"
 
@@ -44,8 +45,16 @@ int RunSet(CCliSession& session, const CCommandLine& args) {
         return CCliSession::Fail(error);
     if (!session.Open(true))
         return EXIT_BAD;
-    CSettingsTable::Set(*entry, session.Watcher().Settings(), args.Operands()[2], error);
-    return session.SaveSettings() ? EXIT_OK : EXIT_BAD;
+    CSettings& settings = session.Watcher().Settings();
+    CSettingsTable::Set(*entry, settings, args.Operands()[2], error);
+    session.SaveSettings();
+    // The profile store drops a write it cannot make without a word; read the
+    // file back so that such a failure is not reported as success.
+    CQtProfileStore written;
+    if (CSettingsTable::Stored(*entry, written) != CSettingsTable::Get(*entry, settings))
+        return CCliSession::Fail("cannot write the settings to " +
+                                 written.FileName().toStdString());
+    return EXIT_OK;
 }
 
 int RunList(CCliSession& session, const CCommandLine& args) {

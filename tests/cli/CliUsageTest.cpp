@@ -2,8 +2,11 @@
 // program does before and around its work on the files.
 #include <QLockFile>
 
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 
 #include "CCliFixture.h"
@@ -229,6 +232,32 @@ TEST_F(CliUsageTest, SettingsAreReadAndWrittenByTheirValueNames) {
     EXPECT_EQ(values["Schedule/CheckInterval"], "20");
     EXPECT_EQ(values["Settings/MainPath"], "");
     EXPECT_EQ(values["Filters/MaxSizeLO"], "25000");
+}
+
+TEST_F(CliUsageTest, FileErrorsEndWithStatusTwo) {
+    Fill();
+    struct CCase {
+        std::string m_strFile; // replaced by a folder of that name for the command
+        std::vector<std::string> m_arrArgs;
+    };
+    const std::vector<CCase> cases = {
+        {ConfigFile(), {"settings", "set", "Schedule", "CheckInterval", "50"}},
+        {DataFolder() + "TarnwickData", {"account", "list"}},
+        {DataFolder() + "TarnwickData", {"account", "remove", "Home"}},
+        {DataFolder() + "Subject.flt", {"rule", "list"}},
+        {DataFolder() + "Sender.flt", {"blacklist", "add", "x@y.example"}},
+    };
+    for (const CCase& c : cases) {
+        const std::string bytes = Snapshot()[c.m_strFile];
+        ASSERT_EQ(std::remove(c.m_strFile.c_str()), 0) << c.m_strFile;
+        ASSERT_EQ(::mkdir(c.m_strFile.c_str(), 0700), 0);
+        const CCliResult result = Cli(c.m_arrArgs);
+        EXPECT_EQ(result.m_nExit, 2) << c.m_strFile << "\n" << result.m_strErr;
+        EXPECT_NE(result.m_strErr.find(c.m_strFile), std::string::npos) << result.m_strErr;
+        std::filesystem::remove_all(c.m_strFile);
+        std::ofstream(c.m_strFile, std::ios::binary) << bytes;
+    }
+    EXPECT_EQ(Ok({"settings", "get", "Schedule", "CheckInterval"}), "45\n");
 }
 
 TEST(CliTextTest, TsvFieldsEscapeTheirSeparators) {
