@@ -2,6 +2,7 @@
 // mailbox dialogs (a name unique after trimming, a server, a port, a timeout
 // of 1 to 600 seconds).
 #include <cstdio>
+#include <openssl/crypto.h>
 
 #include "CCliCommand.h"
 #include "CCliSession.h"
@@ -14,6 +15,12 @@
 namespace {
 // The fields an add or set command gives, checked before anything is loaded.
 struct CAccountInput {
+    CAccountInput() = default;
+    CAccountInput(const CAccountInput&) = delete;
+    CAccountInput& operator=(const CAccountInput&) = delete;
+    // The plain password is not left behind in freed memory.
+    ~CAccountInput() { OPENSSL_cleanse(m_strPassword.data(), m_strPassword.size()); }
+
     bool m_bName = false, m_bServer = false, m_bPort = false, m_bUser = false;
     bool m_bTimeout = false, m_bFilter = false, m_bPassword = false;
     std::string m_strName, m_strServer, m_strUser, m_strPassword;

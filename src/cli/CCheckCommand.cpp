@@ -72,6 +72,7 @@ int RunCheck(CCliSession& session, const CCommandLine& args) {
     }
     CCheckMonitor monitor(session);
     monitor.Start();
+    CCliHost::CatchInterrupt();
     const int fileErrorsBefore = session.Host().FileErrors();
     session.Host().SetEchoStatus(true);
     if (index < 0)
@@ -112,7 +113,8 @@ void AddCheckCommands(std::vector<CCliCommand>& table) {
                      "files saved at the end. Status texts go to standard error as they are "
                      "set; the check report and the summary go to standard output. Sound, the "
                      "e-mail client and windows are never started. Ctrl-C stops the check at "
-                     "its next checkpoint when the Progress setting is on. Exit status 1 when "
+                     "its next checkpoint when the Progress setting is on; a second Ctrl-C "
+                     "ends it at once. Exit status 1 when "
                      "a mailbox failed or dialling failed.",
                      {{"mailbox", true}},
                      0,

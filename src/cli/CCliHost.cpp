@@ -18,9 +18,10 @@ std::string WithoutPrefix(const std::string& text) {
 }
 } // namespace
 
-CCliHost::CCliHost() {
+void CCliHost::CatchInterrupt() {
     struct sigaction action = {};
     action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
 }

@@ -12,12 +12,9 @@
 // counted, so a command can end with a failure status after them. There is no
 // window: the progress, tray, tree and report calls do nothing, the sound is
 // not played and the e-mail client is not started (a terminal program must
-// not start desktop programs behind the user's back). Ctrl-C (SIGINT) counts
-// as the progress window's Cancel, so a check stops at its next checkpoint.
+// not start desktop programs behind the user's back).
 class CCliHost : public CWatcherHost {
 public:
-    CCliHost();
-
     void ShowMessage(const std::string& text, Icon icon) override;
     void ShowFileError(const std::string& path, const std::string& reason) override;
 
@@ -50,6 +47,11 @@ public:
     // the tray program's timers (its connection monitor) get their turn.
     std::function<void()> m_onCheckpoint;
     int FileErrors() const { return m_nFileErrors; }
+    // From now on the first Ctrl-C (SIGINT) counts as the progress window's
+    // Cancel, so a check stops at its next checkpoint; a second one ends the
+    // program at once (every file is replaced whole, so none is left half
+    // written).
+    static void CatchInterrupt();
     int Messages() const { return m_nMessages; }
 
 private:

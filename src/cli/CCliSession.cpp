@@ -1,6 +1,7 @@
 #include "CCliSession.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 #include "CCliCommand.h"
 #include "CCliText.h"
@@ -18,6 +19,11 @@ CCliSession::~CCliSession() = default;
 int CCliSession::Fail(const std::string& text) {
     std::fprintf(stderr, "tarnwick-cli: %s\n", text.c_str());
     return EXIT_BAD;
+}
+
+void CCliSession::PrintMailText(const std::string& text) {
+    const std::string shown = ::isatty(STDOUT_FILENO) ? CCliText::ForTerminal(text) : text;
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
 }
 
 bool CCliSession::Open(bool writes) {

@@ -44,6 +44,10 @@ public:
 
     // Prints "tarnwick-cli: " and the text on standard error; returns EXIT_BAD.
     static int Fail(const std::string& text);
+    // Writes text that may hold what a mail's sender wrote to standard
+    // output: byte for byte into a pipe or file, through
+    // CCliText::ForTerminal when standard output is a terminal.
+    static void PrintMailText(const std::string& text);
 
 private:
     CCliHost m_host;

@@ -105,3 +105,13 @@ bool CCliText::HasControl(const std::string& text) {
             return true;
     return false;
 }
+
+std::string CCliText::ForTerminal(const std::string& text) {
+    std::string result = text;
+    for (char& c : result) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7F)
+            c = '?';
+    }
+    return result;
+}

@@ -25,6 +25,9 @@ public:
     static std::string Hex2(std::uint32_t value);
     // CR LF pairs as LF, for text shown on a terminal.
     static std::string ToUnixLines(const std::string& text);
+    // For a terminal: every control character but tab, CR and LF (escape
+    // sequences in a sender's text could drive the terminal) shown as '?'.
+    static std::string ForTerminal(const std::string& text);
     // True when the text holds a byte below 0x20 or 0x7F (a line break would
     // split one entry of a line-based file into two).
     static bool HasControl(const std::string& text);

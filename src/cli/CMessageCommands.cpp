@@ -57,7 +57,7 @@ int RunMessages(CCliSession& session, const CCommandLine& args) {
             AddRecords(*watcher.AccountAt(i), bTsv, table, out);
     if (!bTsv)
         out = table.Render();
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    CCliSession::PrintMailText(out);
     return EXIT_OK;
 }
 
@@ -113,7 +113,7 @@ int RunShow(CCliSession& session, const CCommandLine& args) {
     else if (record->HasFlag(MI_NO_AUTO_DOWNLOAD))
         std::printf("%s\n", kNoDownloadNotice);
     else
-        std::fwrite(record->GetText().data(), 1, record->GetText().size(), stdout);
+        CCliSession::PrintMailText(record->GetText());
     return EXIT_OK;
 }
 } // namespace

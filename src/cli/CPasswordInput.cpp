@@ -35,6 +35,8 @@ private:
 bool CPasswordInput::ReadLine(std::string& password) {
     CEchoOff echoOff;
     password.clear();
+    // Room enough up front, so that growing leaves no copies in freed memory.
+    password.reserve(512);
     bool bAny = false;
     char c = 0;
     // Byte by byte from the descriptor, so that nothing after the line is

@@ -93,8 +93,7 @@ int RunLog(CCliSession& session, const CCommandLine& args) {
     std::string text, error;
     if (!CSafeFile::Read(path, text, error))
         return CCliSession::Fail(path + ": " + error);
-    text = CCliText::ToUnixLines(text);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    CCliSession::PrintMailText(CCliText::ToUnixLines(text));
     return EXIT_OK;
 }
 } // namespace
