@@ -102,9 +102,13 @@ bool CPasswordCipher::Protect(const std::string& plain, std::string& out, std::s
     return true;
 }
 
+bool CPasswordCipher::HasProtectedShape(const std::string& stored) {
+    return stored.size() >= kTagSize + kNonceSize + kAuthSize &&
+           stored.compare(0, kTagSize, kVersionTag) == 0;
+}
+
 bool CPasswordCipher::Unprotect(const std::string& stored, std::string& plain) {
-    if (stored.size() < kTagSize + kNonceSize + kAuthSize ||
-        stored.compare(0, kTagSize, kVersionTag) != 0)
+    if (!HasProtectedShape(stored))
         return false;
     CKeyHold key;
     return key.Ok() && Open(key.Key(), stored, plain);

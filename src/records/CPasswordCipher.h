@@ -19,6 +19,11 @@ public:
     // The plain text of protected bytes; false when they do not authenticate
     // under the user's key (or the key cannot be had).
     static bool Unprotect(const std::string& stored, std::string& plain);
+    // True when the field has the shape of the protected form (its version tag
+    // and room for nonce and tag). Such a field is never read as the older
+    // form: when it does not authenticate (the key file was lost or replaced)
+    // it stays as it is, so the password is not turned into garbage for good.
+    static bool HasProtectedShape(const std::string& stored);
     // The plain text of a field in the older form.
     static std::string DecodeOlderForm(const std::string& stored);
     // The older form of a plain text (for reading old files in tests).

@@ -27,6 +27,10 @@ std::string CPopAccounts::GetPassword() const {
     std::string plain;
     if (CPasswordCipher::Unprotect(m_strPassword, plain))
         return plain;
+    // A protected field that no longer opens gives no password at all: the
+    // login then fails visibly instead of sending the decoded garbage.
+    if (CPasswordCipher::HasProtectedShape(m_strPassword))
+        return {};
     return CPasswordCipher::DecodeOlderForm(m_strPassword);
 }
 
@@ -36,7 +40,7 @@ bool CPopAccounts::PasswordInOlderForm() const {
     std::string plain;
     const bool current = CPasswordCipher::Unprotect(m_strPassword, plain);
     OPENSSL_cleanse(plain.data(), plain.size());
-    return !current;
+    return !current && !CPasswordCipher::HasProtectedShape(m_strPassword);
 }
 
 CMessageInfo* CPopAccounts::AddMessage(CMessageSink& sink) {
@@ -102,7 +106,8 @@ bool CPopAccounts::Load(CArchiveReader& reader) {
                     reader.ReadInt32(m_nReserved);
     if (ok && !m_strPassword.empty()) {
         std::string plain;
-        if (!CPasswordCipher::Unprotect(m_strPassword, plain)) {
+        if (!CPasswordCipher::Unprotect(m_strPassword, plain) &&
+            !CPasswordCipher::HasProtectedShape(m_strPassword)) {
             // The older form: protect it anew so that the next save stores the
             // current form. Without a key the field stays as it is.
             plain = CPasswordCipher::DecodeOlderForm(m_strPassword);

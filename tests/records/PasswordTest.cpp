@@ -145,11 +145,9 @@ TEST(Password, AFieldThatDoesNotAuthenticateIsReadAsTheOlderForm) {
     CPopAccounts account;
     ASSERT_TRUE(account.SetPassword("secret"));
     const std::string good = account.GetProtectedPassword();
-    std::string badTag = good, badText = good, badVersion = good;
-    badTag.back() ^= 1;
-    badText[4 + 12] ^= 1;
+    std::string badVersion = good;
     badVersion[3] = '2';
-    for (const std::string& stored : {badTag, badText, badVersion, good.substr(0, 20)}) {
+    for (const std::string& stored : {badVersion, good.substr(0, 20)}) {
         std::string plain;
         EXPECT_FALSE(CPasswordCipher::Unprotect(stored, plain));
         const std::string bytes = AccountWithStoredPassword(stored);
@@ -157,6 +155,27 @@ TEST(Password, AFieldThatDoesNotAuthenticateIsReadAsTheOlderForm) {
         CPopAccounts loaded;
         ASSERT_TRUE(loaded.Load(reader));
         EXPECT_EQ(loaded.GetPassword(), CPasswordCipher::DecodeOlderForm(stored));
+    }
+}
+
+TEST(Password, AProtectedFieldThatNoLongerOpensIsKeptAsItIs) {
+    // A lost or replaced key file, or a damaged field in the current form: the
+    // bytes are not decoded as the older form, and a save keeps them unchanged,
+    // so the password comes back once the right key is there again.
+    CPopAccounts account;
+    ASSERT_TRUE(account.SetPassword("secret"));
+    const std::string good = account.GetProtectedPassword();
+    std::string badTag = good, badText = good;
+    badTag.back() ^= 1;
+    badText[4 + 12] ^= 1;
+    for (const std::string& stored : {badTag, badText}) {
+        const std::string bytes = AccountWithStoredPassword(stored);
+        CArchiveReader reader(bytes);
+        CPopAccounts loaded;
+        ASSERT_TRUE(loaded.Load(reader));
+        EXPECT_EQ(loaded.GetPassword(), "");
+        EXPECT_FALSE(loaded.PasswordInOlderForm());
+        EXPECT_EQ(loaded.GetProtectedPassword(), stored);
     }
 }
 
