@@ -5,7 +5,25 @@
 #include "CCliSession.h"
 
 namespace {
-const char* kVersion = "tarnwick-cli 1.0.0";
+
+// The paragraph broken at blanks into lines of at most `width` characters.
+std::string Wrap(const std::string& text, std::size_t width) {
+    std::string out, line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return out + line + "\n";
+}
 
 bool IsHelp(const std::string& arg) {
     return arg == "--help" || arg == "-h";
@@ -46,8 +64,8 @@ std::string CCliApp::Overview() const {
 }
 
 std::string CCliApp::CommandHelp(const CCliCommand& command) {
-    return std::string("Usage: tarnwick-cli ") + command.m_pszUsage + "\n" + command.m_pszHelp +
-           "\n";
+    return std::string("Usage: tarnwick-cli ") + command.m_pszUsage + "\n\n" +
+           Wrap(command.m_pszHelp, 78);
 }
 
 std::string CCliApp::GroupHelp(const std::string& group) const {
@@ -66,7 +84,7 @@ int CCliApp::Run(const std::vector<std::string>& args) {
         return EXIT_OK;
     }
     if (args[0] == "--version") {
-        std::printf("%s\n", kVersion);
+        std::printf("tarnwick-cli %s\n", TARNWICK_VERSION);
         return EXIT_OK;
     }
     const std::vector<const CCliCommand*> group = Group(args[0]);

@@ -67,6 +67,9 @@ TEST_F(CliUsageTest, HelpIsOfferedForTheProgramAndEveryCommand) {
             EXPECT_NE(result.m_strOut.find(ask[0] + " " + ask[1]), std::string::npos);
         }
     }
+    const CCliResult version = Cli({"--version"});
+    EXPECT_EQ(version.m_nExit, 0);
+    EXPECT_EQ(version.m_strOut.rfind("tarnwick-cli ", 0), 0u);
     // --help wins over anything else given, and nothing is touched.
     EXPECT_EQ(Cli({"account", "add", "--name", "x", "--help"}).m_nExit, 0);
     EXPECT_FALSE(Snapshot().count(DataFolder() + "TarnwickData"));
