@@ -89,18 +89,19 @@ std::string UnstuffedBody(const std::string& reply) {
     std::string text;
     if (statusEnd == std::string::npos)
         return text;
-    text.reserve(reply.size() - statusEnd - 1);
-    bool lineStart = true;
-    for (std::size_t i = statusEnd + 1; i < reply.size(); ++i) {
-        const char c = reply[i];
-        if (lineStart && c == '.' && i + 1 < reply.size() && reply[i + 1] == '.') {
-            lineStart = false;
-            continue;
+    std::size_t pos = statusEnd + 1;
+    text.reserve(reply.size() - pos);
+    if (reply.compare(pos, 2, "..") == 0)
+        ++pos;
+    for (;;) {
+        const std::size_t stuffed = reply.find("\r\n..", pos);
+        if (stuffed == std::string::npos) {
+            text.append(reply, pos, std::string::npos);
+            return text;
         }
-        text += c;
-        lineStart = c == '\n' && i > 0 && reply[i - 1] == '\r';
+        text.append(reply, pos, stuffed + 2 - pos);
+        pos = stuffed + 3;
     }
-    return text;
 }
 
 } // namespace

@@ -373,7 +373,10 @@ bool CDovecotServer::AddUser(const std::string& user, const std::string& passwor
 }
 
 bool CDovecotServer::Deliver(const std::string& user, const std::string& message) {
-    if (MessageCount(user) < 0)
+    bool known = false;
+    for (const auto& entry : m_arrUsers)
+        known = known || entry.first == user;
+    if (!known)
         return false;
     // The leading number orders the files: the server numbers new messages
     // by the time stamp at the start of their names.
