@@ -5,6 +5,7 @@
 
 #include "CCliCommand.h"
 #include "CCliText.h"
+#include "CCommandLine.h"
 #include "app/CQtProfileStore.h"
 #include "check/CMailWatcher.h"
 #include "records/CAccountList.h"
@@ -75,4 +76,22 @@ int CCliSession::FindAccount(const std::string& name) {
     }
     Fail("no mailbox named '" + name + "'");
     return -1;
+}
+
+CMessageInfo* CCliSession::FindRecord(const CCommandLine& args) {
+    if (!args.Has("mailbox") || !args.Has("index")) {
+        Fail("--mailbox and --index are both needed");
+        return nullptr;
+    }
+    const int account = FindAccount(args.Value("mailbox"));
+    if (account < 0)
+        return nullptr;
+    CPopAccounts& mailbox = *m_pWatcher->AccountAt(account);
+    std::int64_t index = 0;
+    if (!CCliText::ParseInt(args.Value("index"), 0, mailbox.MessageCount() - 1, index)) {
+        Fail("mailbox " + mailbox.GetAccountName() + " has no message " + args.Value("index") +
+             " (it holds " + std::to_string(mailbox.MessageCount()) + ")");
+        return nullptr;
+    }
+    return mailbox.MessageAt(static_cast<int>(index));
 }

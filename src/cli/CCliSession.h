@@ -8,7 +8,9 @@
 #include "services/CClock.h"
 
 class CDialer;
+class CCommandLine;
 class CMailWatcher;
+class CMessageInfo;
 class CPopAccounts;
 class CProfileStore;
 
@@ -41,6 +43,9 @@ public:
     // exactly that name, or "#N" for index N when no account has that name.
     // -1 after the error line when there is none or the name is ambiguous.
     int FindAccount(const std::string& name);
+    // The message record that --mailbox and --index name; nullptr after the
+    // error line.
+    CMessageInfo* FindRecord(const CCommandLine& args);
 
     // Prints "tarnwick-cli: " and the text on standard error; returns EXIT_BAD.
     static int Fail(const std::string& text);

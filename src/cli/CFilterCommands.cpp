@@ -11,6 +11,7 @@
 #include "filter/CFilterEngine.h"
 #include "filter/CFilterTables.h"
 #include "pop3/CRawMessage.h"
+#include "records/CMessageInfo.h"
 #include "records/CSafeFile.h"
 
 namespace {
@@ -243,14 +244,42 @@ std::string SenderAddress(const std::string& text) {
     return address;
 }
 
+// The sender an add-sender command takes: the ADDRESS operand, or the From
+// of the record that --mailbox and --index name (then returned in `record`).
+// "" after the error line.
+std::string ChosenSender(CCliSession& session, const CCommandLine& args, CMessageInfo*& record) {
+    record = nullptr;
+    const bool bRecord = args.Has("mailbox") || args.Has("index");
+    if (bRecord == !args.Operands().empty()) {
+        CCliSession::Fail("give either an ADDRESS or --mailbox and --index");
+        return "";
+    }
+    if (!bRecord)
+        return SenderAddress(args.Operands()[0]);
+    record = session.FindRecord(args);
+    return record ? SenderAddress(record->GetFrom()) : "";
+}
+
 int RunBlacklistAdd(CCliSession& session, const CCommandLine& args) {
-    const std::string address = SenderAddress(args.Operands()[0]);
-    if (address.empty() || !session.Open(true))
+    // A plain address is checked before anything is loaded.
+    if (args.Operands().size() == 1 && SenderAddress(args.Operands()[0]).empty())
+        return EXIT_BAD;
+    if (!session.Open(true))
+        return EXIT_BAD;
+    CMessageInfo* record = nullptr;
+    const std::string address = ChosenSender(session, args, record);
+    if (address.empty())
         return EXIT_BAD;
     session.Watcher().Engine().AddToBlacklist(address);
+    // The message itself goes at the next check, as after Add to Blacklist.
+    bool bData = true;
+    if (record) {
+        record->m_dwFlags |= MI_DELETE;
+        bData = session.SaveMailData();
+    }
     // Settings first, then the filter files, as the add-to-blacklist command saves.
     session.SaveSettings();
-    return session.SaveFilters() ? EXIT_OK : EXIT_BAD;
+    return session.SaveFilters() && bData ? EXIT_OK : EXIT_BAD;
 }
 
 int RunBlacklistShow(CCliSession& session, const CCommandLine&) {
@@ -262,8 +291,13 @@ int RunBlacklistShow(CCliSession& session, const CCommandLine&) {
 }
 
 int RunFriendAdd(CCliSession& session, const CCommandLine& args) {
-    const std::string address = SenderAddress(args.Operands()[0]);
-    if (address.empty() || !session.Open(true))
+    if (args.Operands().size() == 1 && SenderAddress(args.Operands()[0]).empty())
+        return EXIT_BAD;
+    if (!session.Open(true))
+        return EXIT_BAD;
+    CMessageInfo* record = nullptr;
+    const std::string address = ChosenSender(session, args, record);
+    if (address.empty())
         return EXIT_BAD;
     if (!session.Watcher().Engine().AddFriend(address, &session.Host()))
         return EXIT_BAD;
@@ -359,13 +393,15 @@ void AddFilterCommands(std::vector<CCliCommand>& table) {
                      RunRuleMove});
     table.push_back({"blacklist",
                      "add",
-                     "blacklist add ADDRESS",
+                     "blacklist add (ADDRESS | --mailbox NAME --index I)",
                      "put an address in front of the blacklist",
                      "Puts the address (the part in angle brackets when there are any) at the "
                      "top of the blacklist, as the Add to Blacklist command does. A domain is "
-                     "written with its at sign, for example @example.com.",
-                     {},
-                     1,
+                     "written with its at sign, for example @example.com. With --mailbox and "
+                     "--index the sender of that message is taken, and the message is marked "
+                     "to be deleted by the next check.",
+                     {{"mailbox", true}, {"index", true}},
+                     0,
                      1,
                      true,
                      RunBlacklistAdd});
@@ -381,12 +417,13 @@ void AddFilterCommands(std::vector<CCliCommand>& table) {
                      RunBlacklistShow});
     table.push_back({"friend",
                      "add",
-                     "friend add ADDRESS",
+                     "friend add (ADDRESS | --mailbox NAME --index I)",
                      "add a sender to the friends list",
-                     "Adds a friend rule for the address, as the Add to Friends List command "
+                     "Adds a friend rule for the address, or for the sender of the message "
+                     "that --mailbox and --index name, as the Add to Friends List command "
                      "does: the whole address, Contains, case ignored.",
-                     {},
-                     1,
+                     {{"mailbox", true}, {"index", true}},
+                     0,
                      1,
                      true,
                      RunFriendAdd});

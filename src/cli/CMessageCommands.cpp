@@ -61,26 +61,6 @@ int RunMessages(CCliSession& session, const CCommandLine& args) {
     return EXIT_OK;
 }
 
-// The record that --mailbox and --index name; nullptr after the error line.
-CMessageInfo* FindRecord(CCliSession& session, const CCommandLine& args) {
-    if (!args.Has("mailbox") || !args.Has("index")) {
-        CCliSession::Fail("--mailbox and --index are both needed");
-        return nullptr;
-    }
-    const int account = session.FindAccount(args.Value("mailbox"));
-    if (account < 0)
-        return nullptr;
-    CPopAccounts& mailbox = *session.Watcher().AccountAt(account);
-    std::int64_t index = 0;
-    if (!CCliText::ParseInt(args.Value("index"), 0, mailbox.MessageCount() - 1, index)) {
-        CCliSession::Fail("mailbox " + mailbox.GetAccountName() + " has no message " +
-                          args.Value("index") + " (it holds " +
-                          std::to_string(mailbox.MessageCount()) + ")");
-        return nullptr;
-    }
-    return mailbox.MessageAt(static_cast<int>(index));
-}
-
 int RunMark(CCliSession& session, const CCommandLine& args) {
     const int actions =
         args.Has("delete") + args.Has("undelete") + args.Has("display") + args.Has("seen");
@@ -88,7 +68,7 @@ int RunMark(CCliSession& session, const CCommandLine& args) {
         return CCliSession::Fail("give exactly one of --delete, --undelete, --display, --seen");
     if (!session.Open(true))
         return EXIT_BAD;
-    CMessageInfo* record = FindRecord(session, args);
+    CMessageInfo* record = session.FindRecord(args);
     if (!record)
         return EXIT_BAD;
     if (args.Has("delete"))
@@ -105,7 +85,7 @@ int RunMark(CCliSession& session, const CCommandLine& args) {
 int RunShow(CCliSession& session, const CCommandLine& args) {
     if (!session.Open(false))
         return EXIT_BAD;
-    const CMessageInfo* record = FindRecord(session, args);
+    const CMessageInfo* record = session.FindRecord(args);
     if (!record)
         return EXIT_BAD;
     if (record->HasFlag(MI_TOO_BIG))

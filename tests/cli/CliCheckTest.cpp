@@ -110,6 +110,30 @@ TEST_F(CliCheckTest, MarksAreActedOnByTheNextCheck) {
     EXPECT_EQ(Ok({"show", "--mailbox", "Home", "--index", "1"}), tea);
 }
 
+TEST_F(CliCheckTest, SendersOfRecordsGoToTheListsAsTheAddSenderCommandsPutThem) {
+    StartServer();
+    const char* pest = "Pest <pest@nuisance.example>";
+    ASSERT_TRUE(m_server.DeliverAll("alice", {Mail(pest, "Hello"), Mail(kLunch, "Lunch")}));
+    AddMailbox("Home");
+    ASSERT_EQ(Cli({"check"}).m_nExit, 0);
+
+    Ok({"blacklist", "add", "--mailbox", "Home", "--index", "0"});
+    Ok({"friend", "add", "--mailbox", "Home", "--index", "1"});
+    EXPECT_EQ(Ok({"blacklist", "show"}), "pest@nuisance.example\n");
+    EXPECT_EQ(Records()[0][2], "0x10");
+    const auto friends = CCliRunner::Lines(Ok({"rule", "list", "--list", "friends", "--tsv"}));
+    ASSERT_EQ(friends.size(), 1u);
+    EXPECT_EQ(CCliRunner::Fields(friends[0])[4], "alice@example.com");
+
+    // The marked message goes, and the sender's next one is deleted as spam.
+    ASSERT_TRUE(m_server.Deliver("alice", Mail(pest, "Again")));
+    ASSERT_EQ(Cli({"check"}).m_nExit, 0);
+    EXPECT_EQ(m_server.MessageCount("alice"), 1);
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0][6], "Lunch");
+}
+
 TEST_F(CliCheckTest, AnUnreachableMailboxFailsTheCheckButNotTheOthers) {
     StartServer();
     ASSERT_TRUE(m_server.Deliver("alice", Mail(kLunch, "Lunch")));

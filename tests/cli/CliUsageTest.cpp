@@ -139,6 +139,9 @@ TEST_F(CliUsageTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
         {{"rule", "move", "--list", "subject", "--index", "0", "--down"}, ""},
         {{"rule", "move", "--list", "subject", "--index", "0"}, ""},
         {{"blacklist", "add", ""}, ""},
+        {{"blacklist", "add"}, ""},
+        {{"blacklist", "add", "--mailbox", "Home", "--index", "0"}, ""}, // no records yet
+        {{"friend", "add", "x@y.example", "--mailbox", "Home", "--index", "0"}, ""},
         {{"blacklist", "add", "a@b.example\r\nc@d.example"}, ""},
         {{"friend", "add", "<>"}, ""},
         {{"settings", "set", "Settings", "StartDelay", "31"}, ""},
