@@ -10,7 +10,7 @@ const char* kSpammer = "Spam King <spam@bad.example>";
 
 TEST_F(CliCheckTest, NewMailIsReportedAndRecorded) {
     StartServer();
-    ASSERT_TRUE(m_server.DeliverAll("alice", {Mail(kLunch, "Lunch"), Mail(kLunch, "Tea")}));
+    ASSERT_TRUE(m_server.DeliverAll("alice", {Mail(kLunch, "Lunch"), Mail(kLunch, "Tea\\Coffee")}));
     AddMailbox("Home");
     AddMailbox("Work");
 
@@ -34,7 +34,8 @@ TEST_F(CliCheckTest, NewMailIsReportedAndRecorded) {
     EXPECT_EQ(records[0], (std::vector<std::string>{"Home", "0", "0x00", records[0][3], kLunch,
                                                     "Bob <bob@example.org>", "Lunch",
                                                     "Wed, 27 Nov 2002 13:58:10 +0000", "", ""}));
-    EXPECT_EQ(records[1][6], "Tea");
+    // A backslash in a value is doubled, so every field reads back unambiguously.
+    EXPECT_EQ(records[1][6], "Tea\\\\Coffee");
     EXPECT_EQ(records[2][0], "Work");
     // The size is the one the server listed.
     EXPECT_EQ(std::stoi(records[0][3]), static_cast<int>(Mail(kLunch, "Lunch").size()));
@@ -45,7 +46,7 @@ TEST_F(CliCheckTest, NewMailIsReportedAndRecorded) {
     EXPECT_EQ(CCliRunner::Lines(second.m_strOut).size(), 3u) << second.m_strOut;
     EXPECT_EQ(Records().size(), 4u);
     // The downloaded text is the whole message.
-    EXPECT_EQ(Ok({"show", "--mailbox", "Home", "--index", "1"}), Mail(kLunch, "Tea"));
+    EXPECT_EQ(Ok({"show", "--mailbox", "Home", "--index", "1"}), Mail(kLunch, "Tea\\Coffee"));
 }
 
 TEST_F(CliCheckTest, SpamIsQueriedOrDeletedByTheUsersLists) {
