@@ -1,0 +1,188 @@
+// The mail check against the bare protocol work it cannot avoid, on a local
+// Dovecot in one run:
+//   bare scan   login, STAT, TOP and the listed size of every message, QUIT
+//   first check a check of 2,000 new messages (DownloadAlways off, default
+//               filters, log on): screening, records, log lines, saves
+//   re-check    a check of 20,000 messages that are all known already
+// Each check is timed against the bare scan of the same mailbox and should
+// take at most 1.3 times as long. Each figure is the best of several runs.
+//
+// Usage: tarnwick_bench_check   (prints the figures, exit 1 when a target is missed)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "CDovecotServer.h"
+#include "CTestHome.h"
+#include "CTestMailGenerator.h"
+#include "check/CMailWatcher.h"
+#include "pop3/CPop3Connection.h"
+#include "pop3/CRawMessage.h"
+#include "records/CPopAccounts.h"
+#include "services/CClock.h"
+#include "services/CDialer.h"
+#include "services/CMemoryProfileStore.h"
+#include "services/CWatcherHost.h"
+
+namespace {
+
+constexpr int kNewMessages = 2000;
+constexpr int kKnownMessages = 20000;
+constexpr int kRuns = 3;
+constexpr double kTarget = 1.3;
+const char* const kPassword = "bench";
+
+// A user interface that does nothing, as fast as one can be.
+class CSilentHost : public CWatcherHost {
+public:
+    void ShowMessage(const std::string& text, Icon) override {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
+    void ShowFileError(const std::string& path, const std::string& reason) override {
+        std::fprintf(stderr, "file error: %s: %s\n", path.c_str(), reason.c_str());
+    }
+    void SetTrayTip(const std::string&) override {}
+    void SetProgressStatus(const std::string&) override {}
+    void ProgressReset() override {}
+    void ProgressShow() override {}
+    void ProgressHide() override {}
+    void ProgressSetRange(int, int) override {}
+    void ProgressSetStep(int) override {}
+    void ProgressStepIt() override {}
+    void ProgressPump() override {}
+    bool ProgressCancelled() const override { return false; }
+    void RefreshTreeAndList() override {}
+    void Repaint() override {}
+    void ApplySpamSettings() override {}
+    void ApplyTrayState(const CTrayState&) override {}
+    void PlaySoundFile(const std::string&) override {}
+    void StartDetached(const std::string&, const std::vector<std::string>&) override {}
+    void ShowMainWindow() override {}
+    void MinimizeMainWindow() override {}
+    bool IsMainWindowVisible() const override { return false; }
+    void ShowReportWindow(const std::string&, bool) override {}
+    void HideReportWindow() override {}
+    bool IsReportWindowVisible() const override { return false; }
+};
+
+class CNoDialer : public CDialer {
+public:
+    bool Available() const override { return true; }
+    std::vector<std::string> Entries() override { return {}; }
+    bool Dial(const std::string&, std::string&) override { return false; }
+    void HangUp(const std::string&) override {}
+    std::vector<std::string> ActiveConnections() override { return {}; }
+};
+
+double Best(const std::function<void()>& prepare, const std::function<void()>& run) {
+    double best = 1e30;
+    for (int i = 0; i < kRuns; ++i) {
+        prepare();
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+// What every check must do on the wire, and nothing else.
+bool BareScan(const CDovecotServer& server, const std::string& user, int expected) {
+    CPop3Connection pop3;
+    pop3.SetReplyTimeout(30000);
+    if (!pop3.Login(server.Host(), user, kPassword, server.Port()))
+        return false;
+    std::int32_t count = 0, bytes = 0;
+    bool ok = pop3.QueryStat(count, bytes) && count == expected;
+    CRawMessage header;
+    for (int i = 1; ok && i <= count; ++i) {
+        std::uint32_t size = 0;
+        ok = pop3.FetchHeader(i, header) && pop3.SizeOf(i, size);
+    }
+    pop3.Quit();
+    return ok;
+}
+
+bool Fill(CDovecotServer& server, const std::string& user, int count, unsigned seed) {
+    CTestMailGenerator generator(seed);
+    return server.AddUser(user, kPassword) &&
+           server.DeliverAll(user, CTestMailGenerator::Texts(generator.Make(count)));
+}
+
+bool Report(const char* name, int messages, double bare, double check) {
+    const double ratio = check / bare;
+    const bool met = ratio <= kTarget;
+    std::printf("%-12s %6d messages: bare scan %8.1f ms, check %8.1f ms, ratio %.2f "
+                "(target <= %.1f) %s\n",
+                name, messages, bare * 1000, check * 1000, ratio, kTarget, met ? "met" : "MISSED");
+    return met;
+}
+
+} // namespace
+
+int main() {
+    CTestHome home;
+    CDovecotServer server;
+    std::string error;
+    if (!server.Start(error)) {
+        std::fprintf(stderr, "cannot start Dovecot: %s\n", error.c_str());
+        return 1;
+    }
+    if (!Fill(server, "fresh", kNewMessages, 7) || !Fill(server, "known", kKnownMessages, 11)) {
+        std::fprintf(stderr, "cannot fill the mailboxes\n");
+        return 1;
+    }
+
+    CSilentHost host;
+    CMemoryProfileStore profile;
+    CNoDialer dialer;
+    CSystemClock clock;
+    CMailWatcher watcher(host, profile, dialer, clock);
+    if (!watcher.StartUp())
+        return 1;
+    watcher.FinishStartUp();
+    watcher.Settings().DownloadAlways = 0;
+    watcher.Settings().EnableLog = 1;
+    watcher.Settings().LogNewMail = 1;
+    for (const char* user : {"fresh", "known"}) {
+        CPopAccounts* account = watcher.NewAccount();
+        account->SetAccountName(user);
+        account->SetServer(server.Host());
+        account->SetUserName(user);
+        account->m_nPort = server.Port();
+        account->SetPassword(kPassword);
+    }
+    CPopAccounts& fresh = *watcher.AccountAt(0);
+    CPopAccounts& known = *watcher.AccountAt(1);
+    const int freshCommand = CMailWatcher::kFirstAccountCommand;
+    const int knownCommand = CMailWatcher::kFirstAccountCommand + 1;
+
+    bool scanned = true;
+    auto nothing = [] {};
+    const double bareFresh =
+        Best(nothing, [&] { scanned = BareScan(server, "fresh", kNewMessages) && scanned; });
+    const double firstCheck = Best([&] { fresh.RemoveAllMessages(); },
+                                   [&] { watcher.CheckAccountCommand(freshCommand); });
+    const bool firstComplete = fresh.MessageCount() > 0 && fresh.m_bError == 0;
+
+    watcher.CheckAccountCommand(knownCommand); // records every message once
+    const int knownRecords = known.MessageCount();
+    const double bareKnown =
+        Best(nothing, [&] { scanned = BareScan(server, "known", kKnownMessages) && scanned; });
+    const double recheck = Best(nothing, [&] { watcher.CheckAccountCommand(knownCommand); });
+    const bool recheckComplete = known.MessageCount() == knownRecords && known.m_bError == 0 &&
+                                 watcher.State().m_nMailboxNew == 0;
+
+    if (!scanned || !firstComplete || !recheckComplete) {
+        std::fprintf(stderr, "a scan or check did not complete (%s)\n",
+                     watcher.State().m_strLastMailError.c_str());
+        return 1;
+    }
+    std::printf("first check: %d of %d new messages recorded, %d deleted as spam\n",
+                fresh.MessageCount(), kNewMessages, kNewMessages - fresh.MessageCount());
+    const bool firstMet = Report("first check", kNewMessages, bareFresh, firstCheck);
+    const bool recheckMet = Report("re-check", kKnownMessages, bareKnown, recheck);
+    return firstMet && recheckMet ? 0 : 1;
+}

@@ -1,0 +1,105 @@
+// What the check writes to a server, and how it takes refusals that a real
+// server rarely gives, against a scripted server.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "CCheckFixture.h"
+#include "CFakePop3Server.h"
+#include "filter/CFilterEngine.h"
+#include "records/CMessageInfo.h"
+#include "records/CPopAccounts.h"
+
+namespace {
+
+std::string HeaderOf(const CMail& mail) {
+    const std::string text = mail.Text();
+    return text.substr(0, text.find("\r\n\r\n") + 2);
+}
+
+CMessageInfo& Record(CPopAccounts& account, CRecordingHost& host, const CMail& mail,
+                     std::uint32_t flags) {
+    CMessageInfo& record = *account.AddMessage(host);
+    record.SetFrom(mail.from);
+    record.SetTo(mail.to);
+    record.SetSubject(mail.subject);
+    record.SetDate(mail.date);
+    record.m_dwFlags = flags;
+    return record;
+}
+
+TEST(CheckWireTest, RefusedCommandsLeaveRequestsAndRecordsForTheNextCheck) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    CMail wanted, marked, stale, spam;
+    wanted.subject = "Show me";
+    marked.subject = "Delete me";
+    stale.subject = "Gone long ago";
+    spam.subject = "Win";
+    spam.from = "spam@bad.example";
+
+    CFakePop3Server server;
+    server.Send("+OK ready\r\n")
+        .Reply("USER u\r\n", "+OK\r\n")
+        .Reply("PASS p\r\n", "+OK\r\n")
+        .Reply("STAT\r\n", "+OK 4 800\r\n")
+        .Reply("STAT\r\n", "+OK 4 800\r\n")
+        .Reply("LIST\r\n", "+OK\r\n1 200\r\n2 200\r\n3 200\r\n4 200\r\n.\r\n")
+        .Reply("TOP 1 0\r\n", "+OK\r\n" + HeaderOf(wanted) + "\r\n.\r\n")
+        .Reply("RETR 1\r\n", "-ERR no such message\r\n")
+        .Reply("TOP 2 0\r\n", "+OK\r\n" + HeaderOf(marked) + "\r\n.\r\n")
+        .Reply("DELE 2\r\n", "-ERR locked\r\n")
+        .Reply("TOP 3 0\r\n", "-ERR gone\r\n")
+        .Reply("TOP 4 0\r\n", "+OK\r\n" + HeaderOf(spam) + "\r\n.\r\n")
+        .Reply("DELE 4\r\n", "-ERR locked\r\n")
+        .Reply("QUIT\r\n", "+OK bye\r\n");
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+
+    CRecordingHost host;
+    CMemoryProfileStore profile;
+    CScriptedDialer dialer;
+    CStillClock clock;
+    CMailWatcher watcher(host, profile, dialer, clock);
+    ASSERT_TRUE(watcher.StartUp());
+    watcher.FinishStartUp();
+    watcher.Settings().Progress = 0;
+    watcher.Engine().AddToBlacklist("spam@bad.example");
+    CPopAccounts& account = *watcher.NewAccount();
+    account.SetAccountName("Home");
+    account.SetServer("127.0.0.1");
+    account.SetUserName("u");
+    ASSERT_TRUE(account.SetPassword("p"));
+    account.m_nPort = server.Port();
+    Record(account, host, wanted, MI_DISPLAY_REQUESTED | MI_NO_AUTO_DOWNLOAD);
+    Record(account, host, marked, MI_DELETE);
+    Record(account, host, stale, MI_SEEN);
+
+    watcher.CheckAllMailboxes();
+
+    EXPECT_TRUE(server.Finish()) << server.Failure();
+    EXPECT_EQ(server.Written(),
+              "USER u\r\nPASS p\r\nSTAT\r\nSTAT\r\nLIST\r\nTOP 1 0\r\nRETR "
+              "1\r\nTOP 2 0\r\nDELE 2\r\nTOP 3 0\r\nTOP 4 0\r\nDELE 4\r\nQUIT\r\n");
+    EXPECT_EQ(host.CallsStartingWith("ShowMessage"),
+              std::vector<std::string>{"ShowMessage [Warning] Cannot retrieve message"});
+    // Not a complete pass: nothing is pruned, and the requests stay.
+    ASSERT_EQ(account.MessageCount(), 3);
+    EXPECT_EQ(account.MessageAt(0)->m_dwFlags, MI_DISPLAY_REQUESTED | MI_NO_AUTO_DOWNLOAD);
+    EXPECT_EQ(account.MessageAt(0)->GetText(), "");
+    EXPECT_EQ(account.MessageAt(1)->m_dwFlags, MI_DELETE | MI_UNCONFIRMED);
+    EXPECT_EQ(account.MessageAt(2)->GetSubject(), stale.subject);
+    EXPECT_EQ(account.m_bError, 1);
+    EXPECT_EQ(watcher.State().m_nErrorTotal, 1);
+    EXPECT_EQ(watcher.State().m_nWaitingTotal, 4);
+    EXPECT_EQ(watcher.State().m_nNewMail, 0);
+
+    std::ifstream log(watcher.LogFilePath(), std::ios::binary);
+    std::ostringstream text;
+    text << log.rdbuf();
+    EXPECT_EQ(text.str(), LogLine("**Failed to Delete message**", "Home", marked, 200) +
+                              LogLine("**Failed to Delete Spam message**", "Home", spam, 200));
+}
+
+} // namespace
