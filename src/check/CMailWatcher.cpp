@@ -160,8 +160,8 @@ int CMailWatcher::AccountCount() const {
     return m_pAccounts->Count();
 }
 
-void CMailWatcher::RemoveAccount(int index) {
-    m_pAccounts->RemoveAccount(index);
+bool CMailWatcher::RemoveAccount(int index) {
+    return !m_state.m_bChecking && m_pAccounts->RemoveAccount(index);
 }
 
 bool CMailWatcher::LoadMailData() {

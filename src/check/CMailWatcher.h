@@ -103,8 +103,10 @@ public:
     // nullptr for an index outside the list.
     CPopAccounts* AccountAt(int index);
     int AccountCount() const;
-    // Must not run while a check runs (the check holds the account).
-    void RemoveAccount(int index);
+    // Removes the account with its records. Refused (false) while a check
+    // runs, because the check holds the account it is working on; false too
+    // for an index outside the list.
+    bool RemoveAccount(int index);
     // Reads m_strDataFile into the (empty) account list; each record read adds
     // one to m_nWaitingTotal. A missing file is not an error.
     bool LoadMailData();

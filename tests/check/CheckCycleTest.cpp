@@ -504,12 +504,31 @@ TEST_F(CheckCycleTest, TwinMessagesShareOneRecordAndItsDeletionMark) {
     EXPECT_EQ(LogText(), line + line);
 }
 
+TEST_F(CheckCycleTest, AccountsCannotBeRemovedWhileACheckHoldsThem) {
+    AddMailbox("First", "first", {Mail("one")});
+    AddMailbox("Second", "second", {Mail("two")});
+    std::vector<bool> removed;
+    m_host.m_onPump = [&] {
+        if (removed.empty())
+            removed.push_back(m_pWatcher->RemoveAccount(1));
+    };
+    m_pWatcher->CheckAllMailboxes();
+    EXPECT_EQ(removed, std::vector<bool>{false});
+    EXPECT_EQ(m_pWatcher->AccountCount(), 2);
+    EXPECT_EQ(m_pWatcher->AccountAt(1)->MessageCount(), 1);
+    EXPECT_TRUE(m_pWatcher->RemoveAccount(1));
+    EXPECT_FALSE(m_pWatcher->RemoveAccount(1));
+    EXPECT_EQ(m_pWatcher->AccountCount(), 1);
+}
+
 TEST_F(CheckCycleTest, ShutDownSavesOnlyAfterStartUpFinished) {
     const std::string folder = m_pWatcher->DataFolder() + "fresh/";
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     CMailWatcher fresh(m_host, m_profile, m_dialer, m_clock);
     fresh.UseDataFolder(folder);
-    fresh.NewAccount();
+    CPopAccounts& account = *fresh.NewAccount();
+    account.AddMessage(m_host);
+    account.AddMessage(m_host);
     EXPECT_TRUE(fresh.ShutDown());
     EXPECT_FALSE(FileExists(fresh.DataFile()));
     fresh.FinishStartUp();
@@ -518,8 +537,10 @@ TEST_F(CheckCycleTest, ShutDownSavesOnlyAfterStartUpFinished) {
 
     CMailWatcher reloaded(m_host, m_profile, m_dialer, m_clock);
     reloaded.UseDataFolder(folder);
+    reloaded.State().m_nWaitingTotal = 1;
     EXPECT_TRUE(reloaded.LoadMailData());
     EXPECT_EQ(reloaded.AccountCount(), 1);
+    EXPECT_EQ(reloaded.State().m_nWaitingTotal, 3) << "each record read adds one";
 }
 
 } // namespace
