@@ -171,22 +171,43 @@ bool CFilterEngine::SaveFilters(const std::string& dataFolder, CMessageSink& sin
 // ---- Matching
 
 bool CFilterEngine::MatchCondition(std::string value, const CFilterElement& rule) {
-    return Match(CTestedText(value), rule);
+    const bool matched = Match(CTestedText(value), rule);
+    FlushMatchValue();
+    return matched;
+}
+
+void CFilterEngine::FlushMatchValue() {
+    switch (m_ePending) {
+    case PatternRecord::Nothing:
+        return;
+    case PatternRecord::Empty:
+        m_strMatchValue.clear();
+        break;
+    case PatternRecord::AsTyped:
+        m_strMatchValue = m_pPendingRule->m_strValue;
+        break;
+    case PatternRecord::Folded:
+        m_strMatchValue = m_pPendingRule->m_strValue;
+        CFilterText::LowerInPlace(m_strMatchValue);
+        break;
+    }
+    m_ePending = PatternRecord::Nothing;
 }
 
 bool CFilterEngine::Match(const CTestedText& text, const CFilterElement& rule) {
-    m_strMatchValue.clear();
+    m_pPendingRule = &rule;
+    m_ePending = PatternRecord::Empty;
     const std::int32_t condition = rule.m_nCondition;
     m_nMatchCondition = condition;
     const bool fold = rule.m_bCaseMatters == 0;
-    const std::string& value = text.Value();
+    const std::string_view value = text.Value();
+    const std::string_view pattern = rule.m_strValue;
 
     switch (condition) {
     case FC_EQUALS:
     case FC_NOT_EQUALS: {
-        m_strMatchValue = rule.m_strValue;
-        const bool equal =
-            fold ? CFilterText::EqualsNoCase(value, m_strMatchValue) : value == m_strMatchValue;
+        m_ePending = PatternRecord::AsTyped;
+        const bool equal = fold ? CFilterText::EqualsNoCase(value, pattern) : value == pattern;
         return equal == (condition == FC_EQUALS);
     }
     case FC_IS_BLANK:
@@ -203,30 +224,29 @@ bool CFilterEngine::Match(const CTestedText& text, const CFilterElement& rule) {
     if (!FoldsPattern(condition))
         return false; // 14, 15 and numbers without a meaning
 
-    m_strMatchValue = rule.m_strValue;
-    const std::string& pattern = m_strMatchValue;
+    m_ePending = PatternRecord::AsTyped;
     if ((condition == FC_ENDS_WITH || condition == FC_NOT_ENDS_WITH) &&
         value.size() < pattern.size())
         return condition == FC_NOT_ENDS_WITH;
     if (fold)
-        CFilterText::LowerInPlace(m_strMatchValue);
-    const std::string& tested = fold ? text.Lower() : value;
+        m_ePending = PatternRecord::Folded;
+    // A folded rule compares the folded text with its pattern folded on the fly.
+    const std::string_view tested = fold ? text.Lower() : value;
     switch (condition) {
     case FC_CONTAINS:
-        return CFilterText::FindFrom(tested, pattern, 0) != -1;
+        return CFilterText::FindFrom(tested, pattern, 0, fold) != -1;
     case FC_NOT_CONTAINS:
-        return CFilterText::FindFrom(tested, pattern, 0) == -1;
+        return CFilterText::FindFrom(tested, pattern, 0, fold) == -1;
     case FC_CONTAINS_WORD:
-        return CFilterText::ContainsWord(pattern, tested);
+        return CFilterText::ContainsWord(pattern, tested, fold);
     case FC_STARTS_WITH:
-        return tested.compare(0, pattern.size(), pattern) == 0;
+        return CFilterText::StartsWith(tested, pattern, fold);
     case FC_NOT_STARTS_WITH:
-        return tested.compare(0, pattern.size(), pattern) != 0;
-    default: { // FC_ENDS_WITH, FC_NOT_ENDS_WITH
-        const bool ends =
-            tested.compare(tested.size() - pattern.size(), pattern.size(), pattern) == 0;
-        return ends == (condition == FC_ENDS_WITH);
-    }
+        return !CFilterText::StartsWith(tested, pattern, fold);
+    case FC_ENDS_WITH:
+        return CFilterText::EndsWith(tested, pattern, fold);
+    default: // FC_NOT_ENDS_WITH
+        return !CFilterText::EndsWith(tested, pattern, fold);
     }
 }
 
@@ -269,35 +289,40 @@ std::string CFilterEngine::GetToken(const std::string& text, const std::string& 
 // ---- Scans
 
 bool CFilterEngine::IsFriend(const CRawMessage& message) {
-    return IsFriendAddress(ExtractAddress(message.FromValue()));
+    const std::string address = ExtractAddress(message.FromValue());
+    return IsFriendAddress(CTestedText(address), CTestedText(SenderDomain(address)));
 }
 
-bool CFilterEngine::IsFriendAddress(const std::string& address) {
-    const CTestedText whole(address);
-    const CTestedText domain(SenderDomain(address));
+bool CFilterEngine::IsFriendAddress(const CTestedText& whole, const CTestedText& domain) {
     for (const auto& rule : m_arrFriend) {
         if (Match(rule->m_nAddressPart == AP_EMAIL_ADDRESS ? whole : domain, *rule)) {
             ++rule->m_nHits;
+            FlushMatchValue();
             return true;
         }
     }
+    FlushMatchValue();
     return false;
 }
 
 std::int32_t CFilterEngine::ScanSenderRules(const CRawMessage& message) {
-    return ScanSenderAddress(ExtractAddress(message.FromValue()));
+    const std::string address = ExtractAddress(message.FromValue());
+    return ScanSenderAddress(CTestedText(address), CTestedText(SenderDomain(address)));
 }
 
-std::int32_t CFilterEngine::ScanSenderAddress(const std::string& address) {
-    const CTestedText whole(address);
-    const CTestedText domain(SenderDomain(address));
+std::int32_t CFilterEngine::ScanSenderAddress(const CTestedText& whole, const CTestedText& domain) {
     for (const auto& rule : m_arrSender) {
-        m_strMatchField = AddressPartName(rule->m_nAddressPart);
+        const std::int32_t part = rule->m_nAddressPart;
+        m_strMatchField.assign(CFilterTables::kAddressPartNames[part == AP_EMAIL_ADDRESS ? 0
+                                                                : part == AP_DOMAIN_NAME ? 1
+                                                                                         : 2]);
         if (Match(rule->m_nAddressPart == AP_EMAIL_ADDRESS ? whole : domain, *rule)) {
             ++rule->m_nHits;
+            FlushMatchValue();
             return rule->m_nAction;
         }
     }
+    FlushMatchValue();
     return FA_ACCEPT;
 }
 
@@ -309,9 +334,11 @@ std::int32_t CFilterEngine::ScanSubject(const CTestedText& subject) {
     for (const auto& rule : m_arrSubject) {
         if (Match(subject, *rule)) {
             ++rule->m_nHits;
+            FlushMatchValue();
             return rule->m_nAction;
         }
     }
+    FlushMatchValue();
     return FA_ACCEPT;
 }
 
@@ -326,14 +353,18 @@ std::int32_t CFilterEngine::ScanHeaders(CHeaderLookup& headers) {
     std::array<const CTestedText*, kTable> values{};
     std::array<signed char, kTable> presence{};
     for (const auto& rule : m_arrHeader) {
-        m_strMatchField = HeaderName(rule->m_nHeader, rule.get());
+        if (rule->m_nHeader == -1)
+            m_strMatchField.assign(rule->m_strHeader);
+        else
+            m_strMatchField.assign(
+                CFilterTables::NameAt(CFilterTables::kHeaderNames, rule->m_nHeader));
         const std::string& name = m_strMatchField;
         const bool inTable = rule->m_nHeader >= 0 && std::size_t(rule->m_nHeader) < kTable;
         const std::size_t slot = inTable ? std::size_t(rule->m_nHeader) : 0;
         bool matched = false;
         if (rule->m_nCondition == FC_IS_PRESENT || rule->m_nCondition == FC_IS_MISSING) {
             m_nMatchCondition = rule->m_nCondition;
-            m_strMatchValue.clear();
+            m_ePending = PatternRecord::Empty;
             bool present = false;
             if (!inTable)
                 present = headers.Has(name);
@@ -352,9 +383,11 @@ std::int32_t CFilterEngine::ScanHeaders(CHeaderLookup& headers) {
         }
         if (matched) {
             ++rule->m_nHits;
+            FlushMatchValue();
             return rule->m_nAction;
         }
     }
+    FlushMatchValue();
     return FA_ACCEPT;
 }
 
@@ -422,14 +455,16 @@ std::int32_t CFilterEngine::CheckMessage(const CRawMessage& message, std::uint32
     const CSettings& settings = *m_pSettings;
     // One pass over the header answers every look-up of this check.
     CHeaderLookup headers(message);
-    const std::string from = headers.Value("From").Value();
+    const std::string from(headers.Value("From").Value());
     const std::string fromAddress = ExtractAddress(from);
-    if (IsFriendAddress(fromAddress))
+    const CTestedText testedAddress(fromAddress);
+    const CTestedText testedDomain(SenderDomain(fromAddress));
+    if (IsFriendAddress(testedAddress, testedDomain))
         return FA_ACCEPT;
 
     const std::string sender = fromAddress.empty() ? from : fromAddress;
     const std::string reply = ExtractAddress(headers.ReplyAddress());
-    const std::string recipient = ExtractAddress(headers.Value("To").Value());
+    const std::string recipient = CFilterText::ExtractAddress(headers.Value("To").Value());
 
     if (settings.BlacklistCheck != 0 && !sender.empty()) {
         if (BlacklistContainsAddress(sender)) {
@@ -449,7 +484,7 @@ std::int32_t CFilterEngine::CheckMessage(const CRawMessage& message, std::uint32
         }
     }
 
-    if (const std::int32_t v = ScanSenderAddress(fromAddress); v != FA_ACCEPT) {
+    if (const std::int32_t v = ScanSenderAddress(testedAddress, testedDomain); v != FA_ACCEPT) {
         SetReason("Sender-" + m_strMatchField, ConditionName(m_nMatchCondition), m_strMatchValue);
         return v;
     }

@@ -157,15 +157,23 @@ public:
 
 private:
     bool MoveAsideIfDamaged(const std::string& path, CMessageSink& sink);
-    // MatchCondition on a text already trimmed and folded.
+    // What m_strMatchValue is to hold after the rule last tested.
+    enum class PatternRecord { Nothing, Empty, AsTyped, Folded };
+    // MatchCondition on a text already trimmed and folded. It sets
+    // m_nMatchCondition but leaves m_strMatchValue to FlushMatchValue, so
+    // that a scan copies a pattern once, not once per rule.
     bool Match(const CTestedText& text, const CFilterElement& rule);
-    // The scans on the sender's address (ExtractAddress of From, no fallback).
-    bool IsFriendAddress(const std::string& address);
-    std::int32_t ScanSenderAddress(const std::string& address);
+    void FlushMatchValue();
+    // The scans on the sender's address (ExtractAddress of From, no fallback)
+    // and its domain.
+    bool IsFriendAddress(const CTestedText& address, const CTestedText& domain);
+    std::int32_t ScanSenderAddress(const CTestedText& address, const CTestedText& domain);
     std::int32_t ScanSubject(const CTestedText& subject);
     std::int32_t ScanHeaders(CHeaderLookup& headers);
 
     const CSettings* m_pSettings;
+    const CFilterElement* m_pPendingRule = nullptr;
+    PatternRecord m_ePending = PatternRecord::Nothing;
     // Files found damaged on load that are moved aside before their next save.
     std::set<std::string> m_setDamaged;
 };

@@ -6,8 +6,11 @@
 #include <locale.h>
 
 void CFilterText::LowerInPlace(std::string& text) {
-    for (char& c : text)
-        c = ToLowerAscii(c);
+    // Without a branch per byte, so that the compiler can fold many at once.
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        c = static_cast<char>(byte | ((static_cast<unsigned char>(byte - 'A') < 26) << 5));
+    }
 }
 
 std::string CFilterText::ToLower(std::string_view text) {
@@ -16,31 +19,26 @@ std::string CFilterText::ToLower(std::string_view text) {
     return lower;
 }
 
-bool CFilterText::EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ToLowerAscii(a[i]) != ToLowerAscii(b[i]))
-            return false;
-    return true;
-}
-
 bool CFilterText::IsUpperCase(std::string_view text) {
     return std::none_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
-std::string_view CFilterText::Trim(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\n\v\f\r";
-    const auto first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(kSpace);
-    return text.substr(first, last - first + 1);
+namespace {
+
+bool IsSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-bool CFilterText::IsDelimiter(char c) {
-    const char upper = ToUpperAscii(c);
-    return !((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9'));
+} // namespace
+
+std::string_view CFilterText::Trim(std::string_view text) {
+    std::size_t first = 0;
+    while (first < text.size() && IsSpace(text[first]))
+        ++first;
+    std::size_t last = text.size();
+    while (last > first && IsSpace(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
 }
 
 namespace {
@@ -57,12 +55,50 @@ std::ptrdiff_t ClampStart(std::string_view text, std::ptrdiff_t start) {
 } // namespace
 
 std::ptrdiff_t CFilterText::FindFrom(std::string_view text, std::string_view pattern,
-                                     std::ptrdiff_t start) {
+                                     std::ptrdiff_t start, bool foldPattern) {
     start = ClampStart(text, start);
     if (start < 0)
         return -1;
-    const auto found = text.find(pattern, static_cast<std::size_t>(start));
-    return found == std::string_view::npos ? -1 : static_cast<std::ptrdiff_t>(found);
+    const std::size_t m = pattern.size();
+    // Header values and addresses are short: a plain loop beats the library
+    // search and its calls there. Long texts (the blacklist) use the library.
+    constexpr std::size_t kShort = 256;
+    if (text.size() > kShort) {
+        const std::string folded = foldPattern ? ToLower(pattern) : std::string();
+        const auto found =
+            text.find(foldPattern ? std::string_view(folded) : pattern, std::size_t(start));
+        return found == std::string_view::npos ? -1 : static_cast<std::ptrdiff_t>(found);
+    }
+    if (m > text.size())
+        return -1;
+    if (m == 0)
+        return start;
+    const char first = foldPattern ? ToLowerAscii(pattern[0]) : pattern[0];
+    for (std::size_t i = static_cast<std::size_t>(start); i + m <= text.size(); ++i) {
+        if (text[i] != first)
+            continue;
+        std::size_t k = 1;
+        while (k < m && text[i + k] == (foldPattern ? ToLowerAscii(pattern[k]) : pattern[k]))
+            ++k;
+        if (k == m)
+            return static_cast<std::ptrdiff_t>(i);
+    }
+    return -1;
+}
+
+bool CFilterText::StartsWith(std::string_view text, std::string_view pattern, bool foldPattern) {
+    if (pattern.size() > text.size())
+        return false;
+    for (std::size_t k = 0; k < pattern.size(); ++k)
+        if (text[k] != (foldPattern ? ToLowerAscii(pattern[k]) : pattern[k]))
+            return false;
+    return true;
+}
+
+bool CFilterText::EndsWith(std::string_view text, std::string_view pattern, bool foldPattern) {
+    if (pattern.size() > text.size())
+        return false;
+    return StartsWith(text.substr(text.size() - pattern.size()), pattern, foldPattern);
 }
 
 std::ptrdiff_t CFilterText::FindNoCase(std::string_view text, std::string_view pattern,
@@ -112,12 +148,12 @@ std::string CFilterText::GetToken(std::string_view text, std::string_view delimi
     }
 }
 
-bool CFilterText::ContainsWord(std::string_view pattern, std::string_view value) {
+bool CFilterText::ContainsWord(std::string_view pattern, std::string_view value, bool foldPattern) {
     if (pattern.empty() || value.empty())
         return false;
     const auto length = static_cast<std::ptrdiff_t>(pattern.size());
     const auto valueLength = static_cast<std::ptrdiff_t>(value.size());
-    std::ptrdiff_t p = FindFrom(value, pattern, 0);
+    std::ptrdiff_t p = FindFrom(value, pattern, 0, foldPattern);
     while (p != -1) {
         const bool starts = p == 0 || IsDelimiter(value[static_cast<std::size_t>(p - 1)]);
         const std::ptrdiff_t after = p + length;
@@ -128,7 +164,7 @@ bool CFilterText::ContainsWord(std::string_view pattern, std::string_view value)
         // Resume on the last byte of the rejected occurrence, so that a word
         // starting there ("aa" in "aaa aa") is still found.
         const std::ptrdiff_t next = after - 1 > p ? after - 1 : p + 1;
-        p = FindFrom(value, pattern, next);
+        p = FindFrom(value, pattern, next, foldPattern);
     }
     return false;
 }

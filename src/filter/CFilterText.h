@@ -12,7 +12,14 @@ public:
     static char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
     static void LowerInPlace(std::string& text);
     static std::string ToLower(std::string_view text);
-    static bool EqualsNoCase(std::string_view a, std::string_view b);
+    static bool EqualsNoCase(std::string_view a, std::string_view b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (ToLowerAscii(a[i]) != ToLowerAscii(b[i]))
+                return false;
+        return true;
+    }
     // Whether an upper-case copy of the text equals it (no ASCII lower-case letter).
     static bool IsUpperCase(std::string_view text);
 
@@ -20,19 +27,28 @@ public:
     static std::string_view Trim(std::string_view text);
 
     // Every byte but ASCII letters and digits separates words.
-    static bool IsDelimiter(char c);
+    static bool IsDelimiter(char c) {
+        const char upper = ToUpperAscii(c);
+        return !((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9'));
+    }
 
     // -1 when not found; "" is found at start; start < 0 counts as 0 and a
     // start beyond the text finds nothing.
+    // With foldPattern the pattern is compared as if turned to lower case
+    // (for a text that already is), without making the copy.
     static std::ptrdiff_t FindFrom(std::string_view text, std::string_view pattern,
-                                   std::ptrdiff_t start);
+                                   std::ptrdiff_t start, bool foldPattern = false);
     static std::ptrdiff_t FindNoCase(std::string_view text, std::string_view pattern,
                                      std::ptrdiff_t start);
     static std::ptrdiff_t FindCharFrom(std::string_view text, char c, std::ptrdiff_t start);
     static std::ptrdiff_t CountTokens(std::string_view text, std::string_view delimiter);
     static std::string GetToken(std::string_view text, std::string_view delimiter,
                                 std::ptrdiff_t n);
-    static bool ContainsWord(std::string_view pattern, std::string_view value);
+    static bool ContainsWord(std::string_view pattern, std::string_view value,
+                             bool foldPattern = false);
+    // Whether the text begins (ends) with the pattern, folded as in FindFrom.
+    static bool StartsWith(std::string_view text, std::string_view pattern, bool foldPattern);
+    static bool EndsWith(std::string_view text, std::string_view pattern, bool foldPattern);
     static std::string ExtractAddress(std::string_view text);
     static std::string SenderDomain(std::string_view address);
 

@@ -12,26 +12,22 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// CR LF pairs removed and tabs as spaces; CTestedText trims.
-std::string Unfold(std::string_view raw) {
-    std::string value;
-    value.reserve(raw.size());
-    for (std::size_t pos = 0; pos < raw.size();) {
-        const std::size_t pair = raw.find(kCrLf, pos);
-        const std::size_t stop = pair == std::string_view::npos ? raw.size() : pair;
-        value.append(raw.substr(pos, stop - pos));
-        pos = stop + kCrLf.size();
-    }
-    for (char& c : value)
-        if (c == '\t')
-            c = ' ';
-    return value;
-}
-
 } // namespace
 
 bool CHeaderLookup::AnsweredByIndex(std::string_view name) {
-    return name.find_first_of(":\r\n") == std::string_view::npos;
+    // A plain loop: find_first_of searches the set once per byte.
+    for (char c : name)
+        if (c == ':' || c == '\r' || c == '\n')
+            return false;
+    return true;
+}
+
+std::uint64_t CHeaderLookup::NameKey(std::string_view name) {
+    if (name.empty())
+        return 0;
+    const auto first = static_cast<unsigned char>(CFilterText::ToLowerAscii(name.front()));
+    const auto last = static_cast<unsigned char>(CFilterText::ToLowerAscii(name.back()));
+    return (std::uint64_t(name.size()) << 16) | (std::uint64_t(first) << 8) | last;
 }
 
 void CHeaderLookup::BuildIndex() {
@@ -52,17 +48,19 @@ void CHeaderLookup::BuildIndex() {
         start = next;
         if (colon == std::string_view::npos)
             continue;
-        m_arrLines.push_back({lined.substr(nameStart, colon - nameStart), colon + 1, -1});
+        const std::string_view name = lined.substr(nameStart, colon - nameStart);
+        m_arrLines.push_back({NameKey(name), name, colon + 1, -1});
     }
 }
 
 CHeaderLookup::CEntry* CHeaderLookup::Find(std::string_view name, int index) {
     if (!m_bIndexed)
         BuildIndex();
+    const std::uint64_t key = NameKey(name);
     int found = 0;
     for (CEntry& entry : m_arrLines) {
-        // EqualsNoCase rejects on the length first, which most lines fail.
-        if (CFilterText::EqualsNoCase(entry.m_name, name) && found++ == index)
+        if (entry.m_nKey == key && CFilterText::EqualsNoCase(entry.m_name, name) &&
+            found++ == index)
             return &entry;
     }
     return nullptr;
@@ -78,8 +76,8 @@ const CTestedText& CHeaderLookup::TextOf(CEntry& entry) {
             end = lined.find(kCrLf, end + kCrLf.size());
         if (end == std::string_view::npos)
             end = lined.size();
-        m_arrTexts.emplace_back(
-            Unfold(lined.substr(entry.m_nValueStart, end - entry.m_nValueStart)));
+        m_arrTexts.push_back(
+            CTestedText::Unfolded(lined.substr(entry.m_nValueStart, end - entry.m_nValueStart)));
         entry.m_nText = static_cast<int>(m_arrTexts.size() - 1);
     }
     return m_arrTexts[static_cast<std::size_t>(entry.m_nText)];
@@ -108,9 +106,9 @@ bool CHeaderLookup::Has(const std::string& name) {
 
 std::string CHeaderLookup::ReplyAddress() {
     for (const char* name : {"Reply-To", "From", "Sender", "Return-Path"}) {
-        const std::string& value = Value(name).Value();
+        const std::string_view value = Value(name).Value();
         if (!value.empty())
-            return value;
+            return std::string(value);
     }
     return {};
 }
@@ -126,7 +124,7 @@ bool CHeaderLookup::HasAttachment() {
         if (value.Value().empty())
             return false;
         for (std::string_view word : kWords)
-            if (value.Lower().find(word) != std::string::npos)
+            if (value.Lower().find(word) != std::string_view::npos)
                 return true;
     }
 }

@@ -44,12 +44,15 @@ private:
     // A line holding a colon. Small and trivially copied: the index of a
     // header with many lines is built for every message.
     struct CEntry {
+        std::uint64_t m_nKey = 0;      // NameKey of the name
         std::string_view m_name;       // as in the header, into m_strLined
         std::size_t m_nValueStart = 0; // just after the colon
         int m_nText = -1;              // into m_arrTexts once made
     };
 
     static bool AnsweredByIndex(std::string_view name);
+    // Length and folded first and last bytes: names with different keys differ.
+    static std::uint64_t NameKey(std::string_view name);
     void BuildIndex();
     // The entry of occurrence `index` of the name, or nullptr.
     CEntry* Find(std::string_view name, int index = 0);

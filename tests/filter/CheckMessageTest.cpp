@@ -388,3 +388,44 @@ TEST(CheckMessage, HeaderPresenceIgnoresNameCase) {
     EXPECT_EQ(engine.m_nMatchCondition, FC_IS_PRESENT);
     EXPECT_EQ(engine.ScanHeaderRules(Message({"Subject: x"})), FA_ACCEPT);
 }
+
+// After a scan that matched nothing, the record holds the last rule tested;
+// an empty list leaves it alone.
+TEST(CheckMessage, RecordAfterAScanWithoutMatch) {
+    struct RecordCase {
+        const char* label;
+        std::vector<std::pair<std::int32_t, std::string>> rules; // Subject list
+        std::string value;
+        std::int32_t condition;
+    };
+    const RecordCase cases[] = {
+        {"folded pattern last", {{FC_EQUALS, "XyZ"}, {FC_CONTAINS, "ABC"}}, "abc", FC_CONTAINS},
+        {"pattern as typed last", {{FC_CONTAINS, "ABC"}, {FC_EQUALS, "XyZ"}}, "XyZ", FC_EQUALS},
+        {"long ends-with pattern stays as typed",
+         {{FC_ENDS_WITH, "MUCH LONGER THAN THE SUBJECT"}},
+         "MUCH LONGER THAN THE SUBJECT",
+         FC_ENDS_WITH},
+        {"no pattern last", {{FC_CONTAINS, "ABC"}, {FC_IS_BLANK, "ignored"}}, "", FC_IS_BLANK},
+        {"empty list", {}, "left", 99},
+    };
+    for (const RecordCase& c : cases) {
+        CSettings settings;
+        CFilterEngine engine(settings);
+        for (const auto& [condition, value] : c.rules)
+            Rule(engine, engine.m_arrSubject, condition, value);
+        engine.m_strMatchValue = "left";
+        engine.m_nMatchCondition = 99;
+        EXPECT_EQ(engine.ScanSubjectRules(Message({"Subject: Lunch"})), FA_ACCEPT) << c.label;
+        EXPECT_EQ(engine.m_strMatchValue, c.value) << c.label;
+        EXPECT_EQ(engine.m_nMatchCondition, c.condition) << c.label;
+    }
+
+    CSettings settings;
+    CFilterEngine engine(settings);
+    Rule(engine, engine.m_arrHeader, FC_CONTAINS, "ABC");
+    Rule(engine, engine.m_arrHeader, FC_IS_MISSING, "ignored").m_nHeader = 17; // Subject
+    EXPECT_EQ(engine.ScanHeaderRules(Message({"Subject: Lunch"})), FA_ACCEPT);
+    EXPECT_EQ(engine.m_strMatchValue, "");
+    EXPECT_EQ(engine.m_strMatchField, "Subject");
+    EXPECT_EQ(engine.m_nMatchCondition, FC_IS_MISSING);
+}
