@@ -84,6 +84,7 @@ void CMainFrame::SetToolbarButtons(const QList<int>& ids) {
     m_pToolbar->addSeparator();
     auto* customize = new QAction("Customize...", m_pToolbar);
     customize->setObjectName("customizeButton");
+    customize->setIconText("Customize...");
     customize->setToolTip("Customize");
     customize->setStatusTip("Customize toolbars and menus.");
     connect(customize, &QAction::triggered, this, [this] { OnCommand(Cmd::CustomizeDialog); });
@@ -164,8 +165,6 @@ void CMainFrame::CreateFilterBar() {
                    Cmd::MoveFilterDown})
         m_pFilterBar->addAction(m_pCommands->Action(id));
     addToolBar(Qt::RightToolBarArea, m_pFilterBar);
-    // It belongs to the filter list: shown with it (the view switch) or by 32842.
-    m_pFilterBar->hide();
 }
 
 QMenu* CMainFrame::CommandMenu(const QString& title, const QList<std::pair<QString, int>>& items) {

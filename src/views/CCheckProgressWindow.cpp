@@ -1,6 +1,7 @@
 #include "CCheckProgressWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -197,6 +198,14 @@ void CCheckProgressWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void CCheckProgressWindow::closeEvent(QCloseEvent* event) {
+    // The window has no close box of its own, but a window manager may add
+    // one: closing it is the same as Cancel.
+    event->ignore();
+    if (m_bCreated && isVisible())
+        CancelProgress();
 }
 
 void CCheckProgressWindow::CancelProgress() {

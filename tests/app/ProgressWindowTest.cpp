@@ -9,6 +9,17 @@
 #include "services/CMemoryProfileStore.h"
 #include "views/CCheckProgressWindow.h"
 
+namespace {
+struct CEventCounter : QObject {
+    int m_nEvents = 0;
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User)
+            ++m_nEvents;
+        return QObject::event(event);
+    }
+};
+} // namespace
+
 class ProgressWindowTest : public QObject {
     Q_OBJECT
 private slots:
@@ -92,7 +103,7 @@ private slots:
         QVERIFY(window.isHidden());
     }
 
-    void quitRequestEndsPumping() {
+    void quitRequestEndsPumpingAndCancels() {
         CMemoryProfileStore profile;
         CCheckProgressWindow window(profile);
         window.CreateProgressWindow(nullptr, "Checking Mailboxes...", true);
@@ -100,12 +111,16 @@ private slots:
         QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
         window.PumpProgressMessages(true);
         QVERIFY(window.QuitRequested());
+        // Quitting closes the windows; for this one that is Cancel.
+        QVERIFY(window.IsCancelled());
         // Later pumps leave the events for the main loop, which ends.
-        QCoreApplication::postEvent(
-            &window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        window.ResetProgress();
+        CEventCounter counter;
+        QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
         window.PumpProgressMessages(true);
-        QVERIFY(!window.IsCancelled());
-        QCoreApplication::removePostedEvents(&window);
+        QCOMPARE(counter.m_nEvents, 0);
+        QCoreApplication::sendPostedEvents(&counter);
+        QCOMPARE(counter.m_nEvents, 1);
     }
 
     void positionIsRestoredOrCentred_data() {

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Runs Tarnwick under Xvfb with an XEmbed notification area (trayer) and the
+# openbox window manager, in a temporary home, with two mailboxes on a private
+# Dovecot, and saves PNG screenshots:
+#   main.png          the main window after start-up
+#   tray-menu.png     the tray menu (right-click on the tray icon)
+#   progress.png      the progress window during a check of all mailboxes
+#   after-check.png   the whole screen after the check (tree, panes, tray)
+#   report.png        the message report window
+#   filters.png       the main window showing the filter view
+# Usage: scripts/screenshot.sh [output folder]   (default build-review/screenshots)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+out=${1:-build-review/screenshots}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+bash scripts/deps.sh
+if ! command -v openbox >/dev/null; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends openbox
+fi
+
+build=build-review
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target tarnwick tarnwick-cli tarnwick_review_mailserver >/dev/null
+
+tmp=$(mktemp -d /tmp/tarnwick-review-XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    exec 3>&- 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config XDG_DATA_HOME=$tmp/data
+export XDG_RUNTIME_DIR=$tmp/runtime QT_MEDIA_BACKEND=gstreamer
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+
+# The mail server serves until its standard input closes.
+mkfifo "$tmp/server-in"
+"$build/tests/app/tarnwick_review_mailserver" 6000 <"$tmp/server-in" >"$tmp/port" &
+pids+=($!)
+exec 3>"$tmp/server-in"
+for _ in $(seq 100); do [ -s "$tmp/port" ] && break; sleep 0.1; done
+port=$(head -n1 "$tmp/port")
+[ -n "$port" ] || { echo "the mail server did not start" >&2; exit 1; }
+
+cli="$build/src/cli/tarnwick-cli"
+echo secret | "$cli" account add --name "Home" --server 127.0.0.1 --port "$port" --user alice >/dev/null
+echo secret | "$cli" account add --name "Work & Lists" --server 127.0.0.1 --port "$port" --user bob >/dev/null
+"$cli" settings set Settings FirstRun 0 >/dev/null
+"$cli" settings set Settings Message 1 >/dev/null
+"$cli" settings set Schedule CheckAuto 1 >/dev/null
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+pids+=($!)
+trayer --edge bottom --align right --widthtype request --height 28 --SetDockType true \
+    --transparent false --tint 0xd8d8d8 >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+"$build/src/app/tarnwick" >"$tmp/tarnwick.log" 2>&1 &
+tarnwick=$!
+pids+=($tarnwick)
+main=$(xdotool search --sync --onlyvisible --name "Anti-Spam & Email Notification - Tarnwick" | head -n1)
+sleep 1
+xdotool windowmove "$main" 40 30
+sleep 0.5
+import -window "$main" -frame "$out/main.png"
+
+# The tray icon is embedded in trayer's "panel" window; right-click its middle.
+panel=$(xdotool search --name "^panel$" | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$panel")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+sleep 0.8
+xdotool key Down Down Right
+sleep 0.5
+import -window root "$out/tray-menu.png"
+# Check All from the tray menu's Check Mail sub-menu.
+xdotool key Return
+for _ in $(seq 50); do
+    progress=$(xdotool search --onlyvisible --name "Checking Mailboxes" 2>/dev/null | head -n1 || true)
+    [ -n "$progress" ] && break
+    sleep 0.1
+done
+sleep 0.6
+if [ -n "${progress:-}" ]; then
+    import -window root "$out/progress.png"
+else
+    echo "the progress window did not show" >&2
+fi
+for _ in $(seq 300); do
+    xdotool search --onlyvisible --name "Tarnwick Message Report" >/dev/null 2>&1 && break
+    sleep 0.1
+done
+sleep 0.5
+import -window root "$out/after-check.png"
+report=$(xdotool search --onlyvisible --name "Tarnwick Message Report" | head -n1 || true)
+if [ -n "$report" ]; then
+    import -window "$report" -frame "$out/report.png"
+    xdotool key --window "$report" Escape
+fi
+
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool key --window "$main" alt+v
+sleep 0.3
+xdotool key f Return
+sleep 0.8
+import -window "$main" -frame "$out/filters.png"
+
+xdotool key --window "$main" F4
+for _ in $(seq 50); do kill -0 "$tarnwick" 2>/dev/null || break; sleep 0.1; done
+echo "screenshots in $out"
+ls "$out"
