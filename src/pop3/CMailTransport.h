@@ -32,6 +32,8 @@ public:
     // close is waiting. False when the wait itself fails; else true, with
     // `readable` telling whether something is waiting.
     virtual bool WaitReadable(int timeoutMs, bool& readable) = 0;
+    // Looks without waiting.
+    bool IsReadable(bool& readable) { return WaitReadable(0, readable); }
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
 };

@@ -152,6 +152,30 @@ TEST(Pop3ScriptTest, UnreachableServersCannotBeConnected) {
     }
 }
 
+TEST(Pop3ScriptTest, ConnectWaitsAtMostTheReplyTimeout) {
+    // A listener whose one-place queue is taken drops further connection
+    // attempts, as a host behind a silent firewall does: without its own
+    // bound the connect would wait for the system's timeout of minutes.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int queued = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(queued, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    CClient client;
+    client.m_pop3.SetReplyTimeout(300);
+    EXPECT_FALSE(client.m_pop3.Login("127.0.0.1", "u", "p", ntohs(address.sin_port)));
+    EXPECT_EQ(client.m_arrErrors,
+              std::vector<std::string>{"Could not connect to the POP3 mailbox"});
+    EXPECT_FALSE(client.m_pop3.IsSessionOpen());
+    ::close(queued);
+    ::close(listener);
+}
+
 TEST(Pop3ScriptTest, HostsByNameAndAsIpv6Literal) {
     const std::pair<std::string, std::string> hosts[] = {{"127.0.0.1", "localhost"},
                                                          {"::1", "::1"}};
