@@ -1,5 +1,8 @@
 #include "CHeaderLookup.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "CFilterText.h"
 #include "pop3/CRawMessage.h"
 
@@ -30,6 +33,10 @@ std::uint64_t CHeaderLookup::NameKey(std::string_view name) {
     return (std::uint64_t(name.size()) << 16) | (std::uint64_t(first) << 8) | last;
 }
 
+std::size_t CHeaderLookup::Bucket(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 58); // 64 buckets
+}
+
 void CHeaderLookup::BuildIndex() {
     m_bIndexed = true;
     const std::string& text = m_message.Text();
@@ -39,6 +46,8 @@ void CHeaderLookup::BuildIndex() {
     m_strLined.append(kCrLf);
     m_strLined.append(text, 0, headerLength);
     m_arrLines.reserve(64);
+    std::fill(std::begin(m_arrHead), std::end(m_arrHead), -1);
+    std::fill(std::begin(m_arrTail), std::end(m_arrTail), -1);
     const std::string_view lined = m_strLined;
     for (std::size_t start = 0; start != std::string_view::npos;) {
         const std::size_t nameStart = start + kCrLf.size();
@@ -49,7 +58,12 @@ void CHeaderLookup::BuildIndex() {
         if (colon == std::string_view::npos)
             continue;
         const std::string_view name = lined.substr(nameStart, colon - nameStart);
-        m_arrLines.push_back({NameKey(name), name, colon + 1, -1});
+        const std::uint64_t key = NameKey(name);
+        const int index = static_cast<int>(m_arrLines.size());
+        m_arrLines.push_back({key, name, colon + 1, -1, -1});
+        int& tail = m_arrTail[Bucket(key)];
+        (tail < 0 ? m_arrHead[Bucket(key)] : m_arrLines[std::size_t(tail)].m_nNext) = index;
+        tail = index;
     }
 }
 
@@ -58,10 +72,12 @@ CHeaderLookup::CEntry* CHeaderLookup::Find(std::string_view name, int index) {
         BuildIndex();
     const std::uint64_t key = NameKey(name);
     int found = 0;
-    for (CEntry& entry : m_arrLines) {
+    for (int at = m_arrHead[Bucket(key)]; at >= 0;) {
+        CEntry& entry = m_arrLines[static_cast<std::size_t>(at)];
         if (entry.m_nKey == key && CFilterText::EqualsNoCase(entry.m_name, name) &&
             found++ == index)
             return &entry;
+        at = entry.m_nNext;
     }
     return nullptr;
 }

@@ -48,11 +48,16 @@ private:
         std::string_view m_name;       // as in the header, into m_strLined
         std::size_t m_nValueStart = 0; // just after the colon
         int m_nText = -1;              // into m_arrTexts once made
+        int m_nNext = -1;              // the next line in the same bucket
     };
+    // Lines are chained by their key's bucket, in header order, so a look-up
+    // visits only lines whose key may match.
+    static constexpr std::size_t kBuckets = 64; // Bucket gives 6 bits
 
     static bool AnsweredByIndex(std::string_view name);
     // Length and folded first and last bytes: names with different keys differ.
     static std::uint64_t NameKey(std::string_view name);
+    static std::size_t Bucket(std::uint64_t key);
     void BuildIndex();
     // The entry of occurrence `index` of the name, or nullptr.
     CEntry* Find(std::string_view name, int index = 0);
@@ -64,6 +69,8 @@ private:
     std::string m_strLined;         // CR LF + the header
     std::vector<CEntry> m_arrLines; // every line holding a colon, in order
     std::deque<CTestedText> m_arrTexts;
+    int m_arrHead[kBuckets];
+    int m_arrTail[kBuckets];
     // A deque, so that references handed out stay valid as it grows.
     std::deque<std::pair<std::string, CTestedText>> m_arrAsked;
     const CTestedText m_empty;
