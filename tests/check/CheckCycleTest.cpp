@@ -172,8 +172,20 @@ TEST_F(CheckCycleTest, RequestedTextIsDownloadedAsDisplayTypeSays) {
 
 struct SpamCase {
     int enableLog, logNewMail, logSpam, logAutoDelete;
-    std::vector<std::string> actions; // per logged message: "good", "queried", "spam"
+    // Per logged line: "good" and "queried-new" (New Mail), "queried"
+    // (the warning), "spam" (deleted).
+    std::vector<std::string> actions;
 };
+
+// EnableLog, LogNewMail, LogSpam, LogAutoDelete as four digits.
+std::string SwitchesName(const SpamCase& c) {
+    return "Log" + std::to_string(c.enableLog) + std::to_string(c.logNewMail) +
+           std::to_string(c.logSpam) + std::to_string(c.logAutoDelete);
+}
+
+void PrintTo(const SpamCase& c, std::ostream* out) {
+    *out << SwitchesName(c);
+}
 
 class SpamTest : public CCheckFixture, public testing::WithParamInterface<SpamCase> {};
 
@@ -230,7 +242,10 @@ INSTANTIATE_TEST_SUITE_P(LogSwitches, SpamTest,
                                          SpamCase{1, 1, 1, 1, {"good", "queried-new", "spam"}},
                                          SpamCase{1, 0, 0, 1, {"spam"}},
                                          SpamCase{1, 1, 0, 0, {"good", "queried-new"}},
-                                         SpamCase{0, 1, 1, 1, {}}));
+                                         SpamCase{0, 1, 1, 1, {}}),
+                         [](const testing::TestParamInfo<SpamCase>& info) {
+                             return SwitchesName(info.param);
+                         });
 
 TEST_F(CheckCycleTest, MailboxWithoutSpamChecksNeverQueriesOrDeletes) {
     m_pWatcher->Engine().AddToBlacklist("spam@bad.example");
