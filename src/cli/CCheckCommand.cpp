@@ -36,11 +36,11 @@ public:
 
 private:
     void OnCheckpoint() {
-        CMailWatcher& watcher = m_session.Watcher();
-        const bool bDialledUnseen =
-            !watcher.DialRules().m_hRasConn.empty() && !watcher.State().m_bConnected;
+        const bool bDialled = !m_session.Watcher().DialRules().m_hRasConn.empty();
+        const bool bFirstAfterDial = bDialled && !m_bPolledAfterDial;
+        m_bPolledAfterDial = bDialled;
         const auto now = std::chrono::steady_clock::now();
-        if (bDialledUnseen ||
+        if (bFirstAfterDial ||
             now - m_lastPoll >= std::chrono::milliseconds(CConnectionMonitor::kPollIntervalMs))
             Poll();
     }
@@ -52,6 +52,7 @@ private:
     CCliSession& m_session;
     CConnectionMonitor m_monitor;
     std::chrono::steady_clock::time_point m_lastPoll;
+    bool m_bPolledAfterDial = false;
 };
 
 int RunCheck(CCliSession& session, const CCommandLine& args) {
