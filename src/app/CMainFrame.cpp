@@ -686,6 +686,8 @@ void CMainFrame::ProgressReset() {
 
 void CMainFrame::ProgressShow() {
     m_pProgress->ShowProgress();
+    // The check gives the window the keyboard focus, so that Escape reaches it.
+    m_pProgress->activateWindow();
     m_pProgress->setFocus();
 }
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTextDocument>
 #include <QWidget>
 
 #include "CCommandIds.h"
@@ -34,6 +35,13 @@ QString ImageName(int image) {
     default:
         return "tray-128-idle";
     }
+}
+
+// The tooltip carries server and mailbox texts; the tray's tooltip would take
+// a text that looks like markup for markup, so such a text is escaped.
+QString PlainTip(const QString& tip) {
+    return Qt::mightBeRichText(tip) ? "<p style='white-space:pre'>" + tip.toHtmlEscaped() + "</p>"
+                                    : tip;
 }
 
 QAction* AddItem(QMenu* menu, const QString& text, int id) {
@@ -98,7 +106,7 @@ bool CSystemTray::AddIcon() {
         return false;
     }
     m_pIcon->setIcon(Image(m_nImage));
-    m_pIcon->setToolTip(m_strTip);
+    m_pIcon->setToolTip(PlainTip(m_strTip));
     m_pIcon->show();
     m_bRemoved = m_bPending = false;
     m_retryTimer.stop();
@@ -131,7 +139,7 @@ bool CSystemTray::SetTipText(const QString& tip) {
         return false;
     m_strTip = tip.left(kMaxTipLength);
     if (!m_bRemoved)
-        m_pIcon->setToolTip(m_strTip);
+        m_pIcon->setToolTip(PlainTip(m_strTip));
     return true;
 }
 

@@ -2,6 +2,11 @@
 
 #include <QApplication>
 #include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "CInstanceChecker.h"
 #include "CMainFrame.h"
@@ -9,6 +14,37 @@
 #include "CQtProfileStore.h"
 #include "services/CClock.h"
 #include "services/CNmcliDialer.h"
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminate(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[0], &byte, 1);
+}
+
+// SIGTERM, SIGINT and SIGHUP (a desktop that ends without a session manager,
+// a terminal closed) close the main window through the event loop, so that
+// everything is saved as on Exit.
+void CloseOnTermination(QWidget& frame) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &frame);
+    QObject::connect(notifier, &QSocketNotifier::activated, &frame, [&frame] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[1], &byte, 1);
+        frame.close();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+} // namespace
 
 int CTarnwickApp::Run(int argc, char* argv[]) {
     // Without a sound device the other media backend crashes; GStreamer
@@ -56,6 +92,7 @@ int CTarnwickApp::Run(int argc, char* argv[]) {
         target->raise();
         target->activateWindow();
     });
+    CloseOnTermination(frame);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &frame,
                      [&frame](QSessionManager&) { frame.OnEndSession(); });
     return QApplication::exec();

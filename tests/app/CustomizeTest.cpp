@@ -1,0 +1,81 @@
+// Customising the toolbar and the shortcuts: the dialog's operations and
+// their effect on the main window's bar and actions.
+#include <QAction>
+#include <QListWidget>
+#include <QToolBar>
+
+#include "CCommandIds.h"
+#include "CCommandTable.h"
+#include "CLayoutStore.h"
+#include "GuiTestMain.h"
+#include "dialogs/CCustomizeDlg.h"
+
+namespace {
+void Select(QListWidget* list, int id) {
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->data(Qt::UserRole).toInt() == id)
+            list->setCurrentRow(row);
+}
+} // namespace
+
+class CustomizeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void toolbarButtonsAreAddedRemovedAndReordered() {
+        CCommandTable commands;
+        CCustomizeDlg dialog(commands, {Cmd::CheckAll, Cmd::About});
+        Select(dialog.ButtonList(), Cmd::CheckAll);
+        Select(dialog.CommandList(), Cmd::ViewLogFile);
+        dialog.AddSelected(); // after the selected button
+        QCOMPARE(dialog.Toolbar(), (QList<int>{Cmd::CheckAll, Cmd::ViewLogFile, Cmd::About}));
+        dialog.AddSelected(); // a command is on the bar once
+        QCOMPARE(dialog.Toolbar().count(Cmd::ViewLogFile), 1);
+        dialog.AddSeparator();
+        QCOMPARE(dialog.Toolbar(), (QList<int>{Cmd::CheckAll, Cmd::ViewLogFile, 0, Cmd::About}));
+        Select(dialog.ButtonList(), Cmd::About);
+        dialog.MoveSelected(-1);
+        dialog.MoveSelected(-1);
+        QCOMPARE(dialog.Toolbar(), (QList<int>{Cmd::CheckAll, Cmd::About, Cmd::ViewLogFile, 0}));
+        dialog.MoveSelected(-5); // beyond the ends nothing moves
+        Select(dialog.ButtonList(), Cmd::CheckAll);
+        dialog.RemoveSelected();
+        QCOMPARE(dialog.Toolbar(), (QList<int>{Cmd::About, Cmd::ViewLogFile, 0}));
+        dialog.ResetToolbar();
+        QCOMPARE(dialog.Toolbar(), CCommandTable::DefaultToolbar());
+    }
+
+    void aKeyBelongsToOneCommand() {
+        CCommandTable commands;
+        CCustomizeDlg dialog(commands, {});
+        Select(dialog.KeyCommandList(), Cmd::CheckAll);
+        dialog.AssignKey(QKeySequence(Qt::Key_F4));
+        QCOMPARE(dialog.Shortcuts().value(Cmd::CheckAll), QList<QKeySequence>{Qt::Key_F4});
+        QVERIFY(dialog.Shortcuts().value(Cmd::Exit).isEmpty());
+        // Nothing changes until the table takes the result.
+        QCOMPARE(commands.Action(Cmd::Exit)->shortcut(), QKeySequence(Qt::Key_F4));
+        commands.ApplyShortcuts(dialog.Shortcuts());
+        QCOMPARE(commands.Action(Cmd::CheckAll)->shortcut(), QKeySequence(Qt::Key_F4));
+        QCOMPARE(commands.ChangedShortcuts().keys().size(), 2);
+
+        Select(dialog.KeyCommandList(), Cmd::Copy);
+        dialog.RemoveKeys();
+        QVERIFY(dialog.Shortcuts().value(Cmd::Copy).isEmpty());
+        dialog.ResetKeys();
+        QCOMPARE(dialog.Shortcuts().value(Cmd::Copy), CCommandTable::DefaultShortcuts(Cmd::Copy));
+        QCOMPARE(dialog.Shortcuts().value(Cmd::Exit), QList<QKeySequence>{Qt::Key_F4});
+    }
+
+    void savedTextsSurviveOddKeysAndSkipWhatIsUnknown() {
+        const QList<int> known = {Cmd::CheckAll, Cmd::About, Cmd::Exit};
+        QCOMPARE(CLayoutStore::ToolbarFromText("32776,0,99999,x,32776,57664", known),
+                 (QList<int>{Cmd::CheckAll, 0, Cmd::About}));
+        const QHash<int, QList<QKeySequence>> keys = {
+            {Cmd::CheckAll, {QKeySequence("Ctrl+;"), QKeySequence("Ctrl+|")}}, {Cmd::Exit, {}}};
+        QCOMPARE(CLayoutStore::ShortcutsFromText(CLayoutStore::ShortcutsText(keys), known), keys);
+        QCOMPARE(CLayoutStore::ShortcutsFromText("garbage\n1=Ctrl+A\n32776=Ctrl+K", known),
+                 (QHash<int, QList<QKeySequence>>{{Cmd::CheckAll, {QKeySequence("Ctrl+K")}}}));
+    }
+};
+
+TARNWICK_GUI_TEST_MAIN(CustomizeTest)
+#include "CustomizeTest.moc"
