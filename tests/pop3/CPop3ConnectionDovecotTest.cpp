@@ -56,7 +56,8 @@ TEST_F(Pop3DovecotTest, WrongPasswordIsRefusedWithItsText) {
                                    "User name or Password not recognized by the POP3 server"});
         EXPECT_FALSE(m_pop3.IsSessionOpen());
     }
-    // The server took the QUIT and let go: a new login works at once.
+    // Each refused login still said QUIT before it closed.
+    EXPECT_TRUE(m_server.WaitForLog("Aborted login by logging out", 3)) << m_server.Log();
     EXPECT_TRUE(LogIn("alice", "secret"));
 }
 

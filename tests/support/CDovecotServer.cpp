@@ -422,6 +422,22 @@ std::string CDovecotServer::Log() const {
     return ReadFile(LogPath());
 }
 
+bool CDovecotServer::WaitForLog(const std::string& text, int count, int timeoutMs) const {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const std::string log = Log();
+        int found = 0;
+        for (std::size_t pos = log.find(text); pos != std::string::npos && found < count;
+             pos = log.find(text, pos + text.size()))
+            ++found;
+        if (found >= count)
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 std::string CDovecotServer::LogTail() const {
     const std::string log = Log();
     return log.size() > 2000 ? log.substr(log.size() - 2000) : log;

@@ -66,6 +66,10 @@ public:
 
     // Dovecot's log so far, for failure messages.
     std::string Log() const;
+    // Waits up to `timeoutMs` until the log holds `text` at least `count`
+    // times (the server writes its log a moment after the event); true when
+    // it does.
+    bool WaitForLog(const std::string& text, int count, int timeoutMs = 5000) const;
     const std::string& Root() const { return m_strRoot; }
 
 private:
