@@ -52,6 +52,8 @@ CMailWatcher::~CMailWatcher() = default;
 
 void CMailWatcher::LoadSettings() {
     m_settings.LoadSettings(m_profile);
+    // A suspension of automatic checks never outlives a run.
+    m_state.m_bSuspended = false;
 }
 
 void CMailWatcher::SaveSettings() {

@@ -57,6 +57,8 @@ public:
     CMailWatcher& operator=(const CMailWatcher&) = delete;
 
     // --- Start-up and shutdown -------------------------------------------
+    // Reads the settings with their load rules and clears the suspension of
+    // automatic checks.
     void LoadSettings();
     void SaveSettings();
     // Creates the per-user data folder when needed, points m_strDataFile and

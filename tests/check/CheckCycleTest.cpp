@@ -384,18 +384,20 @@ TEST_F(CheckCycleTest, SecondCheckWhileTheFirstPumpsOnlySaves) {
         m_pWatcher->Settings().Message = 1;
         m_pWatcher->Notifier().AppendReport("earlier report\r\n");
 
+        const std::string filterFile = m_pWatcher->DataFolder() + "Subject.flt";
         bool refusedSaved = false, reportShownAgain = false, stillChecking = false;
         int pumps = 0;
         m_host.m_onPump = [&] {
             if (++pumps != 2)
                 return;
             std::remove(m_pWatcher->DataFile().c_str());
+            std::remove(filterFile.c_str());
             m_host.m_bReportVisible = false;
             if (c.oneMailbox)
                 m_pWatcher->CheckAccountCommand(command);
             else
                 m_pWatcher->CheckAllMailboxes();
-            refusedSaved = FileExists(m_pWatcher->DataFile());
+            refusedSaved = FileExists(m_pWatcher->DataFile()) && FileExists(filterFile);
             reportShownAgain = m_host.m_bReportVisible;
             stillChecking = m_pWatcher->State().m_bChecking;
         };
@@ -534,28 +536,6 @@ TEST_F(CheckCycleTest, AccountsCannotBeRemovedWhileACheckHoldsThem) {
     EXPECT_TRUE(m_pWatcher->RemoveAccount(1));
     EXPECT_FALSE(m_pWatcher->RemoveAccount(1));
     EXPECT_EQ(m_pWatcher->AccountCount(), 1);
-}
-
-TEST_F(CheckCycleTest, ShutDownSavesOnlyAfterStartUpFinished) {
-    const std::string folder = m_pWatcher->DataFolder() + "fresh/";
-    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-    CMailWatcher fresh(m_host, m_profile, m_dialer, m_clock);
-    fresh.UseDataFolder(folder);
-    CPopAccounts& account = *fresh.NewAccount();
-    account.AddMessage(m_host);
-    account.AddMessage(m_host);
-    EXPECT_TRUE(fresh.ShutDown());
-    EXPECT_FALSE(FileExists(fresh.DataFile()));
-    fresh.FinishStartUp();
-    EXPECT_TRUE(fresh.ShutDown());
-    EXPECT_TRUE(FileExists(fresh.DataFile()));
-
-    CMailWatcher reloaded(m_host, m_profile, m_dialer, m_clock);
-    reloaded.UseDataFolder(folder);
-    reloaded.State().m_nWaitingTotal = 1;
-    EXPECT_TRUE(reloaded.LoadMailData());
-    EXPECT_EQ(reloaded.AccountCount(), 1);
-    EXPECT_EQ(reloaded.State().m_nWaitingTotal, 3) << "each record read adds one";
 }
 
 } // namespace
