@@ -3,7 +3,7 @@
 #include <array>
 #include <new>
 
-#include "CBlacklistText.h"
+#include "CFilterFiles.h"
 #include "CFilterTables.h"
 #include "CFilterText.h"
 #include "CHeaderLookup.h"
@@ -11,7 +11,6 @@
 #include "CTestedText.h"
 #include "pop3/CRawMessage.h"
 #include "records/CMessageSink.h"
-#include "records/CSafeFile.h"
 #include "services/CSettings.h"
 
 namespace {
@@ -103,50 +102,13 @@ CRuleList* CFilterEngine::ListByName(const std::string& baseName) {
 
 bool CFilterEngine::LoadRuleList(const std::string& dataFolder, const std::string& baseName,
                                  CRuleList& list, CMessageSink& sink) {
-    const std::string path = RuleFilePath(dataFolder, baseName);
-    if (!CSafeFile::Exists(path))
-        return true;
-    std::string bytes;
-    std::string error;
-    if (!CSafeFile::Read(path, bytes, error)) {
-        sink.ShowFileError(path, error);
-        return false;
-    }
-    const bool keepHits = m_pSettings->ZeroHitCount == 0;
-    if (!CRuleFile::Parse(bytes, list, keepHits, error)) {
-        // Saving over the file would lose whatever the damaged part still
-        // holds; it is kept aside for the user instead.
-        m_setDamaged.insert(path);
-        sink.ShowFileError(path, "The file is damaged: " + error + ".");
-        return false;
-    }
-    m_setDamaged.erase(path);
-    return true;
-}
-
-bool CFilterEngine::MoveAsideIfDamaged(const std::string& path, CMessageSink& sink) {
-    if (m_setDamaged.count(path) == 0)
-        return true;
-    std::string error;
-    if (CSafeFile::Exists(path) && !CSafeFile::MoveAside(path, error)) {
-        sink.ShowFileError(path, error);
-        return false;
-    }
-    m_setDamaged.erase(path);
-    return true;
+    return m_files.LoadRuleList(RuleFilePath(dataFolder, baseName), list,
+                                m_pSettings->ZeroHitCount == 0, sink);
 }
 
 bool CFilterEngine::SaveRuleList(const std::string& dataFolder, const std::string& baseName,
                                  const CRuleList& list, CMessageSink& sink) {
-    const std::string path = RuleFilePath(dataFolder, baseName);
-    if (!MoveAsideIfDamaged(path, sink))
-        return false;
-    std::string error;
-    if (!CSafeFile::Write(path, CRuleFile::Bytes(list), error)) {
-        sink.ShowFileError(path, error);
-        return false;
-    }
-    return true;
+    return m_files.SaveRuleList(RuleFilePath(dataFolder, baseName), list, sink);
 }
 
 std::string CFilterEngine::RuleListBytes(const CRuleList& list) {
@@ -394,22 +356,11 @@ std::int32_t CFilterEngine::ScanHeaders(CHeaderLookup& headers) {
 // ---- Blacklist
 
 void CFilterEngine::LoadBlacklist(const std::string& dataFolder) {
-    m_strBlacklist.clear();
-    std::string bytes;
-    std::string error;
-    if (!CSafeFile::Read(dataFolder + kBlacklistFile, bytes, error))
-        return;
-    m_strBlacklist = CBlacklistText::Decode(bytes);
+    m_strBlacklist = CFilterFiles::ReadBlacklist(dataFolder + kBlacklistFile);
 }
 
 bool CFilterEngine::SaveBlacklist(const std::string& dataFolder, CMessageSink& sink) {
-    const std::string path = dataFolder + kBlacklistFile;
-    std::string error;
-    if (!CSafeFile::Write(path, m_strBlacklist, error)) {
-        sink.ShowFileError(path, error);
-        return false;
-    }
-    return true;
+    return CFilterFiles::WriteBlacklist(dataFolder + kBlacklistFile, m_strBlacklist, sink);
 }
 
 bool CFilterEngine::BlacklistContains(const std::string& text) const {

@@ -2,10 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <string>
 
 #include "CFilterElement.h"
+#include "CFilterFiles.h"
 #include "CRuleList.h"
 
 class CMessageSink;
@@ -156,7 +156,6 @@ public:
     std::string m_strSpamReason;
 
 private:
-    bool MoveAsideIfDamaged(const std::string& path, CMessageSink& sink);
     // What m_strMatchValue is to hold after the rule last tested.
     enum class PatternRecord { Nothing, Empty, AsTyped, Folded };
     // MatchCondition on a text already trimmed and folded. It sets
@@ -174,6 +173,5 @@ private:
     const CSettings* m_pSettings;
     const CFilterElement* m_pPendingRule = nullptr;
     PatternRecord m_ePending = PatternRecord::Nothing;
-    // Files found damaged on load that are moved aside before their next save.
-    std::set<std::string> m_setDamaged;
+    CFilterFiles m_files;
 };

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "filter/CFilterEngine.h"
@@ -428,4 +429,20 @@ TEST(CheckMessage, RecordAfterAScanWithoutMatch) {
     EXPECT_EQ(engine.m_strMatchValue, "");
     EXPECT_EQ(engine.m_strMatchField, "Subject");
     EXPECT_EQ(engine.m_nMatchCondition, FC_IS_MISSING);
+}
+
+TEST(CheckMessage, SetReasonKeepsEverySpace) {
+    const std::tuple<std::string, std::string, std::string, std::string> cases[] = {
+        {"Email has 1 or more attachments", "", "", "Email has 1 or more attachments  "},
+        {"Header-X-Mailer", "Is missing", "", "Header-X-Mailer Is missing "},
+        {"Subject", "Contains", "win", "Subject Contains \"win\""},
+        {"Subject", "", "x", "Subject  \"x\""},
+        {"", "", "", "  "},
+    };
+    CSettings settings;
+    CFilterEngine engine(settings);
+    for (const auto& [subject, condition, compared, reason] : cases) {
+        engine.SetReason(subject, condition, compared);
+        EXPECT_EQ(engine.m_strSpamReason, reason);
+    }
 }

@@ -1,0 +1,67 @@
+#include "CFilterFiles.h"
+
+#include "CBlacklistText.h"
+#include "CRuleFile.h"
+#include "records/CMessageSink.h"
+#include "records/CSafeFile.h"
+
+bool CFilterFiles::LoadRuleList(const std::string& path, CRuleList& list, bool keepHits,
+                                CMessageSink& sink) {
+    if (!CSafeFile::Exists(path))
+        return true;
+    std::string bytes;
+    std::string error;
+    if (!CSafeFile::Read(path, bytes, error)) {
+        sink.ShowFileError(path, error);
+        return false;
+    }
+    if (!CRuleFile::Parse(bytes, list, keepHits, error)) {
+        m_setDamaged.insert(path);
+        sink.ShowFileError(path, "The file is damaged: " + error + ".");
+        return false;
+    }
+    m_setDamaged.erase(path);
+    return true;
+}
+
+bool CFilterFiles::MoveAsideIfDamaged(const std::string& path, CMessageSink& sink) {
+    if (m_setDamaged.count(path) == 0)
+        return true;
+    std::string error;
+    if (CSafeFile::Exists(path) && !CSafeFile::MoveAside(path, error)) {
+        sink.ShowFileError(path, error);
+        return false;
+    }
+    m_setDamaged.erase(path);
+    return true;
+}
+
+bool CFilterFiles::SaveRuleList(const std::string& path, const CRuleList& list,
+                                CMessageSink& sink) {
+    if (!MoveAsideIfDamaged(path, sink))
+        return false;
+    std::string error;
+    if (!CSafeFile::Write(path, CRuleFile::Bytes(list), error)) {
+        sink.ShowFileError(path, error);
+        return false;
+    }
+    return true;
+}
+
+std::string CFilterFiles::ReadBlacklist(const std::string& path) {
+    std::string bytes;
+    std::string error;
+    if (!CSafeFile::Read(path, bytes, error))
+        return {};
+    return CBlacklistText::Decode(bytes);
+}
+
+bool CFilterFiles::WriteBlacklist(const std::string& path, const std::string& text,
+                                  CMessageSink& sink) {
+    std::string error;
+    if (!CSafeFile::Write(path, text, error)) {
+        sink.ShowFileError(path, error);
+        return false;
+    }
+    return true;
+}
