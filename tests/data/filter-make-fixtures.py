@@ -21,7 +21,7 @@ two = struct.pack('<i', 2) + tag_first() + first + b'\x01\x80' + second
 
 files = {
     'filter-two-rules.flt': two,
-    # Cut inside the second rule's value.
+    # Cut inside the second rule's reserved fields.
     'filter-truncated.flt': two[:len(two) - 20],
     'filter-wrong-class.flt': struct.pack('<i', 1) + tag_first('CMessageInfo') + first,
     'filter-schema2.flt': struct.pack('<i', 1) + tag_first(schema=2) + first,
