@@ -11,6 +11,7 @@
 
 #include "CCliFixture.h"
 #include "app/CInstancePaths.h"
+#include "app/CQtProfileStore.h"
 #include "cli/CCliText.h"
 
 namespace {
@@ -264,6 +265,28 @@ TEST_F(CliUsageTest, FileErrorsEndWithStatusTwo) {
         std::ofstream(c.m_strFile, std::ios::binary) << bytes;
     }
     EXPECT_EQ(Ok({"settings", "get", "Schedule", "CheckInterval"}), "45\n");
+}
+
+TEST_F(CliUsageTest, SettingsAreReadWithTheLoadRules) {
+    {
+        CQtProfileStore store;
+        store.WriteInt("Settings", "StartDelay", 0);
+        store.WriteInt("Settings", "StartEmail", 1);
+        store.WriteString("Settings", "EmailClient", "mutt");
+        store.WriteInt("Settings", "ClientHideDisplay", 1);
+        store.WriteInt("Settings", "ShowDisplay", 1);
+        store.WriteString("Settings", "MainPath", "/somewhere");
+        store.Flush();
+    }
+    EXPECT_EQ(Ok({"settings", "get", "Settings", "StartDelay"}), "5\n");
+    EXPECT_EQ(Ok({"settings", "get", "Settings", "ShowDisplay"}), "0\n");
+    EXPECT_EQ(Ok({"settings", "get", "Settings", "MainPath"}), "\n");
+    // A save writes the settings as they were read, as every save does.
+    Ok({"settings", "set", "Schedule", "CheckAuto", "1"});
+    CQtProfileStore store;
+    EXPECT_EQ(store.GetInt("Settings", "StartDelay", -1), 5);
+    EXPECT_EQ(store.GetString("Settings", "MainPath", "?"), "");
+    EXPECT_EQ(store.GetInt("Schedule", "CheckAuto", -1), 1);
 }
 
 TEST(CliTextTest, TsvFieldsEscapeTheirSeparators) {
