@@ -130,9 +130,11 @@ void WaitForNextSecond(std::time_t second) {
 } // namespace
 
 CDovecotServer::CDovecotServer() {
-    const char* base = std::getenv("TMPDIR");
-    // Kept short: Dovecot's UNIX sockets live under base_dir and their paths
-    // are limited to about 100 bytes.
+    // As root the folder must be reachable by the unprivileged mail user, so
+    // it goes under /tmp whatever TMPDIR says. Kept short: Dovecot's UNIX
+    // sockets live under base_dir and their paths are limited to about 100
+    // bytes.
+    const char* base = ::geteuid() == 0 ? nullptr : std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/twdc-XXXXXX";
     if (::mkdtemp(pattern.data()))
         m_strRoot = pattern;
