@@ -250,14 +250,20 @@ TEST(Pop3ScriptTest, StatSilencePastTheTimeoutFails) {
 }
 
 TEST(Pop3ScriptTest, TricklingServerKeepsTheReadAlive) {
-    // Each byte comes well inside the timeout, the whole line well after it.
+    // Each byte comes well inside the timeout, the whole line (1.75 s) well
+    // after it.
     CFakePop3Server server;
-    server.Trickle("+OK\r\n", 250).Reply("USER u\r\n", "+OK\r\n").Reply("PASS p\r\n", "+OK\r\n");
+    server.Trickle("+OK hi\r\n", 250)
+        .Reply("USER u\r\n", "+OK\r\n")
+        .Reply("PASS p\r\n", "+OK\r\n")
+        .Reply("QUIT\r\n", "+OK\r\n");
     Start(server);
     CClient client;
-    client.m_pop3.SetReplyTimeout(600);
+    client.m_pop3.SetReplyTimeout(1000);
     EXPECT_TRUE(LogIn(client, server));
     EXPECT_TRUE(client.m_arrErrors.empty());
+    EXPECT_TRUE(client.m_pop3.Quit());
+    EXPECT_TRUE(server.Finish()) << server.Failure();
 }
 
 std::string Listing(int count) {
