@@ -48,26 +48,48 @@ public:
     // Connects, reads the greeting, sends USER and PASS. A user name or
     // password holding CR or LF is never sent (it would smuggle in further
     // commands): the login fails as if that command could not be sent.
+    // Texts: "Failed to create client socket", "Could not connect to the POP3
+    // mailbox" (name not resolved, no address reachable within the reply
+    // timeout), "Tarnwick timed out while waiting for a command response from
+    // the POP3 server" (any failed greeting), "Failed to send the USER
+    // command to the POP3 server", "User Name not recognized by the POP3
+    // server", "Failed to send the PASS command to the POP3 server", "User
+    // name or Password not recognized by the POP3 server". After a failed
+    // greeting, USER or PASS it sends QUIT and closes.
     bool Login(const std::string& host, const std::string& user, const std::string& password,
                int port);
     // STAT: the message count (also kept for the size list) and total size.
+    // Texts: "Failed to send the STAT command to the POP3 server", "Error
+    // retrieving the STAT response from the POP3 server" (no reply, or not
+    // +OK in any case), "POP3 server did not respond correctly to the STAT
+    // response" (+ok in lower or mixed case). A reply without both numbers
+    // fails without a text.
     bool QueryStat(std::int32_t& count, std::int32_t& size);
-    // STAT (once per login) and LIST into the size list.
+    // STAT (once per login) and LIST into the size list. Texts: those of
+    // QueryStat, "Failed to send the LIST command to the POP3 server", "Error
+    // retrieving the LIST command from the POP3 server".
     bool FetchSizes();
     // The listed size of message `number` (from 1), fetching the list first
-    // when this login has none. False outside 1 to the list's length.
+    // when this login has none (texts: those of FetchSizes). False, without a
+    // text, outside 1 to the list's length.
     bool SizeOf(int number, std::uint32_t& size);
     // TOP number 0 into `message`: the header lines, each ended by CR LF,
     // without the status line. `message` keeps its old text on failure.
+    // Texts: those of SizeOf, "Failed to send the TOP command to the POP3
+    // server"; a refused or broken reply has none.
     bool FetchHeader(int number, CRawMessage& message);
     // RETR number into `message`: the message as the server holds it
     // (header, empty line, body, every line ended by CR LF), without the
-    // status line and the dot line, dot-stuffing undone.
+    // status line and the dot line, dot-stuffing undone. Texts as FetchHeader,
+    // with "Failed to send the RETR command to the POP3 server".
     bool FetchMessage(int number, CRawMessage& message);
+    // DELE number (the size list is fetched first when missing). Texts: those
+    // of FetchSizes, "Failed to send the DELE command to the POP3 server"; a
+    // refusal has none. The server removes the message at QUIT.
     bool DeleteMessage(int number);
     // Sends QUIT when a session is open and reads its reply, then closes the
     // connection in any case. The result of the reply; false when there was
-    // no session.
+    // no session. No texts.
     bool Quit();
 
     bool IsSessionOpen() const { return m_bSessionOpen; }
