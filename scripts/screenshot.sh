@@ -8,6 +8,7 @@
 #   after-check.png   the whole screen after the check (tree, panes, tray)
 #   report.png        the message report window
 #   filters.png       the main window showing the filter view
+#   customize.png     the toolbar and shortcut customisation dialog
 # Usage: scripts/screenshot.sh [output folder]   (default build-review/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +27,11 @@ fi
 build=build-review
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target tarnwick tarnwick-cli tarnwick_review_mailserver >/dev/null
+
+# A window can close between finding and capturing it; that costs one picture.
+shot() {
+    import "$@" 2>/dev/null || echo "could not capture ${*: -1}" >&2
+}
 
 tmp=$(mktemp -d /tmp/tarnwick-review-XXXXXX)
 pids=()
@@ -76,20 +82,20 @@ tarnwick=$!
 pids+=($tarnwick)
 main=$(xdotool search --sync --onlyvisible --name "Anti-Spam & Email Notification - Tarnwick" | head -n1)
 sleep 1
-xdotool windowmove "$main" 40 30
+xdotool windowmove "$main" 40 30 || true
 sleep 0.5
-import -window "$main" -frame "$out/main.png"
+shot -window "$main" -frame "$out/main.png"
 
 # The tray icon is embedded in trayer's "panel" window; right-click its middle.
 panel=$(xdotool search --name "^panel$" | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$panel")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3 || true
 sleep 0.8
-xdotool key Down Down Right
+xdotool key Down Down Right || true
 sleep 0.5
-import -window root "$out/tray-menu.png"
+shot -window root "$out/tray-menu.png"
 # Check All from the tray menu's Check Mail sub-menu.
-xdotool key Return
+xdotool key Return || true
 for _ in $(seq 50); do
     progress=$(xdotool search --onlyvisible --name "Checking Mailboxes" 2>/dev/null | head -n1 || true)
     [ -n "$progress" ] && break
@@ -97,7 +103,7 @@ for _ in $(seq 50); do
 done
 sleep 0.6
 if [ -n "${progress:-}" ]; then
-    import -window root "$out/progress.png"
+    shot -window root "$out/progress.png"
 else
     echo "the progress window did not show" >&2
 fi
@@ -106,21 +112,37 @@ for _ in $(seq 300); do
     sleep 0.1
 done
 sleep 0.5
-import -window root "$out/after-check.png"
+shot -window root "$out/after-check.png"
 report=$(xdotool search --onlyvisible --name "Tarnwick Message Report" | head -n1 || true)
 if [ -n "$report" ]; then
-    import -window "$report" -frame "$out/report.png"
-    xdotool key --window "$report" Escape
+    shot -window "$report" -frame "$out/report.png"
+    xdotool key --window "$report" Escape || true
 fi
 
 xdotool windowactivate --sync "$main" 2>/dev/null || true
-xdotool key --window "$main" alt+v
+xdotool key --window "$main" alt+v || true
 sleep 0.3
-xdotool key f Return
+xdotool key f Return || true
 sleep 0.8
-import -window "$main" -frame "$out/filters.png"
+shot -window "$main" -frame "$out/filters.png"
 
-xdotool key --window "$main" F4
+xdotool key --window "$main" alt+t || true
+sleep 0.3
+xdotool key c || true
+customize=""
+for _ in $(seq 30); do
+    customize=$(xdotool search --onlyvisible --name "^Customize$" 2>/dev/null | head -n1 || true)
+    [ -n "$customize" ] && break
+    sleep 0.1
+done
+if [ -n "$customize" ]; then
+    sleep 0.5
+    shot -window "$customize" -frame "$out/customize.png"
+    xdotool key --window "$customize" Escape || true
+    sleep 0.3
+fi
+
+xdotool key --window "$main" F4 || true
 for _ in $(seq 50); do kill -0 "$tarnwick" 2>/dev/null || break; sleep 0.1; done
 echo "screenshots in $out"
 ls "$out"

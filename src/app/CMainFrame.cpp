@@ -115,7 +115,7 @@ bool CMainFrame::Create() {
     m_pActiveView = m_pEmailView;
     setCentralWidget(m_pViews);
     CreateBars();
-    resize(900, 560);
+    resize(1040, 640);
 
     watcher.LoadSettings();
 
