@@ -23,6 +23,14 @@ std::string CMail::Text() const {
            "\r\n" + extraHeaders + "\r\n" + body;
 }
 
+std::string FreshDataFolder() {
+    static const std::string base = std::getenv("XDG_DATA_HOME");
+    std::string pattern = base + "/folder-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return base + "/";
+    return pattern + "/";
+}
+
 std::string LogLine(const std::string& action, const std::string& mailbox, const CMail& mail,
                     std::uint32_t size) {
     return "Tarnwick : 11/27/2002 14:03:05 : " +

@@ -98,6 +98,9 @@ protected:
     std::string m_strPassword = "secret";
 };
 
+// A new empty folder (ending with '/') under the test's data home.
+std::string FreshDataFolder();
+
 // "Tarnwick : 11/27/2002 14:03:05 : " + the entry about one message.
 std::string LogLine(const std::string& action, const std::string& mailbox, const CMail& mail,
                     std::uint32_t size);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "CCheckFixture.h"
@@ -62,7 +63,8 @@ TEST(CheckWireTest, RefusedCommandsLeaveRequestsAndRecordsForTheNextCheck) {
     CScriptedDialer dialer;
     CStillClock clock;
     CMailWatcher watcher(host, profile, dialer, clock);
-    ASSERT_TRUE(watcher.StartUp());
+    watcher.LoadSettings();
+    watcher.UseDataFolder(FreshDataFolder());
     watcher.FinishStartUp();
     watcher.Settings().Progress = 0;
     watcher.Engine().AddToBlacklist("spam@bad.example");
@@ -100,6 +102,71 @@ TEST(CheckWireTest, RefusedCommandsLeaveRequestsAndRecordsForTheNextCheck) {
     text << log.rdbuf();
     EXPECT_EQ(text.str(), LogLine("**Failed to Delete message**", "Home", marked, 200) +
                               LogLine("**Failed to Delete Spam message**", "Home", spam, 200));
+}
+
+TEST(CheckWireTest, FailedLoginOrStatEndsTheMailboxAndKeepsItsRecords) {
+    struct Case {
+        const char* name;
+        std::function<void(CFakePop3Server&)> script;
+        std::string written;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"password refused",
+         [](CFakePop3Server& s) {
+             s.Reply("USER u\r\n", "+OK\r\n")
+                 .Reply("PASS p\r\n", "-ERR [AUTH] no\r\n")
+                 .Reply("QUIT\r\n", "+OK\r\n");
+         },
+         "USER u\r\nPASS p\r\nQUIT\r\n", "User name or Password not recognized by the POP3 server"},
+        {"user refused",
+         [](CFakePop3Server& s) {
+             s.Reply("USER u\r\n", "-ERR who\r\n").Reply("QUIT\r\n", "+OK\r\n");
+         },
+         "USER u\r\nQUIT\r\n", "User Name not recognized by the POP3 server"},
+        {"STAT refused",
+         [](CFakePop3Server& s) {
+             s.Reply("USER u\r\n", "+OK\r\n")
+                 .Reply("PASS p\r\n", "+OK\r\n")
+                 .Reply("STAT\r\n", "-ERR busy\r\n")
+                 .Reply("QUIT\r\n", "+OK\r\n");
+         },
+         "USER u\r\nPASS p\r\nSTAT\r\nQUIT\r\n",
+         "Error retrieving the STAT response from the POP3 server"},
+    };
+    for (const Case& c : cases) {
+        CFakePop3Server server;
+        server.Send("+OK ready\r\n");
+        c.script(server);
+        std::string error;
+        ASSERT_TRUE(server.Start(error)) << error;
+
+        CRecordingHost host;
+        CMemoryProfileStore profile;
+        CScriptedDialer dialer;
+        CStillClock clock;
+        CMailWatcher watcher(host, profile, dialer, clock);
+        watcher.LoadSettings();
+        watcher.UseDataFolder(FreshDataFolder());
+        watcher.FinishStartUp();
+        CPopAccounts& account = *watcher.NewAccount();
+        account.SetAccountName("Home");
+        account.SetServer("127.0.0.1");
+        account.SetUserName("u");
+        ASSERT_TRUE(account.SetPassword("p"));
+        account.m_nPort = server.Port();
+        Record(account, host, CMail(), MI_SEEN);
+
+        watcher.CheckAllMailboxes();
+
+        EXPECT_TRUE(server.Finish()) << c.name << ": " << server.Failure();
+        EXPECT_EQ(server.Written(), c.written) << c.name;
+        EXPECT_EQ(account.m_bError, 1) << c.name;
+        EXPECT_EQ(account.GetError(), c.error) << c.name;
+        EXPECT_EQ(account.MessageCount(), 1) << c.name;
+        EXPECT_EQ(watcher.State().m_nErrorTotal, 1) << c.name;
+        EXPECT_EQ(watcher.State().m_nWaitingTotal, 0) << c.name;
+    }
 }
 
 } // namespace
