@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "CClock.h"
@@ -87,4 +88,28 @@ bool CActivityLog::WriteEntry(const std::string& entry) {
     if (::close(fd) != 0)
         written = false;
     return written;
+}
+
+long long CActivityLog::FileSize() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_strPath.empty())
+        return 0;
+    int fd = ::open(m_strPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return 0;
+    struct stat info {};
+    const long long size = ::fstat(fd, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+    ::close(fd);
+    return size;
+}
+
+bool CActivityLog::Clear() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_strPath.empty())
+        return false;
+    int fd = ::open(m_strPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    ::close(fd);
+    return true;
 }

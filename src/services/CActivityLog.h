@@ -42,6 +42,13 @@ public:
 
     const std::string& Path() const { return m_strPath; }
 
+    // For the Activity Log page. The size of the log file in bytes, creating
+    // an empty file when there is none; 0 when it cannot be opened.
+    long long FileSize();
+    // Truncates the log file to 0 bytes (nothing to do when it does not
+    // exist). False when it exists but cannot be opened for writing.
+    bool Clear();
+
     std::string m_strPath;
     std::string m_strSource = "Tarnwick";
     bool m_bEnabled = false;

@@ -127,6 +127,22 @@ TEST_F(ActivityLogTest, FileClearedBetweenLinesStartsAfresh) {
     EXPECT_EQ(LogText(), std::string(kPrefix) + "second\r\n");
 }
 
+TEST_F(ActivityLogTest, SizeCreatesTheFileAndClearEmptiesIt) {
+    const std::string path = m_strFolder + "TarnwickLog.txt";
+    EXPECT_TRUE(m_log.Clear()) << "nothing to clear";
+    struct stat info {};
+    EXPECT_NE(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(m_log.FileSize(), 0);
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << "the size look-up creates the file";
+
+    m_log.WriteEntry("12345");
+    EXPECT_EQ(m_log.FileSize(), static_cast<long long>(std::string(kPrefix).size() + 7));
+    EXPECT_TRUE(m_log.Clear());
+    EXPECT_EQ(m_log.FileSize(), 0);
+    m_log.WriteEntry("after");
+    EXPECT_EQ(LogText(), std::string(kPrefix) + "after\r\n");
+}
+
 TEST_F(ActivityLogTest, ConcurrentWritersNeverMixLines) {
     constexpr int kThreads = 4;
     constexpr int kLines = 200;
