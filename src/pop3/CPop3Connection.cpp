@@ -84,13 +84,13 @@ bool HasLineBreak(const std::string& text) {
 
 // The text after the status line, with the transfer's dot-stuffing undone: a
 // line that begins with two dots keeps one.
-std::string UnstuffedBody(const std::string& reply) {
+std::string UnstuffedBody(const std::string& reply, std::size_t extra) {
     const std::size_t statusEnd = reply.find('\n');
     std::string text;
     if (statusEnd == std::string::npos)
         return text;
     std::size_t pos = statusEnd + 1;
-    text.reserve(reply.size() - pos);
+    text.reserve(reply.size() - pos + extra);
     if (reply.compare(pos, 2, "..") == 0)
         ++pos;
     for (;;) {
@@ -289,13 +289,16 @@ bool CPop3Connection::ReadSizeList(std::int32_t count) {
 bool CPop3Connection::ReadMessageText(CRawMessage& message, std::uint32_t size, bool wholeMessage) {
     if (!ReadUntil(m_strReply, std::size_t{size} + kReplySlack, kMultiLineEnd, kTextGrowth))
         return false;
-    std::string text = UnstuffedBody(m_strReply);
+    std::string text = UnstuffedBody(m_strReply, kLineEnd.size());
     // The CR LF before the dot line ends the message's last line. A header
     // (TOP n 0) ends with an empty line, whose CR LF is left off so that the
     // text ends with the last header line; a whole message keeps it.
     if (wholeMessage && !text.empty())
         text += kLineEnd;
     message.SetText(std::move(text));
+    // A large message now lives in `message`; its reply need not stay too.
+    if (m_strReply.capacity() > kMaxReadAhead)
+        std::string().swap(m_strReply);
     return true;
 }
 

@@ -95,7 +95,8 @@ public:
     bool IsSessionOpen() const { return m_bSessionOpen; }
     std::int32_t MessageCount() const { return m_nMessages; }
     const std::vector<std::uint32_t>& Sizes() const { return m_arrSizes; }
-    // The last reply read, without its terminator (for diagnostics).
+    // The last reply read, without its terminator (for diagnostics); empty
+    // after a reply of more than a megabyte.
     const std::string& LastReply() const { return m_strReply; }
 
 protected:
