@@ -22,6 +22,7 @@
 #include "CLayoutStore.h"
 #include "CMainFrame.h"
 #include "CQtProfileStore.h"
+#include "CSoundPlayer.h"
 #include "CSystemTray.h"
 #include "CTestDialer.h"
 #include "GuiTestMain.h"
@@ -402,6 +403,33 @@ private slots:
         qputenv("XDG_CONFIG_HOME", config);
         QFile::remove(blocker);
         QCOMPARE(CMessageBox::Recorded()->join('|'), QString("[None] Not found reg"));
+    }
+
+    void soundNeverBlocksOrFailsLoudly() {
+        CSoundPlayer player;
+        QVERIFY(!player.Play("/no/such/sound.wav"));
+        QFile bundled(player.BundledSound());
+        QVERIFY(bundled.open(QIODevice::ReadOnly));
+        const QByteArray head = bundled.read(12);
+        QVERIFY(head.startsWith("RIFF") && head.endsWith("WAVE"));
+        // With or without a sound device this returns at once.
+        player.Play("");
+    }
+
+    void emailClientStartsDetachedWithItsArguments() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        const QString marker = QDir::tempPath() + "/tarnwick client; marker";
+        QFile::remove(marker);
+        // One argument with a blank and a ';' that no shell may split.
+        frame->Watcher().Settings().EmailClient = "/usr/bin/touch \"" + marker.toStdString() + "\"";
+        QVERIFY(!frame->Commands().Action(Cmd::StartEmailClient)->isEnabled());
+        frame->UpdateCommandUI();
+        QVERIFY(frame->Commands().Action(Cmd::StartEmailClient)->isEnabled());
+        frame->OnCommand(Cmd::StartEmailClient);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
+        QFile::remove(marker);
     }
 
     void execValueQuoting_data() {
