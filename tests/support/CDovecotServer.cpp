@@ -16,8 +16,8 @@
 #include <poll.h>
 #include <pwd.h>
 #include <random>
-#include <spawn.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,8 +25,6 @@
 #include <unistd.h>
 
 #include "CTestHome.h"
-
-extern char** environ;
 
 namespace {
 
@@ -108,17 +106,6 @@ std::string Greeting(const std::string& host, int port) {
     }
     ::close(fd);
     return line;
-}
-
-// The detached master is not our child, and whoever adopts it may be slow to
-// reap it: a zombie has exited too.
-bool HasExited(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(in, stat))
-        return true;
-    const std::size_t nameEnd = stat.rfind(')');
-    return nameEnd == std::string::npos || nameEnd + 2 >= stat.size() || stat[nameEnd + 2] == 'Z';
 }
 
 // Waits until the wall clock has left the given second.
@@ -206,41 +193,43 @@ bool CDovecotServer::StartOnce(int port, bool& portTaken, std::string& error) {
         return false;
     }
     const std::string logStart = m_strRoot + "/start.log";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logStart.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     const std::string config = ConfigPath();
-    char* argv[] = {const_cast<char*>("dovecot"), const_cast<char*>("-c"),
+    char* argv[] = {const_cast<char*>("dovecot"), const_cast<char*>("-F"), const_cast<char*>("-c"),
                     const_cast<char*>(config.c_str()), nullptr};
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, kDovecot, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        error = std::string("cannot run dovecot: ") + std::strerror(spawned);
+    const pid_t parent = ::getpid();
+    // The master stays in the foreground as our child: it is reaped here, and
+    // it goes when this process goes, even when a test crashes.
+    const pid_t child = ::fork();
+    if (child < 0) {
+        error = std::string("cannot run dovecot: ") + std::strerror(errno);
         return false;
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+        // A group of its own, so that Stop reaches every server process.
+        ::setpgid(0, 0);
+        const int out = ::open(logStart.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out >= 0) {
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+        }
+        ::execv(kDovecot, argv);
+        ::_exit(127);
     }
-    // The master binds its listeners before it detaches, so a clash shows as
-    // a failed exit here.
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        const std::string output = ReadFile(logStart) + LogTail();
-        portTaken = output.find("Address already in use") != std::string::npos;
-        error = "dovecot did not start: " + output;
-        return false;
-    }
-    m_nMasterPid = ReadMasterPid();
+    m_nMasterPid = child;
     m_nPort = port;
-    if (m_nMasterPid <= 0 || !WaitForGreeting(port)) {
-        error =
-            "dovecot started but does not greet on port " + std::to_string(port) + ": " + LogTail();
-        Stop();
-        return false;
-    }
-    return true;
+    if (WaitForGreeting(port))
+        return true;
+    const bool exited = HasExited(child);
+    Stop();
+    const std::string output = ReadFile(logStart) + LogTail();
+    portTaken = exited && output.find("Address already in use") != std::string::npos;
+    error = (exited ? "dovecot did not start: "
+                    : "dovecot does not greet on port " + std::to_string(port) + ": ") +
+            output;
+    return false;
 }
 
 bool CDovecotServer::WriteConfig(int port, std::string& error) const {
@@ -308,9 +297,9 @@ bool CDovecotServer::WritePasswd() {
     return true;
 }
 
-bool CDovecotServer::WaitForGreeting(int port) const {
+bool CDovecotServer::WaitForGreeting(int port) {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < deadline) {
+    while (Clock::now() < deadline && !HasExited(m_nMasterPid)) {
         if (Greeting(m_strHost, port).find(m_strToken) != std::string::npos)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -318,35 +307,35 @@ bool CDovecotServer::WaitForGreeting(int port) const {
     return false;
 }
 
-int CDovecotServer::ReadMasterPid() const {
-    // The detached master writes its pid soon after the starter exits.
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < deadline) {
-        const int pid = std::atoi(ReadFile(BaseDir() + "/master.pid").c_str());
-        if (pid > 0)
-            return pid;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return 0;
-}
-
 void CDovecotServer::Stop() {
     if (m_nMasterPid <= 0)
         return;
     const pid_t pid = m_nMasterPid;
     m_nMasterPid = 0;
-    // The master leads a process group of its own; stopping the whole group
-    // at once spares the master a second of waiting for its children.
-    const bool ownGroup = ::getpgid(pid) == pid && pid != ::getpgrp();
-    if (::kill(ownGroup ? -pid : pid, SIGTERM) != 0)
-        return;
+    m_bExited = false;
+    // Stopping the master's whole group at once spares it a second of
+    // waiting for its processes.
+    ::kill(-pid, SIGTERM);
     const auto deadline = Clock::now() + std::chrono::seconds(3);
+    int status = 0;
     while (Clock::now() < deadline) {
-        if (HasExited(pid))
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno == ECHILD))
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ::kill(pid, SIGKILL);
+    ::kill(-pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+bool CDovecotServer::HasExited(int pid) {
+    if (m_bExited)
+        return true;
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    m_bExited = done == pid || (done < 0 && errno == ECHILD);
+    return m_bExited;
 }
 
 bool CDovecotServer::AddUser(const std::string& user, const std::string& password) {

@@ -12,6 +12,11 @@
 // with another process is retried with a new port) and greets with a token of
 // its own, so Start knows it talks to this server and no other.
 //
+// The master runs in the foreground as a child of the test process, in a
+// process group of its own, and is told to stop when the thread that started
+// it ends (so a crashed test leaves no server behind): start it from a thread
+// that outlives it, as the test's main thread does.
+//
 // It runs as root (CI) and as a normal user. As root, the login processes run
 // as nobody and mail is accessed as nobody and its group, who own the mail
 // tree. Failed logins are not delayed, and wrong passwords are still refused
@@ -82,8 +87,9 @@ private:
     bool StartOnce(int port, bool& portTaken, std::string& error);
     bool WriteConfig(int port, std::string& error) const;
     bool WritePasswd();
-    bool WaitForGreeting(int port) const;
-    int ReadMasterPid() const;
+    bool WaitForGreeting(int port);
+    // Whether the master (our child) has exited; reaps it when it has.
+    bool HasExited(int pid);
     // As root, hands a created file or folder to the mail user.
     void GiveToMailUser(const std::string& path) const;
     std::string LogTail() const;
@@ -93,6 +99,7 @@ private:
     std::string m_strToken;
     int m_nPort = 0;
     int m_nMasterPid = 0;
+    bool m_bExited = false;
     int m_nDelivered = 0;
     std::time_t m_tPasswdWritten = 0;
     bool m_bRoot = false;
