@@ -218,6 +218,8 @@ bool CDovecotServer::StartOnce(int port, bool& portTaken, std::string& error) {
         ::execv(kDovecot, argv);
         ::_exit(127);
     }
+    // Also here, so that the group exists before Stop could signal it.
+    ::setpgid(child, child);
     m_nMasterPid = child;
     m_nPort = port;
     if (WaitForGreeting(port))
