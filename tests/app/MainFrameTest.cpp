@@ -7,6 +7,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -71,6 +72,22 @@ void AddAccount(CMainFrame& frame, const std::string& name, int port = 110,
     account->SetPassword(password);
     frame.RefreshTreeAndList();
 }
+
+// A bar content that takes Check All itself and shows it checked.
+class CTargetWidget : public QWidget, public CCommandTarget {
+public:
+    bool HandleCommand(int id) override {
+        m_arrHandled << id;
+        return id == Cmd::CheckAll;
+    }
+    bool QueryCommand(int id, CCommandState& state) const override {
+        if (id != Cmd::CheckAll)
+            return false;
+        state.bCheckable = state.bChecked = true;
+        return true;
+    }
+    QList<int> m_arrHandled;
+};
 
 } // namespace
 
@@ -179,6 +196,46 @@ private slots:
 
         frame->OnCommand(Cmd::ToggleFilterBar);
         QVERIFY(frame->FilterBar()->isVisible());
+    }
+
+    void commandsGoToTheFocusedBarFirst() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        auto* target = new CTargetWidget;
+        target->setFocusPolicy(Qt::StrongFocus);
+        frame->WorkspaceDock()->setWidget(target);
+        frame->show();
+        QApplication::setActiveWindow(frame.get());
+        target->setFocus();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(target));
+        QVERIFY(frame->QueryCommand(Cmd::CheckAll).bChecked);
+        frame->OnCommand(Cmd::CheckAll);
+        QCOMPARE(target->m_arrHandled, QList<int>{Cmd::CheckAll});
+        // What the bar does not take goes on to the frame.
+        frame->OnCommand(Cmd::ToggleMessageBar);
+        QCOMPARE(target->m_arrHandled, (QList<int>{Cmd::CheckAll, Cmd::ToggleMessageBar}));
+        QVERIFY(frame->MessageDock()->isVisible());
+    }
+
+    void editCommandsActOnTheFocusedText() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->show();
+        frame->OnCommand(Cmd::ToggleMessageBar);
+        auto* text = qobject_cast<QPlainTextEdit*>(frame->MessageDock()->widget());
+        QVERIFY(text);
+        text->setPlainText("From: someone\nSubject: hello");
+        QApplication::setActiveWindow(frame.get());
+        text->setFocus();
+        frame->UpdateCommandUI();
+        QVERIFY(frame->Commands().Action(Cmd::Copy)->isEnabled());
+        QVERIFY(frame->Commands().Action(Cmd::SelectAll)->isEnabled());
+        QVERIFY(!frame->Commands().Action(Cmd::Cut)->isEnabled()); // read-only
+        QVERIFY(!frame->Commands().Action(Cmd::Paste)->isEnabled());
+        frame->OnCommand(Cmd::SelectAll);
+        QCOMPARE(text->textCursor().selectedText().size(), text->toPlainText().size());
     }
 
     void startupAndShutdownSaveIntoTheProfileAndDataFolder() {
