@@ -1,6 +1,7 @@
 #include "CInstanceChecker.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QThread>
 
@@ -58,6 +59,14 @@ bool CInstanceChecker::ActivateRunningInstance() {
     const bool written = socket.waitForBytesWritten(kAnswerMs);
     socket.disconnectFromServer();
     return written;
+}
+
+QString CInstanceChecker::HolderProgram() const {
+    qint64 pid = 0;
+    QString host, app;
+    if (!m_pLock->getLockInfo(&pid, &host, &app) || pid <= 0)
+        return {};
+    return QFileInfo(QFileInfo(QString("/proc/%1/exe").arg(pid)).symLinkTarget()).fileName();
 }
 
 bool CInstanceChecker::PublishMainWindow() {

@@ -31,6 +31,9 @@ public:
     // Starts answering later starts. Does nothing without the lock.
     bool PublishMainWindow();
     bool IsPublished() const { return m_pServer && m_pServer->isListening(); }
+    // The file name of the program that holds the lock ("tarnwick",
+    // "tarnwick-cli"), "" when nobody holds it or it cannot be told.
+    QString HolderProgram() const;
 
 signals:
     // A later start asked for the main window.

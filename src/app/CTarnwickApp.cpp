@@ -63,6 +63,10 @@ int CTarnwickApp::Run(int argc, char* argv[]) {
     case CInstanceChecker::Result::Activated:
         return 0;
     case CInstanceChecker::Result::Busy:
+        // Another Tarnwick that is still starting (its tray icon may take a
+        // while) shows itself; only a command-line run is worth a word.
+        if (!checker.HolderProgram().startsWith("tarnwick-cli"))
+            return 0;
         CMessageBox::Show(nullptr,
                           "Tarnwick cannot start while tarnwick-cli is changing its files. "
                           "Please start Tarnwick again when the command has finished.",

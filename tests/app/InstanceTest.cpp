@@ -1,6 +1,7 @@
 // One Tarnwick per user: a second start, in this process or as the real
 // program, asks the first to show itself and ends; a holder of the lock that
 // does not answer makes a later start give up.
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -41,6 +42,9 @@ private slots:
         QCOMPARE(holder.Start(0), CInstanceChecker::Result::First);
         CInstanceChecker later;
         QCOMPARE(later.Start(0), CInstanceChecker::Result::Busy);
+        // The holder is this test program.
+        QCOMPARE(later.HolderProgram(),
+                 QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     }
 
     void lockIsFreeAgainAfterTheFirstEnds() {
