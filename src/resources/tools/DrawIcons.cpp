@@ -15,10 +15,22 @@ namespace {
 
 using Painter = std::function<void(QPainter&)>;
 
+// At 16 pixels the state badges are drawn larger, so that their sign still reads.
+bool g_bSmall = false;
+
+// Scales what follows around the badge's centre.
+void BadgeScale(QPainter& p, const QPointF& centre) {
+    const double k = g_bSmall ? 1.3 : 1.0;
+    p.translate(centre);
+    p.scale(k, k);
+    p.translate(-centre);
+}
+
 // Every picture is drawn on a 32 by 32 canvas and scaled by the painter.
 void Save(const QString& folder, const QString& name, const Painter& draw,
           std::initializer_list<int> sizes) {
     for (int size : sizes) {
+        g_bSmall = size <= 16;
         QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter p(&image);
@@ -87,6 +99,7 @@ void Waiting(QPainter& p) {
 
 void Error(QPainter& p) {
     Envelope(p, kSmallEnvelope, QColor(235, 235, 235), kInk);
+    BadgeScale(p, QPointF(22, 22));
     Badge(p, QPointF(22, 22), 8.5, QColor(210, 24, 24));
     p.setPen(QPen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(18.5, 18.5), QPointF(25.5, 25.5));
@@ -95,6 +108,7 @@ void Error(QPainter& p) {
 
 void Checking(QPainter& p) {
     Envelope(p, kSmallEnvelope, QColor(235, 242, 250), kInk);
+    BadgeScale(p, QPointF(22, 22));
     Badge(p, QPointF(22, 22), 8.5, QColor(30, 150, 60));
     p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
@@ -111,6 +125,7 @@ void Checking(QPainter& p) {
 
 void Suspended(QPainter& p) {
     Envelope(p, kSmallEnvelope, QColor(215, 215, 215), QColor(110, 110, 110));
+    BadgeScale(p, QPointF(22, 22));
     Badge(p, QPointF(22, 22), 8.5, QColor(120, 120, 120));
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
