@@ -1,0 +1,351 @@
+// The main window's commands: routing to the focused bar and the active view,
+// the enabling and check-mark rules, the Edit commands and view switching.
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+#include <QWhatsThis>
+
+#include "CCommandIds.h"
+#include "CCommandTable.h"
+#include "CMainFrame.h"
+#include "CSystemTray.h"
+#include "check/CMailWatcher.h"
+#include "dialogs/CCustomizeDlg.h"
+#include "views/CFilterView.h"
+#include "views/CFilteringFormView.h"
+#include "views/CVemmickView.h"
+
+// --- Commands ----------------------------------------------------------------
+
+const CCommandTarget* CMainFrame::FocusedTarget() const {
+    QWidget* focus = QApplication::focusWidget();
+    for (QWidget* dock :
+         {static_cast<QWidget*>(m_pWorkspaceDock), static_cast<QWidget*>(m_pMessageDock)}) {
+        if (!focus || !dock || !dock->isAncestorOf(focus))
+            continue;
+        for (QWidget* widget = focus; widget && widget != dock; widget = widget->parentWidget())
+            if (auto* target = dynamic_cast<CCommandTarget*>(widget))
+                return target;
+    }
+    return nullptr;
+}
+
+bool CMainFrame::RouteToTarget(int id) {
+    if (auto* target = const_cast<CCommandTarget*>(FocusedTarget()))
+        if (target->HandleCommand(id))
+            return true;
+    if (auto* view = dynamic_cast<CCommandTarget*>(m_pActiveView))
+        if (view->HandleCommand(id))
+            return true;
+    return false;
+}
+
+void CMainFrame::OnCommand(int id) {
+    if (!QueryCommand(id).bEnabled)
+        return;
+    if (RouteToTarget(id) || HandleEditCommand(id)) {
+        UpdateCommandUI();
+        return;
+    }
+    CMailWatcher& watcher = *m_pWatcher;
+    if (id >= Cmd::FirstAccount && id <= Cmd::LastAccount) {
+        RunCheck([&watcher, id] { watcher.CheckAccountCommand(id); });
+        return;
+    }
+    switch (id) {
+    case Cmd::CheckAll:
+        RunCheck([&watcher] { watcher.CheckAllMailboxes(); });
+        return;
+    case Cmd::ShowWindow:
+        m_pTray->RestoreFromTray(this);
+        break;
+    case Cmd::ToggleWorkspace:
+        ToggleDock(m_pWorkspaceDock);
+        break;
+    case Cmd::ToggleMessageBar:
+        ToggleDock(m_pMessageDock);
+        break;
+    case Cmd::FieldChooser:
+        ToggleDock(m_pFieldChooserDock);
+        break;
+    case Cmd::ToggleFilterBar:
+        ToggleFilterBar();
+        break;
+    case Cmd::SpamSettings:
+        ShowSpamSettings();
+        break;
+    case Cmd::ShowFilters:
+        ShowFilterView();
+        break;
+    case Cmd::ShowEmails:
+        ShowEmailView();
+        break;
+    case Cmd::CustomizeDialog:
+        Customize();
+        break;
+    case Cmd::StartEmailClient:
+        watcher.Notifier().StartEmailClient();
+        break;
+    case Cmd::SuspendAutoCheck:
+        watcher.Scheduler().ToggleSuspend();
+        UpdatePanes();
+        break;
+    case Cmd::ViewLogFile:
+        QDesktopServices::openUrl(
+            QUrl::fromLocalFile(QString::fromStdString(watcher.LogFilePath())));
+        break;
+    case Cmd::StatusBar:
+        statusBar()->setVisible(!statusBar()->isVisible());
+        break;
+    case Cmd::StandardToolbar:
+        m_pToolbar->setVisible(!m_pToolbar->isVisible());
+        break;
+    case Cmd::About: {
+        QMessageBox box(QMessageBox::Information, "About Tarnwick",
+                        QString("Tarnwick %1\nAnti-Spam & Email Notification")
+                            .arg(QApplication::applicationVersion()),
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.setIconPixmap(CSystemTray::Image(TrayImage::Idle).pixmap(48, 48));
+        box.exec();
+        break;
+    }
+    case Cmd::ContextHelp:
+        QWhatsThis::enterWhatsThisMode();
+        break;
+    case Cmd::Exit:
+        close();
+        break;
+    default:
+        break;
+    }
+    UpdateCommandUI();
+}
+
+CCommandState CMainFrame::QueryCommand(int id) const {
+    CCommandState state;
+    if (const CCommandTarget* target = FocusedTarget())
+        if (target->QueryCommand(id, state))
+            return state;
+    if (auto* view = dynamic_cast<const CCommandTarget*>(m_pActiveView))
+        if (view->QueryCommand(id, state))
+            return state;
+    const CMailWatcher& watcher = *m_pWatcher;
+    const CWatcherState& flags = watcher.State();
+    auto checked = [&state](bool on) {
+        state.bCheckable = true;
+        state.bChecked = on;
+    };
+    if (id >= Cmd::FirstAccount && id <= Cmd::LastAccount) {
+        state.bEnabled = id - Cmd::FirstAccount < watcher.AccountCount();
+        return state;
+    }
+    switch (id) {
+    case Cmd::CheckAll:
+        state.bEnabled = watcher.AccountCount() > 0;
+        break;
+    case Cmd::Options:
+        state.bEnabled = !flags.m_bChecking;
+        break;
+    case Cmd::ToggleWorkspace:
+        checked(m_pWorkspaceDock && m_pWorkspaceDock->isVisibleTo(this));
+        break;
+    case Cmd::ToggleMessageBar:
+        checked(m_pMessageDock && m_pMessageDock->isVisibleTo(this));
+        break;
+    case Cmd::FieldChooser:
+        state.bEnabled = m_pActiveView && m_pActiveView == m_pEmailView;
+        checked(m_pFieldChooserDock && !m_pFieldChooserDock->isHidden());
+        break;
+    case Cmd::StartEmailClient:
+        state.bEnabled = !watcher.Settings().EmailClient.empty();
+        break;
+    case Cmd::SuspendAutoCheck:
+        state.bEnabled = m_pWatcher->Scheduler().SuspendEnabled();
+        checked(m_pWatcher->Scheduler().SuspendChecked());
+        break;
+    case Cmd::StatusBar:
+        checked(!statusBar()->isHidden());
+        break;
+    case Cmd::StandardToolbar:
+        checked(m_pToolbar && !m_pToolbar->isHidden());
+        break;
+    case Cmd::ShowFilters:
+        checked(m_pActiveView && m_pActiveView == m_pFilterView);
+        break;
+    case Cmd::ShowEmails:
+        checked(m_pActiveView == m_pEmailView);
+        break;
+    case Cmd::Cut:
+    case Cmd::Copy:
+    case Cmd::Paste:
+    case Cmd::SelectAll:
+    case Cmd::Undo:
+    case Cmd::Redo:
+        return EditCommandState(id);
+    // Their handlers belong to the views and dialogs that own them; until one
+    // takes the command it cannot be chosen.
+    case Cmd::SaveMessage:
+    case Cmd::PrintMessage:
+    case Cmd::CheckSelected:
+    case Cmd::ClearAndRecheck:
+    case Cmd::AlwaysFilter:
+    case Cmd::DisplayMessage:
+    case Cmd::DeleteMessage:
+    case Cmd::SelectAllMessages:
+    case Cmd::AddToFriends:
+    case Cmd::AddToBlacklist:
+    case Cmd::NewMailboxWizard:
+    case Cmd::SetupMailbox:
+    case Cmd::HelpTopics:
+    case Cmd::Help:
+    case Cmd::NewFilter:
+    case Cmd::DeleteFilter:
+    case Cmd::ModifyFilter:
+    case Cmd::MoveFilterUp:
+    case Cmd::MoveFilterDown:
+        state.bEnabled = false;
+        break;
+    default:
+        break;
+    }
+    return state;
+}
+
+void CMainFrame::UpdateCommandUI() {
+    if (!m_pCommands || m_bDestroying)
+        return;
+    for (int id : m_pCommands->Ids()) {
+        QAction* action = m_pCommands->Action(id);
+        const CCommandState state = QueryCommand(id);
+        action->setEnabled(state.bEnabled);
+        action->setCheckable(state.bCheckable);
+        action->setChecked(state.bChecked);
+    }
+}
+
+namespace {
+// The Edit commands go to the focused text or list control, by its own slots.
+const char* EditSlot(int id) {
+    switch (id) {
+    case Cmd::Cut:
+        return "cut";
+    case Cmd::Copy:
+        return "copy";
+    case Cmd::Paste:
+        return "paste";
+    case Cmd::SelectAll:
+        return "selectAll";
+    case Cmd::Undo:
+        return "undo";
+    case Cmd::Redo:
+        return "redo";
+    default:
+        return nullptr;
+    }
+}
+
+bool IsReadOnly(const QWidget* widget) {
+    const QVariant readOnly = widget->property("readOnly");
+    return readOnly.isValid() && readOnly.toBool();
+}
+} // namespace
+
+CCommandState CMainFrame::EditCommandState(int id) const {
+    CCommandState state;
+    const QWidget* focus = QApplication::focusWidget();
+    const char* slot = EditSlot(id);
+    const bool has =
+        focus && slot && focus->metaObject()->indexOfMethod(QByteArray(slot) + "()") >= 0;
+    const bool changes = id != Cmd::Copy && id != Cmd::SelectAll;
+    state.bEnabled = has && !(changes && IsReadOnly(focus));
+    return state;
+}
+
+bool CMainFrame::HandleEditCommand(int id) {
+    const char* slot = EditSlot(id);
+    if (!slot)
+        return false;
+    if (QWidget* focus = QApplication::focusWidget())
+        QMetaObject::invokeMethod(focus, slot);
+    return true;
+}
+
+void CMainFrame::ToggleDock(QDockWidget* dock) {
+    dock->setVisible(dock->isHidden());
+    UpdateCommandUI();
+}
+
+void CMainFrame::SwitchView(QWidget* view) {
+    if (!view || view == m_pActiveView)
+        return;
+    if (m_pViews->indexOf(view) < 0)
+        m_pViews->addWidget(view);
+    m_pViews->setCurrentWidget(view);
+    m_pActiveView = view;
+    UpdateCommandUI();
+}
+
+void CMainFrame::ShowEmailView() {
+    ApplySpamSettings();
+    SwitchView(m_pEmailView);
+    if (!m_pFilterBar->isHidden())
+        m_pFilterBar->hide();
+    UpdateCommandUI();
+}
+
+void CMainFrame::ShowFilterView() {
+    ApplySpamSettings();
+    if (!m_pFilterView)
+        m_pFilterView = new CFilterView(m_pViews);
+    SwitchView(m_pFilterView);
+    if (m_pFilterBar->isHidden())
+        m_pFilterBar->show();
+    if (!m_pFieldChooserDock->isHidden())
+        m_pFieldChooserDock->hide();
+    if (!m_pMessageDock->isHidden())
+        m_pMessageDock->hide();
+    UpdateCommandUI();
+}
+
+void CMainFrame::ShowSpamSettings() {
+    if (!m_pSpamForm)
+        m_pSpamForm = new CFilteringFormView(m_pViews);
+    SwitchView(m_pSpamForm);
+}
+
+void CMainFrame::ToggleFilterBar() {
+    m_pFilterBar->setVisible(m_pFilterBar->isHidden());
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnFilterCategory(const QString& category) {
+    if (category == "Other") {
+        ShowSpamSettings();
+        return;
+    }
+    ShowFilterView();
+    if (category == "Sender")
+        m_pFilterView->ShowFilterList(CFilterView::Kind::Sender);
+    else if (category == "Header")
+        m_pFilterView->ShowFilterList(CFilterView::Kind::Header);
+    else if (category == "Friends")
+        m_pFilterView->ShowFilterList(CFilterView::Kind::Friends);
+    else
+        m_pFilterView->ShowFilterList(CFilterView::Kind::Subject);
+}
+
+void CMainFrame::Customize() {
+    CCustomizeDlg dialog(*m_pCommands, m_arrToolbar, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    SetToolbarButtons(dialog.Toolbar());
+    m_pCommands->ApplyShortcuts(dialog.Shortcuts());
+    UpdateCommandUI();
+}

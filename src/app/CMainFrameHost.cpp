@@ -1,0 +1,139 @@
+// The main window as the core's host: message boxes, status, the progress
+// window, refreshes, the tray state, sound, programs and the report window.
+#include <QProcess>
+
+#include "CMainFrame.h"
+#include "CMessageBox.h"
+#include "CSoundPlayer.h"
+#include "CSystemTray.h"
+#include "CText.h"
+#include "dialogs/CMessageReportDlg.h"
+#include "views/CCheckProgressWindow.h"
+
+namespace {
+constexpr int kFlashStepMs = 300;
+} // namespace
+
+// --- CWatcherHost --------------------------------------------------------------
+
+void CMainFrame::ShowMessage(const std::string& text, Icon icon) {
+    CMessageBox::Show(isVisible() ? this : nullptr, Text::FromBytes(text), icon);
+}
+
+void CMainFrame::ShowFileError(const std::string& path, const std::string& reason) {
+    CMessageBox::Show(isVisible() ? this : nullptr,
+                      QString("Tarnwick could not use the file %1.\n%2")
+                          .arg(Text::FromBytes(path), Text::FromBytes(reason)),
+                      Icon::Warning);
+}
+
+void CMainFrame::SetTrayTip(const std::string& text) {
+    m_pTray->SetTipText(Text::FromBytes(text));
+}
+
+void CMainFrame::SetProgressStatus(const std::string& text) {
+    m_pProgress->SetProgressText(Text::FromBytes(text));
+}
+
+void CMainFrame::ProgressReset() {
+    m_pProgress->ResetProgress();
+}
+
+void CMainFrame::ProgressShow() {
+    m_pProgress->ShowProgress();
+    // The check gives the window the keyboard focus, so that Escape reaches it.
+    m_pProgress->activateWindow();
+    m_pProgress->setFocus();
+}
+
+void CMainFrame::ProgressHide() {
+    m_pProgress->HideProgress();
+}
+
+void CMainFrame::ProgressSetRange(int lower, int upper) {
+    m_pProgress->SetProgressRange(lower, upper, m_nProgressStep);
+}
+
+void CMainFrame::ProgressSetStep(int step) {
+    m_nProgressStep = step;
+    m_pProgress->SetProgressStep(step);
+}
+
+void CMainFrame::ProgressStepIt() {
+    m_pProgress->StepProgress();
+}
+
+void CMainFrame::ProgressPump() {
+    UpdateCommandUI();
+    m_pProgress->PumpProgressMessages(true);
+}
+
+bool CMainFrame::ProgressCancelled() const {
+    return m_pProgress->IsCancelled();
+}
+
+void CMainFrame::RefreshTreeAndList() {
+    RebuildMailboxTree();
+    UpdatePanes();
+    UpdateCommandUI();
+}
+
+void CMainFrame::Repaint() {
+    UpdatePanes();
+    update();
+}
+
+void CMainFrame::ApplySpamSettings() {
+    // The settings form takes its edits over into the core when it is the
+    // active view; until it has controls there is nothing to take.
+}
+
+void CMainFrame::ApplyTrayState(const CTrayState& state) {
+    m_pTray->EndAnimation();
+    if (state.bFlash) {
+        m_pTray->SetAnimationIcons({state.nImage, state.nFlashImage});
+        m_pTray->RunAnimation(kFlashStepMs, -1);
+    } else {
+        m_pTray->SetIconImage(state.nImage);
+    }
+    if (state.bEnsureVisible)
+        m_pTray->ShowIcon();
+    UpdateCommandUI();
+}
+
+void CMainFrame::PlaySoundFile(const std::string& file) {
+    m_pSound->Play(Text::FromBytes(file));
+}
+
+void CMainFrame::StartDetached(const std::string& program, const std::vector<std::string>& args) {
+    QStringList arguments;
+    for (const std::string& arg : args)
+        arguments << Text::FromBytes(arg);
+    QProcess::startDetached(Text::FromBytes(program), arguments);
+}
+
+void CMainFrame::ShowMainWindow() {
+    m_pTray->RestoreFromTray(this);
+}
+
+void CMainFrame::MinimizeMainWindow() {
+    m_pTray->HideToTray(this);
+}
+
+bool CMainFrame::IsMainWindowVisible() const {
+    return isVisible() && !isMinimized();
+}
+
+void CMainFrame::ShowReportWindow(const std::string& text, bool topmost) {
+    QString shown = Text::FromBytes(text);
+    shown.replace("\r\n", "\n");
+    m_pReport->ShowReport(shown, topmost);
+}
+
+void CMainFrame::HideReportWindow() {
+    m_pReport->hide();
+}
+
+bool CMainFrame::IsReportWindowVisible() const {
+    return m_pReport && m_pReport->isVisible();
+}
