@@ -76,6 +76,23 @@ QList<CCommandInfo> BuildCommands() {
     };
 }
 
+QString ThemeIcon(int id) {
+    switch (id) {
+    case Cmd::Cut:
+        return "edit-cut";
+    case Cmd::Copy:
+        return "edit-copy";
+    case Cmd::Paste:
+        return "edit-paste";
+    case Cmd::Undo:
+        return "edit-undo";
+    case Cmd::Redo:
+        return "edit-redo";
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 CCommandTable::CCommandTable(QObject* parent) : QObject(parent) {
@@ -86,6 +103,8 @@ CCommandTable::CCommandTable(QObject* parent) : QObject(parent) {
         action->setData(info.nId);
         if (!info.strIcon.isEmpty())
             action->setIcon(Icon(info.strIcon));
+        else if (const QString theme = ThemeIcon(info.nId); !theme.isEmpty())
+            action->setIcon(QIcon::fromTheme(theme)); // the desktop's Edit images, if any
         // The frame decides which shortcut belongs to which window.
         action->setShortcutContext(Qt::WindowShortcut);
         const int id = info.nId;

@@ -298,6 +298,9 @@ void CMainFrame::changeEvent(QEvent* event) {
 }
 
 void CMainFrame::contextMenuEvent(QContextMenuEvent* event) {
+    // A right-click on a bar shows the toolbar menu (createPopupMenu); one on
+    // the frame's own area shows nothing.
+    QMainWindow::contextMenuEvent(event);
     event->accept();
 }
 

@@ -198,6 +198,21 @@ private slots:
         QVERIFY(frame->FilterBar()->isVisible());
     }
 
+    void barsShowTheToolbarMenu() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->show();
+        std::unique_ptr<QMenu> menu(frame->createPopupMenu());
+        QList<int> ids;
+        for (const QAction* action : menu->actions())
+            ids << (action->isSeparator() ? 0 : action->data().toInt());
+        QCOMPARE(ids, (QList<int>{Cmd::StandardToolbar, Cmd::ToggleWorkspace, Cmd::ToggleMessageBar,
+                                  0, Cmd::CustomizeDialog}));
+        QVERIFY(menu->actions()[1]->isChecked());  // the workspace bar is shown
+        QVERIFY(!menu->actions()[2]->isChecked()); // the message bar is not
+    }
+
     void commandsGoToTheFocusedBarFirst() {
         CMemoryProfileStore profile;
         auto frame = MakeFrame(profile, m_dialer, m_clock);
