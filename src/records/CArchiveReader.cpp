@@ -1,16 +1,14 @@
 #include "CArchiveReader.h"
 
+#include "ArchiveTags.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
 namespace {
-constexpr std::uint16_t kNewClassTag = 0xFFFF;
-constexpr std::uint16_t kClassTag = 0x8000;
-constexpr std::uint16_t kBigObjectTag = 0x7FFF;
-constexpr std::uint32_t kBigClassTag = 0x80000000;
-constexpr std::uint16_t kSchema = 1;
+using namespace ArchiveTags;
 // The file is read in pieces of this size (or of one larger field).
 constexpr std::size_t kWindow = 1 << 20;
 } // namespace

@@ -1,12 +1,8 @@
 #include "CArchiveWriter.h"
 
-namespace {
-constexpr std::uint16_t kNewClassTag = 0xFFFF;
-constexpr std::uint16_t kClassTag = 0x8000;
-constexpr std::uint16_t kBigObjectTag = 0x7FFF;
-constexpr std::uint32_t kBigClassTag = 0x80000000;
-constexpr std::uint16_t kSchema = 1;
-} // namespace
+#include "ArchiveTags.h"
+
+using namespace ArchiveTags;
 
 void CArchiveWriter::WriteUInt16(std::uint16_t value) {
     m_strBytes.push_back(static_cast<char>(value & 0xFF));

@@ -1,12 +1,13 @@
 #include "CUserKey.h"
 
+#include "CUserFolders.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,14 +15,6 @@ namespace {
 
 std::string SystemError(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
-}
-
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && *home)
-        return home;
-    const passwd* entry = ::getpwuid(::getuid());
-    return entry && entry->pw_dir ? entry->pw_dir : "";
 }
 
 // Creates the folder with mode 0700 if it is missing, and tightens it to 0700
@@ -140,10 +133,7 @@ bool CreateKey(const std::string& folder, const std::string& path, std::string& 
 } // namespace
 
 std::string CUserKey::FolderPath() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    // Relative XDG paths are to be ignored.
-    std::string base = config && *config == '/' ? config : HomeFolder() + "/.config";
-    return base + "/Osterlund";
+    return CUserFolders::ConfigHome() + "/Osterlund";
 }
 
 std::string CUserKey::KeyPath() {

@@ -1,21 +1,14 @@
 #include "CDataFolder.h"
 
+#include "records/CUserFolders.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && *home)
-        return home;
-    const passwd* entry = ::getpwuid(::getuid());
-    return entry && entry->pw_dir ? entry->pw_dir : "";
-}
 
 // Creates every missing folder of the path (which ends with '/') with mode
 // 0700; folders that exist are left as they are.
@@ -39,12 +32,8 @@ bool MakeFolders(const std::string& path, std::string& error) {
 } // namespace
 
 std::string CDataFolder::FolderPath() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    // A relative XDG path is to be ignored.
-    if (data && *data == '/')
-        return std::string(data) + "/Osterlund/Tarnwick/";
-    const std::string home = HomeFolder();
-    return home.empty() ? std::string() : home + "/.local/share/Osterlund/Tarnwick/";
+    const std::string base = CUserFolders::DataHome();
+    return base.empty() ? std::string() : base + "/Osterlund/Tarnwick/";
 }
 
 bool CDataFolder::Open(std::string& error) {

@@ -1,6 +1,8 @@
 // Rule lists, the name tables and the rule files, byte for byte.
 #include <gtest/gtest.h>
 
+#include "HexBytes.h"
+
 #include <string>
 
 #include "CRecordingHost.h"
@@ -26,16 +28,6 @@ void AddTwoRules(CFilterEngine& engine, CRuleList& list) {
     second->m_strValue = ".ru";
     second->m_nHeader = -1;
     second->m_strHeader = "X-Spam-Flag";
-}
-
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
 }
 
 } // namespace

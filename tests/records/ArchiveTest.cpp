@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "HexBytes.h"
+
 #include "records/CArchiveReader.h"
 #include "records/CArchiveWriter.h"
 #include "records/CSafeFile.h"
@@ -7,20 +9,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
-
-namespace {
-
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-} // namespace
 
 TEST(Archive, StringPrefixesFollowTheLengthBoundaries) {
     struct Case {

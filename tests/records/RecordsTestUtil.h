@@ -3,18 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "HexBytes.h"
 #include "records/CSafeFile.h"
-
-// Hex digits of bytes, upper case, two per byte.
-inline std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 // A length-prefixed short string as hex (below 255 bytes).
 inline std::string HexString(const std::string& text) {
