@@ -44,6 +44,7 @@
 namespace {
 
 constexpr int kMinuteMs = 60000;
+constexpr int kNewMailSeenMs = 500;
 constexpr int kTrayIdentifier = 132;
 
 // Blocks for the tray retry; a notification area that appears meanwhile ends
@@ -82,6 +83,9 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, C
         if (m_pMonitor)
             m_pMonitor->Poll();
     });
+    m_newMailSeenTimer.setInterval(kNewMailSeenMs);
+    connect(&m_newMailSeenTimer, &QTimer::timeout, this,
+            [this] { m_pWatcher->Notifier().AcknowledgeNewMail(); });
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommandUI);
 }
 
@@ -93,6 +97,7 @@ CMainFrame::~CMainFrame() {
     m_minuteTimer.stop();
     m_startupTimer.stop();
     m_monitorTimer.stop();
+    m_newMailSeenTimer.stop();
     // The views and bars go before the core they show.
     delete m_pReport;
     delete m_pProgress;
@@ -143,8 +148,10 @@ bool CMainFrame::Create() {
     watcher.FinishStartUp();
 
     watcher.Scheduler().ScheduleNextCheck();
-    if (m_options.bTimers)
+    if (m_options.bTimers) {
         m_minuteTimer.start();
+        m_newMailSeenTimer.start();
+    }
     watcher.Status().SetStatusText(watcher.Status().SummaryText(watcher.Accounts()));
     RebuildMailboxTree();
     m_pWorkspace->BuildFilterTree();
@@ -244,6 +251,7 @@ void CMainFrame::RunCheck(const std::function<void()>& check) {
 
 void CMainFrame::ShutDownSteps() {
     m_minuteTimer.stop();
+    m_newMailSeenTimer.stop();
     m_startupTimer.stop();
     if (!m_pWatcher->State().m_bCreating) {
         m_pWatcher->ShutDown();

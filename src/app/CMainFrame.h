@@ -204,6 +204,9 @@ private:
     QTimer m_minuteTimer;
     QTimer m_startupTimer;
     QTimer m_monitorTimer;
+    // Ends the tray's new-mail state once the user has the main window in
+    // front of them; checked twice a second.
+    QTimer m_newMailSeenTimer;
     bool m_bCloseAfterCheck = false;
     bool m_bClosed = false;
     bool m_bDestroying = false;

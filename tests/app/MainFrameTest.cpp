@@ -286,6 +286,27 @@ private slots:
         QCOMPARE(frame->Commands().Action(Cmd::Options)->shortcut(), QKeySequence("Ctrl+O"));
     }
 
+    void newMailStateEndsOnceTheWindowIsSeen() {
+        CMemoryProfileStore profile;
+        CMainFrame::COptions options;
+        options.trayAvailable = [] { return true; };
+        options.trayWait = [](int) {};
+        CMainFrame frame(profile, m_dialer, m_clock, options);
+        QVERIFY(frame.Create());
+        frame.hide();
+        CWatcherState& state = frame.Watcher().State();
+        state.m_nNewMail = 2;
+        frame.Watcher().Notifier().UpdateTrayIcon();
+        QVERIFY(state.m_bNewMailShown);
+        QTest::qWait(700); // more than one tick while the window is hidden
+        QVERIFY(state.m_bNewMailShown);
+        QCOMPARE(state.m_nNewMail, 2);
+        frame.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!state.m_bNewMailShown, 2000);
+        QCOMPARE(state.m_nNewMail, 0);
+        frame.close();
+    }
+
     void nothingIsSavedWhenStartUpDidNotFinish() {
         CMemoryProfileStore profile;
         CMainFrame::COptions options;
