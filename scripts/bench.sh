@@ -8,7 +8,7 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_T
 cmake --build build-bench -j "$(nproc)"
 status=0
 for b in build-bench/bench/tarnwick_bench_*; do
-    [ -x "$b" ] || continue
+    [ -f "$b" ] && [ -x "$b" ] || continue
     echo "== $(basename "$b")"
     "$b" || status=1
 done
