@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kNewMessages = 2000;
 constexpr int kKnownMessages = 20000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr double kTarget = 1.3;
 const char* const kPassword = "bench";
 
@@ -76,16 +76,24 @@ public:
     std::vector<std::string> ActiveConnections() override { return {}; }
 };
 
-double Best(const std::function<void()>& prepare, const std::function<void()>& run) {
-    double best = 1e30;
-    for (int i = 0; i < kRuns; ++i) {
-        prepare();
+// The best times of a and b, measured in alternating rounds so that a change
+// in the machine's load touches both alike.
+std::pair<double, double> BestOfPair(const std::function<void()>& runA,
+                                     const std::function<void()>& prepareB,
+                                     const std::function<void()>& runB) {
+    double bestA = 1e30;
+    double bestB = 1e30;
+    auto timed = [](const std::function<void()>& run) {
         const auto start = std::chrono::steady_clock::now();
         run();
-        best = std::min(
-            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (int i = 0; i < kRuns; ++i) {
+        bestA = std::min(bestA, timed(runA));
+        prepareB();
+        bestB = std::min(bestB, timed(runB));
     }
-    return best;
+    return {bestA, bestB};
 }
 
 // What every check must do on the wire, and nothing else.
@@ -161,17 +169,17 @@ int main() {
 
     bool scanned = true;
     auto nothing = [] {};
-    const double bareFresh =
-        Best(nothing, [&] { scanned = BareScan(server, "fresh", kNewMessages) && scanned; });
-    const double firstCheck = Best([&] { fresh.RemoveAllMessages(); },
-                                   [&] { watcher.CheckAccountCommand(freshCommand); });
+    const auto [bareFresh, firstCheck] = BestOfPair(
+        [&] { scanned = BareScan(server, "fresh", kNewMessages) && scanned; },
+        [&] { fresh.RemoveAllMessages(); },
+        [&] { watcher.CheckAccountCommand(freshCommand); });
     const bool firstComplete = fresh.MessageCount() > 0 && fresh.m_bError == 0;
 
     watcher.CheckAccountCommand(knownCommand); // records every message once
     const int knownRecords = known.MessageCount();
-    const double bareKnown =
-        Best(nothing, [&] { scanned = BareScan(server, "known", kKnownMessages) && scanned; });
-    const double recheck = Best(nothing, [&] { watcher.CheckAccountCommand(knownCommand); });
+    const auto [bareKnown, recheck] = BestOfPair(
+        [&] { scanned = BareScan(server, "known", kKnownMessages) && scanned; }, nothing,
+        [&] { watcher.CheckAccountCommand(knownCommand); });
     const bool recheckComplete = known.MessageCount() == knownRecords && known.m_bError == 0 &&
                                  watcher.State().m_nMailboxNew == 0;
 

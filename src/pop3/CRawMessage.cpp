@@ -96,11 +96,14 @@ bool CRawMessage::NameMatchesAt(std::size_t lineStart, const std::string& name) 
     const std::size_t nameStart = lineStart + kCrLf.size();
     if (nameStart + name.size() >= m_strLinedHeader.size())
         return false;
+    // Most lines fail on the colon's place; test it before the letters.
+    if (m_strLinedHeader[nameStart + name.size()] != ':')
+        return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (AsciiUpper(m_strLinedHeader[nameStart + i]) != AsciiUpper(name[i]))
             return false;
     }
-    return m_strLinedHeader[nameStart + name.size()] == ':';
+    return true;
 }
 
 std::size_t CRawMessage::FindOccurrence(const std::string& name, int index) const {
