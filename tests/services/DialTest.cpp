@@ -3,9 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "CRecordingHost.h"
-#include "DialFakeNmcli.h"
-#include "SchedulerFakeClock.h"
+#include "DialWorld.h"
 #include "records/CAccountList.h"
 #include "services/CConnectionMonitor.h"
 #include "services/CDialRules.h"
@@ -20,18 +18,7 @@ namespace {
 const std::string kUp = "[connection][up][id][Home DSL]";
 const std::string kDown = "[connection][down][id][Home DSL]";
 
-struct DialWorld {
-    CFakeNmcli nmcli;
-    CWatcherState state;
-    CSettings settings;
-    CFakeClock clock{1700000000};
-    CRecordingHost host;
-    CStatusText status{state, host};
-    CNotifier notifier{state, settings, host};
-    CNmcliDialer dialer;
-    CDialRules rules{state, settings, dialer, clock, status, notifier};
-    CConnectionMonitor monitor{dialer, rules};
-
+struct DialWorld : CDialWorld {
     DialWorld() {
         settings.UseDun = 1;
         settings.DialUpService = "Home DSL";

@@ -3,9 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "CRecordingHost.h"
-#include "DialFakeNmcli.h"
-#include "SchedulerFakeClock.h"
+#include "DialWorld.h"
 #include "services/CConnectionMonitor.h"
 #include "services/CDialRules.h"
 #include "services/CNmcliDialer.h"
@@ -18,17 +16,7 @@ namespace {
 
 using Event = CDialRules::MonitorEvent;
 
-struct MonitorWorld {
-    CFakeNmcli nmcli;
-    CWatcherState state;
-    CSettings settings;
-    CFakeClock clock{1700000000};
-    CRecordingHost host;
-    CStatusText status{state, host};
-    CNotifier notifier{state, settings, host};
-    CNmcliDialer dialer;
-    CDialRules rules{state, settings, dialer, clock, status, notifier};
-    CConnectionMonitor monitor{dialer, rules};
+struct MonitorWorld : CDialWorld {
     std::vector<std::string> events;
 
     MonitorWorld() {
