@@ -3,6 +3,8 @@
 #include "CMailWatcher.h"
 #include "filter/CFilterElement.h"
 #include "filter/CFilterEngine.h"
+#include "filter/CHeaderLookup.h"
+#include "filter/CTestedText.h"
 #include "pop3/CPop3Connection.h"
 #include "pop3/CRawMessage.h"
 #include "records/CMessageInfo.h"
@@ -78,8 +80,10 @@ int CMessageProcessor::ProcessNew(CPopAccounts& account, const CRawMessage& head
                                   const CHeaderValues& values, std::uint32_t size, int number) {
     const CSettings& settings = m_watcher.Settings();
     CFilterEngine& engine = m_watcher.Engine();
+    // One pass over the header serves the spam checks and the record alike.
+    CHeaderLookup headers(header);
     const std::int32_t verdict =
-        account.m_bAlwaysFilter == 1 ? engine.CheckMessage(header, size) : FA_ACCEPT;
+        account.m_bAlwaysFilter == 1 ? engine.CheckMessage(headers, size) : FA_ACCEPT;
     if (verdict == FA_DELETE) {
         DeleteSpam(account, values, size, number);
         return 0;
@@ -100,7 +104,7 @@ int CMessageProcessor::ProcessNew(CPopAccounts& account, const CRawMessage& head
     // A twin later in the same login is then known, not new.
     m_index.Add(account.MessageCount() - 1, *record);
     record->m_nSize = static_cast<std::int32_t>(size);
-    record->SetReplyTo(header.HeaderValue("Reply-To", 0));
+    record->SetReplyTo(std::string(headers.Value("Reply-To").Value()));
     if (settings.LogNewMail)
         Log("New Mail", account, values, size);
     DownloadNew(account, *record, size, number);
@@ -108,7 +112,7 @@ int CMessageProcessor::ProcessNew(CPopAccounts& account, const CRawMessage& head
         record->m_dwFlags |= MI_QUERY;
         record->SetQueryReason(engine.m_strSpamReason);
     }
-    if (header.HasAttachment())
+    if (headers.HasAttachment())
         record->m_dwFlags |= MI_ATTACHMENT;
     m_watcher.State().m_bNewMailArrived = true;
     return 1;

@@ -398,32 +398,47 @@ void CFilterEngine::SetReason(const std::string& subject, const std::string& con
 }
 
 bool CFilterEngine::IsInvalidAddress(const std::string& address) {
-    return address.size() < 5 || address.find('.') == std::string::npos ||
+    return IsInvalidAddressText(address);
+}
+
+bool CFilterEngine::IsInvalidAddressText(std::string_view address) {
+    return address.size() < 5 || address.find('.') == std::string_view::npos ||
            CFilterText::CountTokens(address, "@") != 2;
 }
 
+bool CFilterEngine::BlacklistHas(std::string_view text) const {
+    return CFilterText::FindNoCase(m_strBlacklist, text, 0) != -1;
+}
+
 std::int32_t CFilterEngine::CheckMessage(const CRawMessage& message, std::uint32_t size) {
-    const CSettings& settings = *m_pSettings;
     // One pass over the header answers every look-up of this check.
     CHeaderLookup headers(message);
-    const std::string from(headers.Value("From").Value());
-    const std::string fromAddress = ExtractAddress(from);
-    const CTestedText testedAddress(fromAddress);
-    const CTestedText testedDomain(SenderDomain(fromAddress));
+    return CheckMessage(headers, size);
+}
+
+std::int32_t CFilterEngine::CheckMessage(CHeaderLookup& headers, std::uint32_t size) {
+    const CSettings& settings = *m_pSettings;
+    // Views into the look-up, which keeps every value it handed out.
+    const std::string_view from = headers.Value("From").Value();
+    const std::string_view fromAddress = CFilterText::AddressPart(from);
+    // The folded forms are only made for lists that will test them.
+    CTestedText testedAddress;
+    CTestedText testedDomain;
+    if (!m_arrFriend.Empty() || !m_arrSender.Empty()) {
+        testedAddress = CTestedText(fromAddress);
+        testedDomain = CTestedText(CFilterText::SenderDomain(fromAddress));
+    }
     if (IsFriendAddress(testedAddress, testedDomain))
         return FA_ACCEPT;
 
-    const std::string sender = fromAddress.empty() ? from : fromAddress;
-    const std::string reply = ExtractAddress(headers.ReplyAddress());
-    const std::string recipient = CFilterText::ExtractAddress(headers.Value("To").Value());
-
+    const std::string_view sender = fromAddress.empty() ? from : fromAddress;
     if (settings.BlacklistCheck != 0 && !sender.empty()) {
-        if (BlacklistContainsAddress(sender)) {
-            SetReason("Senders Email Address '" + sender + "' is blacklisted", "", "");
+        if (BlacklistHas(sender)) {
+            SetReason("Senders Email Address '" + std::string(sender) + "' is blacklisted", "", "");
             return settings.BlacklistAction;
         }
         if (settings.BlacklistDomainCheck != 0) {
-            const std::string domain = SenderDomain(sender);
+            const std::string domain = CFilterText::SenderDomain(sender);
             if (!domain.empty() && BlacklistContainsDomain(domain)) {
                 SetReason("Senders Domain Name '" + domain + "' is blacklisted", "", "");
                 // A whole domain is a coarse net: it queries where an
@@ -439,15 +454,23 @@ std::int32_t CFilterEngine::CheckMessage(const CRawMessage& message, std::uint32
         SetReason("Sender-" + m_strMatchField, ConditionName(m_nMatchCondition), m_strMatchValue);
         return v;
     }
-    if (const std::int32_t v = ScanSubject(headers.Value("Subject")); v != FA_ACCEPT) {
-        SetReason("Subject", ConditionName(m_nMatchCondition), m_strMatchValue);
-        return v;
+    // An empty list tests nothing, so the subject need not be made ready.
+    if (!m_arrSubject.Empty()) {
+        if (const std::int32_t v = ScanSubject(headers.Value("Subject")); v != FA_ACCEPT) {
+            SetReason("Subject", ConditionName(m_nMatchCondition), m_strMatchValue);
+            return v;
+        }
     }
     if (const std::int32_t v = ScanHeaders(headers); v != FA_ACCEPT) {
         SetReason("Header-" + m_strMatchField, ConditionName(m_nMatchCondition), m_strMatchValue);
         return v;
     }
+    return CheckSizeAndAddresses(headers, size, sender);
+}
 
+std::int32_t CFilterEngine::CheckSizeAndAddresses(CHeaderLookup& headers, std::uint32_t size,
+                                                  std::string_view sender) {
+    const CSettings& settings = *m_pSettings;
     if (settings.SmallMsgCheck != 0 && size < settings.MinSize) {
         SetReason("Email is less than " + std::to_string(settings.MinSize) + " bytes", "", "");
         return settings.SmallMsgAction;
@@ -460,19 +483,27 @@ std::int32_t CFilterEngine::CheckMessage(const CRawMessage& message, std::uint32
         SetReason("Email has 1 or more attachments", "", "");
         return settings.AttachmentAction;
     }
-    if (settings.InvalidAction != 0 && IsInvalidAddress(sender)) {
-        SetReason("Sender Address '" + sender + "' is an invalid format", "", "");
+    if (settings.InvalidAction != 0 && IsInvalidAddressText(sender)) {
+        SetReason("Sender Address '" + std::string(sender) + "' is an invalid format", "", "");
         return settings.InvalidAction;
     }
-    if (settings.NotEqualsAction != 0 && sender != reply) {
-        SetReason("Sender Address '" + sender + "' does not equal Reply Address '" + reply + "'",
-                  "", "");
-        return settings.NotEqualsAction;
+    if (settings.NotEqualsAction != 0) {
+        const std::string_view reply = CFilterText::AddressPart(headers.ReplyValue());
+        if (sender != reply) {
+            SetReason("Sender Address '" + std::string(sender) +
+                          "' does not equal Reply Address '" + std::string(reply) + "'",
+                      "", "");
+            return settings.NotEqualsAction;
+        }
     }
-    if (settings.EqualsAction != 0 && sender == recipient) {
-        SetReason("Sender Address '" + sender + "' equals Recipient Address '" + recipient + "'",
-                  "", "");
-        return settings.EqualsAction;
+    if (settings.EqualsAction != 0) {
+        const std::string_view recipient = CFilterText::AddressPart(headers.Value("To").Value());
+        if (sender == recipient) {
+            SetReason("Sender Address '" + std::string(sender) + "' equals Recipient Address '" +
+                          std::string(recipient) + "'",
+                      "", "");
+            return settings.EqualsAction;
+        }
     }
     return FA_ACCEPT;
 }

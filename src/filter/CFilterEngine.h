@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "CFilterElement.h"
 #include "CFilterFiles.h"
@@ -131,6 +132,10 @@ public:
     // non-zero verdict m_strSpamReason says why. `size` is the message's size
     // in bytes on the server.
     std::int32_t CheckMessage(const CRawMessage& message, std::uint32_t size);
+    // The same check on a look-up the caller made for the message, so that
+    // the caller can ask it more afterwards without another pass over the
+    // header.
+    std::int32_t CheckMessage(CHeaderLookup& headers, std::uint32_t size);
     // m_strSpamReason = subject + " " + condition + " " + compared, the
     // compared text in double quotes unless it is "".
     void SetReason(const std::string& subject, const std::string& condition,
@@ -169,6 +174,12 @@ private:
     std::int32_t ScanSenderAddress(const CTestedText& address, const CTestedText& domain);
     std::int32_t ScanSubject(const CTestedText& subject);
     std::int32_t ScanHeaders(CHeaderLookup& headers);
+    // The checks after the rule scans, on the sender's, reply and recipient
+    // addresses.
+    std::int32_t CheckSizeAndAddresses(CHeaderLookup& headers, std::uint32_t size,
+                                       std::string_view sender);
+    bool BlacklistHas(std::string_view text) const;
+    static bool IsInvalidAddressText(std::string_view address);
 
     const CSettings* m_pSettings;
     const CFilterElement* m_pPendingRule = nullptr;

@@ -170,12 +170,16 @@ bool CFilterText::ContainsWord(std::string_view pattern, std::string_view value,
 }
 
 std::string CFilterText::ExtractAddress(std::string_view text) {
+    return std::string(AddressPart(text));
+}
+
+std::string_view CFilterText::AddressPart(std::string_view text) {
     const auto open = text.find('<');
     if (open == std::string_view::npos)
-        return std::string(text);
+        return text;
     const auto close = text.find('>', open + 1);
-    return std::string(text.substr(
-        open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1));
+    return text.substr(open + 1,
+                       close == std::string_view::npos ? std::string_view::npos : close - open - 1);
 }
 
 std::string CFilterText::SenderDomain(std::string_view address) {

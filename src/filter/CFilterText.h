@@ -50,6 +50,8 @@ public:
     static bool StartsWith(std::string_view text, std::string_view pattern, bool foldPattern);
     static bool EndsWith(std::string_view text, std::string_view pattern, bool foldPattern);
     static std::string ExtractAddress(std::string_view text);
+    // ExtractAddress as a part of the text itself, without a copy.
+    static std::string_view AddressPart(std::string_view text);
     static std::string SenderDomain(std::string_view address);
 
     // Whether the text begins with a decimal number (optional sign, digits

@@ -121,15 +121,28 @@ bool CHeaderLookup::Has(const std::string& name) {
 }
 
 std::string CHeaderLookup::ReplyAddress() {
-    for (const char* name : {"Reply-To", "From", "Sender", "Return-Path"}) {
-        const std::string_view value = Value(name).Value();
+    return std::string(ReplyValue());
+}
+
+std::string_view CHeaderLookup::ReplyValue() {
+    for (std::string_view name : {"Reply-To", "From", "Sender", "Return-Path"}) {
+        CEntry* entry = Find(name);
+        if (!entry)
+            continue;
+        const std::string_view value = TextOf(*entry).Value();
         if (!value.empty())
-            return std::string(value);
+            return value;
     }
     return {};
 }
 
 bool CHeaderLookup::HasAttachment() {
+    if (m_nAttachment == 0)
+        m_nAttachment = ScanForAttachment() ? 1 : -1;
+    return m_nAttachment > 0;
+}
+
+bool CHeaderLookup::ScanForAttachment() {
     static constexpr std::string_view kWords[] = {"multipart/mixed", "application", "image",
                                                   "audio", "video"};
     for (int k = 0;; ++k) {

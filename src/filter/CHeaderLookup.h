@@ -35,9 +35,11 @@ public:
     bool Has(const std::string& name);
     // The first non-empty value of Reply-To, From, Sender and Return-Path.
     std::string ReplyAddress();
+    // ReplyAddress, valid as long as the look-up.
+    std::string_view ReplyValue();
     // CRawMessage::HasAttachment: a Content-Type value, up to the first
     // empty or missing one, mentions multipart/mixed, application, image,
-    // audio or video.
+    // audio or video. Worked out once per look-up.
     bool HasAttachment();
 
 private:
@@ -63,6 +65,7 @@ private:
     CEntry* Find(std::string_view name, int index = 0);
     const CTestedText& TextOf(CEntry& entry);
     const CTestedText& Asked(const std::string& name);
+    bool ScanForAttachment();
 
     const CRawMessage& m_message;
     bool m_bIndexed = false;
@@ -74,4 +77,6 @@ private:
     // A deque, so that references handed out stay valid as it grows.
     std::deque<std::pair<std::string, CTestedText>> m_arrAsked;
     const CTestedText m_empty;
+    // HasAttachment's answer: 0 not worked out yet, 1 yes, -1 no.
+    signed char m_nAttachment = 0;
 };

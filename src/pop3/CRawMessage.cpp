@@ -28,24 +28,26 @@ bool IsWhiteSpace(char c) {
 }
 
 // Joins folded lines (every CR LF goes, the blanks after it stay), turns tabs
-// into spaces and trims white space at both ends.
-std::string Unfold(const std::string& raw) {
+// into spaces and trims white space at both ends. Trimming the raw range
+// first gives the same: the CR LF pairs and tabs the joining changes are
+// white space themselves, and the ends it trims to are not.
+std::string Unfold(const char* raw, std::size_t length) {
+    std::size_t first = 0;
+    while (first < length && IsWhiteSpace(raw[first]))
+        ++first;
+    std::size_t last = length;
+    while (last > first && IsWhiteSpace(raw[last - 1]))
+        --last;
     std::string value;
-    value.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
+    value.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) {
+        if (raw[i] == '\r' && i + 1 < last && raw[i + 1] == '\n') {
             ++i;
             continue;
         }
         value += raw[i] == '\t' ? ' ' : raw[i];
     }
-    std::size_t first = 0;
-    while (first < value.size() && IsWhiteSpace(value[first]))
-        ++first;
-    std::size_t last = value.size();
-    while (last > first && IsWhiteSpace(value[last - 1]))
-        --last;
-    return value.substr(first, last - first);
+    return value;
 }
 
 } // namespace
@@ -152,7 +154,7 @@ std::string CRawMessage::HeaderValue(const std::string& name, int index) const {
             break;
         }
     }
-    return Unfold(lined.substr(valueStart, valueEnd - valueStart));
+    return Unfold(lined.data() + valueStart, valueEnd - valueStart);
 }
 
 std::string CRawMessage::ReplyAddress() const {

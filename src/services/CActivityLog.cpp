@@ -39,6 +39,15 @@ std::string CActivityLog::FormatTime(std::time_t when) {
     return text;
 }
 
+const std::string& CActivityLog::TimeText(std::time_t when) {
+    if (!m_bTimeCached || when != m_nCachedTime) {
+        m_strCachedTime = FormatTime(when);
+        m_nCachedTime = when;
+        m_bTimeCached = true;
+    }
+    return m_strCachedTime;
+}
+
 std::string CActivityLog::MessageEntry(const std::string& action, const std::string& mailbox,
                                        const std::string& from, const std::string& subject,
                                        const std::string& date, long long size) {
@@ -66,14 +75,14 @@ bool CActivityLog::WriteEntry(const std::string& entry) {
     if (!m_bEnabled)
         return true;
 
-    std::string line;
-    line.reserve(entry.size() + 48);
+    std::string& line = m_strLine;
+    line.clear();
     if (m_bWithSource) {
         line += m_strSource;
         line += " : ";
     }
     if (m_bWithTime) {
-        line += FormatTime(m_clock.Now());
+        line += TimeText(m_clock.Now());
         line += " : ";
     }
     line.append(entry, 0, kMaxEntry);

@@ -56,6 +56,16 @@ public:
     bool m_bWithTime = true;
 
 private:
+    // FormatTime of `when`, formatted once per second: every line of a check
+    // within the same second carries the same stamp.
+    const std::string& TimeText(std::time_t when);
+
     CClock& m_clock;
     std::mutex m_lock;
+    // Guarded by m_lock.
+    bool m_bTimeCached = false;
+    std::time_t m_nCachedTime = 0;
+    std::string m_strCachedTime;
+    // The line being written; kept so that its memory is reused.
+    std::string m_strLine;
 };
