@@ -29,12 +29,16 @@ int CMessageProcessor::ProcessMessage(CPopAccounts& account, const CRawMessage& 
     if (ownIndex)
         BeginMailbox(account);
 
-    const CHeaderValues values{header.FromValue(), header.ToValue(), header.SubjectValue(),
-                               header.DateValue()};
+    // One pass over the header answers the record's look-ups and, for a new
+    // message, the spam checks'; the answers are the message's own.
+    CHeaderLookup headers(header);
+    const CHeaderValues values{
+        std::string(headers.Value("From").Value()), std::string(headers.Value("To").Value()),
+        std::string(headers.Value("Subject").Value()), std::string(headers.Value("Date").Value())};
     const int known = m_index.Find(account, values.from, values.to, values.subject, values.date);
     const int result = known >= 0
                            ? ProcessKnown(account, *account.MessageAt(known), values, size, number)
-                           : ProcessNew(account, header, values, size, number);
+                           : ProcessNew(account, headers, values, size, number);
     if (ownIndex)
         EndMailbox();
     return result;
@@ -76,12 +80,10 @@ void CMessageProcessor::DownloadRequested(CPopAccounts& account, CMessageInfo& r
     record.m_dwFlags &= ~MI_CLEARED_BY_DOWNLOAD;
 }
 
-int CMessageProcessor::ProcessNew(CPopAccounts& account, const CRawMessage& header,
+int CMessageProcessor::ProcessNew(CPopAccounts& account, CHeaderLookup& headers,
                                   const CHeaderValues& values, std::uint32_t size, int number) {
     const CSettings& settings = m_watcher.Settings();
     CFilterEngine& engine = m_watcher.Engine();
-    // One pass over the header serves the spam checks and the record alike.
-    CHeaderLookup headers(header);
     const std::int32_t verdict =
         account.m_bAlwaysFilter == 1 ? engine.CheckMessage(headers, size) : FA_ACCEPT;
     if (verdict == FA_DELETE) {

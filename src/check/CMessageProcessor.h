@@ -5,6 +5,7 @@
 
 #include "CKnownMessageIndex.h"
 
+class CHeaderLookup;
 class CMailWatcher;
 class CMessageInfo;
 class CPopAccounts;
@@ -45,7 +46,7 @@ private:
     void DeleteMarked(CPopAccounts& account, const CHeaderValues& values, std::uint32_t size,
                       int number);
     void DownloadRequested(CPopAccounts& account, CMessageInfo& record, int number);
-    int ProcessNew(CPopAccounts& account, const CRawMessage& header, const CHeaderValues& values,
+    int ProcessNew(CPopAccounts& account, CHeaderLookup& headers, const CHeaderValues& values,
                    std::uint32_t size, int number);
     void DeleteSpam(CPopAccounts& account, const CHeaderValues& values, std::uint32_t size,
                     int number);
