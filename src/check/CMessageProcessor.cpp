@@ -32,7 +32,7 @@ int CMessageProcessor::ProcessMessage(CPopAccounts& account, const CRawMessage& 
     // One pass over the header answers the record's look-ups and, for a new
     // message, the spam checks'; the answers are the message's own.
     CHeaderLookup headers(header);
-    const CHeaderValues values{
+    CHeaderValues values{
         std::string(headers.Value("From").Value()), std::string(headers.Value("To").Value()),
         std::string(headers.Value("Subject").Value()), std::string(headers.Value("Date").Value())};
     const int known = m_index.Find(account, values.from, values.to, values.subject, values.date);
@@ -81,7 +81,7 @@ void CMessageProcessor::DownloadRequested(CPopAccounts& account, CMessageInfo& r
 }
 
 int CMessageProcessor::ProcessNew(CPopAccounts& account, CHeaderLookup& headers,
-                                  const CHeaderValues& values, std::uint32_t size, int number) {
+                                  CHeaderValues& values, std::uint32_t size, int number) {
     const CSettings& settings = m_watcher.Settings();
     CFilterEngine& engine = m_watcher.Engine();
     const std::int32_t verdict =
@@ -99,16 +99,17 @@ int CMessageProcessor::ProcessNew(CPopAccounts& account, CHeaderLookup& headers,
     if (!record)
         return 0;
     ++m_watcher.State().m_nMailboxNew;
-    record->SetTo(values.to);
-    record->SetFrom(values.from);
-    record->SetSubject(values.subject);
-    record->SetDate(values.date);
+    // The values move into the record; what follows reads them from there.
+    record->SetTo(std::move(values.to));
+    record->SetFrom(std::move(values.from));
+    record->SetSubject(std::move(values.subject));
+    record->SetDate(std::move(values.date));
     // A twin later in the same login is then known, not new.
     m_index.Add(account.MessageCount() - 1, *record);
     record->m_nSize = static_cast<std::int32_t>(size);
     record->SetReplyTo(std::string(headers.Value("Reply-To").Value()));
     if (settings.LogNewMail)
-        Log("New Mail", account, values, size);
+        Log("New Mail", account, *record, size);
     DownloadNew(account, *record, size, number);
     if (queried) {
         record->m_dwFlags |= MI_QUERY;
@@ -166,4 +167,10 @@ void CMessageProcessor::Log(const std::string& action, const CPopAccounts& accou
                             const CHeaderValues& values, std::uint32_t size) {
     m_watcher.LogMessageEvent(action, account.GetAccountName(), values.from, values.subject,
                               values.date, size);
+}
+
+void CMessageProcessor::Log(const std::string& action, const CPopAccounts& account,
+                            const CMessageInfo& record, std::uint32_t size) {
+    m_watcher.LogMessageEvent(action, account.GetAccountName(), record.GetFrom(),
+                              record.GetSubject(), record.GetDate(), size);
 }

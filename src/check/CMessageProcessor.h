@@ -46,7 +46,7 @@ private:
     void DeleteMarked(CPopAccounts& account, const CHeaderValues& values, std::uint32_t size,
                       int number);
     void DownloadRequested(CPopAccounts& account, CMessageInfo& record, int number);
-    int ProcessNew(CPopAccounts& account, CHeaderLookup& headers, const CHeaderValues& values,
+    int ProcessNew(CPopAccounts& account, CHeaderLookup& headers, CHeaderValues& values,
                    std::uint32_t size, int number);
     void DeleteSpam(CPopAccounts& account, const CHeaderValues& values, std::uint32_t size,
                     int number);
@@ -54,6 +54,8 @@ private:
     // RETR into a separate message; the text as DisplayType chooses it.
     bool FetchText(int number, std::string& text);
     void Log(const std::string& action, const CPopAccounts& account, const CHeaderValues& values,
+             std::uint32_t size);
+    void Log(const std::string& action, const CPopAccounts& account, const CMessageInfo& record,
              std::uint32_t size);
 
     CMailWatcher& m_watcher;

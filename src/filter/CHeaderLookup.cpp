@@ -92,6 +92,8 @@ const CTestedText& CHeaderLookup::TextOf(CEntry& entry) {
             end = lined.find(kCrLf, end + kCrLf.size());
         if (end == std::string_view::npos)
             end = lined.size();
+        if (m_arrTexts.capacity() < m_arrLines.size())
+            m_arrTexts.reserve(m_arrLines.size());
         m_arrTexts.push_back(
             CTestedText::Unfolded(lined.substr(entry.m_nValueStart, end - entry.m_nValueStart)));
         entry.m_nText = static_cast<int>(m_arrTexts.size() - 1);

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,11 +71,13 @@ private:
     bool m_bIndexed = false;
     std::string m_strLined;         // CR LF + the header
     std::vector<CEntry> m_arrLines; // every line holding a colon, in order
-    std::deque<CTestedText> m_arrTexts;
+    // At most one text per line, and room for all of them is reserved before
+    // the first, so references handed out stay valid.
+    std::vector<CTestedText> m_arrTexts;
     int m_arrHead[kBuckets];
     int m_arrTail[kBuckets];
-    // A deque, so that references handed out stay valid as it grows.
-    std::deque<std::pair<std::string, CTestedText>> m_arrAsked;
+    // A list, so that references handed out stay valid as it grows.
+    std::list<std::pair<std::string, CTestedText>> m_arrAsked;
     const CTestedText m_empty;
     // HasAttachment's answer: 0 not worked out yet, 1 yes, -1 no.
     signed char m_nAttachment = 0;

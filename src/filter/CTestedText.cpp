@@ -10,18 +10,30 @@ CTestedText::CTestedText(std::string_view text) {
 }
 
 CTestedText CTestedText::Unfolded(std::string_view raw) {
+    // Trimming the raw text first gives the same as trimming the joined one:
+    // the CR LF pairs and tabs that joining changes are white space
+    // themselves, and the ends it trims to are not.
+    const std::string_view trimmed = CFilterText::Trim(raw);
     CTestedText text;
-    text.m_strBuffer.reserve(2 * raw.size());
-    for (std::size_t pos = 0; pos < raw.size();) {
-        const std::size_t pair = raw.find("\r\n", pos);
-        const std::size_t stop = pair == std::string_view::npos ? raw.size() : pair;
-        text.m_strBuffer.append(raw.substr(pos, stop - pos));
+    std::string& buffer = text.m_strBuffer;
+    buffer.resize(2 * trimmed.size());
+    char* const out = buffer.data();
+    std::size_t length = 0;
+    for (std::size_t pos = 0; pos < trimmed.size();) {
+        const std::size_t pair = trimmed.find("\r\n", pos);
+        const std::size_t stop = pair == std::string_view::npos ? trimmed.size() : pair;
+        trimmed.copy(out + length, stop - pos, pos);
+        length += stop - pos;
         pos = stop + 2;
     }
-    for (char& c : text.m_strBuffer)
-        if (c == '\t')
-            c = ' ';
-    text.Finish();
+    char* const lower = out + length;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (out[i] == '\t')
+            out[i] = ' ';
+        lower[i] = CFilterText::ToLowerAscii(out[i]);
+    }
+    buffer.resize(2 * length);
+    text.m_nLength = length;
     return text;
 }
 
