@@ -31,7 +31,8 @@ int CMessageProcessor::ProcessMessage(CPopAccounts& account, const CRawMessage& 
 
     // One pass over the header answers the record's look-ups and, for a new
     // message, the spam checks'; the answers are the message's own.
-    CHeaderLookup headers(header);
+    CHeaderLookup& headers = m_headers;
+    headers.Reset(header);
     CHeaderValues values{
         std::string(headers.Value("From").Value()), std::string(headers.Value("To").Value()),
         std::string(headers.Value("Subject").Value()), std::string(headers.Value("Date").Value())};

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "CKnownMessageIndex.h"
+#include "filter/CHeaderLookup.h"
+#include "pop3/CRawMessage.h"
 
 class CHeaderLookup;
 class CMailWatcher;
 class CMessageInfo;
 class CPopAccounts;
-class CRawMessage;
 
 // What happens to one message header that a check meets: a known message is
 // deleted on the server when the user marked it, or has its text downloaded
@@ -61,4 +62,8 @@ private:
     CMailWatcher& m_watcher;
     CKnownMessageIndex m_index;
     const CPopAccounts* m_pIndexed = nullptr;
+    // The look-up of the message in hand, reused so that its memory is; it
+    // points at an empty message until the first.
+    CRawMessage m_noMessage;
+    CHeaderLookup m_headers{m_noMessage};
 };

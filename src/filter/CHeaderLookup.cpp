@@ -37,9 +37,19 @@ std::size_t CHeaderLookup::Bucket(std::uint64_t key) {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 58); // 64 buckets
 }
 
+void CHeaderLookup::Reset(const CRawMessage& message) {
+    m_pMessage = &message;
+    m_bIndexed = false;
+    m_strLined.clear();
+    m_arrLines.clear();
+    m_arrTexts.clear();
+    m_arrAsked.clear();
+    m_nAttachment = 0;
+}
+
 void CHeaderLookup::BuildIndex() {
     m_bIndexed = true;
-    const std::string& text = m_message.Text();
+    const std::string& text = m_pMessage->Text();
     const std::size_t end = text.find(kHeaderEnd);
     const std::size_t headerLength = end == std::string::npos ? text.size() : end;
     m_strLined.reserve(kCrLf.size() + headerLength);
@@ -105,7 +115,7 @@ const CTestedText& CHeaderLookup::Asked(const std::string& name) {
     for (const auto& [known, text] : m_arrAsked)
         if (known == name)
             return text;
-    m_arrAsked.emplace_back(name, CTestedText(m_message.HeaderValue(name, 0)));
+    m_arrAsked.emplace_back(name, CTestedText(m_pMessage->HeaderValue(name, 0)));
     return m_arrAsked.back().second;
 }
 
@@ -118,7 +128,7 @@ const CTestedText& CHeaderLookup::Value(const std::string& name) {
 
 bool CHeaderLookup::Has(const std::string& name) {
     if (!AnsweredByIndex(name))
-        return m_message.HasHeader(name, 0);
+        return m_pMessage->HasHeader(name, 0);
     return Find(name) != nullptr;
 }
 

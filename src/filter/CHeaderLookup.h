@@ -24,9 +24,14 @@ class CRawMessage;
 // are asked of the message itself.
 class CHeaderLookup {
 public:
-    explicit CHeaderLookup(const CRawMessage& message) : m_message(message) {}
+    explicit CHeaderLookup(const CRawMessage& message) : m_pMessage(&message) {}
     CHeaderLookup(const CHeaderLookup&) = delete;
     CHeaderLookup& operator=(const CHeaderLookup&) = delete;
+
+    // Starts over on another message (or the same one with a new text),
+    // keeping the memory of the previous look-up for reuse. Every reference
+    // handed out before becomes invalid.
+    void Reset(const CRawMessage& message);
 
     // The value of the first line with that name ("" when absent), ready for
     // testing. The reference stays valid as long as the look-up.
@@ -67,7 +72,7 @@ private:
     const CTestedText& Asked(const std::string& name);
     bool ScanForAttachment();
 
-    const CRawMessage& m_message;
+    const CRawMessage* m_pMessage;
     bool m_bIndexed = false;
     std::string m_strLined;         // CR LF + the header
     std::vector<CEntry> m_arrLines; // every line holding a colon, in order

@@ -35,6 +35,16 @@ const std::vector<std::string> kNames = {
     " X-Folded", "To ",      "",         "Missing",      "From:",  "a\r\nb",
 };
 
+void ExpectAnswersOf(CHeaderLookup& lookup, const CRawMessage& message, const std::string& where) {
+    for (const std::string& name : kNames) {
+        EXPECT_EQ(lookup.Value(name).Value(), message.HeaderValue(name, 0))
+            << where << " / " << name;
+        EXPECT_EQ(lookup.Has(name), message.HasHeader(name, 0)) << where << " / " << name;
+    }
+    EXPECT_EQ(lookup.ReplyAddress(), message.ReplyAddress()) << where;
+    EXPECT_EQ(lookup.HasAttachment(), message.HasAttachment()) << where;
+}
+
 } // namespace
 
 TEST(HeaderLookup, AnswersLikeTheMessage) {
@@ -44,14 +54,19 @@ TEST(HeaderLookup, AnswersLikeTheMessage) {
             CRawMessage message;
             message.SetText(header.substr(0, length));
             CHeaderLookup lookup(message);
-            const std::string where = "header " + header.substr(0, length);
-            for (const std::string& name : kNames) {
-                EXPECT_EQ(lookup.Value(name).Value(), message.HeaderValue(name, 0))
-                    << where << " / " << name;
-                EXPECT_EQ(lookup.Has(name), message.HasHeader(name, 0)) << where << " / " << name;
-            }
-            EXPECT_EQ(lookup.ReplyAddress(), message.ReplyAddress()) << where;
-            EXPECT_EQ(lookup.HasAttachment(), message.HasAttachment()) << where;
+            ExpectAnswersOf(lookup, message, "header " + header.substr(0, length));
+        }
+    }
+}
+
+TEST(HeaderLookup, AReusedLookUpKeepsNothingOfTheMessageBefore) {
+    CRawMessage message;
+    CHeaderLookup lookup(message);
+    for (const std::string& header : kHeaders) {
+        for (std::size_t length = 0; length <= header.size(); ++length) {
+            message.SetText(header.substr(0, length));
+            lookup.Reset(message);
+            ExpectAnswersOf(lookup, message, "reused, header " + header.substr(0, length));
         }
     }
 }
