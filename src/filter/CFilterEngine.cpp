@@ -356,11 +356,11 @@ std::int32_t CFilterEngine::ScanHeaders(CHeaderLookup& headers) {
 // ---- Blacklist
 
 void CFilterEngine::LoadBlacklist(const std::string& dataFolder) {
-    m_strBlacklist = CFilterFiles::ReadBlacklist(dataFolder + kBlacklistFile);
+    m_strBlacklist = m_files.ReadBlacklist(dataFolder + kBlacklistFile);
 }
 
 bool CFilterEngine::SaveBlacklist(const std::string& dataFolder, CMessageSink& sink) {
-    return CFilterFiles::WriteBlacklist(dataFolder + kBlacklistFile, m_strBlacklist, sink);
+    return m_files.WriteBlacklist(dataFolder + kBlacklistFile, m_strBlacklist, sink);
 }
 
 bool CFilterEngine::BlacklistContains(const std::string& text) const {

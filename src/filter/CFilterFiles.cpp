@@ -21,6 +21,7 @@ bool CFilterFiles::LoadRuleList(const std::string& path, CRuleList& list, bool k
         return false;
     }
     m_setDamaged.erase(path);
+    m_written.NoteRead(path, bytes);
     return true;
 }
 
@@ -41,7 +42,7 @@ bool CFilterFiles::SaveRuleList(const std::string& path, const CRuleList& list,
     if (!MoveAsideIfDamaged(path, sink))
         return false;
     std::string error;
-    if (!CSafeFile::Write(path, CRuleFile::Bytes(list), error)) {
+    if (!m_written.Write(path, CRuleFile::Bytes(list), error)) {
         sink.ShowFileError(path, error);
         return false;
     }
@@ -53,13 +54,14 @@ std::string CFilterFiles::ReadBlacklist(const std::string& path) {
     std::string error;
     if (!CSafeFile::Read(path, bytes, error))
         return {};
+    m_written.NoteRead(path, bytes);
     return CBlacklistText::Decode(bytes);
 }
 
 bool CFilterFiles::WriteBlacklist(const std::string& path, const std::string& text,
                                   CMessageSink& sink) {
     std::string error;
-    if (!CSafeFile::Write(path, text, error)) {
+    if (!m_written.Write(path, text, error)) {
         sink.ShowFileError(path, error);
         return false;
     }

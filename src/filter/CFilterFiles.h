@@ -3,6 +3,8 @@
 #include <set>
 #include <string>
 
+#include "records/CWrittenFiles.h"
+
 #include "CRuleList.h"
 
 class CMessageSink;
@@ -20,12 +22,13 @@ public:
     bool SaveRuleList(const std::string& path, const CRuleList& list, CMessageSink& sink);
 
     // The blacklist text of the file; "" when it is missing or unreadable.
-    static std::string ReadBlacklist(const std::string& path);
-    static bool WriteBlacklist(const std::string& path, const std::string& text,
-                               CMessageSink& sink);
+    std::string ReadBlacklist(const std::string& path);
+    bool WriteBlacklist(const std::string& path, const std::string& text, CMessageSink& sink);
 
 private:
     bool MoveAsideIfDamaged(const std::string& path, CMessageSink& sink);
 
     std::set<std::string> m_setDamaged;
+    // A save that would write the bytes a file already holds is skipped.
+    CWrittenFiles m_written;
 };
