@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -176,10 +177,27 @@ TEST(Pop3ScriptTest, ConnectWaitsAtMostTheReplyTimeout) {
     ::close(listener);
 }
 
+static bool ResolvesToLoopback(const char* name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(name, nullptr, &hints, &found) != 0)
+        return false;
+    const bool loopback =
+        reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr == htonl(INADDR_LOOPBACK);
+    ::freeaddrinfo(found);
+    return loopback;
+}
+
 TEST(Pop3ScriptTest, HostsByNameAndAsIpv6Literal) {
     const std::pair<std::string, std::string> hosts[] = {{"127.0.0.1", "localhost"},
                                                          {"::1", "::1"}};
+    // A bare chroot may have no /etc/hosts at all; the name case needs one.
+    const bool nameResolves = ResolvesToLoopback("localhost");
     for (const auto& [listen, connect] : hosts) {
+        if (connect == "localhost" && !nameResolves)
+            continue;
         CFakePop3Server server;
         LoggedIn(server).Reply("QUIT\r\n", "+OK\r\n");
         std::string error;
@@ -189,6 +207,8 @@ TEST(Pop3ScriptTest, HostsByNameAndAsIpv6Literal) {
         EXPECT_TRUE(client.m_pop3.Quit());
         EXPECT_TRUE(server.Finish()) << server.Failure();
     }
+    if (!nameResolves)
+        GTEST_SKIP() << "this machine does not resolve localhost to 127.0.0.1";
 }
 
 struct StatCase {
