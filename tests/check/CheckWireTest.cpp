@@ -30,6 +30,28 @@ CMessageInfo& Record(CPopAccounts& account, CRecordingHost& host, const CMail& m
     return record;
 }
 
+// A core with the recording host, started on a fresh data folder, and the
+// mailbox "Home" (user u, password p) on the scripted server's port.
+struct CWireWorld {
+    explicit CWireWorld(int port) {
+        watcher.LoadSettings();
+        watcher.UseDataFolder(FreshDataFolder());
+        watcher.FinishStartUp();
+        account.SetAccountName("Home");
+        account.SetServer("127.0.0.1");
+        account.SetUserName("u");
+        EXPECT_TRUE(account.SetPassword("p"));
+        account.m_nPort = port;
+    }
+
+    CRecordingHost host;
+    CMemoryProfileStore profile;
+    CScriptedDialer dialer;
+    CStillClock clock;
+    CMailWatcher watcher{host, profile, dialer, clock};
+    CPopAccounts& account = *watcher.NewAccount();
+};
+
 TEST(CheckWireTest, RefusedCommandsLeaveRequestsAndRecordsForTheNextCheck) {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
@@ -58,22 +80,12 @@ TEST(CheckWireTest, RefusedCommandsLeaveRequestsAndRecordsForTheNextCheck) {
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
 
-    CRecordingHost host;
-    CMemoryProfileStore profile;
-    CScriptedDialer dialer;
-    CStillClock clock;
-    CMailWatcher watcher(host, profile, dialer, clock);
-    watcher.LoadSettings();
-    watcher.UseDataFolder(FreshDataFolder());
-    watcher.FinishStartUp();
+    CWireWorld world(server.Port());
+    CRecordingHost& host = world.host;
+    CMailWatcher& watcher = world.watcher;
+    CPopAccounts& account = world.account;
     watcher.Settings().Progress = 0;
     watcher.Engine().AddToBlacklist("spam@bad.example");
-    CPopAccounts& account = *watcher.NewAccount();
-    account.SetAccountName("Home");
-    account.SetServer("127.0.0.1");
-    account.SetUserName("u");
-    ASSERT_TRUE(account.SetPassword("p"));
-    account.m_nPort = server.Port();
     Record(account, host, wanted, MI_DISPLAY_REQUESTED | MI_NO_AUTO_DOWNLOAD);
     Record(account, host, marked, MI_DELETE);
     Record(account, host, stale, MI_SEEN);
@@ -141,20 +153,10 @@ TEST(CheckWireTest, FailedLoginOrStatEndsTheMailboxAndKeepsItsRecords) {
         std::string error;
         ASSERT_TRUE(server.Start(error)) << error;
 
-        CRecordingHost host;
-        CMemoryProfileStore profile;
-        CScriptedDialer dialer;
-        CStillClock clock;
-        CMailWatcher watcher(host, profile, dialer, clock);
-        watcher.LoadSettings();
-        watcher.UseDataFolder(FreshDataFolder());
-        watcher.FinishStartUp();
-        CPopAccounts& account = *watcher.NewAccount();
-        account.SetAccountName("Home");
-        account.SetServer("127.0.0.1");
-        account.SetUserName("u");
-        ASSERT_TRUE(account.SetPassword("p"));
-        account.m_nPort = server.Port();
+        CWireWorld world(server.Port());
+        CRecordingHost& host = world.host;
+        CMailWatcher& watcher = world.watcher;
+        CPopAccounts& account = world.account;
         Record(account, host, CMail(), MI_SEEN);
 
         watcher.CheckAllMailboxes();

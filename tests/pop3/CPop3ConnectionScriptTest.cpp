@@ -49,6 +49,26 @@ bool LogIn(CClient& client, const CFakePop3Server& server, const std::string& us
     return client.m_pop3.Login("127.0.0.1", user, password, server.Port());
 }
 
+// The text FetchMessage gives for a mailbox of one message (listed at 10
+// bytes) whose RETR reply is `reply`; the whole session must go as scripted.
+std::string FetchedText(const std::string& reply) {
+    CFakePop3Server server;
+    LoggedIn(server)
+        .Reply("STAT\r\n", "+OK 1 10\r\n")
+        .Reply("LIST\r\n", "+OK\r\n1 10\r\n.\r\n")
+        .Reply("RETR 1\r\n", reply)
+        .Reply("QUIT\r\n", "+OK\r\n");
+    std::string error;
+    EXPECT_TRUE(server.Start(error)) << error;
+    CClient client;
+    EXPECT_TRUE(LogIn(client, server));
+    CRawMessage message;
+    EXPECT_TRUE(client.m_pop3.FetchMessage(1, message));
+    EXPECT_TRUE(client.m_pop3.Quit());
+    EXPECT_TRUE(server.Finish()) << server.Failure();
+    return message.Text();
+}
+
 // A port on 127.0.0.1 that refuses connections.
 int ClosedPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -389,19 +409,7 @@ TEST(Pop3ScriptTest, MessageLargerThanItsListedSizeIsReadWhole) {
     for (int i = 0; body.size() < 100000; ++i)
         body += "line " + std::to_string(i) + " of a message far larger than its listing\r\n";
     const std::string text = "Subject: big\r\n\r\n" + body;
-    CFakePop3Server server;
-    LoggedIn(server)
-        .Reply("STAT\r\n", "+OK 1 10\r\n")
-        .Reply("LIST\r\n", "+OK\r\n1 10\r\n.\r\n")
-        .Reply("RETR 1\r\n", "+OK 10 octets\r\n" + text + ".\r\n")
-        .Reply("QUIT\r\n", "+OK\r\n");
-    Start(server);
-    CClient client;
-    ASSERT_TRUE(LogIn(client, server));
-    CRawMessage message;
-    ASSERT_TRUE(client.m_pop3.FetchMessage(1, message));
-    EXPECT_EQ(message.Text(), text);
-    EXPECT_TRUE(client.m_pop3.Quit());
+    EXPECT_EQ(FetchedText("+OK 10 octets\r\n" + text + ".\r\n"), text);
 }
 
 TEST(Pop3ScriptTest, DotStuffedLinesKeepOneDot) {
@@ -411,20 +419,8 @@ TEST(Pop3ScriptTest, DotStuffedLinesKeepOneDot) {
         {"A: b\r\n\r\na..b\r\n.c\r\n", "A: b\r\n\r\na..b\r\n.c\r\n"},
         {"..A: b\r\n", ".A: b\r\n"},
     };
-    for (const auto& [wire, text] : cases) {
-        CFakePop3Server server;
-        LoggedIn(server)
-            .Reply("STAT\r\n", "+OK 1 10\r\n")
-            .Reply("LIST\r\n", "+OK\r\n1 10\r\n.\r\n")
-            .Reply("RETR 1\r\n", "+OK\r\n" + wire + ".\r\n")
-            .Reply("QUIT\r\n", "+OK\r\n");
-        Start(server);
-        CClient client;
-        ASSERT_TRUE(LogIn(client, server));
-        CRawMessage message;
-        ASSERT_TRUE(client.m_pop3.FetchMessage(1, message));
-        EXPECT_EQ(message.Text(), text);
-    }
+    for (const auto& [wire, text] : cases)
+        EXPECT_EQ(FetchedText("+OK\r\n" + wire + ".\r\n"), text);
 }
 
 TEST(Pop3ScriptTest, WireOrderOfATwoMessageCheck) {
