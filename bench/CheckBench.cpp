@@ -171,15 +171,14 @@ int main() {
     auto nothing = [] {};
     const auto [bareFresh, firstCheck] = BestOfPair(
         [&] { scanned = BareScan(server, "fresh", kNewMessages) && scanned; },
-        [&] { fresh.RemoveAllMessages(); },
-        [&] { watcher.CheckAccountCommand(freshCommand); });
+        [&] { fresh.RemoveAllMessages(); }, [&] { watcher.CheckAccountCommand(freshCommand); });
     const bool firstComplete = fresh.MessageCount() > 0 && fresh.m_bError == 0;
 
     watcher.CheckAccountCommand(knownCommand); // records every message once
     const int knownRecords = known.MessageCount();
-    const auto [bareKnown, recheck] = BestOfPair(
-        [&] { scanned = BareScan(server, "known", kKnownMessages) && scanned; }, nothing,
-        [&] { watcher.CheckAccountCommand(knownCommand); });
+    const auto [bareKnown, recheck] =
+        BestOfPair([&] { scanned = BareScan(server, "known", kKnownMessages) && scanned; }, nothing,
+                   [&] { watcher.CheckAccountCommand(knownCommand); });
     const bool recheckComplete = known.MessageCount() == knownRecords && known.m_bError == 0 &&
                                  watcher.State().m_nMailboxNew == 0;
 

@@ -20,7 +20,7 @@ public:
 
     // "Settings"
     std::int32_t FirstRun = 1;
-    std::string MailClient;            // value name "Mail Client"
+    std::string MailClient; // value name "Mail Client"
     std::int32_t LoadOnStartup = 1;
     std::int32_t CheckOnStartup = 0;
     std::int32_t PlaySound = 0;
@@ -70,8 +70,8 @@ public:
     std::int32_t LargeMsgCheck = 1;
     std::int32_t SmallMsgAction = 1;
     std::int32_t LargeMsgAction = 1;
-    std::uint32_t MinSize = 100;       // MinSizeHI << 16 | (MinSizeLO & 0xFFFF)
-    std::uint32_t MaxSize = 25000;     // MaxSizeHI << 16 | (MaxSizeLO & 0xFFFF)
+    std::uint32_t MinSize = 100;   // MinSizeHI << 16 | (MinSizeLO & 0xFFFF)
+    std::uint32_t MaxSize = 25000; // MaxSizeHI << 16 | (MaxSizeLO & 0xFFFF)
     std::int32_t AttachmentCheck = 1;
     std::int32_t AttachmentAction = 1;
     std::int32_t InvalidAction = 1;

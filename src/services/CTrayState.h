@@ -5,7 +5,7 @@
 // 159 checking, 157 error, 152/158 new mail, 156 mail waiting, 128 idle.
 struct CTrayState {
     int nImage = 128;
-    bool bFlash = false;       // alternate nImage and nFlashImage every 300 ms
+    bool bFlash = false; // alternate nImage and nFlashImage every 300 ms
     int nFlashImage = 0;
     bool bEnsureVisible = false; // add the icon again if it was removed
 

@@ -22,8 +22,8 @@ public:
     virtual void SetProgressStatus(const std::string& text) = 0;
 
     // The progress window as the check drives it.
-    virtual void ProgressReset() = 0;          // empty text, position 0, not cancelled
-    virtual void ProgressShow() = 0;           // show and give it the focus
+    virtual void ProgressReset() = 0; // empty text, position 0, not cancelled
+    virtual void ProgressShow() = 0;  // show and give it the focus
     virtual void ProgressHide() = 0;
     virtual void ProgressSetRange(int lower, int upper) = 0;
     virtual void ProgressSetStep(int step) = 0;
@@ -44,7 +44,8 @@ public:
     // Notification actions.
     virtual void PlaySoundFile(const std::string& file) = 0; // "" plays the bundled sound
     // Starts a program detached, without a shell; failures are not reported.
-    virtual void StartDetached(const std::string& program, const std::vector<std::string>& args) = 0;
+    virtual void StartDetached(const std::string& program,
+                               const std::vector<std::string>& args) = 0;
     virtual void ShowMainWindow() = 0;     // back from the tray and to the front
     virtual void MinimizeMainWindow() = 0; // minimising hides it into the tray
     virtual bool IsMainWindowVisible() const = 0;

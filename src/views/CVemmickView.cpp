@@ -17,8 +17,7 @@ CVemmickView::CVemmickView(QWidget* parent) : QTreeWidget(parent) {
     const int widths[Count] = {44, 44, 150, 150, 150, 170, 150, 60, 150};
     for (int column = 0; column < Count; ++column) {
         // The two icon columns fit their titles until they carry header images.
-        const int titleWidth =
-            header()->fontMetrics().horizontalAdvance(ColumnTitle(column)) + 16;
+        const int titleWidth = header()->fontMetrics().horizontalAdvance(ColumnTitle(column)) + 16;
         setColumnWidth(column, column <= Attachments ? std::max(widths[column], titleWidth)
                                                      : widths[column]);
         headerItem()->setToolTip(column, QString("Sort by: %1").arg(ColumnTitle(column)));

@@ -3,11 +3,16 @@
 namespace {
 const char* IconName(CMessageSink::Icon icon) {
     switch (icon) {
-    case CMessageSink::Icon::Stop: return "Stop";
-    case CMessageSink::Icon::Warning: return "Warning";
-    case CMessageSink::Icon::Question: return "Question";
-    case CMessageSink::Icon::Information: return "Information";
-    case CMessageSink::Icon::None: break;
+    case CMessageSink::Icon::Stop:
+        return "Stop";
+    case CMessageSink::Icon::Warning:
+        return "Warning";
+    case CMessageSink::Icon::Question:
+        return "Question";
+    case CMessageSink::Icon::Information:
+        return "Information";
+    case CMessageSink::Icon::None:
+        break;
     }
     return "None";
 }
@@ -59,9 +64,15 @@ void CRecordingHost::ProgressPump() {
     if (m_onPump)
         m_onPump();
 }
-void CRecordingHost::RefreshTreeAndList() { Record("RefreshTreeAndList"); }
-void CRecordingHost::Repaint() { Record("Repaint"); }
-void CRecordingHost::ApplySpamSettings() { Record("ApplySpamSettings"); }
+void CRecordingHost::RefreshTreeAndList() {
+    Record("RefreshTreeAndList");
+}
+void CRecordingHost::Repaint() {
+    Record("Repaint");
+}
+void CRecordingHost::ApplySpamSettings() {
+    Record("ApplySpamSettings");
+}
 void CRecordingHost::ApplyTrayState(const CTrayState& state) {
     m_trayState = state;
     std::string line = "ApplyTrayState " + std::to_string(state.nImage);
@@ -71,7 +82,9 @@ void CRecordingHost::ApplyTrayState(const CTrayState& state) {
         line += " visible";
     Record(line);
 }
-void CRecordingHost::PlaySoundFile(const std::string& file) { Record("PlaySoundFile " + file); }
+void CRecordingHost::PlaySoundFile(const std::string& file) {
+    Record("PlaySoundFile " + file);
+}
 void CRecordingHost::StartDetached(const std::string& program,
                                    const std::vector<std::string>& args) {
     std::string line = "StartDetached " + program;
