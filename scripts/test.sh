@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
-jobs=$(nproc)
+jobs=${TARNWICK_JOBS:-$(nproc)}
 
 echo "== Formatting (clang-format)"
 git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
