@@ -3,6 +3,7 @@
 #include <array>
 
 #include "CFilterEngine.h"
+#include "records/CMessageInfo.h"
 
 namespace {
 
@@ -106,4 +107,20 @@ std::string CSpamDryRun::ServerText(std::string_view bytes) {
         text += bytes[i];
     }
     return text;
+}
+
+std::string CSpamDryRun::RecordHeader(const CMessageInfo& record) {
+    std::string header;
+    auto line = [&header](const char* name, const std::string& value) {
+        if (!value.empty())
+            header += std::string(name) + ": " + value + "\r\n";
+    };
+    line("From", record.GetFrom());
+    line("To", record.GetTo());
+    line("Subject", record.GetSubject());
+    line("Date", record.GetDate());
+    line("Reply-To", record.GetReplyTo());
+    if (record.HasFlag(MI_ATTACHMENT))
+        header += "Content-Type: multipart/mixed\r\n";
+    return header + "\r\n";
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 class CFilterEngine;
+class CMessageInfo;
 class CRawMessage;
 
 // What the spam check would decide about a message with the rules and
@@ -31,6 +32,11 @@ public:
     // A header as a file or the clipboard holds it, in the form a POP3
     // server sends it: bare LF line ends become CR LF; CR LF stays.
     static std::string ServerText(std::string_view bytes);
+    // A header for a message record: its From, To, Subject, Date and
+    // Reply-To lines as the check stored them, and a multipart Content-Type
+    // line when it has attachments. Other header lines are not kept in a
+    // record, so header rules on them cannot match.
+    static std::string RecordHeader(const CMessageInfo& record);
     // The built-in test that a reason names, or "" for a reason of a rule.
     static std::string TestOfReason(std::string_view reason);
 };

@@ -13,6 +13,7 @@
 #include "filter/CSpamDryRun.h"
 #include "filter/CSpamSettingsForm.h"
 #include "pop3/CRawMessage.h"
+#include "records/CMessageInfo.h"
 #include "services/CSettings.h"
 
 using filtertest::FreshDataFolder;
@@ -389,4 +390,19 @@ TEST(SpamDryRun, ServerTextEndsLinesWithCrLf) {
     EXPECT_EQ(CSpamDryRun::ServerText("a\nb\r\nc\n"), "a\r\nb\r\nc\r\n");
     EXPECT_EQ(CSpamDryRun::ServerText("\n\n"), "\r\n\r\n");
     EXPECT_EQ(CSpamDryRun::ServerText(""), "");
+}
+
+TEST(SpamDryRun, RecordHeaderHoldsTheStoredValues) {
+    CMessageInfo record;
+    record.SetFrom("Spam <spam@junk.org>");
+    record.SetSubject("Cheap");
+    record.m_dwFlags = MI_ATTACHMENT;
+    EXPECT_EQ(
+        CSpamDryRun::RecordHeader(record),
+        "From: Spam <spam@junk.org>\r\nSubject: Cheap\r\nContent-Type: multipart/mixed\r\n\r\n");
+    CSettings settings;
+    CFilterEngine engine(settings);
+    CRawMessage message;
+    message.SetText(CSpamDryRun::RecordHeader(record));
+    EXPECT_EQ(CSpamDryRun::Run(engine, message, 5000).strDecidedBy, "Attachments");
 }
