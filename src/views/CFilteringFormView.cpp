@@ -230,8 +230,10 @@ void CFilteringFormView::Connect() {
     connect(m_pMaxSize, &QLineEdit::editingFinished, this,
             [this] { TakeSize(m_pMaxSize, "If the email is larger than", m_values.nMaxSize); });
     connect(m_pEdit, &QPushButton::clicked, this, [this] { SetEditMode(!m_bEditMode); });
-    connect(m_pEditor->document(), &QTextDocument::contentsChanged, &m_countTimer,
-            qOverload<>(&QTimer::start));
+    connect(m_pEditor->document(), &QTextDocument::contentsChanged, this, [this] {
+        m_bEdited = true;
+        m_countTimer.start();
+    });
     connect(m_pEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         EditMenu()->popup(m_pEditor->viewport()->mapToGlobal(pos));
     });
@@ -255,7 +257,7 @@ void CFilteringFormView::ApplySettings() {
     const std::string folder = m_watcher.DataFolder();
     if (CBlacklistEdit::Apply(engine, folder, EditorBytes(), m_watcher.Host())) {
         m_strLoaded = engine.m_strBlacklist;
-        m_pEditor->document()->setModified(false);
+        m_bEdited = false;
     }
 }
 
@@ -267,7 +269,7 @@ void CFilteringFormView::LoadEditor() {
     m_bEditorLatin1 = !load.strText.empty() && text.toUtf8().toStdString() != load.strText;
     text.replace("\r\n", "\n");
     m_pEditor->setPlainText(text);
-    m_pEditor->document()->setModified(false);
+    m_bEdited = false;
     const bool unreadable = m_eLoad == CBlacklistEdit::State::Unreadable;
     m_pLoadProblem->setVisible(unreadable);
     if (unreadable)
@@ -281,7 +283,7 @@ void CFilteringFormView::LoadEditor() {
 
 std::string CFilteringFormView::EditorBytes() const {
     // Untouched text goes back byte for byte.
-    if (!m_pEditor->document()->isModified())
+    if (!m_bEdited)
         return m_strLoaded;
     const QString text = m_pEditor->toPlainText();
     if (m_bEditorLatin1) {

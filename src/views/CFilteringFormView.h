@@ -78,6 +78,8 @@ private:
     CSpamSettingsForm::CValues m_values;
     bool m_bEditMode = false;
     bool m_bEditorLatin1 = false;
+    // The editor's text differs from what was loaded or last saved.
+    bool m_bEdited = false;
     CBlacklistEdit::State m_eLoad = CBlacklistEdit::State::Missing;
     std::string m_strLoaded;
     QTimer m_countTimer;
