@@ -28,7 +28,7 @@ public:
 // and every call is recorded.
 class CScriptedDialer : public CDialer {
 public:
-    bool Available() const override { return true; }
+    bool Available() const override { return m_bAvailable; }
     std::vector<std::string> Entries() override { return {"Modem"}; }
     bool Dial(const std::string& entry, std::string& error) override {
         m_arrCalls.push_back("Dial " + entry);
@@ -47,6 +47,7 @@ public:
         return m_bUp ? std::vector<std::string>{"Modem"} : std::vector<std::string>{};
     }
 
+    bool m_bAvailable = true;
     bool m_bDialSucceeds = true;
     bool m_bUp = false;
     std::string m_strDialError = "No carrier";
