@@ -58,7 +58,7 @@ protected:
     CRecordingHost m_host;
     CMemoryProfileStore m_profile;
     CScriptedDialer m_dialer;
-    CStillClock m_clock;
+    CFakeClock m_clock;
     CMailWatcher m_watcher{m_host, m_profile, m_dialer, m_clock};
 };
 

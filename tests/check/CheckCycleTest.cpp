@@ -78,7 +78,7 @@ TEST_F(CheckCycleTest, NewMailIsReportedOnceAndKnownMailIsNot) {
     // The second check meets only known messages.
     m_pWatcher->Notifier().ReportDismissed();
     m_host.ClearCalls();
-    m_clock.m_now += 61;
+    m_clock.Advance(61);
     m_pWatcher->CheckAll();
 
     EXPECT_EQ(state.m_strCheckReport, "Message Report - November 27, 2002 14:04:06\r\n\r\n");

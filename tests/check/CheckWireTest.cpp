@@ -47,7 +47,7 @@ struct CWireWorld {
     CRecordingHost host;
     CMemoryProfileStore profile;
     CScriptedDialer dialer;
-    CStillClock clock;
+    CFakeClock clock;
     CMailWatcher watcher{host, profile, dialer, clock};
     CPopAccounts& account = *watcher.NewAccount();
 };

@@ -31,7 +31,7 @@ protected:
     CRecordingHost m_host;
     CMemoryProfileStore m_profile;
     CScriptedDialer m_dialer;
-    CStillClock m_clock;
+    CFakeClock m_clock;
 };
 
 TEST_F(WatcherStartUpTest, StartUpLoadsSettingsDataAndFiltersFromTheDataFolder) {
