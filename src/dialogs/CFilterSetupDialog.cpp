@@ -38,13 +38,19 @@ QPixmap FriendsPicture() {
 
 } // namespace
 
-CFilterSetupDialog::CFilterSetupDialog(const CFilterEngine& engine, CRuleListKind kind,
+CFilterSetupDialog::CFilterSetupDialog(const CFilterEngine& engine, FilterList kind,
                                        const QString& listName, const CFilterElement& rule,
                                        QWidget* parent)
-    : QDialog(parent), m_engine(engine), m_eKind(kind) {
+    : QDialog(parent), m_eKind(kind) {
     setObjectName("filterSetupDialog");
     setWindowTitle("Filter Setup");
-    m_loaded = CRuleSetup::Load(engine, kind, rule);
+    m_loaded.nCondition = rule.m_nCondition;
+    m_loaded.nAction = rule.m_nAction;
+    m_loaded.bCaseMatters = rule.m_bCaseMatters != 0;
+    m_loaded.nAddressPart = rule.m_nAddressPart;
+    m_loaded.strHeader =
+        CRuleValidation::HasHeader(kind) ? engine.HeaderName(rule.m_nHeader, &rule) : "";
+    m_loaded.strValue = rule.m_strValue;
     m_strLoadedValue = Text::FromBytes(m_loaded.strValue);
     m_strLoadedHeader = Text::FromBytes(m_loaded.strHeader);
 
@@ -95,7 +101,11 @@ CFilterSetupDialog::CFilterSetupDialog(const CFilterEngine& engine, CRuleListKin
     layout->setColumnStretch(1, 1);
 
     // The conditions in order, the second selected until the rule's own is found.
-    for (std::int32_t condition : CRuleSetup::Conditions(kind, rule.m_nCondition))
+    std::vector<std::int32_t> conditions = CRuleValidation::OfferedConditions(kind);
+    const bool named = rule.m_nCondition >= FC_CONTAINS && rule.m_nCondition <= FC_IS_MISSING;
+    if (named && !CRuleValidation::IsOffered(kind, rule.m_nCondition))
+        conditions.push_back(rule.m_nCondition);
+    for (std::int32_t condition : conditions)
         m_pCondition->addItem(QString::fromStdString(engine.ConditionName(condition)), condition);
     m_pCondition->setCurrentIndex(m_pCondition->count() > 1 ? 1 : 0);
     for (int action = 0; action < 3; ++action)
@@ -104,13 +114,13 @@ CFilterSetupDialog::CFilterSetupDialog(const CFilterEngine& engine, CRuleListKin
     SelectByData(m_pAction, rule.m_nAction);
     SelectByData(m_pCondition, rule.m_nCondition);
 
-    if (CRuleSetup::AddressPartShown(kind)) {
+    if (CRuleValidation::HasAddressPart(kind)) {
         m_pAddressPart->addItem("Email Address", AP_EMAIL_ADDRESS);
         m_pAddressPart->addItem("Domain Name", AP_DOMAIN_NAME);
         const int part = rule.m_nAddressPart;
         m_pAddressPart->setCurrentIndex(part == 0 || part == 1 ? part : -1);
     }
-    if (CRuleSetup::HeaderShown(kind)) {
+    if (CRuleValidation::HasHeader(kind)) {
         for (std::string_view name : CFilterTables::kHeaderNames)
             m_pHeader->addItem(QString::fromUtf8(name.data(), qsizetype(name.size())));
         if (rule.m_nHeader == -1 || rule.m_nHeader >= m_pHeader->count())
@@ -118,12 +128,12 @@ CFilterSetupDialog::CFilterSetupDialog(const CFilterEngine& engine, CRuleListKin
         else
             m_pHeader->setCurrentIndex(rule.m_nHeader);
     }
-    m_pAddressPart->setVisible(CRuleSetup::AddressPartShown(kind));
-    m_pHeader->setVisible(CRuleSetup::HeaderShown(kind));
-    m_pAction->setVisible(CRuleSetup::ActionShown(kind));
-    m_pActionLabel->setVisible(CRuleSetup::ActionShown(kind));
-    m_pPicture->setVisible(CRuleSetup::PictureShown(kind));
-    if (!CRuleSetup::AddressPartShown(kind) && !CRuleSetup::HeaderShown(kind)) {
+    m_pAddressPart->setVisible(CRuleValidation::HasAddressPart(kind));
+    m_pHeader->setVisible(CRuleValidation::HasHeader(kind));
+    m_pAction->setVisible(CRuleValidation::HasAction(kind));
+    m_pActionLabel->setVisible(CRuleValidation::HasAction(kind));
+    m_pPicture->setVisible((kind == FilterList::Friends));
+    if (!CRuleValidation::HasAddressPart(kind) && !CRuleValidation::HasHeader(kind)) {
         // Subject: the condition takes the whole row.
         layout->removeWidget(m_pCondition);
         layout->addWidget(m_pCondition, 1, 0, 1, 2);
@@ -144,13 +154,13 @@ void CFilterSetupDialog::SelectByData(QComboBox* box, int data) {
 }
 
 void CFilterSetupDialog::ApplyConditionRule() {
-    const bool compares = CRuleSetup::ComparesText(m_pCondition->currentData().toInt());
+    const bool compares = CRuleValidation::ComparesText(m_pCondition->currentData().toInt());
     m_pValue->setVisible(compares);
     m_pCase->setVisible(compares);
 }
 
-CRuleSetup::CFields CFilterSetupDialog::Fields() const {
-    CRuleSetup::CFields fields;
+CRuleEntry CFilterSetupDialog::Entry() const {
+    CRuleEntry fields;
     fields.nCondition = m_pCondition->currentData().toInt();
     fields.nAction =
         m_pAction->currentIndex() >= 0 ? m_pAction->currentData().toInt() : m_loaded.nAction;
@@ -165,7 +175,7 @@ CRuleSetup::CFields CFilterSetupDialog::Fields() const {
 }
 
 void CFilterSetupDialog::accept() {
-    const std::string refusal = CRuleSetup::Refusal(m_engine, m_eKind, Fields());
+    const std::string refusal = CRuleValidation::Refusal(m_eKind, Entry());
     if (!refusal.empty()) {
         CMessageBox::Show(this, QString::fromStdString(refusal), CMessageSink::Icon::Warning);
         return;

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "filter/CRuleSetup.h"
+#include "filter/CRuleValidation.h"
 
 class CFilterElement;
 class CFilterEngine;
@@ -12,20 +12,24 @@ class QLabel;
 class QLineEdit;
 
 // Dialog 171 "Filter Setup": edits one rule of a list. It opens with the
-// rule's values and the controls of the list kind; OK refuses a blank friend
-// (and a blank header name) with a message and stays open. What it gives
-// back (Fields) is stored into the rule by CRuleSetup::Store.
+// rule's values and the controls of the list kind; OK refuses what
+// CRuleValidation refuses (a blank friend, a blank header name) with a
+// message and stays open. What it gives back (Entry) is stored into the rule
+// by CRuleValidation::Store.
+//
+// A rule read from a file may hold a condition its list does not offer: that
+// one is offered too, at the end, so that OK never changes it unasked.
 //
 // Texts the user did not touch come back with the rule's own bytes, so that
 // opening and confirming never changes a value that is not valid UTF-8.
 class CFilterSetupDialog : public QDialog {
     Q_OBJECT
 public:
-    CFilterSetupDialog(const CFilterEngine& engine, CRuleListKind kind, const QString& listName,
+    CFilterSetupDialog(const CFilterEngine& engine, FilterList kind, const QString& listName,
                        const CFilterElement& rule, QWidget* parent = nullptr);
 
     // The controls' values; valid after OK.
-    CRuleSetup::CFields Fields() const;
+    CRuleEntry Entry() const;
 
     void accept() override;
 
@@ -44,9 +48,8 @@ private:
     void ApplyConditionRule();
     static void SelectByData(QComboBox* box, int data);
 
-    const CFilterEngine& m_engine;
-    CRuleListKind m_eKind;
-    CRuleSetup::CFields m_loaded;
+    FilterList m_eKind;
+    CRuleEntry m_loaded;
     QString m_strLoadedValue;
     QString m_strLoadedHeader;
     QLabel* m_pIf = nullptr;

@@ -2,41 +2,41 @@
 
 #include "CFilterEngine.h"
 
-std::vector<CFilterColumns::CColumn> CFilterColumns::Columns(CRuleListKind kind) {
+std::vector<CFilterColumns::CColumn> CFilterColumns::Columns(FilterList kind) {
     // The picture column has no width of its own in the layout; it is as
     // wide as a comparison text needs.
     constexpr int kIconWidth = 150;
     std::vector<CColumn> columns{{Field::Icon, "Icon", kIconWidth}};
     switch (kind) {
-    case CRuleListKind::Subject:
+    case FilterList::Subject:
         break;
-    case CRuleListKind::Sender:
+    case FilterList::Sender:
         columns.push_back({Field::What, "Address/Domain", 100});
         break;
-    case CRuleListKind::Header:
+    case FilterList::Header:
         columns.push_back({Field::What, "Header", 100});
         break;
-    case CRuleListKind::Friends:
+    case FilterList::Friends:
         columns.push_back({Field::What, "What", 100});
         break;
     }
     columns.push_back({Field::Condition, "Condition", 150});
     columns.push_back({Field::Matches, "Matches", 150});
     columns.push_back({Field::Case, "Case", 60});
-    if (kind != CRuleListKind::Friends)
+    if (kind != FilterList::Friends)
         columns.push_back({Field::Action, "Action", 80});
     columns.push_back({Field::Hits, "Hits", 60});
     return columns;
 }
 
-std::string CFilterColumns::CellText(const CFilterEngine& engine, CRuleListKind kind, Field field,
+std::string CFilterColumns::CellText(const CFilterEngine& engine, FilterList kind, Field field,
                                      const CFilterElement& rule) {
     switch (field) {
     case Field::Icon:
     case Field::Matches:
         return rule.m_strValue;
     case Field::What:
-        if (kind == CRuleListKind::Header)
+        if (kind == FilterList::Header)
             return engine.HeaderName(rule.m_nHeader, &rule);
         return engine.AddressPartName(rule.m_nAddressPart);
     case Field::Condition:
@@ -51,8 +51,8 @@ std::string CFilterColumns::CellText(const CFilterEngine& engine, CRuleListKind 
     return {};
 }
 
-int CFilterColumns::ImageIndex(CRuleListKind kind, const CFilterElement& rule) {
-    if (kind == CRuleListKind::Friends)
+int CFilterColumns::ImageIndex(FilterList kind, const CFilterElement& rule) {
+    if (kind == FilterList::Friends)
         return 1;
     if (rule.m_nAction < FA_ACCEPT || rule.m_nAction > FA_DELETE)
         return 0;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "CRuleListKind.h"
+#include "CRuleValidation.h"
 
 class CFilterElement;
 class CFilterEngine;
@@ -23,13 +23,13 @@ public:
     };
 
     // The columns of the kind, in column order.
-    static std::vector<CColumn> Columns(CRuleListKind kind);
-    static bool IconShown(CRuleListKind kind) { return kind != CRuleListKind::Friends; }
+    static std::vector<CColumn> Columns(FilterList kind);
+    static bool IconShown(FilterList kind) { return kind != FilterList::Friends; }
     // The cell text of one field of a rule, with the engine's name tables.
-    static std::string CellText(const CFilterEngine& engine, CRuleListKind kind, Field field,
+    static std::string CellText(const CFilterEngine& engine, FilterList kind, Field field,
                                 const CFilterElement& rule);
     // The picture of the rule's action: 1 tick (accept), 2 question mark
     // (query), 3 cross (delete); 0, a blank, for an action outside the table.
     // Friends always show the tick.
-    static int ImageIndex(CRuleListKind kind, const CFilterElement& rule);
+    static int ImageIndex(FilterList kind, const CFilterElement& rule);
 };

@@ -31,7 +31,7 @@ CFilterListModel::CFilterListModel(const CFilterEngine& engine, QObject* parent)
     m_arrColumns = CFilterColumns::Columns(m_eKind);
 }
 
-void CFilterListModel::SetList(CRuleListKind kind, CRuleList* list) {
+void CFilterListModel::SetList(FilterList kind, CRuleList* list) {
     const bool newKind = kind != m_eKind || m_arrColumns.empty();
     m_eKind = kind;
     m_pList = list;

@@ -18,7 +18,7 @@ public:
     explicit CFilterListModel(const CFilterEngine& engine, QObject* parent = nullptr);
 
     // Shows the list (nullptr: none). The columns follow the kind.
-    void SetList(CRuleListKind kind, CRuleList* list);
+    void SetList(FilterList kind, CRuleList* list);
     // The columns of the current kind, from nothing.
     void FillColumns();
     // Every row again from the list.
@@ -28,7 +28,7 @@ public:
     // Removes the rule of the row from the list, and the row.
     void RemoveRow(CFilterEngine& engine, int row);
 
-    CRuleListKind Kind() const { return m_eKind; }
+    FilterList Kind() const { return m_eKind; }
     CRuleList* List() const { return m_pList; }
     const std::vector<CFilterColumns::CColumn>& ColumnList() const { return m_arrColumns; }
 
@@ -39,7 +39,7 @@ public:
 
 private:
     const CFilterEngine& m_engine;
-    CRuleListKind m_eKind = CRuleListKind::Subject;
+    FilterList m_eKind = FilterList::Subject;
     CRuleList* m_pList = nullptr;
     int m_nRows = 0;
     std::vector<CFilterColumns::CColumn> m_arrColumns;

@@ -12,15 +12,15 @@
 
 namespace {
 
-CRuleList* ListOfKind(CFilterEngine& engine, CRuleListKind kind) {
+CRuleList* ListOfKind(CFilterEngine& engine, FilterList kind) {
     switch (kind) {
-    case CRuleListKind::Subject:
+    case FilterList::Subject:
         return &engine.m_arrSubject;
-    case CRuleListKind::Sender:
+    case FilterList::Sender:
         return &engine.m_arrSender;
-    case CRuleListKind::Header:
+    case FilterList::Header:
         return &engine.m_arrHeader;
-    case CRuleListKind::Friends:
+    case FilterList::Friends:
         return &engine.m_arrFriend;
     }
     return nullptr;
@@ -57,13 +57,13 @@ CFilterView::CFilterView(CMailWatcher& watcher, QWidget* parent)
 CFilterView::~CFilterView() = default;
 
 void CFilterView::ShowFilterList(const QString& name) {
-    CRuleListKind kind = CRuleListKind::Subject;
+    FilterList kind = FilterList::Subject;
     if (name == "Sender")
-        kind = CRuleListKind::Sender;
+        kind = FilterList::Sender;
     else if (name == "Header")
-        kind = CRuleListKind::Header;
+        kind = FilterList::Header;
     else if (name == "Friends")
-        kind = CRuleListKind::Friends;
+        kind = FilterList::Friends;
     m_strListName = name;
     const bool changed = m_nKind != int(kind);
     m_nKind = int(kind);
@@ -100,11 +100,11 @@ int CFilterView::RunDialog(QDialog& dialog) {
 bool CFilterView::EditRule(CFilterElement& rule) {
     if (m_nKind < 0)
         return false;
-    const auto kind = CRuleListKind(m_nKind);
+    const auto kind = FilterList(m_nKind);
     CFilterSetupDialog dialog(m_watcher.Engine(), kind, m_strListName, rule, this);
     if (RunDialog(dialog) != QDialog::Accepted)
         return false;
-    CRuleSetup::Store(m_watcher.Engine(), kind, dialog.Fields(), rule);
+    CRuleValidation::Store(kind, dialog.Entry(), rule);
     m_watcher.SaveFilters();
     return true;
 }

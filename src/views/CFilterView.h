@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "CCommandTarget.h"
-#include "filter/CRuleListKind.h"
+#include "filter/CRuleValidation.h"
 
 class CFilterElement;
 class CFilterListModel;
@@ -30,7 +30,7 @@ public:
     // Shows the list the tree node names: "Subject", "Sender", "Header" or
     // "Friends". The columns are rebuilt only when the kind changes.
     void ShowFilterList(const QString& name);
-    // -1 before the first list is shown, else the CRuleListKind.
+    // -1 before the first list is shown, else the FilterList.
     int ListKind() const { return m_nKind; }
     QString ListName() const { return m_strListName; }
     CFilterListModel* Model() const { return m_pModel; }

@@ -9,7 +9,6 @@
 #include "filter/CBlacklistEdit.h"
 #include "filter/CFilterColumns.h"
 #include "filter/CFilterEngine.h"
-#include "filter/CRuleSetup.h"
 #include "filter/CSpamDryRun.h"
 #include "filter/CSpamSettingsForm.h"
 #include "pop3/CRawMessage.h"
@@ -22,7 +21,7 @@ using filtertest::WriteBytes;
 
 namespace {
 
-std::vector<std::string> Titles(CRuleListKind kind) {
+std::vector<std::string> Titles(FilterList kind) {
     std::vector<std::string> titles;
     for (const auto& column : CFilterColumns::Columns(kind))
         titles.push_back(column.strTitle + " " + std::to_string(column.nWidth));
@@ -39,16 +38,16 @@ CRawMessage Message(const std::string& header) {
 
 TEST(FilterColumns, EachListKindHasItsColumns) {
     using V = std::vector<std::string>;
-    EXPECT_EQ(Titles(CRuleListKind::Subject),
+    EXPECT_EQ(Titles(FilterList::Subject),
               (V{"Icon 150", "Condition 150", "Matches 150", "Case 60", "Action 80", "Hits 60"}));
-    EXPECT_EQ(Titles(CRuleListKind::Sender), (V{"Icon 150", "Address/Domain 100", "Condition 150",
-                                                "Matches 150", "Case 60", "Action 80", "Hits 60"}));
-    EXPECT_EQ(Titles(CRuleListKind::Header), (V{"Icon 150", "Header 100", "Condition 150",
-                                                "Matches 150", "Case 60", "Action 80", "Hits 60"}));
-    EXPECT_EQ(Titles(CRuleListKind::Friends),
+    EXPECT_EQ(Titles(FilterList::Sender), (V{"Icon 150", "Address/Domain 100", "Condition 150",
+                                             "Matches 150", "Case 60", "Action 80", "Hits 60"}));
+    EXPECT_EQ(Titles(FilterList::Header), (V{"Icon 150", "Header 100", "Condition 150",
+                                             "Matches 150", "Case 60", "Action 80", "Hits 60"}));
+    EXPECT_EQ(Titles(FilterList::Friends),
               (V{"Icon 150", "What 100", "Condition 150", "Matches 150", "Case 60", "Hits 60"}));
-    EXPECT_FALSE(CFilterColumns::IconShown(CRuleListKind::Friends));
-    EXPECT_TRUE(CFilterColumns::IconShown(CRuleListKind::Header));
+    EXPECT_FALSE(CFilterColumns::IconShown(FilterList::Friends));
+    EXPECT_TRUE(CFilterColumns::IconShown(FilterList::Header));
 }
 
 TEST(FilterColumns, CellsUseTheNameTables) {
@@ -64,157 +63,29 @@ TEST(FilterColumns, CellsUseTheNameTables) {
     rule.m_bCaseMatters = 1;
     rule.m_strValue = "cheap";
     using F = CFilterColumns::Field;
-    auto cell = [&](CRuleListKind kind, F field) {
+    auto cell = [&](FilterList kind, F field) {
         return CFilterColumns::CellText(engine, kind, field, rule);
     };
-    EXPECT_EQ(cell(CRuleListKind::Header, F::What), "X-Custom");
-    EXPECT_EQ(cell(CRuleListKind::Sender, F::What), "Domain Name");
-    EXPECT_EQ(cell(CRuleListKind::Friends, F::What), "Domain Name");
-    EXPECT_EQ(cell(CRuleListKind::Subject, F::Condition), "Starts with");
-    EXPECT_EQ(cell(CRuleListKind::Subject, F::Matches), "cheap");
-    EXPECT_EQ(cell(CRuleListKind::Subject, F::Icon), "cheap");
-    EXPECT_EQ(cell(CRuleListKind::Subject, F::Case), "Yes");
-    EXPECT_EQ(cell(CRuleListKind::Subject, F::Action), "Query");
-    EXPECT_EQ(cell(CRuleListKind::Subject, F::Hits), "42");
+    EXPECT_EQ(cell(FilterList::Header, F::What), "X-Custom");
+    EXPECT_EQ(cell(FilterList::Sender, F::What), "Domain Name");
+    EXPECT_EQ(cell(FilterList::Friends, F::What), "Domain Name");
+    EXPECT_EQ(cell(FilterList::Subject, F::Condition), "Starts with");
+    EXPECT_EQ(cell(FilterList::Subject, F::Matches), "cheap");
+    EXPECT_EQ(cell(FilterList::Subject, F::Icon), "cheap");
+    EXPECT_EQ(cell(FilterList::Subject, F::Case), "Yes");
+    EXPECT_EQ(cell(FilterList::Subject, F::Action), "Query");
+    EXPECT_EQ(cell(FilterList::Subject, F::Hits), "42");
     rule.m_nHeader = 25;
     rule.m_bCaseMatters = 0;
-    EXPECT_EQ(cell(CRuleListKind::Header, F::What), "X-Mailer");
-    EXPECT_EQ(cell(CRuleListKind::Header, F::Case), "No");
+    EXPECT_EQ(cell(FilterList::Header, F::What), "X-Mailer");
+    EXPECT_EQ(cell(FilterList::Header, F::Case), "No");
 
     const std::pair<std::int32_t, int> images[] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {-1, 0}};
     for (const auto& [action, image] : images) {
         rule.m_nAction = action;
-        EXPECT_EQ(CFilterColumns::ImageIndex(CRuleListKind::Subject, rule), image) << action;
-        EXPECT_EQ(CFilterColumns::ImageIndex(CRuleListKind::Friends, rule), 1) << action;
+        EXPECT_EQ(CFilterColumns::ImageIndex(FilterList::Subject, rule), image) << action;
+        EXPECT_EQ(CFilterColumns::ImageIndex(FilterList::Friends, rule), 1) << action;
     }
-}
-
-TEST(RuleSetup, OfferedConditionsByList) {
-    using V = std::vector<std::int32_t>;
-    EXPECT_EQ(CRuleSetup::Conditions(CRuleListKind::Friends, FC_CONTAINS), (V{4, 1}));
-    EXPECT_EQ(CRuleSetup::Conditions(CRuleListKind::Subject, FC_CONTAINS),
-              (V{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
-    EXPECT_EQ(CRuleSetup::Conditions(CRuleListKind::Sender, FC_CONTAINS),
-              CRuleSetup::Conditions(CRuleListKind::Subject, FC_CONTAINS));
-    EXPECT_EQ(CRuleSetup::Conditions(CRuleListKind::Header, FC_IS_MISSING).size(), 15u);
-    // A condition a file gave the rule stays offered; numbers without a name are not.
-    EXPECT_EQ(CRuleSetup::Conditions(CRuleListKind::Friends, FC_STARTS_WITH), (V{4, 1, 6}));
-    EXPECT_EQ(CRuleSetup::Conditions(CRuleListKind::Subject, FC_IS_PRESENT).back(), 14);
-    EXPECT_EQ(CRuleSetup::Conditions(CRuleListKind::Friends, 99), (V{4, 1}));
-}
-
-TEST(RuleSetup, ControlsShownByListAndCondition) {
-    struct Case {
-        CRuleListKind kind;
-        bool address, header, action, picture;
-    };
-    const Case cases[] = {{CRuleListKind::Subject, false, false, true, false},
-                          {CRuleListKind::Sender, true, false, true, false},
-                          {CRuleListKind::Header, false, true, true, false},
-                          {CRuleListKind::Friends, true, false, false, true}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(CRuleSetup::AddressPartShown(c.kind), c.address) << int(c.kind);
-        EXPECT_EQ(CRuleSetup::HeaderShown(c.kind), c.header) << int(c.kind);
-        EXPECT_EQ(CRuleSetup::ActionShown(c.kind), c.action) << int(c.kind);
-        EXPECT_EQ(CRuleSetup::PictureShown(c.kind), c.picture) << int(c.kind);
-    }
-    for (std::int32_t condition = 1; condition <= 15; ++condition)
-        EXPECT_EQ(CRuleSetup::ComparesText(condition), condition < 10) << condition;
-}
-
-TEST(RuleSetup, OkStoresWhatTheListNeeds) {
-    CSettings settings;
-    CFilterEngine engine(settings);
-    struct Case {
-        const char* label;
-        CRuleListKind kind;
-        CRuleSetup::CFields fields;
-        std::int32_t header;
-        std::string headerName, value;
-        std::int32_t part;
-    };
-    const Case cases[] = {
-        {"header from the table",
-         CRuleListKind::Header,
-         {1, 2, true, 1, "X-Mailer", "Mutt"},
-         25,
-         "",
-         "Mutt",
-         AP_EMAIL_ADDRESS},
-        {"typed header trimmed",
-         CRuleListKind::Header,
-         {1, 2, false, 1, " X-Custom ", "a"},
-         -1,
-         "X-Custom",
-         "a",
-         AP_EMAIL_ADDRESS},
-        {"header letter case counts",
-         CRuleListKind::Header,
-         {1, 0, false, 0, "x-mailer", "a"},
-         -1,
-         "x-mailer",
-         "a",
-         AP_EMAIL_ADDRESS},
-        {"is blank drops the hidden text",
-         CRuleListKind::Subject,
-         {FC_IS_BLANK, 1, true, 0, "", "still typed"},
-         0,
-         "",
-         "",
-         AP_EMAIL_ADDRESS},
-        {"is missing drops the text",
-         CRuleListKind::Header,
-         {FC_IS_MISSING, 1, false, 0, "Date", "x"},
-         4,
-         "",
-         "",
-         AP_EMAIL_ADDRESS},
-        {"sender keeps the address part",
-         CRuleListKind::Sender,
-         {4, 0, false, 1, "", "x.org"},
-         0,
-         "",
-         "x.org",
-         AP_DOMAIN_NAME},
-    };
-    for (const Case& c : cases) {
-        CFilterElement rule;
-        CRuleSetup::Store(engine, c.kind, c.fields, rule);
-        EXPECT_EQ(rule.m_nCondition, c.fields.nCondition) << c.label;
-        EXPECT_EQ(rule.m_nAction, c.fields.nAction) << c.label;
-        EXPECT_EQ(rule.m_bCaseMatters, c.fields.bCaseMatters ? 1 : 0) << c.label;
-        EXPECT_EQ(rule.m_nHeader, c.header) << c.label;
-        EXPECT_EQ(rule.m_strHeader, c.headerName) << c.label;
-        EXPECT_EQ(rule.m_strValue, c.value) << c.label;
-        EXPECT_EQ(rule.m_nAddressPart, c.part) << c.label;
-        // What the dialog opens with again is what it stored.
-        const CRuleSetup::CFields again = CRuleSetup::Load(engine, c.kind, rule);
-        EXPECT_EQ(again.strValue, c.value) << c.label;
-        if (c.kind == CRuleListKind::Header) {
-            EXPECT_EQ(again.strHeader, c.header == -1 ? c.headerName : c.fields.strHeader)
-                << c.label;
-        }
-    }
-}
-
-TEST(RuleSetup, RefusesABlankFriendAndABlankHeaderName) {
-    CSettings settings;
-    CFilterEngine engine(settings);
-    CRuleSetup::CFields fields;
-    EXPECT_EQ(CRuleSetup::Refusal(engine, CRuleListKind::Friends, fields),
-              "The Email Address line cannot be blank");
-    fields.nAddressPart = AP_DOMAIN_NAME;
-    EXPECT_EQ(CRuleSetup::Refusal(engine, CRuleListKind::Friends, fields),
-              "The Domain Name line cannot be blank");
-    // Other lists take an empty comparison text.
-    EXPECT_EQ(CRuleSetup::Refusal(engine, CRuleListKind::Sender, fields), "");
-    fields.strHeader = " \t ";
-    EXPECT_EQ(CRuleSetup::Refusal(engine, CRuleListKind::Header, fields),
-              "The Header line cannot be blank");
-    fields.strHeader = "Cc";
-    EXPECT_EQ(CRuleSetup::Refusal(engine, CRuleListKind::Header, fields), "");
-    fields.strValue = "pal@x.org";
-    EXPECT_EQ(CRuleSetup::Refusal(engine, CRuleListKind::Friends, fields), "");
 }
 
 TEST(SpamSettingsForm, CopyInAndBackInvertTheSizeActions) {
