@@ -32,13 +32,8 @@ CFilterListModel::CFilterListModel(const CFilterEngine& engine, QObject* parent)
 }
 
 void CFilterListModel::SetList(FilterList kind, CRuleList* list) {
-    const bool newKind = kind != m_eKind || m_arrColumns.empty();
     m_eKind = kind;
     m_pList = list;
-    if (newKind)
-        FillColumns();
-    else
-        FillRows();
 }
 
 void CFilterListModel::FillColumns() {

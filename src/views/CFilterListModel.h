@@ -17,7 +17,8 @@ class CFilterListModel : public QAbstractTableModel {
 public:
     explicit CFilterListModel(const CFilterEngine& engine, QObject* parent = nullptr);
 
-    // Shows the list (nullptr: none). The columns follow the kind.
+    // The list the rows stand for (nullptr: none); FillColumns or FillRows
+    // then shows it.
     void SetList(FilterList kind, CRuleList* list);
     // The columns of the current kind, from nothing.
     void FillColumns();

@@ -143,6 +143,7 @@ private slots:
         QVERIFY(m_frame->FilterBar()->isVisible());
         QCOMPARE(HeaderTitles(view),
                  (QStringList{"Icon", "Condition", "Matches", "Case", "Action", "Hits"}));
+        QCOMPARE(view.columnWidth(3), 60);
         QSignalSpy resets(view.model(), &QAbstractItemModel::modelReset);
         QSignalSpy inserted(view.model(), &QAbstractItemModel::rowsInserted);
         ListView("Sender");
