@@ -57,6 +57,14 @@ void CFilterListModel::FillRows() {
     }
 }
 
+void CFilterListModel::Refresh() {
+    const int count = m_pList ? int(m_pList->Count()) : 0;
+    if (count != m_nRows)
+        FillRows();
+    else if (count > 0)
+        emit dataChanged(index(0, 0), index(count - 1, columnCount() - 1));
+}
+
 void CFilterListModel::FillRow(int row) {
     if (row < 0 || row >= m_nRows)
         return;

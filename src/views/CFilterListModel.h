@@ -24,6 +24,9 @@ public:
     void FillColumns();
     // Every row again from the list.
     void FillRows();
+    // Rewrites every cell (hit counts after a check), keeping the selection
+    // when the number of rules is unchanged.
+    void Refresh();
     // Rewrites one row after its rule changed.
     void FillRow(int row);
     // Removes the rule of the row from the list, and the row.
