@@ -27,6 +27,15 @@ constexpr int kWaitStepMs = 250;
 // Caps the memory set aside ahead of the data: a listed size is the server's
 // word, and a huge one must not reserve memory before any byte arrives.
 constexpr std::size_t kMaxReadAhead = 1 << 20;
+// The most a reply may hold before the session is given up. A status line may
+// have 512 octets; a header of a few megabytes is beyond any real message; a
+// size list has a line of at most 23 octets per message. A whole message may
+// exceed its listed size (dot-stuffing, servers that count lines ending in LF
+// alone), but not by more than twice that size plus a megabyte.
+constexpr std::size_t kMaxStatusLine = 8 * 1024;
+constexpr std::size_t kMaxHeaderText = 4 * 1024 * 1024;
+constexpr std::size_t kMaxSizeList = 64 * 1024 * 1024;
+constexpr std::size_t kMessageSlack = 1024 * 1024;
 
 const char* const kCreateFailed = "Failed to create client socket";
 const char* const kConnectFailed = "Could not connect to the POP3 mailbox";
@@ -44,6 +53,8 @@ const char* const kListNotRead = "Error retrieving the LIST command from the POP
 const char* const kTopNotSent = "Failed to send the TOP command to the POP3 server";
 const char* const kRetrNotSent = "Failed to send the RETR command to the POP3 server";
 const char* const kDeleNotSent = "Failed to send the DELE command to the POP3 server";
+const char* const kReplyTooLong =
+    "The POP3 server sent a reply longer than Tarnwick accepts; the session was ended";
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -118,6 +129,10 @@ CPop3Connection::~CPop3Connection() {
 }
 
 void CPop3Connection::Report(const char* text) const {
+    // A reply cut off at its bound is the failure that stands: the readers
+    // that fail because of it add no text of their own.
+    if (m_bReplyTooLong && text != kReplyTooLong)
+        return;
     if (m_errorSink)
         m_errorSink(text);
 }
@@ -140,7 +155,7 @@ bool CPop3Connection::SendLogin(const char* verb, const std::string& value) {
 
 bool CPop3Connection::Login(const std::string& host, const std::string& user,
                             const std::string& password, int port) {
-    m_bListRetrieved = m_bStatRetrieved = false;
+    m_bListRetrieved = m_bStatRetrieved = m_bReplyTooLong = false;
     if (!m_Socket->Create()) {
         Report(kCreateFailed);
         return false;
@@ -244,12 +259,19 @@ bool CPop3Connection::Quit() {
     return result;
 }
 
+std::uint64_t CPop3Connection::MessageTextLimit(std::uint32_t listedSize) const {
+    std::uint64_t limit = std::uint64_t{listedSize} * 2 + kMessageSlack;
+    if (m_nTextLimit > 0)
+        limit = std::min(limit, m_nTextLimit + kMessageSlack);
+    return limit;
+}
+
 bool CPop3Connection::ReadStatusLine() {
-    return ReadUntil(m_strReply, kStatusLineSize, kLineEnd, kListGrowth);
+    return ReadUntil(m_strReply, kStatusLineSize, kLineEnd, kListGrowth, kMaxStatusLine);
 }
 
 bool CPop3Connection::ReadStatReply(std::int32_t& count, std::int32_t& size) {
-    if (!ReadUntil(m_strReply, kStatReplySize, kLineEnd, kListGrowth)) {
+    if (!ReadUntil(m_strReply, kStatReplySize, kLineEnd, kListGrowth, kMaxStatusLine)) {
         Report(kStatNotRead);
         return false;
     }
@@ -272,7 +294,7 @@ bool CPop3Connection::ReadStatReply(std::int32_t& count, std::int32_t& size) {
 bool CPop3Connection::ReadSizeList(std::int32_t count) {
     const std::int64_t expected = std::int64_t{count} * kBytesPerListing + kReplySlack;
     if (!ReadUntil(m_strReply, static_cast<std::size_t>(std::max<std::int64_t>(expected, 100)),
-                   kMultiLineEnd, kListGrowth)) {
+                   kMultiLineEnd, kListGrowth, kMaxSizeList)) {
         Report(kListNotRead);
         return false;
     }
@@ -287,7 +309,10 @@ bool CPop3Connection::ReadSizeList(std::int32_t count) {
 }
 
 bool CPop3Connection::ReadMessageText(CRawMessage& message, std::uint32_t size, bool wholeMessage) {
-    if (!ReadUntil(m_strReply, std::size_t{size} + kReplySlack, kMultiLineEnd, kTextGrowth))
+    const std::uint64_t limit = wholeMessage ? MessageTextLimit(size) : kMaxHeaderText;
+    if (!ReadUntil(m_strReply, std::size_t{size} + kReplySlack, kMultiLineEnd, kTextGrowth,
+                   static_cast<std::size_t>(
+                       std::min<std::uint64_t>(limit, std::numeric_limits<std::size_t>::max()))))
         return false;
     std::string text = UnstuffedBody(m_strReply, kLineEnd.size());
     // The CR LF before the dot line ends the message's last line. A header
@@ -303,7 +328,8 @@ bool CPop3Connection::ReadMessageText(CRawMessage& message, std::uint32_t size, 
 }
 
 bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
-                                const std::string& terminator, std::size_t growthStep) {
+                                const std::string& terminator, std::size_t growthStep,
+                                std::size_t limit) {
     // `size` is the reply buffer's size as the growth rule counts it; the
     // string's own storage only follows the data that actually arrives, and
     // grows geometrically, so a long reply is never copied over and over.
@@ -363,6 +389,19 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
         ended = received >= terminator.size() &&
                 std::memcmp(buffer.data() + received - terminator.size(), terminator.data(),
                             terminator.size()) == 0;
+        // The bound holds however the reply was split: a last read that
+        // brings the terminator does not make a reply past it acceptable.
+        if (received - (ended ? terminator.size() : 0) > limit) {
+            // The rest of the reply is never read, so the session cannot go
+            // on: it ends here, without a QUIT that would be answered by the
+            // reply's remaining bytes.
+            std::string().swap(buffer);
+            m_bReplyTooLong = true;
+            Report(kReplyTooLong);
+            m_bSessionOpen = m_bListRetrieved = m_bStatRetrieved = false;
+            m_Socket->Close();
+            return false;
+        }
     }
     buffer.resize(received - terminator.size());
     return StartsWithOk(buffer.data(), buffer.size(), true);
