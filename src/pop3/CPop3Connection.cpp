@@ -18,6 +18,7 @@ const std::string kLineEnd = "\r\n";
 const std::string kMultiLineEnd = "\r\n.\r\n";
 constexpr std::size_t kStatusLineSize = 1000;
 constexpr std::size_t kStatReplySize = 100;
+constexpr std::size_t kCapaReplySize = 512;
 constexpr std::size_t kListGrowth = 4096;
 constexpr std::size_t kTextGrowth = 32000;
 constexpr std::size_t kBytesPerListing = 14;
@@ -28,13 +29,14 @@ constexpr int kWaitStepMs = 250;
 // word, and a huge one must not reserve memory before any byte arrives.
 constexpr std::size_t kMaxReadAhead = 1 << 20;
 // The most a reply may hold before the session is given up. A status line may
-// have 512 octets; a header of a few megabytes is beyond any real message; a
-// size list has a line of at most 23 octets per message. A whole message may
-// exceed its listed size (dot-stuffing, servers that count lines ending in LF
-// alone), but not by more than twice that size plus a megabyte.
+// have 512 octets; a capability list a few dozen lines; a header of a few megabytes is beyond any
+// real message; a size list has a line of at most 23 octets per message. A whole message may exceed
+// its listed size (dot-stuffing, servers that count lines ending in LF alone), but not by more than
+// twice that size plus a megabyte.
 constexpr std::size_t kMaxStatusLine = 8 * 1024;
 constexpr std::size_t kMaxHeaderText = 4 * 1024 * 1024;
 constexpr std::size_t kMaxSizeList = 64 * 1024 * 1024;
+constexpr std::size_t kMaxCapaReply = 64 * 1024;
 constexpr std::size_t kMessageSlack = 1024 * 1024;
 
 const char* const kCreateFailed = "Failed to create client socket";
@@ -156,6 +158,7 @@ bool CPop3Connection::SendLogin(const char* verb, const std::string& value) {
 bool CPop3Connection::Login(const std::string& host, const std::string& user,
                             const std::string& password, int port) {
     m_bListRetrieved = m_bStatRetrieved = m_bReplyTooLong = false;
+    m_capabilities.Clear();
     if (!m_Socket->Create()) {
         Report(kCreateFailed);
         return false;
@@ -264,6 +267,18 @@ std::uint64_t CPop3Connection::MessageTextLimit(std::uint32_t listedSize) const 
     if (m_nTextLimit > 0)
         limit = std::min(limit, m_nTextLimit + kMessageSlack);
     return limit;
+}
+
+bool CPop3Connection::QueryCapabilities() {
+    m_capabilities.Clear();
+    if (!SendCommand("CAPA\r\n"))
+        return false;
+    if (!ReadUntil(m_strReply, kCapaReplySize, kMultiLineEnd, kListGrowth, kMaxCapaReply))
+        return false;
+    const std::size_t statusEnd = m_strReply.find('\n');
+    if (statusEnd != std::string::npos)
+        m_capabilities.Parse(std::string_view(m_strReply).substr(statusEnd + 1));
+    return true;
 }
 
 bool CPop3Connection::ReadStatusLine() {
