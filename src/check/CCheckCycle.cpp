@@ -261,7 +261,7 @@ bool CCheckCycle::ReadMessages(CPopAccounts& account) {
         // failure again and again end the pass.
         if (pop3.HasSizeList() && number > static_cast<int>(pop3.Sizes().size())) {
             state.m_nMailboxCount = static_cast<std::int32_t>(pop3.Sizes().size());
-            m_watcher.SetLastMailError(kFewerListed);
+            state.m_strLastMailError = kFewerListed;
             ++state.m_nMailboxErrors;
             m_watcher.MarkMailboxFailed(account);
             complete = false;

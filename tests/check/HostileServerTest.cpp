@@ -201,7 +201,7 @@ TEST(HostileServerTest, EveryCaseEndsBoundedAndKeepsTheData) {
         CRecordingHost host;
         CMemoryProfileStore profile;
         CScriptedDialer dialer;
-        CStillClock clock;
+        CFakeClock clock;
         CMailWatcher watcher{host, profile, dialer, clock};
         watcher.LoadSettings();
         watcher.Settings().DownloadAlways = c.download ? 1 : 0;
@@ -227,7 +227,7 @@ TEST(HostileServerTest, EveryCaseEndsBoundedAndKeepsTheData) {
         long growth = 0;
         {
             CPeakMemory memory;
-            watcher.CheckAllMailboxes();
+            watcher.CheckAll();
             growth = memory.GrowthBytes();
         }
         const double seconds =
@@ -285,7 +285,7 @@ TEST(HostileServerTest, LackOfMemoryEndsTheCheckWithoutSaving) {
     CStarvedHost host;
     CMemoryProfileStore profile;
     CScriptedDialer dialer;
-    CStillClock clock;
+    CFakeClock clock;
     CMailWatcher watcher{host, profile, dialer, clock};
     watcher.LoadSettings();
     watcher.UseDataFolder(FreshDataFolder());
@@ -300,7 +300,7 @@ TEST(HostileServerTest, LackOfMemoryEndsTheCheckWithoutSaving) {
     std::ifstream before(watcher.DataFile(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(before)), {});
 
-    watcher.CheckAllMailboxes();
+    watcher.CheckAll();
 
     EXPECT_TRUE(server.Finish()) << server.Failure();
     EXPECT_EQ(host.CountOf("ShowMessage [Stop] Out of memory"), 1);
