@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CCheckFixture.h"
+#include "CFakeClock.h"
 #include "check/CMailboxSetup.h"
 #include "check/CNewAccountPlan.h"
 #include "records/CAccountList.h"
@@ -11,10 +12,7 @@ namespace {
 
 class MailboxDialogsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_watcher.StartUp());
-        m_watcher.FinishStartUp();
-    }
+    void SetUp() override { ASSERT_EQ(m_watcher.StartUp(), CMailWatcher::StartUpResult::Ready); }
     void Add(const std::string& name, const std::string& password = "pw") {
         CPopAccounts* account = m_watcher.NewAccount();
         ASSERT_TRUE(account);
@@ -30,7 +28,7 @@ protected:
     CRecordingHost m_host;
     CMemoryProfileStore m_profile;
     CScriptedDialer m_dialer;
-    CStillClock m_clock;
+    CFakeClock m_clock;
     CMailWatcher m_watcher{m_host, m_profile, m_dialer, m_clock};
     CMailboxSetup m_setup{m_watcher};
 };
@@ -183,7 +181,7 @@ TEST_F(MailboxDialogsTest, WizardFinishStoresTheAccountAndTheConnectionSettings)
     EXPECT_EQ(m_watcher.Settings().CheckAuto, 1);
     EXPECT_EQ(m_watcher.Settings().CheckInterval, 45);
     EXPECT_EQ(m_watcher.Scheduler().m_nMinutesLeft, 45);
-    EXPECT_EQ(m_watcher.Scheduler().m_dtNextDue, CStillClock::kStart + 45 * 60);
+    EXPECT_EQ(m_watcher.Scheduler().m_dtNextDue, CFakeClock::kSampleTime + 45 * 60);
 }
 
 TEST_F(MailboxDialogsTest, WizardEndClearsFirstRunAndSavesEvenWhenCancelled) {
