@@ -1,6 +1,6 @@
 #include "CMailboxSetup.h"
 
-#include <openssl/crypto.h>
+#include "records/CSecureWipe.h"
 
 #include "CMailWatcher.h"
 #include "records/CAccountList.h"
@@ -41,7 +41,7 @@ int CMailboxSetup::Copy(int index) {
     std::string password = source->GetPassword();
     CPopAccounts* copy = m_watcher.NewAccount();
     if (!copy) {
-        OPENSSL_cleanse(password.data(), password.size());
+        CSecureWipe::Wipe(password);
         return -1;
     }
     copy->SetAccountName(name);
@@ -50,7 +50,7 @@ int CMailboxSetup::Copy(int index) {
     copy->m_nPort = port;
     copy->m_dwTimeout = timeout;
     copy->SetPassword(password);
-    OPENSSL_cleanse(password.data(), password.size());
+    CSecureWipe::Wipe(password);
     return m_watcher.AccountCount() - 1;
 }
 

@@ -1,6 +1,6 @@
 #include "CNewAccountPlan.h"
 
-#include <openssl/crypto.h>
+#include "records/CSecureWipe.h"
 
 #include "CMailWatcher.h"
 #include "records/CAccountList.h"
@@ -14,7 +14,7 @@ using V = CAccountValidation;
 } // namespace
 
 CNewAccountPlan::~CNewAccountPlan() {
-    OPENSSL_cleanse(m_strPassword.data(), m_strPassword.size());
+    CSecureWipe::Wipe(m_strPassword);
 }
 
 void CNewAccountPlan::Fill(const CSettings& settings) {

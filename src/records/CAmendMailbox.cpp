@@ -1,6 +1,6 @@
 #include "CAmendMailbox.h"
 
-#include <openssl/crypto.h>
+#include "CSecureWipe.h"
 
 #include "CAccountList.h"
 #include "CAccountValidation.h"
@@ -10,7 +10,7 @@ using V = CAccountValidation;
 } // namespace
 
 CAmendMailbox::~CAmendMailbox() {
-    OPENSSL_cleanse(m_strPassword.data(), m_strPassword.size());
+    CSecureWipe::Wipe(m_strPassword);
 }
 
 void CAmendMailbox::Load(const CPopAccounts& account) {
@@ -20,7 +20,7 @@ void CAmendMailbox::Load(const CPopAccounts& account) {
     m_strUserName = account.GetUserName();
     std::string password = account.GetPassword();
     m_strPassword.swap(password);
-    OPENSSL_cleanse(password.data(), password.size());
+    CSecureWipe::Wipe(password);
     m_strPort = std::to_string(account.m_nPort);
     m_strTimeout = std::to_string(account.m_dwTimeout / 1000);
     m_bAlwaysFilter = account.m_bAlwaysFilter != 0 ? 1 : 0;
