@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "CCertificateTrust.h"
 #include "CMailWatcher.h"
 #include "CMessageProcessor.h"
 #include "pop3/CPop3Connection.h"
@@ -186,10 +187,17 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     pop3.SetReplyTimeout(account.m_dwTimeout);
     m_watcher.Status().SetStatusText("Connecting to " + account.GetServer());
 
+    if (!UseSecurityOf(account)) {
+        state.m_nMailboxErrors = 1;
+        m_watcher.MarkMailboxFailed(account);
+        return;
+    }
     std::string password = account.GetPassword();
     const bool loggedIn =
         pop3.Login(account.GetServer(), account.GetUserName(), password, account.m_nPort);
     Wipe(password);
+    m_watcher.CertificateTrust().NoteOutcome(account.GetServer(), account.m_nPort,
+                                             pop3.LastTlsOutcome());
     if (!loggedIn) {
         state.m_nMailboxErrors = 1;
         m_watcher.MarkMailboxFailed(account);
@@ -208,6 +216,33 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     pop3.Quit();
     if (complete)
         PruneUnconfirmed(account);
+}
+
+bool CCheckCycle::UseSecurityOf(const CPopAccounts& account) {
+    using Security = CPop3Connection::Security;
+    Security security = Security::None;
+    switch (account.m_nSecurity) {
+    case CPopAccounts::SECURITY_NONE:
+        break;
+    case CPopAccounts::SECURITY_STARTTLS:
+        security = Security::StartTls;
+        break;
+    case CPopAccounts::SECURITY_TLS:
+        security = Security::Tls;
+        break;
+    default:
+        // Not a value this version wrote: sending the password in the clear
+        // on a guess is worse than not checking the mailbox.
+        m_watcher.SetLastMailError("The connection security of this mailbox is not known (" +
+                                   std::to_string(account.m_nSecurity) +
+                                   "); choose it again in the mailbox settings");
+        return false;
+    }
+    m_watcher.Pop3().SetSecurity(security, security == Security::None
+                                               ? std::string()
+                                               : m_watcher.CertificateTrust().PinnedFingerprint(
+                                                     account.GetServer(), account.m_nPort));
+    return true;
 }
 
 bool CCheckCycle::ReadMessages(CPopAccounts& account) {
