@@ -187,11 +187,7 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     pop3.SetReplyTimeout(account.m_dwTimeout);
     m_watcher.Status().SetStatusText("Connecting to " + account.GetServer());
 
-    if (!UseSecurityOf(account)) {
-        state.m_nMailboxErrors = 1;
-        m_watcher.MarkMailboxFailed(account);
-        return;
-    }
+    UseSecurityOf(account);
     std::string password = account.GetPassword();
     const bool loggedIn =
         pop3.Login(account.GetServer(), account.GetUserName(), password, account.m_nPort);
@@ -218,31 +214,21 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
         PruneUnconfirmed(account);
 }
 
-bool CCheckCycle::UseSecurityOf(const CPopAccounts& account) {
-    using Security = CPop3Connection::Security;
-    Security security = Security::None;
-    switch (account.m_nSecurity) {
-    case CPopAccounts::SECURITY_NONE:
-        break;
-    case CPopAccounts::SECURITY_STARTTLS:
-        security = Security::StartTls;
-        break;
-    case CPopAccounts::SECURITY_TLS:
-        security = Security::Tls;
-        break;
-    default:
-        // Not a value this version wrote: sending the password in the clear
-        // on a guess is worse than not checking the mailbox.
-        m_watcher.SetLastMailError("The connection security of this mailbox is not known (" +
-                                   std::to_string(account.m_nSecurity) +
-                                   "); choose it again in the mailbox settings");
-        return false;
-    }
-    m_watcher.Pop3().SetSecurity(security, security == Security::None
-                                               ? std::string()
-                                               : m_watcher.CertificateTrust().PinnedFingerprint(
-                                                     account.GetServer(), account.m_nPort));
-    return true;
+// The client takes the record's value as it is.
+static_assert(CPopAccounts::SECURITY_NONE ==
+              static_cast<std::int32_t>(CPop3Connection::Security::None));
+static_assert(CPopAccounts::SECURITY_STARTTLS ==
+              static_cast<std::int32_t>(CPop3Connection::Security::StartTls));
+static_assert(CPopAccounts::SECURITY_TLS ==
+              static_cast<std::int32_t>(CPop3Connection::Security::Tls));
+
+void CCheckCycle::UseSecurityOf(const CPopAccounts& account) {
+    // A mailbox in plain text has no certificate to trust.
+    const std::string pinned =
+        account.m_nSecurity == CPopAccounts::SECURITY_NONE
+            ? std::string()
+            : m_watcher.CertificateTrust().PinnedFingerprint(account.GetServer(), account.m_nPort);
+    m_watcher.Pop3().SetSecurityValue(account.m_nSecurity, pinned);
 }
 
 bool CCheckCycle::ReadMessages(CPopAccounts& account) {

@@ -45,9 +45,8 @@ private:
     // The saves that end every check, refused ones included.
     void SaveAndShowReport();
 
-    // Sets the POP3 client's security and trusted certificate for the
-    // account; false (the error text set) for a value this version does not know.
-    bool UseSecurityOf(const CPopAccounts& account);
+    // Sets the POP3 client's security and trusted certificate for the account.
+    void UseSecurityOf(const CPopAccounts& account);
     bool ReadMessages(CPopAccounts& account);
     static void PruneUnconfirmed(CPopAccounts& account);
     void PumpAndStep();

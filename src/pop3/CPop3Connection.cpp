@@ -146,6 +146,11 @@ bool CPop3Connection::Login(const std::string& host, const std::string& user,
                             const std::string& password, int port) {
     m_bListRetrieved = m_bStatRetrieved = false;
     m_capabilities.Clear();
+    if (m_bUnknownSecurity) {
+        Report("The connection security of this mailbox is not known (" +
+               std::to_string(m_nSecurityValue) + "); choose it again in the mailbox settings");
+        return false;
+    }
     if (!m_Socket->Create()) {
         Report(kCreateFailed);
         return false;
@@ -177,6 +182,14 @@ bool CPop3Connection::Login(const std::string& host, const std::string& user,
     Report(failure);
     Quit();
     return false;
+}
+
+void CPop3Connection::SetSecurityValue(std::int32_t value, std::string pinnedFingerprint) {
+    const bool known = value >= static_cast<std::int32_t>(Security::None) &&
+                       value <= static_cast<std::int32_t>(Security::Tls);
+    SetSecurity(known ? static_cast<Security>(value) : Security::Tls, std::move(pinnedFingerprint));
+    m_bUnknownSecurity = !known;
+    m_nSecurityValue = value;
 }
 
 bool CPop3Connection::Encrypt(const std::string& host) {

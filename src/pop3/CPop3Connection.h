@@ -59,8 +59,15 @@ public:
     void SetSecurity(Security security, std::string pinnedFingerprint = {}) {
         m_security = security;
         m_strPinned = std::move(pinnedFingerprint);
+        m_bUnknownSecurity = false;
     }
     Security GetSecurity() const { return m_security; }
+    // The same from the value an account record stores. Any value but 0, 1
+    // and 2 makes the next logins fail before they connect, with "The
+    // connection security of this mailbox is not known (VALUE); choose it
+    // again in the mailbox settings": sending a password in the clear on a
+    // guess is worse than not checking the mailbox.
+    void SetSecurityValue(std::int32_t value, std::string pinnedFingerprint = {});
 
     // Connects, reads the greeting, sends USER and PASS. A user name or
     // password holding CR or LF is never sent (it would smuggle in further
@@ -180,6 +187,8 @@ private:
     std::string m_strReply;
     CPop3Capabilities m_capabilities;
     Security m_security = Security::None;
+    bool m_bUnknownSecurity = false;
+    std::int32_t m_nSecurityValue = 0;
     std::string m_strPinned;
     CTlsOutcome m_lastTls;
 };

@@ -111,8 +111,8 @@ TEST_F(Pop3TlsTest, BothWaysOfEncryptingReadTheMailbox) {
 TEST_F(Pop3TlsTest, StlsAsksForTheCapabilitiesAgainOverTls) {
     StartDovecot(Kind::Valid);
     ASSERT_TRUE(LogIn(Security::StartTls, "127.0.0.1", m_server.Port()));
-    // Before the handshake Dovecot lists STLS and no way to log in (it
-    // requires TLS); the list kept is the one asked for over TLS.
+    // Before the handshake Dovecot lists STLS; over TLS it does not offer it
+    // again, and the list kept is that one.
     EXPECT_FALSE(m_pop3.Capabilities().Has("STLS"));
     EXPECT_TRUE(m_pop3.Capabilities().Has("USER"));
     EXPECT_TRUE(m_pop3.Quit());

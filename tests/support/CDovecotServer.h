@@ -52,9 +52,9 @@ public:
     void Stop();
     bool IsRunning() const { return m_nMasterPid > 0; }
 
-    // Before Start: TLS with this certificate and key. Logins then need an
-    // encrypted connection (ssl = required): STLS on Port(), TLS from the
-    // first byte on TlsPort().
+    // Before Start: TLS with this certificate and key (ssl = required):
+    // STLS on Port(), TLS from the first byte on TlsPort(). Dovecot still
+    // takes plain-text logins from 127.0.0.1, which it counts as secure.
     void EnableTls(const std::string& certificateFile, const std::string& keyFile);
     // The POP3S port; 0 without TLS.
     int TlsPort() const { return m_nTlsPort; }
