@@ -29,6 +29,7 @@
 #include "CDovecotServer.h"
 #include "CMainFrame.h"
 #include "CTestDialer.h"
+#include "CTestFrameOptions.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CFilterSetupDialog.h"
@@ -45,11 +46,7 @@
 namespace {
 
 std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer, CClock& clock) {
-    CMainFrame::COptions options;
-    options.trayAvailable = [] { return true; };
-    options.trayWait = [](int) {};
-    options.bTimers = false;
-    auto frame = std::make_unique<CMainFrame>(profile, dialer, clock, options);
+    auto frame = std::make_unique<CMainFrame>(profile, dialer, clock, TestFrameOptions());
     if (!frame->Create())
         return nullptr;
     frame->show();

@@ -26,6 +26,7 @@
 #include "CSoundPlayer.h"
 #include "CSystemTray.h"
 #include "CTestDialer.h"
+#include "CTestFrameOptions.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CMessageReportDlg.h"
@@ -54,11 +55,7 @@ QAction* FindItem(QMenu* menu, int id) {
 }
 
 std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer, CClock& clock) {
-    CMainFrame::COptions options;
-    options.trayAvailable = [] { return true; };
-    options.trayWait = [](int) {};
-    options.bTimers = false;
-    return std::make_unique<CMainFrame>(profile, dialer, clock, options);
+    return std::make_unique<CMainFrame>(profile, dialer, clock, TestFrameOptions());
 }
 
 void AddAccount(CMainFrame& frame, const std::string& name, int port = 110,
