@@ -47,3 +47,15 @@ void CMessageBox::Show(QWidget* parent, const QString& text, CMessageSink::Icon 
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
+
+bool CMessageBox::Ask(QWidget* parent, const QString& text) {
+    if (s_pRecorded) {
+        s_pRecorded->append("[Question] " + text);
+        return s_bAnswer;
+    }
+    QMessageBox box(QMessageBox::Question, "Tarnwick", text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}

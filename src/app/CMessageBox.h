@@ -16,10 +16,15 @@ class QWidget;
 class CMessageBox {
 public:
     static void Show(QWidget* parent, const QString& text, CMessageSink::Icon icon);
+    // A question with Yes and No (the default); true for Yes. Recorded as
+    // "[Question] text" and answered with SetAnswer's value while recording.
+    static bool Ask(QWidget* parent, const QString& text);
+    static void SetAnswer(bool yes) { s_bAnswer = yes; }
 
     static void Record(QStringList* sink) { s_pRecorded = sink; }
     static QStringList* Recorded() { return s_pRecorded; }
 
 private:
     static inline QStringList* s_pRecorded = nullptr;
+    static inline bool s_bAnswer = false;
 };
