@@ -26,9 +26,11 @@ bool CMainFrame::HasTray() const {
 }
 
 bool CMainFrame::ConfirmTraylessClose() {
-    return CMessageBox::Ask(this, "Tarnwick has no icon in the notification area on this "
-                                  "desktop, so closing its window quits Tarnwick and no more "
-                                  "mail is checked.\n\nQuit Tarnwick?");
+    return CMessageBox::Ask(this,
+                            "Tarnwick has no icon in the notification area on this "
+                            "desktop, so closing its window quits Tarnwick and no more "
+                            "mail is checked.\n\nQuit Tarnwick?",
+                            CMessageBox::Buttons::YesNo);
 }
 
 void CMainFrame::TrayAppeared() {

@@ -80,7 +80,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
 
         // The close box asks; No keeps the window.
-        CMessageBox::SetAnswer(false);
+        CMessageBox::Answer(false);
         frame->close();
         QCOMPARE(CMessageBox::Recorded()->size(), 1);
         QVERIFY(CMessageBox::Recorded()->at(0).startsWith("[Question] Tarnwick has no icon"));
@@ -100,7 +100,7 @@ private slots:
         QVERIFY(frame->Create());
         frame->ShowAtStartup();
         QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
-        CMessageBox::SetAnswer(true);
+        CMessageBox::Answer(true);
         frame->close();
         QCOMPARE(CMessageBox::Recorded()->size(), 1);
         QVERIFY(!frame->isVisible());
