@@ -27,7 +27,7 @@ bool ParseList(const std::string& text, FilterList& list) {
     for (int i = 0; i < 4; ++i) {
         const auto candidate = static_cast<FilterList>(i);
         if (CCliText::EqualsNoCase(text, kListWords[i]) ||
-            CCliText::EqualsNoCase(text, CRuleValidation::BaseName(candidate))) {
+            CCliText::EqualsNoCase(text, CFilterNames::BaseName(candidate))) {
             list = candidate;
             return true;
         }
@@ -37,7 +37,7 @@ bool ParseList(const std::string& text, FilterList& list) {
 }
 
 CRuleList& ListOf(CFilterEngine& engine, FilterList list) {
-    return *engine.ListByName(CRuleValidation::BaseName(list));
+    return *engine.ListByName(CFilterNames::BaseName(list));
 }
 
 // The condition by its name in the condition table, letter case ignored, and
@@ -316,13 +316,13 @@ int RunTestMessage(CCliSession& session, const CCommandLine& args) {
                                  args.Value("size") + "'");
     if (!session.Open(false))
         return EXIT_BAD;
-    // A copy of the engine: hit counts, the last-test record and the reason of
-    // the real one stay as they are, and nothing is saved.
+    // A copy of the engine: hit counts and the last-test record of the real
+    // one stay as they are, and nothing is saved.
     CFilterEngine dryRun = session.Watcher().Engine();
-    const std::int32_t verdict = dryRun.CheckMessage(message, static_cast<std::uint32_t>(size));
-    std::printf("%s\n", dryRun.ActionName(verdict).c_str());
-    if (verdict != FA_ACCEPT)
-        std::printf("%s\n", dryRun.m_strSpamReason.c_str());
+    const CSpamVerdict verdict = dryRun.CheckMessage(message, static_cast<std::uint32_t>(size));
+    std::printf("%s\n", CFilterNames::ActionName(verdict.eAction).c_str());
+    if (verdict.eAction != FilterAction::Accept)
+        std::printf("%s\n", verdict.strReason.c_str());
     return EXIT_OK;
 }
 
