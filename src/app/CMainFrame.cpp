@@ -72,6 +72,7 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, C
     connect(m_pCommands, &CCommandTable::Triggered, this, &CMainFrame::OnCommand);
     m_pTray = new CSystemTray(this);
     m_pSound = new CSoundPlayer(this);
+    CreateDesktopNotifier();
     m_minuteTimer.setInterval(kMinuteMs);
     m_startupTimer.setSingleShot(true);
     m_monitorTimer.setInterval(CConnectionMonitor::kPollIntervalMs);
@@ -101,6 +102,8 @@ CMainFrame::~CMainFrame() {
     // The views and bars go before the core they show.
     delete m_pReport;
     delete m_pProgress;
+    delete m_pFilterView;
+    delete m_pSpamForm;
 }
 
 bool CMainFrame::Create() {

@@ -17,11 +17,13 @@ class CCheckProgressWindow;
 class CClock;
 class CCommandTable;
 class CConnectionMonitor;
+class CDesktopNotifier;
 class CDialer;
 class CFieldChooserBar;
 class CFilterView;
 class CFilteringFormView;
 class CMailWatcher;
+class CMessageInfo;
 class CMessageBar;
 class CMessageReportDlg;
 class CProfileStore;
@@ -75,6 +77,12 @@ public:
     void ShowEmailView();
     void ShowFilterView();
     void ShowSpamSettings();
+    // The workspace tree's Filters nodes: "Subject", "Sender", "Header" and
+    // "Friends" show that rule list, "Other" the spam settings form.
+    void ShowFilterList(const QString& name);
+    // "Test a message" on the message selected in the e-mail list, or on a
+    // pasted header when none is selected.
+    void TestMessage();
     void ToggleFilterBar();
 
     // The start-with-the-desktop entry; "Not found reg" when it cannot be written.
@@ -83,7 +91,7 @@ public:
     // Stops the timers and saves (the desktop session is ending).
     void OnEndSession();
 
-    // A context menu registered for the views: 130, 162 or 163.
+    // A context menu registered for the views: 130, 162, 163 or 164 (the filter list).
     QMenu* ContextMenu(int id) const { return m_contextMenus.value(id, nullptr); }
     void ShowPopupMenu(int id, const QPoint& globalPos);
     // Menu 131, as the View menu and a right-click on a bar show it.
@@ -93,6 +101,7 @@ public:
     CMailWatcher& Watcher() { return *m_pWatcher; }
     CCommandTable& Commands() { return *m_pCommands; }
     CSystemTray& Tray() { return *m_pTray; }
+    CDesktopNotifier& DesktopNotifier() { return *m_pDesktop; }
     CCheckProgressWindow& Progress() { return *m_pProgress; }
     CMessageReportDlg& Report() { return *m_pReport; }
     QToolBar* Toolbar() const { return m_pToolbar; }
@@ -135,6 +144,7 @@ public:
     void ShowReportWindow(const std::string& text, bool topmost) override;
     void HideReportWindow() override;
     bool IsReportWindowVisible() const override;
+    void ShowDesktopNotice(const CDesktopNotice& notice) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -154,6 +164,9 @@ private:
     void ApplyMenuState(QMenu* menu);
 
     bool CreateTray();
+    // Desktop notifications (CMainFrameDesktop.cpp).
+    void CreateDesktopNotifier();
+    void ShowMailbox(int index);
     void StartMonitor();
     void RebuildMailboxTree();
     void UpdatePanes();
@@ -164,6 +177,8 @@ private:
     void RunCheck(const std::function<void()>& check);
     void ShutDownSteps();
     void OnFilterCategory(const QString& category);
+    // The record selected in the e-mail list, or nullptr.
+    const CMessageInfo* SelectedMessage() const;
     void Customize();
     void ToggleDock(QDockWidget* dock);
 
@@ -176,6 +191,7 @@ private:
 
     CCommandTable* m_pCommands = nullptr;
     CSystemTray* m_pTray = nullptr;
+    CDesktopNotifier* m_pDesktop = nullptr;
     CCheckProgressWindow* m_pProgress = nullptr;
     CMessageReportDlg* m_pReport = nullptr;
     CSoundPlayer* m_pSound = nullptr;

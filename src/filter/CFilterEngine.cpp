@@ -83,6 +83,14 @@ bool CFilterEngine::LoadFilters(const std::string& dataFolder, CMessageSink& sin
                                sink);
 }
 
+void CFilterEngine::LoadBlacklist(const std::string& dataFolder) {
+    m_strBlacklist = m_files.ReadBlacklist(dataFolder + kBlacklistFile);
+}
+
+bool CFilterEngine::SaveBlacklist(const std::string& dataFolder, CMessageSink& sink) {
+    return m_files.WriteBlacklist(dataFolder + kBlacklistFile, m_strBlacklist, sink);
+}
+
 bool CFilterEngine::SaveFilters(const std::string& dataFolder, CMessageSink& sink) {
     return m_files.SaveFilters(dataFolder, Lists(), m_strBlacklist, sink);
 }

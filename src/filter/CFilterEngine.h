@@ -120,6 +120,12 @@ public:
     FilterAction ScanHeaderRules(const CRawMessage& message);
 
     // ---- Blacklist.
+    static constexpr const char* kBlacklistFile = CFilterFiles::kBlacklistFile;
+    // Reads the data folder's blacklist file into m_strBlacklist (see
+    // LoadFilters); writes m_strBlacklist unchanged, crash-safely, failures
+    // to the sink.
+    void LoadBlacklist(const std::string& dataFolder);
+    bool SaveBlacklist(const std::string& dataFolder, CMessageSink& sink);
     // The text occurs anywhere in the blacklist, ASCII case ignored.
     bool BlacklistContains(std::string_view text) const {
         return CBlacklistText::Contains(m_strBlacklist, text);

@@ -6,10 +6,6 @@
 #include "records/CMessageSink.h"
 #include "records/CSafeFile.h"
 
-namespace {
-const char* const kBlacklistFile = "BList.lst";
-} // namespace
-
 std::string CFilterFiles::RuleFilePath(const std::string& dataFolder, const std::string& baseName) {
     return dataFolder + baseName + ".flt";
 }

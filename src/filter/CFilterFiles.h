@@ -17,6 +17,8 @@ class CMessageSink;
 // destroy what the damaged part still holds.
 class CFilterFiles {
 public:
+    // The blacklist's file in the data folder.
+    static constexpr const char* kBlacklistFile = "BList.lst";
     // The four rule lists in the order they are loaded and saved.
     struct CLists {
         CRuleList& subject;
