@@ -25,6 +25,9 @@ struct CRuleEntry {
 // refusal, and how an accepted entry is stored.
 class CRuleValidation {
 public:
+    // The base name of the list's file (CFilterNames::BaseName).
+    static const char* BaseName(FilterList list) { return CFilterNames::BaseName(list); }
+
     // The conditions the list offers, in the order they are offered: friends
     // only "Equals" and "Contains"; the subject and sender lists all but "Is
     // present" and "Is missing"; the header list all fifteen.
