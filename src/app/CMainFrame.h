@@ -162,6 +162,10 @@ private:
     bool HandleEditCommand(int id);
     CCommandState EditCommandState(int id) const;
     void RunCheck(const std::function<void()>& check);
+    // What the end of the desktop session and a real shutdown share: the
+    // check timers stopped, everything saved, the connection monitor stopped.
+    void SaveSteps();
+    // SaveSteps, then the new-mail timer stopped and the progress window destroyed.
     void ShutDownSteps();
     void OnFilterCategory(const QString& category);
     void Customize();

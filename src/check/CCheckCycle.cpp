@@ -1,6 +1,7 @@
 #include "CCheckCycle.h"
 
 #include <cstdio>
+#include <functional>
 
 #include "CMailWatcher.h"
 #include "CMessageProcessor.h"
@@ -15,6 +16,25 @@ namespace {
 const char* const kMonths[12] = {"January",   "February", "March",    "April",
                                  "May",       "June",     "July",     "August",
                                  "September", "October",  "November", "December"};
+
+// The wait hooks of the POP3 client and the dial rules for as long as the
+// object lives.
+class CWaitHooks {
+public:
+    CWaitHooks(CMailWatcher& watcher, std::function<bool()> hook) : m_watcher(watcher) {
+        m_watcher.Pop3().SetWaitHook(hook);
+        m_watcher.DialRules().SetWaitHook(std::move(hook));
+    }
+    ~CWaitHooks() {
+        m_watcher.Pop3().SetWaitHook({});
+        m_watcher.DialRules().SetWaitHook({});
+    }
+    CWaitHooks(const CWaitHooks&) = delete;
+    CWaitHooks& operator=(const CWaitHooks&) = delete;
+
+private:
+    CMailWatcher& m_watcher;
+};
 
 // Wipes a plain password copy before its memory is given back.
 void Wipe(std::string& secret) {
@@ -58,6 +78,7 @@ void CCheckCycle::Run(int first, int last, bool all) {
         return;
     }
     state.m_bChecking = true;
+    const CWaitHooks hooks(m_watcher, [this] { return KeepWaiting(); });
     m_watcher.Host().Repaint();
     if (!Prepare(last - first, all))
         return;
@@ -170,6 +191,15 @@ void CCheckCycle::SaveAndShowReport() {
         m_watcher.Notifier().ShowPendingReport(1);
 }
 
+bool CCheckCycle::Cancelled() const {
+    return m_watcher.Settings().Progress && m_watcher.Host().ProgressCancelled();
+}
+
+bool CCheckCycle::KeepWaiting() {
+    m_watcher.Host().ProgressPump();
+    return !Cancelled();
+}
+
 void CCheckCycle::PumpAndStep() {
     m_watcher.Host().ProgressPump();
     m_watcher.Host().ProgressStepIt();
@@ -190,7 +220,10 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     const bool loggedIn =
         pop3.Login(account.GetServer(), account.GetUserName(), password, account.m_nPort);
     Wipe(password);
+    // A wait the user cancelled is no server error: the check just ends.
     if (!loggedIn) {
+        if (Cancelled())
+            return;
         state.m_nMailboxErrors = 1;
         m_watcher.MarkMailboxFailed(account);
         return;
@@ -199,8 +232,10 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     for (int i = 0; i < account.MessageCount(); ++i)
         account.MessageAt(i)->m_dwFlags |= MI_UNCONFIRMED;
     if (!pop3.QueryStat(state.m_nMailboxCount, state.m_nMailboxBytes)) {
-        state.m_nMailboxErrors = 1;
-        m_watcher.MarkMailboxFailed(account);
+        if (!Cancelled()) {
+            state.m_nMailboxErrors = 1;
+            m_watcher.MarkMailboxFailed(account);
+        }
         pop3.Quit();
         return;
     }
@@ -225,6 +260,9 @@ bool CCheckCycle::ReadMessages(CPopAccounts& account) {
         std::uint32_t size = 0;
         if (pop3.FetchHeader(number, header) && pop3.SizeOf(number, size)) {
             m_processor.ProcessMessage(account, header, size, number);
+        } else if (Cancelled()) {
+            complete = false;
+            break;
         } else {
             ++state.m_nMailboxErrors;
             m_watcher.MarkMailboxFailed(account);

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -34,6 +35,18 @@ int PollUntil(int fd, short events, Clock::time_point deadline) {
 }
 
 } // namespace
+
+int CMailSocket::PollSliced(short events, std::chrono::steady_clock::time_point deadline) const {
+    if (!HasWaitHook())
+        return PollUntil(m_hSocket, events, deadline);
+    for (;;) {
+        const auto slice =
+            std::min(deadline, Clock::now() + std::chrono::milliseconds(kHookSliceMs));
+        const int result = PollUntil(m_hSocket, events, slice);
+        if (result != 0 || Clock::now() >= deadline || !KeepWaiting())
+            return result;
+    }
+}
 
 CMailSocket::~CMailSocket() {
     Close();
@@ -97,7 +110,7 @@ bool CMailSocket::ConnectOne(const void* address, unsigned length, unsigned time
     if (errno != EINPROGRESS && errno != EINTR)
         return false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    if (PollUntil(m_hSocket, POLLOUT, deadline) <= 0)
+    if (PollSliced(POLLOUT, deadline) <= 0)
         return false;
     int error = 0;
     socklen_t size = sizeof error;
@@ -118,7 +131,7 @@ bool CMailSocket::Send(const char* data, std::size_t length) {
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const int events = PollUntil(m_hSocket, POLLOUT, deadline);
+            const int events = PollSliced(POLLOUT, deadline);
             if (events > 0 && !(events & (POLLERR | POLLHUP | POLLNVAL)))
                 continue;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "CMailTransport.h"
 
 // A plain TCP connection over POSIX sockets.
@@ -27,6 +29,9 @@ public:
 private:
     bool OpenSocket(int family);
     bool ConnectOne(const void* address, unsigned length, unsigned timeoutMs);
+    // poll() for `events` until the deadline; with a wait hook in slices,
+    // asking the hook between them (it may end the wait early, as a timeout).
+    int PollSliced(short events, std::chrono::steady_clock::time_point deadline) const;
 
     int m_hSocket = -1;
     int m_nFamily = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // The byte stream under the POP3 client. The plain TCP socket implements it
@@ -11,7 +12,19 @@
 // the destructor of an implementation closes too. No call throws.
 class CMailTransport {
 public:
+    // Called between short slices of every wait (connect, send, receive)
+    // while it is set, so that the caller can keep a window alive; false
+    // stops the wait, which then fails as if its time had run out.
+    using WaitHook = std::function<bool()>;
+    // Slice of a wait while a hook is set.
+    static constexpr int kHookSliceMs = 50;
+
     virtual ~CMailTransport() = default;
+
+    void SetWaitHook(WaitHook hook) { m_waitHook = std::move(hook); }
+    bool HasWaitHook() const { return static_cast<bool>(m_waitHook); }
+    // True when a wait may go on: no hook, or the hook says so.
+    bool KeepWaiting() const { return !m_waitHook || m_waitHook(); }
 
     // Makes the transport ready for a connection, dropping an old one. False
     // when the system cannot give it a socket.
@@ -36,4 +49,7 @@ public:
     bool IsReadable(bool& readable) { return WaitReadable(0, readable); }
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
+
+private:
+    WaitHook m_waitHook;
 };

@@ -44,6 +44,8 @@ const char* const kListNotRead = "Error retrieving the LIST command from the POP
 const char* const kTopNotSent = "Failed to send the TOP command to the POP3 server";
 const char* const kRetrNotSent = "Failed to send the RETR command to the POP3 server";
 const char* const kDeleNotSent = "Failed to send the DELE command to the POP3 server";
+const char* const kWaitStopped =
+    "Tarnwick stopped waiting for the POP3 server because the check was cancelled";
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -118,6 +120,9 @@ CPop3Connection::~CPop3Connection() {
 }
 
 void CPop3Connection::Report(const char* text) const {
+    // A wait ended by the hook fails like a timeout; the user is told why.
+    if (m_Socket->HasWaitHook() && !m_Socket->KeepWaiting())
+        text = kWaitStopped;
     if (m_errorSink)
         m_errorSink(text);
 }
@@ -322,14 +327,19 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
             return false;
         }
         const long long left = static_cast<long long>(m_dwTimeout) - silent + 1;
+        const int step = m_Socket->HasWaitHook() ? CMailTransport::kHookSliceMs : kWaitStepMs;
         bool readable = false;
-        if (!m_Socket->WaitReadable(static_cast<int>(std::min<long long>(kWaitStepMs, left)),
-                                    readable)) {
+        if (!m_Socket->WaitReadable(static_cast<int>(std::min<long long>(step, left)), readable)) {
             buffer.resize(received);
             return false;
         }
-        if (!readable)
+        if (!readable) {
+            if (!m_Socket->KeepWaiting()) {
+                buffer.resize(received);
+                return false;
+            }
             continue;
+        }
         // One byte stays free, as for a terminating zero, so that a read that
         // fills the rest tells the buffer is too small.
         const std::size_t room = size > received + 1 ? size - received - 1 : 0;
