@@ -18,6 +18,7 @@ const std::string kLineEnd = "\r\n";
 const std::string kMultiLineEnd = "\r\n.\r\n";
 constexpr std::size_t kStatusLineSize = 1000;
 constexpr std::size_t kStatReplySize = 100;
+constexpr std::size_t kCapaReplySize = 512;
 constexpr std::size_t kListGrowth = 4096;
 constexpr std::size_t kTextGrowth = 32000;
 constexpr std::size_t kBytesPerListing = 14;
@@ -146,6 +147,7 @@ bool CPop3Connection::SendLogin(const char* verb, const std::string& value) {
 bool CPop3Connection::Login(const std::string& host, const std::string& user,
                             const std::string& password, int port) {
     m_bListRetrieved = m_bStatRetrieved = false;
+    m_capabilities.Clear();
     if (!m_Socket->Create()) {
         Report(kCreateFailed);
         return false;
@@ -247,6 +249,18 @@ bool CPop3Connection::Quit() {
     }
     m_Socket->Close();
     return result;
+}
+
+bool CPop3Connection::QueryCapabilities() {
+    m_capabilities.Clear();
+    if (!SendCommand("CAPA\r\n"))
+        return false;
+    if (!ReadUntil(m_strReply, kCapaReplySize, kMultiLineEnd, kListGrowth))
+        return false;
+    const std::size_t statusEnd = m_strReply.find('\n');
+    if (statusEnd != std::string::npos)
+        m_capabilities.Parse(std::string_view(m_strReply).substr(statusEnd + 1));
+    return true;
 }
 
 bool CPop3Connection::ReadStatusLine() {
