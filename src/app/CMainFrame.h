@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "dialogs/CCustomizeDlg.h"
+
 #include <functional>
 #include <memory>
 
@@ -109,6 +111,8 @@ public:
     QString NextCheckPane() const;
     QList<int> ToolbarButtons() const { return m_arrToolbar; }
     void SetToolbarButtons(const QList<int>& ids);
+    // Every command of the menu bar, by menu, as the customise dialog offers them.
+    QList<CCustomizeDlg::CCommandGroup> MenuCommandGroups() const;
 
     // --- CWatcherHost --------------------------------------------------------
     void ShowMessage(const std::string& text, Icon icon) override;
@@ -169,6 +173,9 @@ private:
     void ShutDownSteps();
     void OnFilterCategory(const QString& category);
     void Customize();
+    // View Log File: the log (made empty when it does not exist yet) in the
+    // desktop's program for text files; a message when none can be started.
+    void OpenLogFile();
     void ToggleDock(QDockWidget* dock);
 
     CProfileStore& m_profile;

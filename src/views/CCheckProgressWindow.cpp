@@ -56,6 +56,10 @@ bool CCheckProgressWindow::CreateProgressWindow(QWidget* owner, const QString& t
     m_pCancel->setObjectName("cancelButton");
     m_pCancel->setAutoDefault(false);
     connect(m_pCancel, &QPushButton::clicked, this, &CCheckProgressWindow::CancelProgress);
+    setWhatsThis("<b>Mail check progress</b><p>What the running mail check is doing and how far "
+                 "it has come.</p>");
+    m_pCancel->setWhatsThis("<b>Cancel</b><p>Stops the mail check after its current step; the "
+                            "mailboxes not yet checked wait for the next check.</p>");
 
     const QFont font = QApplication::font("QMessageBox");
     m_pText->setFont(font);

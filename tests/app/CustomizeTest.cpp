@@ -7,10 +7,10 @@
 #include <QToolButton>
 
 #include "CCommandIds.h"
-#include "CFrameTestKit.h"
-#include "CTestDialer.h"
 #include "CCommandTable.h"
+#include "CFrameTestKit.h"
 #include "CLayoutStore.h"
+#include "CTestDialer.h"
 #include "GuiTestMain.h"
 #include "dialogs/CCustomizeDlg.h"
 #include "services/CClock.h"
@@ -60,8 +60,8 @@ private slots:
         QStringList titles;
         for (const auto& group : groups)
             titles << group.strTitle;
-        QCOMPARE(titles, (QStringList{"File", "Edit", "Mailboxes", "Messages", "Tools", "View",
-                                      "Help"}));
+        QCOMPARE(titles,
+                 (QStringList{"File", "Edit", "Mailboxes", "Messages", "Tools", "View", "Help"}));
         CCustomizeDlg dialog(frame->Commands(), {}, groups);
         QList<int> offered;
         QStringList headings;

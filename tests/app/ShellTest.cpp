@@ -1,11 +1,17 @@
 // The main window while a check waits for a server or for the network: the
 // window keeps handling events, the dialling state is visible, Cancel ends
 // the wait; and the end of the desktop session leaves the windows working.
+#include <QDesktopServices>
+#include <QDockWidget>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
+#include <QWhatsThis>
 
 #include "CCommandIds.h"
+#include "CCommandTable.h"
 #include "CFakePop3Server.h"
 #include "CFrameTestKit.h"
 #include "CSystemTray.h"
@@ -38,6 +44,15 @@ public:
     void HangUp(const std::string&) override {}
     std::vector<std::string> ActiveConnections() override { return {}; }
     std::function<void()> m_sample;
+};
+
+// Takes the URLs the desktop would open.
+class CUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> m_urls;
+public slots:
+    void Open(const QUrl& url) { m_urls << url; }
 };
 
 } // namespace
@@ -139,6 +154,58 @@ private slots:
         frame->OnCommand(Cmd::CheckAll);
         QVERIFY(server.Finish());
         QVERIFY(progressShown);
+    }
+
+    void everyCommandAndBarHasWhatsThisHelp() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        for (int id : frame->Commands().Ids())
+            QVERIFY2(!frame->Commands().Action(id)->whatsThis().isEmpty(),
+                     qPrintable(QString::number(id)));
+        QCOMPARE(frame->Commands().Action(Cmd::CheckAll)->whatsThis(),
+                 QString("<b>Check All Mailboxes</b><p>Check all Mailboxes.</p>"));
+        for (QDockWidget* dock : frame->findChildren<QDockWidget*>())
+            QVERIFY2(!dock->whatsThis().isEmpty(), qPrintable(dock->objectName()));
+        QVERIFY(!frame->Progress().findChild<QPushButton*>("cancelButton")->whatsThis().isEmpty());
+        frame->OnCommand(Cmd::ContextHelp);
+        QVERIFY(QWhatsThis::inWhatsThisMode());
+        QWhatsThis::leaveWhatsThisMode();
+    }
+
+    void viewLogFileShowsTheLogOrSaysWhyNot() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        const QString path = QString::fromStdString(frame->Watcher().LogFilePath());
+        QVERIFY(!QFileInfo::exists(path));
+
+        // No program for text files: the user is told, and the log now exists.
+        frame->OnCommand(Cmd::ViewLogFile);
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(CMessageBox::Recorded()->size(), 1);
+        QVERIFY(CMessageBox::Recorded()->first().contains(path));
+
+        CUrlRecorder opener;
+        QDesktopServices::setUrlHandler("file", &opener, "Open");
+        CMessageBox::Recorded()->clear();
+        frame->OnCommand(Cmd::ViewLogFile);
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(opener.m_urls, QList<QUrl>{QUrl::fromLocalFile(path)});
+        QVERIFY(CMessageBox::Recorded()->isEmpty());
+    }
+
+    void viewSwitchesCarryNoCheckMarks() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        for (int id : {Cmd::ShowFilters, Cmd::ShowEmails}) {
+            frame->OnCommand(id);
+            frame->UpdateCommandUI();
+            QVERIFY(!frame->QueryCommand(Cmd::ShowFilters).bCheckable);
+            QVERIFY(!frame->Commands().Action(Cmd::ShowFilters)->isCheckable());
+            QVERIFY(!frame->Commands().Action(Cmd::ShowEmails)->isCheckable());
+        }
     }
 };
 
