@@ -256,6 +256,7 @@ bool CCheckCycle::ReadMessages(CPopAccounts& account) {
     m_processor.BeginMailbox(account);
     CRawMessage header;
     for (int number = 1; number <= state.m_nMailboxCount; ++number) {
+        state.m_nMessageNumber = number;
         m_watcher.Status().SetStatusText(status);
         std::uint32_t size = 0;
         if (pop3.FetchHeader(number, header) && pop3.SizeOf(number, size)) {
@@ -276,6 +277,7 @@ bool CCheckCycle::ReadMessages(CPopAccounts& account) {
             }
         }
     }
+    state.m_nMessageNumber = 0;
     m_processor.EndMailbox();
     return complete;
 }
