@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "CTrayStartup.h"
+#include "services/CTrayStartup.h"
 #include "services/CWatcherHost.h"
 #include "views/CCommandTarget.h"
 
@@ -19,6 +19,7 @@ class CCheckProgressWindow;
 class CClock;
 class CCommandTable;
 class CConnectionMonitor;
+class CDesktopNotifier;
 class CDialer;
 class CFieldChooserBar;
 class CFilterView;
@@ -95,6 +96,7 @@ public:
     CMailWatcher& Watcher() { return *m_pWatcher; }
     CCommandTable& Commands() { return *m_pCommands; }
     CSystemTray& Tray() { return *m_pTray; }
+    CDesktopNotifier& DesktopNotifier() { return *m_pDesktop; }
     CCheckProgressWindow& Progress() { return *m_pProgress; }
     CMessageReportDlg& Report() { return *m_pReport; }
     QToolBar* Toolbar() const { return m_pToolbar; }
@@ -139,6 +141,7 @@ public:
     void ShowReportWindow(const std::string& text, bool topmost) override;
     void HideReportWindow() override;
     bool IsReportWindowVisible() const override;
+    void ShowDesktopNotice(const CDesktopNotice& notice) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -158,6 +161,9 @@ private:
     void ApplyMenuState(QMenu* menu);
 
     bool CreateTray();
+    // Desktop notifications (CMainFrameDesktop.cpp).
+    void CreateDesktopNotifier();
+    void ShowMailbox(int index);
     void StartMonitor();
     void RebuildMailboxTree();
     void UpdatePanes();
@@ -187,6 +193,7 @@ private:
 
     CCommandTable* m_pCommands = nullptr;
     CSystemTray* m_pTray = nullptr;
+    CDesktopNotifier* m_pDesktop = nullptr;
     CCheckProgressWindow* m_pProgress = nullptr;
     CMessageReportDlg* m_pReport = nullptr;
     CSoundPlayer* m_pSound = nullptr;

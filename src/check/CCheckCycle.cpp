@@ -9,6 +9,7 @@
 #include "pop3/CRawMessage.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
+#include "records/CSecureWipe.h"
 #include "services/CClock.h"
 #include "services/CWatcherHost.h"
 
@@ -35,14 +36,6 @@ public:
 private:
     CMailWatcher& m_watcher;
 };
-
-// Wipes a plain password copy before its memory is given back.
-void Wipe(std::string& secret) {
-    volatile char* bytes = secret.data();
-    for (std::size_t i = 0; i < secret.size(); ++i)
-        bytes[i] = 0;
-    secret.clear();
-}
 } // namespace
 
 std::string CCheckCycle::ReportHeading(std::time_t now) {
@@ -126,6 +119,7 @@ bool CCheckCycle::Prepare(int accountCount, bool all) {
     state.m_nMailboxErrors = 0;
     state.m_bNewMailArrived = false;
     state.m_strCheckReport = ReportHeading(m_watcher.Clock().Now());
+    m_watcher.DesktopNotices().CheckStarted();
     m_watcher.Notifier().UpdateTrayIcon();
     return true;
 }
@@ -152,6 +146,7 @@ bool CCheckCycle::VisitMailbox(CPopAccounts& account, int& newThisCheck) {
     CheckMailbox(account);
     state.m_nWaitingTotal += state.m_nMailboxCount;
     state.m_nErrorTotal += state.m_nMailboxErrors;
+    m_watcher.DesktopNotices().MailboxChecked(account, state.m_nMailboxNew);
     if (state.m_nMailboxNew > 0) {
         host.Repaint();
         state.m_nNewMail += state.m_nMailboxNew;
@@ -179,6 +174,7 @@ void CCheckCycle::Finish(int newThisCheck) {
     m_watcher.Notifier().UpdateTrayIcon();
     if (state.m_bNewMailArrived)
         m_watcher.Notifier().NotifyNewMail();
+    m_watcher.DesktopNotices().CheckEnded();
     SaveAndShowReport();
 }
 
@@ -219,7 +215,7 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     std::string password = account.GetPassword();
     const bool loggedIn =
         pop3.Login(account.GetServer(), account.GetUserName(), password, account.m_nPort);
-    Wipe(password);
+    CSecureWipe::Wipe(password);
     // A wait the user cancelled is no server error: the check just ends.
     if (!loggedIn) {
         if (Cancelled())

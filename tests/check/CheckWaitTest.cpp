@@ -36,7 +36,7 @@ struct CWaitWorld {
     CRecordingHost host;
     CMemoryProfileStore profile;
     CScriptedDialer dialer;
-    CStillClock clock;
+    CFakeClock clock;
     CMailWatcher watcher{host, profile, dialer, clock};
     CPopAccounts& account = *watcher.NewAccount();
 };
@@ -57,7 +57,7 @@ TEST(CheckWaitTest, ASilentServerIsWaitedForWithMessagesFlowing) {
     int pumps = 0;
     world.host.m_onPump = [&] { ++pumps; };
 
-    world.watcher.CheckAllMailboxes();
+    world.watcher.CheckAll();
 
     EXPECT_TRUE(server.Finish()) << server.Failure();
     // The check's own checkpoints pump twice for one empty mailbox; the
@@ -108,7 +108,7 @@ TEST(CheckWaitTest, CancelEndsTheWaitAtTheNextSlice) {
                 world.host.m_bCancelled = true;
         };
 
-        world.watcher.CheckAllMailboxes();
+        world.watcher.CheckAll();
         const long long took = MsSince(start);
 
         // Well before the mailbox's 8 s timeout: the wait ended at Cancel.
