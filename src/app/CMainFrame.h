@@ -25,6 +25,7 @@ class CFieldChooserBar;
 class CFilterView;
 class CFilteringFormView;
 class CMailWatcher;
+class CMessageInfo;
 class CMessageBar;
 class CMessageReportDlg;
 class CProfileStore;
@@ -78,6 +79,12 @@ public:
     void ShowEmailView();
     void ShowFilterView();
     void ShowSpamSettings();
+    // The workspace tree's Filters nodes: "Subject", "Sender", "Header" and
+    // "Friends" show that rule list, "Other" the spam settings form.
+    void ShowFilterList(const QString& name);
+    // "Test a message" on the message selected in the e-mail list, or on a
+    // pasted header when none is selected.
+    void TestMessage();
     void ToggleFilterBar();
 
     // The start-with-the-desktop entry; "Not found reg" when it cannot be written.
@@ -86,7 +93,7 @@ public:
     // Stops the timers and saves (the desktop session is ending).
     void OnEndSession();
 
-    // A context menu registered for the views: 130, 162 or 163.
+    // A context menu registered for the views: 130, 162, 163 or 164 (the filter list).
     QMenu* ContextMenu(int id) const { return m_contextMenus.value(id, nullptr); }
     void ShowPopupMenu(int id, const QPoint& globalPos);
     // Menu 131, as the View menu and a right-click on a bar show it.
@@ -178,6 +185,8 @@ private:
     // SaveSteps, then the new-mail timer stopped and the progress window destroyed.
     void ShutDownSteps();
     void OnFilterCategory(const QString& category);
+    // The record selected in the e-mail list, or nullptr.
+    const CMessageInfo* SelectedMessage() const;
     void Customize();
     // View Log File: the log (made empty when it does not exist yet) in the
     // desktop's program for text files; a message when none can be started.
