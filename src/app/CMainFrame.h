@@ -87,6 +87,16 @@ public:
     void TestMessage();
     void ToggleFilterBar();
 
+    // The settings commands. RunOptions: true after OK. RunNewMailboxWizard:
+    // true when the wizard finished and made a mailbox; FirstRun is cleared
+    // and the settings saved however it ended.
+    bool RunOptions();
+    bool RunNewMailboxWizard();
+    void RunSetupMailbox();
+    // Help Topics opens the manual's contents, Help the section of the view.
+    void OpenHelp(int id);
+    QString HelpSection() const;
+
     // The start-with-the-desktop entry; "Not found reg" when it cannot be written.
     void SetRunEntry();
     void RemoveRunEntry();
@@ -172,6 +182,14 @@ private:
     void CreateDesktopNotifier();
     void ShowMailbox(int index);
     void StartMonitor();
+    // Stops the connection monitor and starts it again when UseDun is 1.
+    void RestartMonitor();
+    // Around the Options sheet and the wizard: automatic checks suspended,
+    // the modal flag set, the tray showing it.
+    void BeginSettingsDialog();
+    void EndSettingsDialog();
+    // The NetworkManager connections to choose from; none without nmcli.
+    std::vector<std::string> ConnectionEntries();
     void RebuildMailboxTree();
     void UpdatePanes();
     bool RouteToTarget(int id);
@@ -235,6 +253,8 @@ private:
     // front of them; checked twice a second.
     QTimer m_newMailSeenTimer;
     bool m_bCloseAfterCheck = false;
+    // The Options sheet, the wizard or Setup Mailbox is open.
+    bool m_bSettingsDialogOpen = false;
     bool m_bClosed = false;
     bool m_bDestroying = false;
     int m_nProgressStep = 1;

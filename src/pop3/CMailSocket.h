@@ -26,12 +26,20 @@ public:
     void Close() override;
     bool IsOpen() const override { return m_hSocket >= 0; }
 
+    // The descriptor, for a layer on top (-1 when closed), and the timeout of
+    // the last connect in milliseconds.
+    int Handle() const { return m_hSocket; }
+    unsigned ConnectTimeout() const { return m_dwSendTimeout; }
+    // Waits for `events` on `fd` until the deadline: the poll() result bits,
+    // 0 on timeout, -1 on failure. Signals do not shorten the wait. With a
+    // `waiter` that has a wait hook, the wait goes in slices with the hook
+    // asked between them; the hook may end it early, as a timeout.
+    static int WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline,
+                       const CMailTransport* waiter = nullptr);
+
 private:
     bool OpenSocket(int family);
     bool ConnectOne(const void* address, unsigned length, unsigned timeoutMs);
-    // poll() for `events` until the deadline; with a wait hook in slices,
-    // asking the hook between them (it may end the wait early, as a timeout).
-    int PollSliced(short events, std::chrono::steady_clock::time_point deadline) const;
 
     int m_hSocket = -1;
     int m_nFamily = 0;
