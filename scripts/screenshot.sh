@@ -9,6 +9,9 @@
 #   report.png        the message report window
 #   filters.png       the main window showing the filter view
 #   customize.png     the toolbar and shortcut customisation dialog
+#   options-*.png     every page of the Options sheet
+#   wizard-1..6.png   every page of the New Mailbox Wizard
+#   setup-mailbox.png, amend-mailbox.png   the mailbox dialogs
 # Usage: scripts/screenshot.sh [output folder]   (default build-review/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +29,8 @@ fi
 
 build=build-review
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target tarnwick tarnwick-cli tarnwick_review_mailserver >/dev/null
+cmake --build "$build" --target tarnwick tarnwick-cli tarnwick_review_mailserver \
+    tarnwick_review_dialogs >/dev/null
 
 # A window can close between finding and capturing it; that costs one picture.
 shot() {
@@ -144,5 +148,9 @@ fi
 
 xdotool key --window "$main" F4 || true
 for _ in $(seq 50); do kill -0 "$tarnwick" 2>/dev/null || break; sleep 0.1; done
+
+# The settings dialogs, each page on its own.
+"$build/tests/app/tarnwick_review_dialogs" "$out" >>"$tmp/tarnwick.log" 2>&1 ||
+    echo "the settings dialogs could not be captured" >&2
 echo "screenshots in $out"
 ls "$out"
