@@ -106,13 +106,13 @@ int main(int argc, char** argv) {
     }
     {
         CSetupMailboxDlg setup(watcher);
-        Save(&setup, out + "/setup-mailbox.png");
+        Save(&setup, out + "/mailbox-setup.png");
     }
     {
         CAmendMailbox values;
         values.Load(*watcher.AccountAt(0));
         CAmendMailboxDlg amend(values, watcher.Accounts());
-        Save(&amend, out + "/amend-mailbox.png");
+        Save(&amend, out + "/mailbox-amend.png");
     }
     return 0;
 }
