@@ -15,8 +15,8 @@
 
 #include <cstdio>
 
+#include "CFrameTestKit.h"
 #include "CTestDialer.h"
-#include "CTestFrameOptions.h"
 #include "app/CMainFrame.h"
 #include "app/CMessageBox.h"
 #include "check/CMailWatcher.h"

@@ -27,14 +27,15 @@
 #include "CCommandIds.h"
 #include "CCommandTable.h"
 #include "CDovecotServer.h"
+#include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CTestDialer.h"
-#include "CTestFrameOptions.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CFilterSetupDialog.h"
 #include "dialogs/CTestMessageDlg.h"
 #include "filter/CFilterEngine.h"
+#include "filter/CRuleFile.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
@@ -44,14 +45,6 @@
 #include "views/CWorkspaceBar.h"
 
 namespace {
-
-std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer, CClock& clock) {
-    auto frame = std::make_unique<CMainFrame>(profile, dialer, clock, TestFrameOptions());
-    if (!frame->Create())
-        return nullptr;
-    frame->show();
-    return frame;
-}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -129,7 +122,8 @@ private slots:
         QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
         m_profile = CMemoryProfileStore();
         m_frame = MakeFrame(m_profile, m_dialer, m_clock);
-        QVERIFY(m_frame);
+        QVERIFY(m_frame->Create());
+        m_frame->show();
     }
     void cleanup() { m_frame.reset(); }
 
@@ -209,10 +203,8 @@ private slots:
         QCOMPARE(view.SelectedRow(), 1);
         QCOMPARE(Cell(view, 1, 0), QString("viagra"));
         QCOMPARE(Cell(view, 1, 4), QString("Query"));
-        QCOMPARE(ReadFile(DataFile("Subject.flt")),
-                 CFilterEngine::RuleListBytes(Engine().m_arrSubject));
-        QCOMPARE(ReadFile(DataFile("Friend.flt")),
-                 CFilterEngine::RuleListBytes(Engine().m_arrFriend));
+        QCOMPARE(ReadFile(DataFile("Subject.flt")), CRuleFile::Bytes(Engine().m_arrSubject));
+        QCOMPARE(ReadFile(DataFile("Friend.flt")), CRuleFile::Bytes(Engine().m_arrFriend));
     }
 
     void removeSelectsTheRowThatTakesItsPlace() {
@@ -223,8 +215,7 @@ private slots:
         m_frame->OnCommand(Cmd::DeleteFilter);
         QCOMPARE(view.SelectedRow(), 1);
         QCOMPARE(view.model()->rowCount(), 2);
-        QCOMPARE(ReadFile(DataFile("Subject.flt")),
-                 CFilterEngine::RuleListBytes(Engine().m_arrSubject));
+        QCOMPARE(ReadFile(DataFile("Subject.flt")), CRuleFile::Bytes(Engine().m_arrSubject));
         view.SelectRow(0);
         m_frame->OnCommand(Cmd::DeleteFilter);
         QCOMPARE(view.SelectedRow(), 0);
@@ -293,8 +284,7 @@ private slots:
         QCOMPARE(Engine().m_arrHeader.Count(), size_t(2));
         QCOMPARE(*CMessageBox::Recorded(),
                  QStringList{"[Warning] The Header line cannot be blank"});
-        QCOMPARE(ReadFile(DataFile("Header.flt")),
-                 CFilterEngine::RuleListBytes(Engine().m_arrHeader));
+        QCOMPARE(ReadFile(DataFile("Header.flt")), CRuleFile::Bytes(Engine().m_arrHeader));
     }
 
     void isBlankEmptiesTheHiddenText() {

@@ -14,10 +14,10 @@
 
 #include <cstdio>
 
+#include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CTestDialer.h"
-#include "CTestFrameOptions.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CFilterSetupDialog.h"
 #include "dialogs/CTestMessageDlg.h"
