@@ -118,6 +118,8 @@ public:
     QMenu* createPopupMenu() override;
 
     CMailWatcher& Watcher() { return *m_pWatcher; }
+    // nullptr when there is no dial-up library.
+    const CConnectionMonitor* Monitor() const { return m_pMonitor.get(); }
     CCommandTable& Commands() { return *m_pCommands; }
     CSystemTray& Tray() { return *m_pTray; }
     CDesktopNotifier& DesktopNotifier() { return *m_pDesktop; }

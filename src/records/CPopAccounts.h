@@ -72,19 +72,14 @@ public:
     std::int32_t m_bError = 0;         // the last check of this mailbox failed
     std::int32_t m_bAlwaysFilter = 1;  // new messages go through the spam checks
     // How the connection to the server is protected: SECURITY_NONE (the value
-    // of every older file), SECURITY_STARTTLS or SECURITY_TLS. Kept in the
-    // file where older versions wrote a reserved 0, so the layout is unchanged.
+    // of every older file), SECURITY_STARTTLS or SECURITY_TLS (names, ports
+    // and the rules of the choice: CMailboxSecurity). Kept in the file where
+    // older versions wrote a reserved 0, so the layout is unchanged.
     std::int32_t m_nSecurity = SECURITY_NONE;
 
     static constexpr std::int32_t SECURITY_NONE = 0;
     static constexpr std::int32_t SECURITY_STARTTLS = 1;
     static constexpr std::int32_t SECURITY_TLS = 2;
-    // The usual ports: 110 for plain text and STARTTLS, 995 for TLS.
-    static constexpr std::int32_t kPlainPort = 110;
-    static constexpr std::int32_t kTlsPort = 995;
-    static std::int32_t UsualPort(std::int32_t security) {
-        return security == SECURITY_TLS ? kTlsPort : kPlainPort;
-    }
 
 private:
     std::string m_strAccountName;
