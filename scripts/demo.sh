@@ -79,11 +79,12 @@ if [ -z "$port" ] || [ -z "$password" ]; then
     exit 1
 fi
 
-# The preset: one mailbox, a friend, a blacklist with an address and a
-# domain, rules on the subject and the sender, and a check soon after start.
+# The preset: one mailbox (plain POP3: the server is on this machine), a
+# friend, a blacklist with an address and a domain, rules on the subject and
+# the sender, and a check soon after start.
 run_cli() { "$cli" "$@" >/dev/null; }
 printf '%s\n' "$password" | run_cli account add --name "Demo mailbox" --server 127.0.0.1 \
-    --port "$port" --user demo
+    --port "$port" --user demo --security none
 run_cli friend add tom.okafor@workmail.example
 run_cli blacklist add deals@bulk-offers.example
 run_cli blacklist add @pharma-discount.example
