@@ -29,6 +29,7 @@
 #include "CDovecotServer.h"
 #include "CMainFrame.h"
 #include "CTestDialer.h"
+#include "CTestFrame.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CFilterSetupDialog.h"
@@ -44,11 +45,7 @@
 namespace {
 
 std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer, CClock& clock) {
-    CMainFrame::COptions options;
-    options.trayAvailable = [] { return true; };
-    options.trayWait = [](int) {};
-    options.bTimers = false;
-    auto frame = std::make_unique<CMainFrame>(profile, dialer, clock, options);
+    auto frame = MakeTestFrame(profile, dialer, clock);
     if (!frame->Create())
         return nullptr;
     frame->show();
@@ -125,10 +122,7 @@ class FilterViewsTest : public QObject {
 private slots:
     void init() {
         CMessageBox::Recorded()->clear();
-        QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
-        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).removeRecursively();
-        QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME"));
-        QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
+        ClearTestHome();
         m_profile = CMemoryProfileStore();
         m_frame = MakeFrame(m_profile, m_dialer, m_clock);
         QVERIFY(m_frame);

@@ -26,6 +26,7 @@
 #include "CSoundPlayer.h"
 #include "CSystemTray.h"
 #include "CTestDialer.h"
+#include "CTestFrame.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CMessageReportDlg.h"
@@ -54,11 +55,7 @@ QAction* FindItem(QMenu* menu, int id) {
 }
 
 std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer, CClock& clock) {
-    CMainFrame::COptions options;
-    options.trayAvailable = [] { return true; };
-    options.trayWait = [](int) {};
-    options.bTimers = false;
-    return std::make_unique<CMainFrame>(profile, dialer, clock, options);
+    return MakeTestFrame(profile, dialer, clock);
 }
 
 void AddAccount(CMainFrame& frame, const std::string& name, int port = 110,
@@ -100,10 +97,7 @@ private slots:
     void init() {
         CMessageBox::Recorded()->clear();
         // Every case starts without data files or a profile file.
-        QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
-        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).removeRecursively();
-        QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME"));
-        QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
+        ClearTestHome();
     }
 
     void checkAllNeedsAMailboxInMenuToolbarAndTray() {

@@ -28,6 +28,7 @@
 #include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CRecordingHost.h"
+#include "CTestFrame.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "check/CNewAccountPlan.h"
@@ -70,14 +71,6 @@ public:
     bool m_bAvailable = true;
     std::vector<std::string> m_arrEntries = {"Wired", "Office VPN", "bridge"};
 };
-
-std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer, CClock& clock) {
-    CMainFrame::COptions options;
-    options.trayAvailable = [] { return true; };
-    options.trayWait = [](int) {};
-    options.bTimers = false;
-    return std::make_unique<CMainFrame>(profile, dialer, clock, options);
-}
 
 // Runs `act` on the modal dialog of type T once it is open; the dialog's
 // exec() keeps the event loop running meanwhile. Gives up after 5 s.
@@ -126,17 +119,14 @@ private slots:
         Boxes().clear();
         m_arrOpened.clear();
         m_dialer = CListDialer();
-        QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
-        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).removeRecursively();
-        QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME"));
-        QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
+        ClearTestHome();
     }
 
     // --- Options sheet -----------------------------------------------------
 
     void generalPageHideAndStartEmailClient() {
         CMemoryProfileStore profile;
-        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         COptionsPages values;
         values.StartEmail = 1;
@@ -176,7 +166,7 @@ private slots:
 
     void optionsOkStoresAppliesAndSaves() {
         CMemoryProfileStore profile;
-        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         CSettings& settings = frame->Watcher().Settings();
         settings.NoQueryBlackThis = 0;
@@ -222,7 +212,7 @@ private slots:
 
     void optionsRangeMessagesKeepTheSheetOpen() {
         CMemoryProfileStore profile;
-        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         bool openAfterOk = false;
         int tabAfterOk = -1;
@@ -251,7 +241,7 @@ private slots:
 
     void optionsCancelLeavesSettingsTimerAndMonitor() {
         CMemoryProfileStore profile;
-        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         CSettings& settings = frame->Watcher().Settings();
         const CSettings before = settings;
@@ -279,7 +269,7 @@ private slots:
     void connectionPageWithoutNmcli() {
         m_dialer.m_bAvailable = false;
         CMemoryProfileStore profile;
-        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         WhenOpen<CVemmickOptions>([&](CVemmickOptions* sheet) {
             CDialupOptions* page = sheet->ConnectionPage();
@@ -294,7 +284,7 @@ private slots:
 
     void logPageShowsSizeAndClears() {
         CMemoryProfileStore profile;
-        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         CActivityLog& log = frame->Watcher().ActivityLog();
         QVERIFY(!QFile::exists(QString::fromStdString(log.Path())));
@@ -331,7 +321,7 @@ private slots:
 
     void helpOpensTheManualAtTheSection() {
         CMemoryProfileStore profile;
-        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         QVERIFY(frame->Commands().Action(Cmd::HelpTopics)->isEnabled());
         frame->OnCommand(Cmd::HelpTopics);
@@ -362,7 +352,7 @@ private slots:
 
     void wizardPageChecks() {
         CMemoryProfileStore profile;
-        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         AddAccount(frame->Watcher(), "Home");
         CNewAccountPlan plan;
@@ -451,7 +441,7 @@ private slots:
 
     void wizardFinishThroughTheCommand() {
         CMemoryProfileStore profile;
-        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         frame->Watcher().Settings().UseDun = 1;
         frame->Watcher().Settings().DialUpService = "wired";
@@ -493,7 +483,7 @@ private slots:
 
     void wizardCancelOnFirstRunClearsFirstRun() {
         CMemoryProfileStore profile;
-        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         QCOMPARE(frame->Watcher().Settings().FirstRun, 1);
         bool stayedAfterNo = false;
@@ -516,7 +506,7 @@ private slots:
 
     void setupNewCancelCopyDelete() {
         CMemoryProfileStore profile;
-        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         CMailWatcher& watcher = frame->Watcher();
         AddAccount(watcher, "Home");
@@ -555,7 +545,7 @@ private slots:
 
     void setupMoveDownChangesTheCheckOrderWhenClosed() {
         CMemoryProfileStore profile;
-        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         AddAccount(frame->Watcher(), "Home");
         AddAccount(frame->Watcher(), "Work");
@@ -578,7 +568,7 @@ private slots:
 
     void amendChecksAndStores() {
         CMemoryProfileStore profile;
-        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         CMailWatcher& watcher = frame->Watcher();
         AddAccount(watcher, "Home");
@@ -642,7 +632,7 @@ private slots:
                                             "From: b@example.org\r\nTo: alice@example.org\r\n"
                                             "Subject: second\r\n\r\nbody\r\n"}));
         CMemoryProfileStore profile;
-        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         QCOMPARE(frame->Watcher().AccountCount(), 0);
         QCOMPARE(frame->Watcher().Settings().FirstRun, 1);
