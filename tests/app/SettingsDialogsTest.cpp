@@ -620,6 +620,18 @@ private slots:
         QCOMPARE(watcher.AccountAt(2)->GetAccountName(), std::string("Work"));
     }
 
+    void amendKeepsTheBytesOfFieldsLeftAsShown() {
+        CAccountList accounts;
+        CAmendMailbox values;
+        values.m_strAccountName = "Caf\xE9"; // Latin-1, as another program may have stored it
+        values.m_strPassword = "p\xE4ss";
+        CAmendMailboxDlg dialog(values, accounts);
+        QCOMPARE(dialog.Values().m_strPassword, std::string("p\xE4ss"));
+        QCOMPARE(dialog.Values().m_strAccountName, std::string("Caf\xE9"));
+        dialog.PasswordEdit()->setText(QString::fromUtf8("p\xC3\xA4ss!"));
+        QCOMPARE(dialog.Values().m_strPassword, std::string("p\xC3\xA4ss!"));
+    }
+
     // --- A first start, set up through the wizard --------------------------
 
     void firstStartWizardThenCheckAgainstDovecot() {
