@@ -29,12 +29,12 @@
 #include "CDovecotServer.h"
 #include "CMainFrame.h"
 #include "CTestDialer.h"
-#include "CTestFrame.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CFilterSetupDialog.h"
 #include "dialogs/CTestMessageDlg.h"
 #include "filter/CFilterEngine.h"
+#include "filter/CRuleFile.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
@@ -45,7 +45,11 @@
 namespace {
 
 std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer, CClock& clock) {
-    auto frame = MakeTestFrame(profile, dialer, clock);
+    CMainFrame::COptions options;
+    options.trayAvailable = [] { return true; };
+    options.trayWait = [](int) {};
+    options.bTimers = false;
+    auto frame = std::make_unique<CMainFrame>(profile, dialer, clock, options);
     if (!frame->Create())
         return nullptr;
     frame->show();
@@ -122,7 +126,10 @@ class FilterViewsTest : public QObject {
 private slots:
     void init() {
         CMessageBox::Recorded()->clear();
-        ClearTestHome();
+        QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
+        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).removeRecursively();
+        QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME"));
+        QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
         m_profile = CMemoryProfileStore();
         m_frame = MakeFrame(m_profile, m_dialer, m_clock);
         QVERIFY(m_frame);
@@ -205,10 +212,8 @@ private slots:
         QCOMPARE(view.SelectedRow(), 1);
         QCOMPARE(Cell(view, 1, 0), QString("viagra"));
         QCOMPARE(Cell(view, 1, 4), QString("Query"));
-        QCOMPARE(ReadFile(DataFile("Subject.flt")),
-                 CFilterEngine::RuleListBytes(Engine().m_arrSubject));
-        QCOMPARE(ReadFile(DataFile("Friend.flt")),
-                 CFilterEngine::RuleListBytes(Engine().m_arrFriend));
+        QCOMPARE(ReadFile(DataFile("Subject.flt")), CRuleFile::Bytes(Engine().m_arrSubject));
+        QCOMPARE(ReadFile(DataFile("Friend.flt")), CRuleFile::Bytes(Engine().m_arrFriend));
     }
 
     void removeSelectsTheRowThatTakesItsPlace() {
@@ -219,8 +224,7 @@ private slots:
         m_frame->OnCommand(Cmd::DeleteFilter);
         QCOMPARE(view.SelectedRow(), 1);
         QCOMPARE(view.model()->rowCount(), 2);
-        QCOMPARE(ReadFile(DataFile("Subject.flt")),
-                 CFilterEngine::RuleListBytes(Engine().m_arrSubject));
+        QCOMPARE(ReadFile(DataFile("Subject.flt")), CRuleFile::Bytes(Engine().m_arrSubject));
         view.SelectRow(0);
         m_frame->OnCommand(Cmd::DeleteFilter);
         QCOMPARE(view.SelectedRow(), 0);
@@ -289,8 +293,7 @@ private slots:
         QCOMPARE(Engine().m_arrHeader.Count(), size_t(2));
         QCOMPARE(*CMessageBox::Recorded(),
                  QStringList{"[Warning] The Header line cannot be blank"});
-        QCOMPARE(ReadFile(DataFile("Header.flt")),
-                 CFilterEngine::RuleListBytes(Engine().m_arrHeader));
+        QCOMPARE(ReadFile(DataFile("Header.flt")), CRuleFile::Bytes(Engine().m_arrHeader));
     }
 
     void isBlankEmptiesTheHiddenText() {

@@ -20,13 +20,13 @@
 #include "CCommandIds.h"
 #include "CCommandTable.h"
 #include "CDovecotServer.h"
+#include "CFrameTestKit.h"
 #include "CLayoutStore.h"
 #include "CMainFrame.h"
 #include "CQtProfileStore.h"
 #include "CSoundPlayer.h"
 #include "CSystemTray.h"
 #include "CTestDialer.h"
-#include "CTestFrame.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CMessageReportDlg.h"
@@ -52,22 +52,6 @@ QAction* FindItem(QMenu* menu, int id) {
             return action;
     }
     return nullptr;
-}
-
-std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer, CClock& clock) {
-    return MakeTestFrame(profile, dialer, clock);
-}
-
-void AddAccount(CMainFrame& frame, const std::string& name, int port = 110,
-                const std::string& user = "", const std::string& password = "") {
-    CPopAccounts* account = frame.Watcher().NewAccount();
-    QVERIFY(account);
-    account->SetAccountName(name);
-    account->SetServer("127.0.0.1");
-    account->m_nPort = port;
-    account->SetUserName(user);
-    account->SetPassword(password);
-    frame.RefreshTreeAndList();
 }
 
 // A bar content that takes Check All itself and shows it checked.

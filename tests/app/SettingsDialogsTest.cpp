@@ -25,10 +25,10 @@
 #include "CCommandIds.h"
 #include "CCommandTable.h"
 #include "CDovecotServer.h"
+#include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CRecordingHost.h"
-#include "CTestFrame.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "check/CNewAccountPlan.h"
@@ -126,7 +126,7 @@ private slots:
 
     void generalPageHideAndStartEmailClient() {
         CMemoryProfileStore profile;
-        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         COptionsPages values;
         values.StartEmail = 1;
@@ -166,7 +166,7 @@ private slots:
 
     void optionsOkStoresAppliesAndSaves() {
         CMemoryProfileStore profile;
-        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         CSettings& settings = frame->Watcher().Settings();
         settings.NoQueryBlackThis = 0;
@@ -212,7 +212,7 @@ private slots:
 
     void optionsRangeMessagesKeepTheSheetOpen() {
         CMemoryProfileStore profile;
-        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         bool openAfterOk = false;
         int tabAfterOk = -1;
@@ -241,7 +241,7 @@ private slots:
 
     void optionsCancelLeavesSettingsTimerAndMonitor() {
         CMemoryProfileStore profile;
-        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         CSettings& settings = frame->Watcher().Settings();
         const CSettings before = settings;
@@ -269,7 +269,7 @@ private slots:
     void connectionPageWithoutNmcli() {
         m_dialer.m_bAvailable = false;
         CMemoryProfileStore profile;
-        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         WhenOpen<CVemmickOptions>([&](CVemmickOptions* sheet) {
             CDialupOptions* page = sheet->ConnectionPage();
@@ -284,7 +284,7 @@ private slots:
 
     void logPageShowsSizeAndClears() {
         CMemoryProfileStore profile;
-        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         CActivityLog& log = frame->Watcher().ActivityLog();
         QVERIFY(!QFile::exists(QString::fromStdString(log.Path())));
@@ -321,7 +321,7 @@ private slots:
 
     void helpOpensTheManualAtTheSection() {
         CMemoryProfileStore profile;
-        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         QVERIFY(frame->Commands().Action(Cmd::HelpTopics)->isEnabled());
         frame->OnCommand(Cmd::HelpTopics);
@@ -352,7 +352,7 @@ private slots:
 
     void wizardPageChecks() {
         CMemoryProfileStore profile;
-        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         AddAccount(frame->Watcher(), "Home");
         CNewAccountPlan plan;
@@ -441,7 +441,7 @@ private slots:
 
     void wizardFinishThroughTheCommand() {
         CMemoryProfileStore profile;
-        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         frame->Watcher().Settings().UseDun = 1;
         frame->Watcher().Settings().DialUpService = "wired";
@@ -483,7 +483,7 @@ private slots:
 
     void wizardCancelOnFirstRunClearsFirstRun() {
         CMemoryProfileStore profile;
-        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         QCOMPARE(frame->Watcher().Settings().FirstRun, 1);
         bool stayedAfterNo = false;
@@ -506,7 +506,7 @@ private slots:
 
     void setupNewCancelCopyDelete() {
         CMemoryProfileStore profile;
-        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         CMailWatcher& watcher = frame->Watcher();
         AddAccount(watcher, "Home");
@@ -545,7 +545,7 @@ private slots:
 
     void setupMoveDownChangesTheCheckOrderWhenClosed() {
         CMemoryProfileStore profile;
-        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         AddAccount(frame->Watcher(), "Home");
         AddAccount(frame->Watcher(), "Work");
@@ -568,7 +568,7 @@ private slots:
 
     void amendChecksAndStores() {
         CMemoryProfileStore profile;
-        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         CMailWatcher& watcher = frame->Watcher();
         AddAccount(watcher, "Home");
@@ -644,7 +644,7 @@ private slots:
                                             "From: b@example.org\r\nTo: alice@example.org\r\n"
                                             "Subject: second\r\n\r\nbody\r\n"}));
         CMemoryProfileStore profile;
-        auto frame = MakeTestFrame(profile, m_dialer, m_clock);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         QCOMPARE(frame->Watcher().AccountCount(), 0);
         QCOMPARE(frame->Watcher().Settings().FirstRun, 1);
