@@ -44,7 +44,6 @@
 namespace {
 
 constexpr int kMinuteMs = 60000;
-constexpr int kNewMailSeenMs = 500;
 constexpr int kTrayIdentifier = 132;
 
 // Blocks for the tray retry; a notification area that appears meanwhile ends
@@ -83,9 +82,6 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, C
         if (m_pMonitor)
             m_pMonitor->Poll();
     });
-    m_newMailSeenTimer.setInterval(kNewMailSeenMs);
-    connect(&m_newMailSeenTimer, &QTimer::timeout, this,
-            [this] { m_pWatcher->Notifier().AcknowledgeNewMail(); });
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommandUI);
 }
 
@@ -97,7 +93,6 @@ CMainFrame::~CMainFrame() {
     m_minuteTimer.stop();
     m_startupTimer.stop();
     m_monitorTimer.stop();
-    m_newMailSeenTimer.stop();
     // The views and bars go before the core they show.
     delete m_pReport;
     delete m_pProgress;
@@ -114,7 +109,7 @@ bool CMainFrame::Create() {
             [this] { OnCommand(Cmd::ShowWindow); });
 
     m_pViews = new QStackedWidget(this);
-    m_pEmailView = new CVemmickView(m_pViews);
+    m_pEmailView = new CVemmickView(watcher, m_pViews);
     m_pViews->addWidget(m_pEmailView);
     m_pActiveView = m_pEmailView;
     setCentralWidget(m_pViews);
@@ -148,13 +143,12 @@ bool CMainFrame::Create() {
     watcher.FinishStartUp();
 
     watcher.Scheduler().ScheduleNextCheck();
-    if (m_options.bTimers) {
+    if (m_options.bTimers)
         m_minuteTimer.start();
-        m_newMailSeenTimer.start();
-    }
     watcher.Status().SetStatusText(watcher.Status().SummaryText(watcher.Accounts()));
     RebuildMailboxTree();
     m_pWorkspace->BuildFilterTree();
+    InitialListSetUp();
     if (m_options.bTimers)
         m_startupTimer.start(watcher.Settings().StartDelay * 1000);
     UpdatePanes();
@@ -251,9 +245,9 @@ void CMainFrame::RunCheck(const std::function<void()>& check) {
 
 void CMainFrame::ShutDownSteps() {
     m_minuteTimer.stop();
-    m_newMailSeenTimer.stop();
     m_startupTimer.stop();
     if (!m_pWatcher->State().m_bCreating) {
+        m_pEmailView->SaveLayout(m_profile);
         m_pWatcher->ShutDown();
         SaveLayout();
         if (m_pProgress)
@@ -313,16 +307,7 @@ void CMainFrame::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CMainFrame::RebuildMailboxTree() {
-    QList<CWorkspaceBar::CMailboxItem> items;
-    for (int i = 0; i < m_pWatcher->AccountCount(); ++i) {
-        const CPopAccounts* account = m_pWatcher->AccountAt(i);
-        CWorkspaceBar::CMailboxItem item;
-        item.strName = Text::FromBytes(account->GetAccountName());
-        item.nMessages = account->MessageCount();
-        item.bError = account->m_bError != 0;
-        items << item;
-    }
-    m_pWorkspace->RebuildMailboxTree(items);
+    m_pWorkspace->RebuildMailboxTree(m_pWatcher->Accounts(), m_pWatcher->State());
 }
 
 void CMainFrame::UpdatePanes() {

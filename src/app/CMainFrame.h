@@ -72,6 +72,13 @@ public:
     void UpdateCommandUI();
 
     void SwitchView(QWidget* view);
+    // The mail views (CMainFrameMail.cpp). The tree's selection picks the
+    // mailbox; index is a message of it, -2 for none.
+    void ShowMessageInBar(int index);
+    void ShowSelectedMailbox();
+    void RefreshMailboxCounts();
+    // The New Mailbox Wizard; true when it made a mailbox.
+    bool RunNewMailboxWizard();
     void ShowEmailView();
     void ShowFilterView();
     void ShowSpamSettings();
@@ -105,6 +112,8 @@ public:
     CFilterView* FilterView() const { return m_pFilterView; }
     CFilteringFormView* SpamForm() const { return m_pSpamForm; }
     CWorkspaceBar* Workspace() const { return m_pWorkspace; }
+    CMessageBar* MessageBar() const { return m_pMessageBar; }
+    CFieldChooserBar* FieldChooserList() const { return m_pFieldChooser; }
     QString LastCheckPane() const;
     QString NextCheckPane() const;
     QList<int> ToolbarButtons() const { return m_arrToolbar; }
@@ -164,6 +173,14 @@ private:
     void RunCheck(const std::function<void()>& check);
     void ShutDownSteps();
     void OnFilterCategory(const QString& category);
+    // The mail views' part of start-up, commands and rules (CMainFrameMail.cpp).
+    void ConnectMailViews();
+    void InitialListSetUp();
+    void OnMailboxSelected(int index);
+    bool HandleMailCommand(int id);
+    bool QueryMailCommand(int id, CCommandState& state) const;
+    bool MessageCommandEnabled() const;
+    void ClearEntriesAndRecheck();
     void Customize();
     void ToggleDock(QDockWidget* dock);
 
@@ -204,9 +221,6 @@ private:
     QTimer m_minuteTimer;
     QTimer m_startupTimer;
     QTimer m_monitorTimer;
-    // Ends the tray's new-mail state once the user has the main window in
-    // front of them; checked twice a second.
-    QTimer m_newMailSeenTimer;
     bool m_bCloseAfterCheck = false;
     bool m_bClosed = false;
     bool m_bDestroying = false;

@@ -49,7 +49,7 @@ bool CMainFrame::RouteToTarget(int id) {
 void CMainFrame::OnCommand(int id) {
     if (!QueryCommand(id).bEnabled)
         return;
-    if (RouteToTarget(id) || HandleEditCommand(id)) {
+    if (RouteToTarget(id) || HandleMailCommand(id) || HandleEditCommand(id)) {
         UpdateCommandUI();
         return;
     }
@@ -136,6 +136,8 @@ CCommandState CMainFrame::QueryCommand(int id) const {
     if (auto* view = dynamic_cast<const CCommandTarget*>(m_pActiveView))
         if (view->QueryCommand(id, state))
             return state;
+    if (QueryMailCommand(id, state))
+        return state;
     const CMailWatcher& watcher = *m_pWatcher;
     const CWatcherState& flags = watcher.State();
     auto checked = [&state](bool on) {
@@ -191,16 +193,6 @@ CCommandState CMainFrame::QueryCommand(int id) const {
         return EditCommandState(id);
     // Their handlers belong to the views and dialogs that own them; until one
     // takes the command it cannot be chosen.
-    case Cmd::SaveMessage:
-    case Cmd::PrintMessage:
-    case Cmd::CheckSelected:
-    case Cmd::ClearAndRecheck:
-    case Cmd::AlwaysFilter:
-    case Cmd::DisplayMessage:
-    case Cmd::DeleteMessage:
-    case Cmd::SelectAllMessages:
-    case Cmd::AddToFriends:
-    case Cmd::AddToBlacklist:
     case Cmd::NewMailboxWizard:
     case Cmd::SetupMailbox:
     case Cmd::HelpTopics:

@@ -73,7 +73,8 @@ bool CMainFrame::ProgressCancelled() const {
 }
 
 void CMainFrame::RefreshTreeAndList() {
-    RebuildMailboxTree();
+    RefreshMailboxCounts();
+    ShowSelectedMailbox();
     UpdatePanes();
     UpdateCommandUI();
 }
