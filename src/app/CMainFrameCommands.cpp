@@ -289,6 +289,7 @@ void CMainFrame::ShowEmailView() {
     SwitchView(m_pEmailView);
     if (!m_pFilterBar->isHidden())
         m_pFilterBar->hide();
+    m_pEmailView->ApplyListOptions();
     UpdateCommandUI();
 }
 

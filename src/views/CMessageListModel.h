@@ -68,6 +68,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // The record listed in that row (nullptr outside the list).
+    const CMessageInfo* RecordAt(int row) const { return MessageOf(row); }
     // The full text of a cell (for the cut-off tooltip), capped for sanity.
     QString FullText(int row, int column) const;
     // Bytes the model holds beyond the records (decoded texts and snapshots).

@@ -58,7 +58,7 @@ CVemmickView::CVemmickView(CMailWatcher& watcher, QWidget* parent)
     ShowDefaultLayout();
 
     connect(m_pHeader, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-        if (size > 0 && column >= kFixedColumns && !isColumnHidden(column))
+        if (!m_bApplying && size > 0 && column >= kFixedColumns && !isColumnHidden(column))
             m_arrWidths[column] = size;
     });
     connect(m_pHeader, &CColumnHeader::ColumnRemoved, this, &CVemmickView::RemoveColumn);
@@ -104,9 +104,10 @@ void CVemmickView::ShowMailboxMessages(int index) {
     CPopAccounts* account = index >= 0 ? m_watcher.AccountAt(index) : nullptr;
     if (account && index == m_nShownMailbox && account == m_pModel->Mailbox()) {
         // The same mailbox again (after a check): keep what the user has.
+        // The records as listed: the account may have lost some meanwhile.
         std::vector<const CMessageInfo*> selected;
         for (int message : SelectedMessages())
-            selected.push_back(account->MessageAt(message));
+            selected.push_back(m_pModel->RecordAt(message));
         const int scroll = verticalScrollBar()->value();
         m_pModel->Refresh();
         if (selectionModel()->selectedRows().isEmpty() && !selected.empty()) {
@@ -244,27 +245,31 @@ bool CVemmickView::ApplyLayoutString(const std::string& text) {
         ShowDefaultLayout();
         return false;
     }
-    for (int column = kFixedColumns; column < CMessageListModel::Count; ++column)
-        m_arrWidths[column] = layout.arrWidths[static_cast<std::size_t>(column)];
+    m_bApplying = true;
     for (int column = 0; column < CMessageListModel::Count; ++column)
         m_pHeader->setSectionHidden(column, true);
+    for (int column = kFixedColumns; column < CMessageListModel::Count; ++column)
+        m_arrWidths[column] = layout.arrWidths[static_cast<std::size_t>(column)];
     for (std::size_t visual = 0; visual < layout.arrVisible.size(); ++visual) {
         const int column = layout.arrVisible[visual];
         m_pHeader->moveSection(m_pHeader->visualIndex(column), static_cast<int>(visual));
         m_pHeader->setSectionHidden(column, false);
         m_pHeader->resizeSection(column, m_arrWidths[column]);
     }
+    m_bApplying = false;
     UpdateChooser();
     return true;
 }
 
 void CVemmickView::ShowDefaultLayout() {
+    m_bApplying = true;
     for (int column = 0; column < CMessageListModel::Count; ++column) {
         m_arrWidths[column] = column < kFixedColumns ? FixedWidth() : kDefaultWidths[column];
         m_pHeader->moveSection(m_pHeader->visualIndex(column), column);
         m_pHeader->setSectionHidden(column, !kDefaultVisible.contains(column));
         m_pHeader->resizeSection(column, m_arrWidths[column]);
     }
+    m_bApplying = false;
     UpdateChooser();
 }
 
@@ -317,9 +322,11 @@ void CVemmickView::RestoreColumn(int column, int visual) {
     if (from != to)
         m_pHeader->moveSection(from, to);
     if (m_pHeader->isSectionHidden(column)) {
+        const int width = m_arrWidths[column] > 0 ? m_arrWidths[column] : kDefaultWidths[column];
+        m_bApplying = true;
         m_pHeader->setSectionHidden(column, false);
-        m_pHeader->resizeSection(column, m_arrWidths[column] > 0 ? m_arrWidths[column]
-                                                                 : kDefaultWidths[column]);
+        m_bApplying = false;
+        m_pHeader->resizeSection(column, width);
     }
     UpdateChooser();
 }

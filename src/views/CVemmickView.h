@@ -135,6 +135,7 @@ private:
     int m_nShownMailbox = -1;
     bool m_bSeenDone = false;
     bool m_bClearing = false;
+    bool m_bApplying = false; // a layout is being applied: widths are not the user's
     bool m_bHorizGrid = false;
     bool m_bVertGrid = false;
     QTimer m_seenTimer;
