@@ -24,7 +24,7 @@
 #include "services/CClock.h"
 #include "services/CDialer.h"
 #include "services/CMemoryProfileStore.h"
-#include "services/CWatcherHost.h"
+#include "services/CNoOpHost.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ constexpr double kTarget = 1.3;
 const char* const kPassword = "bench";
 
 // A user interface that does nothing, as fast as one can be.
-class CSilentHost : public CWatcherHost {
+class CSilentHost : public CNoOpHost {
 public:
     void ShowMessage(const std::string& text, Icon) override {
         std::fprintf(stderr, "message: %s\n", text.c_str());
@@ -43,28 +43,6 @@ public:
     void ShowFileError(const std::string& path, const std::string& reason) override {
         std::fprintf(stderr, "file error: %s: %s\n", path.c_str(), reason.c_str());
     }
-    void SetTrayTip(const std::string&) override {}
-    void SetProgressStatus(const std::string&) override {}
-    void ProgressReset() override {}
-    void ProgressShow() override {}
-    void ProgressHide() override {}
-    void ProgressSetRange(int, int) override {}
-    void ProgressSetStep(int) override {}
-    void ProgressStepIt() override {}
-    void ProgressPump() override {}
-    bool ProgressCancelled() const override { return false; }
-    void RefreshTreeAndList() override {}
-    void Repaint() override {}
-    void ApplySpamSettings() override {}
-    void ApplyTrayState(const CTrayState&) override {}
-    void PlaySoundFile(const std::string&) override {}
-    void StartDetached(const std::string&, const std::vector<std::string>&) override {}
-    void ShowMainWindow() override {}
-    void MinimizeMainWindow() override {}
-    bool IsMainWindowVisible() const override { return false; }
-    void ShowReportWindow(const std::string&, bool) override {}
-    void HideReportWindow() override {}
-    bool IsReportWindowVisible() const override { return false; }
 };
 
 class CNoDialer : public CDialer {
@@ -148,9 +126,8 @@ int main() {
     CNoDialer dialer;
     CSystemClock clock;
     CMailWatcher watcher(host, profile, dialer, clock);
-    if (!watcher.StartUp())
+    if (watcher.StartUp() != CMailWatcher::StartUpResult::Ready)
         return 1;
-    watcher.FinishStartUp();
     watcher.Settings().DownloadAlways = 0;
     watcher.Settings().EnableLog = 1;
     watcher.Settings().LogNewMail = 1;
@@ -164,21 +141,21 @@ int main() {
     }
     CPopAccounts& fresh = *watcher.AccountAt(0);
     CPopAccounts& known = *watcher.AccountAt(1);
-    const int freshCommand = CMailWatcher::kFirstAccountCommand;
-    const int knownCommand = CMailWatcher::kFirstAccountCommand + 1;
+    const int freshIndex = 0;
+    const int knownIndex = 1;
 
     bool scanned = true;
     auto nothing = [] {};
-    const auto [bareFresh, firstCheck] = BestOfPair(
-        [&] { scanned = BareScan(server, "fresh", kNewMessages) && scanned; },
-        [&] { fresh.RemoveAllMessages(); }, [&] { watcher.CheckAccountCommand(freshCommand); });
+    const auto [bareFresh, firstCheck] =
+        BestOfPair([&] { scanned = BareScan(server, "fresh", kNewMessages) && scanned; },
+                   [&] { fresh.RemoveAllMessages(); }, [&] { watcher.CheckAccount(freshIndex); });
     const bool firstComplete = fresh.MessageCount() > 0 && fresh.m_bError == 0;
 
-    watcher.CheckAccountCommand(knownCommand); // records every message once
+    watcher.CheckAccount(knownIndex); // records every message once
     const int knownRecords = known.MessageCount();
     const auto [bareKnown, recheck] =
         BestOfPair([&] { scanned = BareScan(server, "known", kKnownMessages) && scanned; }, nothing,
-                   [&] { watcher.CheckAccountCommand(knownCommand); });
+                   [&] { watcher.CheckAccount(knownIndex); });
     const bool recheckComplete = known.MessageCount() == knownRecords && known.m_bError == 0 &&
                                  watcher.State().m_nMailboxNew == 0;
 

@@ -116,31 +116,28 @@ bool CMainFrame::Create() {
     CreateBars();
     resize(1040, 640);
 
-    watcher.LoadSettings();
+    const auto started = watcher.StartUp([this, &watcher] {
+        m_pProgress = new CCheckProgressWindow(m_profile);
+        m_pProgress->CreateProgressWindow(this, "Checking Mailboxes...", true);
+        m_pProgress->HideProgress();
+        connect(m_pProgress, &CCheckProgressWindow::Cancelled, this, [this] {
+            if (isVisible()) {
+                raise();
+                activateWindow();
+            }
+        });
 
-    m_pProgress = new CCheckProgressWindow(m_profile);
-    m_pProgress->CreateProgressWindow(this, "Checking Mailboxes...", true);
-    m_pProgress->HideProgress();
-    connect(m_pProgress, &CCheckProgressWindow::Cancelled, this, [this] {
-        if (isVisible()) {
-            raise();
-            activateWindow();
-        }
+        if (!CreateTray())
+            return false;
+        m_pTray->SetDefaultItem(0, true);
+        if (watcher.Settings().StartMinimized)
+            m_pTray->ParkWindow(this);
+        watcher.Notifier().UpdateTrayIcon();
+        return true;
     });
-
-    if (!CreateTray())
+    if (started == CMailWatcher::StartUpResult::Stopped)
         return false;
-    m_pTray->SetDefaultItem(0, true);
-    if (watcher.Settings().StartMinimized)
-        m_pTray->ParkWindow(this);
-    watcher.Notifier().UpdateTrayIcon();
-
-    if (!watcher.OpenDataFolder())
-        return false;
-    watcher.LoadMailData();
-    watcher.LoadFilters();
     StartMonitor();
-    watcher.FinishStartUp();
 
     watcher.Scheduler().ScheduleNextCheck();
     if (m_options.bTimers)
@@ -171,16 +168,17 @@ bool CMainFrame::CreateTray() {
     return CTrayStartup::Run(
         m_profile,
         [this] { return m_pTray->CreateIcon("", TrayImage::NewMail, kTrayIdentifier, false); },
-        wait, [](const QString& text, Icon icon) { CMessageBox::Show(nullptr, text, icon); });
+        wait,
+        [](const std::string& text, Icon icon) {
+            CMessageBox::Show(nullptr, Text::FromBytes(text), icon);
+        });
 }
 
 void CMainFrame::StartMonitor() {
     CMailWatcher& watcher = *m_pWatcher;
-    if (!m_dialer.Available()) {
-        watcher.DialRules().m_bRasMissing = true;
-        watcher.Settings().UseDun = 0;
+    // Start-up has tested for the dial-up library; without it there is no monitor.
+    if (watcher.DialRules().m_bRasMissing)
         return;
-    }
     m_pMonitor = std::make_unique<CConnectionMonitor>(m_dialer, watcher.DialRules());
     if (watcher.Settings().UseDun == 1) {
         m_pMonitor->StartMonitor();

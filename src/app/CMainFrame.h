@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "CTrayStartup.h"
+#include "services/CTrayStartup.h"
 #include "services/CWatcherHost.h"
 #include "views/CCommandTarget.h"
 

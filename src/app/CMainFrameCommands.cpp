@@ -55,12 +55,12 @@ void CMainFrame::OnCommand(int id) {
     }
     CMailWatcher& watcher = *m_pWatcher;
     if (id >= Cmd::FirstAccount && id <= Cmd::LastAccount) {
-        RunCheck([&watcher, id] { watcher.CheckAccountCommand(id); });
+        RunCheck([&watcher, id] { watcher.CheckAccount(id - Cmd::FirstAccount); });
         return;
     }
     switch (id) {
     case Cmd::CheckAll:
-        RunCheck([&watcher] { watcher.CheckAllMailboxes(); });
+        RunCheck([&watcher] { watcher.CheckAll(); });
         return;
     case Cmd::ShowWindow:
         m_pTray->RestoreFromTray(this);

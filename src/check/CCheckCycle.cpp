@@ -8,6 +8,7 @@
 #include "pop3/CRawMessage.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
+#include "records/CSecureWipe.h"
 #include "services/CClock.h"
 #include "services/CWatcherHost.h"
 
@@ -16,13 +17,6 @@ const char* const kMonths[12] = {"January",   "February", "March",    "April",
                                  "May",       "June",     "July",     "August",
                                  "September", "October",  "November", "December"};
 
-// Wipes a plain password copy before its memory is given back.
-void Wipe(std::string& secret) {
-    volatile char* bytes = secret.data();
-    for (std::size_t i = 0; i < secret.size(); ++i)
-        bytes[i] = 0;
-    secret.clear();
-}
 } // namespace
 
 std::string CCheckCycle::ReportHeading(std::time_t now) {
@@ -189,7 +183,7 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     std::string password = account.GetPassword();
     const bool loggedIn =
         pop3.Login(account.GetServer(), account.GetUserName(), password, account.m_nPort);
-    Wipe(password);
+    CSecureWipe::Wipe(password);
     if (!loggedIn) {
         state.m_nMailboxErrors = 1;
         m_watcher.MarkMailboxFailed(account);

@@ -2,7 +2,6 @@
 // mailbox dialogs (a name unique after trimming, a server, a port, a timeout
 // of 1 to 600 seconds).
 #include <cstdio>
-#include <openssl/crypto.h>
 
 #include "CCliCommand.h"
 #include "CCliSession.h"
@@ -11,6 +10,7 @@
 #include "CTextTable.h"
 #include "check/CMailWatcher.h"
 #include "records/CAccountList.h"
+#include "records/CSecureWipe.h"
 
 namespace {
 // The fields an add or set command gives, checked before anything is loaded.
@@ -19,7 +19,7 @@ struct CAccountInput {
     CAccountInput(const CAccountInput&) = delete;
     CAccountInput& operator=(const CAccountInput&) = delete;
     // The plain password is not left behind in freed memory.
-    ~CAccountInput() { OPENSSL_cleanse(m_strPassword.data(), m_strPassword.size()); }
+    ~CAccountInput() { CSecureWipe::Wipe(m_strPassword); }
 
     bool m_bName = false, m_bServer = false, m_bPort = false, m_bUser = false;
     bool m_bTimeout = false, m_bFilter = false, m_bPassword = false;

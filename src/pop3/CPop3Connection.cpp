@@ -9,6 +9,7 @@
 
 #include "CMailSocket.h"
 #include "CRawMessage.h"
+#include "records/CSecureWipe.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ const std::string kLineEnd = "\r\n";
 const std::string kMultiLineEnd = "\r\n.\r\n";
 constexpr std::size_t kStatusLineSize = 1000;
 constexpr std::size_t kStatReplySize = 100;
+constexpr std::size_t kCapaReplySize = 512;
 constexpr std::size_t kListGrowth = 4096;
 constexpr std::size_t kTextGrowth = 32000;
 constexpr std::size_t kBytesPerListing = 14;
@@ -135,12 +137,17 @@ bool CPop3Connection::SendCommand(const char* verb, int number, const char* tail
 bool CPop3Connection::SendLogin(const char* verb, const std::string& value) {
     if (HasLineBreak(value))
         return false;
-    return SendCommand(std::string(verb) + " " + value + kLineEnd);
+    // The line holds the password for PASS: it is wiped once sent.
+    std::string line = std::string(verb) + " " + value + kLineEnd;
+    const bool sent = SendCommand(line);
+    CSecureWipe::Wipe(line);
+    return sent;
 }
 
 bool CPop3Connection::Login(const std::string& host, const std::string& user,
                             const std::string& password, int port) {
     m_bListRetrieved = m_bStatRetrieved = false;
+    m_capabilities.Clear();
     if (!m_Socket->Create()) {
         Report(kCreateFailed);
         return false;
@@ -244,6 +251,18 @@ bool CPop3Connection::Quit() {
     return result;
 }
 
+bool CPop3Connection::QueryCapabilities() {
+    m_capabilities.Clear();
+    if (!SendCommand("CAPA\r\n"))
+        return false;
+    if (!ReadUntil(m_strReply, kCapaReplySize, kMultiLineEnd, kListGrowth))
+        return false;
+    const std::size_t statusEnd = m_strReply.find('\n');
+    if (statusEnd != std::string::npos)
+        m_capabilities.Parse(std::string_view(m_strReply).substr(statusEnd + 1));
+    return true;
+}
+
 bool CPop3Connection::ReadStatusLine() {
     return ReadUntil(m_strReply, kStatusLineSize, kLineEnd, kListGrowth);
 }
@@ -312,21 +331,28 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
     buffer.assign(std::min(size, kMaxReadAhead), '\0');
     const bool multiLine = terminator != kLineEnd;
     bool statusSeen = false;
-    bool ended = false;
+    // How the read ended, and how much of the buffer stays: the reply without
+    // its terminator, a refused status line without its CR LF, or what
+    // arrived before a silence, a failed wait or a close.
+    enum class End { Reading, Complete, Refused, Failed };
+    End end = End::Reading;
+    std::size_t kept = 0;
     auto lastData = Clock::now();
-    while (!ended) {
+    while (end == End::Reading) {
         const auto silent =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastData).count();
-        if (silent > static_cast<long long>(m_dwTimeout)) {
-            buffer.resize(received);
-            return false;
-        }
-        const long long left = static_cast<long long>(m_dwTimeout) - silent + 1;
         bool readable = false;
-        if (!m_Socket->WaitReadable(static_cast<int>(std::min<long long>(kWaitStepMs, left)),
-                                    readable)) {
-            buffer.resize(received);
-            return false;
+        if (silent > static_cast<long long>(m_dwTimeout)) {
+            end = End::Failed;
+        } else {
+            const long long left = static_cast<long long>(m_dwTimeout) - silent + 1;
+            if (!m_Socket->WaitReadable(static_cast<int>(std::min<long long>(kWaitStepMs, left)),
+                                        readable))
+                end = End::Failed;
+        }
+        if (end == End::Failed) {
+            kept = received;
+            continue;
         }
         if (!readable)
             continue;
@@ -338,8 +364,9 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
             buffer.resize(std::max(received + chunk, buffer.size() * 2));
         const long got = chunk ? m_Socket->Receive(buffer.data() + received, chunk) : 0;
         if (got <= 0) {
-            buffer.resize(received);
-            return false;
+            end = End::Failed;
+            kept = received;
+            continue;
         }
         const std::size_t before = received;
         received += static_cast<std::size_t>(got);
@@ -355,15 +382,19 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
                 // A refusal is one line: waiting for the dot line would only
                 // end in the timeout.
                 if (!StartsWithOk(buffer.data(), received, true)) {
-                    buffer.resize(lineEnd);
-                    return false;
+                    end = End::Refused;
+                    kept = lineEnd;
+                    continue;
                 }
             }
         }
-        ended = received >= terminator.size() &&
-                std::memcmp(buffer.data() + received - terminator.size(), terminator.data(),
-                            terminator.size()) == 0;
+        if (received >= terminator.size() &&
+            std::memcmp(buffer.data() + received - terminator.size(), terminator.data(),
+                        terminator.size()) == 0) {
+            end = End::Complete;
+            kept = received - terminator.size();
+        }
     }
-    buffer.resize(received - terminator.size());
-    return StartsWithOk(buffer.data(), buffer.size(), true);
+    buffer.resize(kept);
+    return end == End::Complete && StartsWithOk(buffer.data(), buffer.size(), true);
 }

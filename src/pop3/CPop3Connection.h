@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CMailTransport.h"
+#include "CPop3Capabilities.h"
 
 class CRawMessage;
 
@@ -91,6 +92,12 @@ public:
     // connection in any case. The result of the reply; false when there was
     // no session. No texts.
     bool Quit();
+    // CAPA: the server's capability list into Capabilities(), replacing the
+    // one before. False, without a text, when the command cannot be sent,
+    // the server refuses it (older servers do not know it) or the reply
+    // cannot be read; the list is then empty.
+    bool QueryCapabilities();
+    const CPop3Capabilities& Capabilities() const { return m_capabilities; }
 
     bool IsSessionOpen() const { return m_bSessionOpen; }
     std::int32_t MessageCount() const { return m_nMessages; }
@@ -132,4 +139,5 @@ private:
     std::uint32_t m_dwTimeout = 2000;
     ErrorSink m_errorSink;
     std::string m_strReply;
+    CPop3Capabilities m_capabilities;
 };

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <new>
-#include <openssl/crypto.h>
 
 #include "CArchiveReader.h"
 #include "CArchiveWriter.h"
 #include "CMessageSink.h"
 #include "CPasswordCipher.h"
+#include "CSecureWipe.h"
 
 bool CPopAccounts::SetPassword(const std::string& plain, std::string* error) {
     std::string protectedBytes;
@@ -39,7 +39,7 @@ bool CPopAccounts::PasswordInOlderForm() const {
         return false;
     std::string plain;
     const bool current = CPasswordCipher::Unprotect(m_strPassword, plain);
-    OPENSSL_cleanse(plain.data(), plain.size());
+    CSecureWipe::Wipe(plain);
     return !current && !CPasswordCipher::HasProtectedShape(m_strPassword);
 }
 
@@ -113,7 +113,7 @@ bool CPopAccounts::Load(CArchiveReader& reader) {
             plain = CPasswordCipher::DecodeOlderForm(m_strPassword);
             SetPassword(plain);
         }
-        OPENSSL_cleanse(plain.data(), plain.size());
+        CSecureWipe::Wipe(plain);
     }
     return ok;
 }

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "services/CWatcherHost.h"
+#include "services/CNoOpHost.h"
 
 // A host for core tests: records every call as one line of text in Calls(),
 // in order, and keeps the last state of each thing the UI would show.
 //
 // Lines look like "SetTrayTip Tarnwick: Connecting to host", "ProgressStepIt",
 // "ShowMessage [Warning] Cannot retrieve message", "ApplyTrayState 159".
-class CRecordingHost : public CWatcherHost {
+class CRecordingHost : public CNoOpHost {
 public:
     void ShowMessage(const std::string& text, Icon icon) override;
     void ShowFileError(const std::string& path, const std::string& reason) override;

@@ -1,10 +1,10 @@
 #include "CTrayStartup.h"
 
-#include "services/CProfileStore.h"
-#include "services/CProfileValues.h"
+#include "CProfileStore.h"
+#include "CProfileValues.h"
 
 namespace {
-const QString kShuttingDown =
+const std::string kShuttingDown =
     "Tarnwick was unable to create the System Tray Icon and is shutting down.\n";
 } // namespace
 
@@ -31,7 +31,7 @@ bool CTrayStartup::Run(CProfileStore& profile, const Create& create, const Wait&
         return true;
     }
 
-    QString text;
+    std::string text;
     if (delay + 2 > kMaxDelay) {
         delay = kMaxDelay;
         text = kShuttingDown + "Maximum startup delay is now in use, please contact "

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QString>
-
 #include <functional>
+#include <string>
 
-#include "records/CMessageSink.h"
+#include "../records/CMessageSink.h"
 
 class CProfileStore;
 
-// Creates the tray icon at start-up with one delayed second attempt.
+// The tray program creates its tray icon at start-up with one delayed second
+// attempt; this is the policy around the two attempts, without the icon.
 //
 // The delay is IconStartDelay (seconds) taken into 10..60. When the second
 // attempt fails too, the delay stored for the next start is raised by 5 (to
@@ -19,7 +19,7 @@ class CTrayStartup {
 public:
     using Create = std::function<bool()>;
     using Wait = std::function<void(int seconds)>;
-    using Show = std::function<void(const QString& text, CMessageSink::Icon icon)>;
+    using Show = std::function<void(const std::string& text, CMessageSink::Icon icon)>;
 
     // True when the icon exists; false when the program must end (the text
     // has been shown).
