@@ -173,9 +173,7 @@ bool CMainFrame::HandleMailCommand(int id) {
             m_pMessageBar->SelectAll();
         return true;
     case Cmd::CheckSelected:
-        RunCheck([&watcher, mailbox] {
-            watcher.CheckAccountCommand(CMailWatcher::kFirstAccountCommand + mailbox);
-        });
+        RunCheck([&watcher, mailbox] { watcher.CheckAccount(mailbox); });
         return true;
     case Cmd::ClearAndRecheck:
         ClearEntriesAndRecheck();
@@ -189,9 +187,7 @@ bool CMainFrame::HandleMailCommand(int id) {
     case Cmd::DisplayMessage: {
         const int shown = m_pEmailView->RequestMessageText();
         if (shown >= 0)
-            RunCheck([&watcher, shown] {
-                watcher.CheckAccountCommand(CMailWatcher::kFirstAccountCommand + shown);
-            });
+            RunCheck([&watcher, shown] { watcher.CheckAccount(shown); });
         return true;
     }
     case Cmd::DeleteMessage:
@@ -220,8 +216,6 @@ void CMainFrame::ClearEntriesAndRecheck() {
         RefreshTreeAndList();
         repaint();
     }
-    RunCheck([&watcher, mailbox] {
-        watcher.CheckAccountCommand(CMailWatcher::kFirstAccountCommand + mailbox);
-    });
+    RunCheck([&watcher, mailbox] { watcher.CheckAccount(mailbox); });
     m_pEmailView->SetClearing(false);
 }
