@@ -71,6 +71,7 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, C
     connect(m_pCommands, &CCommandTable::Triggered, this, &CMainFrame::OnCommand);
     m_pTray = new CSystemTray(this);
     m_pSound = new CSoundPlayer(this);
+    CreateDesktopNotifier();
     m_minuteTimer.setInterval(kMinuteMs);
     m_startupTimer.setSingleShot(true);
     m_monitorTimer.setInterval(CConnectionMonitor::kPollIntervalMs);

@@ -17,6 +17,7 @@ class CCheckProgressWindow;
 class CClock;
 class CCommandTable;
 class CConnectionMonitor;
+class CDesktopNotifier;
 class CDialer;
 class CFieldChooserBar;
 class CFilterView;
@@ -100,6 +101,7 @@ public:
     CMailWatcher& Watcher() { return *m_pWatcher; }
     CCommandTable& Commands() { return *m_pCommands; }
     CSystemTray& Tray() { return *m_pTray; }
+    CDesktopNotifier& DesktopNotifier() { return *m_pDesktop; }
     CCheckProgressWindow& Progress() { return *m_pProgress; }
     CMessageReportDlg& Report() { return *m_pReport; }
     QToolBar* Toolbar() const { return m_pToolbar; }
@@ -144,6 +146,7 @@ public:
     void ShowReportWindow(const std::string& text, bool topmost) override;
     void HideReportWindow() override;
     bool IsReportWindowVisible() const override;
+    void ShowDesktopNotice(const CDesktopNotice& notice) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -163,6 +166,9 @@ private:
     void ApplyMenuState(QMenu* menu);
 
     bool CreateTray();
+    // Desktop notifications (CMainFrameDesktop.cpp).
+    void CreateDesktopNotifier();
+    void ShowMailbox(int index);
     void StartMonitor();
     void RebuildMailboxTree();
     void UpdatePanes();
@@ -193,6 +199,7 @@ private:
 
     CCommandTable* m_pCommands = nullptr;
     CSystemTray* m_pTray = nullptr;
+    CDesktopNotifier* m_pDesktop = nullptr;
     CCheckProgressWindow* m_pProgress = nullptr;
     CMessageReportDlg* m_pReport = nullptr;
     CSoundPlayer* m_pSound = nullptr;

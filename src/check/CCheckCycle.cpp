@@ -99,6 +99,7 @@ bool CCheckCycle::Prepare(int accountCount, bool all) {
     state.m_nMailboxErrors = 0;
     state.m_bNewMailArrived = false;
     state.m_strCheckReport = ReportHeading(m_watcher.Clock().Now());
+    m_watcher.DesktopNotices().CheckStarted();
     m_watcher.Notifier().UpdateTrayIcon();
     return true;
 }
@@ -125,6 +126,7 @@ bool CCheckCycle::VisitMailbox(CPopAccounts& account, int& newThisCheck) {
     CheckMailbox(account);
     state.m_nWaitingTotal += state.m_nMailboxCount;
     state.m_nErrorTotal += state.m_nMailboxErrors;
+    m_watcher.DesktopNotices().MailboxChecked(account, state.m_nMailboxNew);
     if (state.m_nMailboxNew > 0) {
         host.Repaint();
         state.m_nNewMail += state.m_nMailboxNew;
@@ -152,6 +154,7 @@ void CCheckCycle::Finish(int newThisCheck) {
     m_watcher.Notifier().UpdateTrayIcon();
     if (state.m_bNewMailArrived)
         m_watcher.Notifier().NotifyNewMail();
+    m_watcher.DesktopNotices().CheckEnded();
     SaveAndShowReport();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "CDesktopNotices.h"
 #include "services/CActivityLog.h"
 #include "services/CDialRules.h"
 #include "services/CNotifier.h"
@@ -125,6 +126,7 @@ public:
     CPop3Connection& Pop3() { return *m_Pop3; }
     CStatusText& Status() { return m_status; }
     CNotifier& Notifier() { return m_notifier; }
+    CDesktopNotices& DesktopNotices() { return m_desktopNotices; }
     CScheduler& Scheduler() { return m_scheduler; }
     CDialRules& DialRules() { return m_dialRules; }
     CActivityLog& ActivityLog() { return m_activityLog; }
@@ -155,6 +157,7 @@ private:
     CScheduler m_scheduler;
     CDialRules m_dialRules;
     CActivityLog m_activityLog;
+    CDesktopNotices m_desktopNotices{*this};
 
     std::string m_strDataFolder;
     std::string m_strDataFile;

@@ -27,7 +27,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Description)" == *"spam"* ]] || fail "Description: $(field Description)"
 depends=$(field Depends)
 # Computed from the programs' libraries, not written by hand.
-for lib in libc6 libqt6core6 libqt6widgets6 libssl3; do
+for lib in libc6 libqt6core6 libqt6widgets6 libqt6dbus6 libssl3; do
     [[ "$depends" == *"$lib "* || "$depends" == *"$lib,"* || "$depends" == *"$lib" ]] ||
         fail "Depends lacks $lib: $depends"
 done

@@ -37,6 +37,7 @@ public:
     void ShowReportWindow(const std::string& text, bool topmost) override;
     void HideReportWindow() override;
     bool IsReportWindowVisible() const override { return m_bReportVisible; }
+    void ShowDesktopNotice(const CDesktopNotice& notice) override;
 
     const std::vector<std::string>& Calls() const { return m_arrCalls; }
     void ClearCalls() { m_arrCalls.clear(); }
@@ -57,6 +58,7 @@ public:
     std::string m_strReportText;
     bool m_bReportTopmost = false;
     CTrayState m_trayState;
+    std::vector<CDesktopNotice> m_arrNotices;
     int m_nProgressPos = 0, m_nProgressLower = 0, m_nProgressUpper = 0, m_nProgressStep = 1;
 
 private:
