@@ -97,6 +97,8 @@ CMainFrame::~CMainFrame() {
     // The views and bars go before the core they show.
     delete m_pReport;
     delete m_pProgress;
+    delete m_pFilterView;
+    delete m_pSpamForm;
 }
 
 bool CMainFrame::Create() {

@@ -23,6 +23,7 @@ class CFieldChooserBar;
 class CFilterView;
 class CFilteringFormView;
 class CMailWatcher;
+class CMessageInfo;
 class CMessageBar;
 class CMessageReportDlg;
 class CProfileStore;
@@ -83,6 +84,12 @@ public:
     void ShowEmailView();
     void ShowFilterView();
     void ShowSpamSettings();
+    // The workspace tree's Filters nodes: "Subject", "Sender", "Header" and
+    // "Friends" show that rule list, "Other" the spam settings form.
+    void ShowFilterList(const QString& name);
+    // "Test a message" on the message selected in the e-mail list, or on a
+    // pasted header when none is selected.
+    void TestMessage();
     void ToggleFilterBar();
 
     // The start-with-the-desktop entry; "Not found reg" when it cannot be written.
@@ -91,7 +98,7 @@ public:
     // Stops the timers and saves (the desktop session is ending).
     void OnEndSession();
 
-    // A context menu registered for the views: 130, 162 or 163.
+    // A context menu registered for the views: 130, 162, 163 or 164 (the filter list).
     QMenu* ContextMenu(int id) const { return m_contextMenus.value(id, nullptr); }
     void ShowPopupMenu(int id, const QPoint& globalPos);
     // Menu 131, as the View menu and a right-click on a bar show it.
@@ -187,6 +194,8 @@ private:
     bool QueryMailCommand(int id, CCommandState& state) const;
     bool MessageCommandEnabled() const;
     void ClearEntriesAndRecheck();
+    // The record selected in the e-mail list, or nullptr.
+    const CMessageInfo* SelectedMessage() const;
     void Customize();
     void ToggleDock(QDockWidget* dock);
 

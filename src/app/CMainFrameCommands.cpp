@@ -17,6 +17,9 @@
 #include "CSystemTray.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CCustomizeDlg.h"
+#include "dialogs/CTestMessageDlg.h"
+#include "filter/CSpamDryRun.h"
+#include "records/CMessageInfo.h"
 #include "views/CFilterView.h"
 #include "views/CFilteringFormView.h"
 #include "views/CVemmickView.h"
@@ -85,6 +88,9 @@ void CMainFrame::OnCommand(int id) {
         break;
     case Cmd::ShowEmails:
         ShowEmailView();
+        break;
+    case Cmd::TestMessage:
+        TestMessage();
         break;
     case Cmd::CustomizeDialog:
         Customize();
@@ -202,6 +208,7 @@ CCommandState CMainFrame::QueryCommand(int id) const {
     case Cmd::ModifyFilter:
     case Cmd::MoveFilterUp:
     case Cmd::MoveFilterDown:
+    case Cmd::TestMessage:
         state.bEnabled = false;
         break;
     default:
@@ -295,8 +302,16 @@ void CMainFrame::ShowEmailView() {
 
 void CMainFrame::ShowFilterView() {
     ApplySpamSettings();
-    if (!m_pFilterView)
-        m_pFilterView = new CFilterView(m_pViews);
+    if (!m_pFilterView) {
+        m_pFilterView = new CFilterView(*m_pWatcher, m_pViews);
+        connect(m_pFilterView, &CFilterView::SelectionChanged, this, &CMainFrame::UpdateCommandUI);
+        connect(m_pFilterView, &CFilterView::TestMessageRequested, this, &CMainFrame::TestMessage);
+        m_pFilterView->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_pFilterView, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& pos) {
+                    ShowPopupMenu(164, m_pFilterView->viewport()->mapToGlobal(pos));
+                });
+    }
     SwitchView(m_pFilterView);
     if (m_pFilterBar->isHidden())
         m_pFilterBar->show();
@@ -308,9 +323,41 @@ void CMainFrame::ShowFilterView() {
 }
 
 void CMainFrame::ShowSpamSettings() {
+    // Showing the form again starts from the settings: take its edits first.
+    ApplySpamSettings();
     if (!m_pSpamForm)
-        m_pSpamForm = new CFilteringFormView(m_pViews);
+        m_pSpamForm = new CFilteringFormView(*m_pWatcher, m_pViews);
     SwitchView(m_pSpamForm);
+    if (!m_pFilterBar->isHidden())
+        m_pFilterBar->hide();
+    m_pSpamForm->ShowSettings();
+    UpdateCommandUI();
+}
+
+void CMainFrame::ShowFilterList(const QString& name) {
+    if (name == "Other") {
+        ShowSpamSettings();
+        return;
+    }
+    ShowFilterView();
+    m_pFilterView->ShowFilterList(name);
+    UpdateCommandUI();
+}
+
+const CMessageInfo* CMainFrame::SelectedMessage() const {
+    const int message = m_pEmailView->FirstSelectedMessage();
+    return message == CVemmickView::kNone ? nullptr : m_pEmailView->Model().RecordAt(message);
+}
+
+void CMainFrame::TestMessage() {
+    CTestMessageDlg dialog(m_pWatcher->Engine(), this);
+    if (const CMessageInfo* record = SelectedMessage()) {
+        dialog.SetMessage(CSpamDryRun::RecordHeader(*record), std::uint32_t(record->m_nSize),
+                          "The header lines Tarnwick keeps of the message selected in the e-mail "
+                          "list. Edit them or paste another header to test it.");
+        dialog.RunTest();
+    }
+    dialog.exec();
 }
 
 void CMainFrame::ToggleFilterBar() {
@@ -319,19 +366,7 @@ void CMainFrame::ToggleFilterBar() {
 }
 
 void CMainFrame::OnFilterCategory(const QString& category) {
-    if (category == "Other") {
-        ShowSpamSettings();
-        return;
-    }
-    ShowFilterView();
-    if (category == "Sender")
-        m_pFilterView->ShowFilterList(CFilterView::Kind::Sender);
-    else if (category == "Header")
-        m_pFilterView->ShowFilterList(CFilterView::Kind::Header);
-    else if (category == "Friends")
-        m_pFilterView->ShowFilterList(CFilterView::Kind::Friends);
-    else
-        m_pFilterView->ShowFilterList(CFilterView::Kind::Subject);
+    ShowFilterList(category);
 }
 
 void CMainFrame::Customize() {

@@ -7,8 +7,10 @@
 #include "CSoundPlayer.h"
 #include "CSystemTray.h"
 #include "CText.h"
+#include "check/CMailWatcher.h"
 #include "dialogs/CMessageReportDlg.h"
 #include "views/CCheckProgressWindow.h"
+#include "views/CFilteringFormView.h"
 
 namespace {
 constexpr int kFlashStepMs = 300;
@@ -85,8 +87,11 @@ void CMainFrame::Repaint() {
 }
 
 void CMainFrame::ApplySpamSettings() {
-    // The settings form takes its edits over into the core when it is the
-    // active view; until it has controls there is nothing to take.
+    // Only the form on screen can hold edits the core has not seen.
+    if (!m_pSpamForm || m_pActiveView != m_pSpamForm)
+        return;
+    m_pSpamForm->ApplySettings();
+    m_pWatcher->SaveSettings();
 }
 
 void CMainFrame::ApplyTrayState(const CTrayState& state) {

@@ -12,6 +12,7 @@
 #include "filter/CFilterEngine.h"
 #include "filter/CFilterTables.h"
 #include "filter/CRuleValidation.h"
+#include "filter/CSpamDryRun.h"
 #include "pop3/CRawMessage.h"
 #include "records/CMessageInfo.h"
 #include "records/CSafeFile.h"
@@ -291,38 +292,24 @@ int RunFriendAdd(CCliSession& session, const CCommandLine& args) {
     return RunAddSender(session, args, CAddSender::Target::Friends);
 }
 
-// LF line ends become CR LF, as a POP3 server sends them; CR LF stays.
-std::string AsServerText(const std::string& bytes) {
-    std::string text;
-    text.reserve(bytes.size() + bytes.size() / 16);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
-            text += '\r';
-        text += bytes[i];
-    }
-    return text;
-}
-
 int RunTestMessage(CCliSession& session, const CCommandLine& args) {
     std::string bytes, error;
     const std::string path = args.Operands()[0];
     if (!CSafeFile::Read(path, bytes, error))
         return CCliSession::Fail(path + ": " + error);
     CRawMessage message;
-    message.SetText(AsServerText(bytes));
+    message.SetText(CSpamDryRun::ServerText(bytes));
     std::int64_t size = static_cast<std::int64_t>(message.Text().size());
     if (args.Has("size") && !CCliText::ParseInt(args.Value("size"), 0, 0xFFFFFFFFll, size))
         return CCliSession::Fail("--size must be a whole number of bytes, not '" +
                                  args.Value("size") + "'");
     if (!session.Open(false))
         return EXIT_BAD;
-    // A copy of the engine: hit counts, the last-test record and the reason of
-    // the real one stay as they are, and nothing is saved.
-    CFilterEngine dryRun = session.Watcher().Engine();
-    const std::int32_t verdict = dryRun.CheckMessage(message, static_cast<std::uint32_t>(size));
-    std::printf("%s\n", dryRun.ActionName(verdict).c_str());
-    if (verdict != FA_ACCEPT)
-        std::printf("%s\n", dryRun.m_strSpamReason.c_str());
+    const CSpamDryRun::CResult result =
+        CSpamDryRun::Run(session.Watcher().Engine(), message, static_cast<std::uint32_t>(size));
+    std::printf("%s\n", result.strVerdict.c_str());
+    if (result.nVerdict != FA_ACCEPT)
+        std::printf("%s\n", result.strReason.c_str());
     return EXIT_OK;
 }
 

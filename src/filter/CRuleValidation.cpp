@@ -24,7 +24,9 @@ std::vector<std::int32_t> CRuleValidation::OfferedConditions(FilterList list) {
     if (list == FilterList::Friends)
         return {FC_EQUALS, FC_CONTAINS};
     std::vector<std::int32_t> conditions;
-    const std::int32_t last = list == FilterList::Subject ? FC_STARTS_WITH_NUMBER : FC_IS_MISSING;
+    // "Is present" and "Is missing" ask whether a header line is there, which
+    // only a header rule can: they never match a subject or a sender.
+    const std::int32_t last = list == FilterList::Header ? FC_IS_MISSING : FC_STARTS_WITH_NUMBER;
     for (std::int32_t condition = FC_CONTAINS; condition <= last; ++condition)
         conditions.push_back(condition);
     return conditions;
@@ -40,6 +42,9 @@ bool CRuleValidation::ComparesText(std::int32_t condition) {
 }
 
 std::string CRuleValidation::Refusal(FilterList list, const CRuleEntry& entry) {
+    // A header rule without a name tests no header line at all.
+    if (list == FilterList::Header && CFilterText::Trim(entry.strHeader).empty())
+        return "The Header line cannot be blank";
     if (list != FilterList::Friends || !entry.strValue.empty())
         return "";
     const std::int32_t part = entry.nAddressPart;

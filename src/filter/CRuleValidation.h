@@ -31,8 +31,8 @@ public:
     static const char* BaseName(FilterList list);
 
     // The conditions the list offers, in the order they are offered: friends
-    // only "Equals" and "Contains"; the subject list all but "Is present" and
-    // "Is missing"; the sender and header lists all fifteen.
+    // only "Equals" and "Contains"; the subject and sender lists all but "Is
+    // present" and "Is missing"; the header list all fifteen.
     static std::vector<std::int32_t> OfferedConditions(FilterList list);
     static bool IsOffered(FilterList list, std::int32_t condition);
     // Conditions "Is blank" to "Is missing" compare with nothing: the dialog
@@ -47,9 +47,10 @@ public:
     static bool HasHeader(FilterList list) { return list == FilterList::Header; }
 
     // "" when the entry may be stored; otherwise the text that refuses it
-    // (shown with the exclamation icon; the dialog stays open). The only
-    // refusal: a friend without a comparison text, "The Email Address line
-    // cannot be blank" or "The Domain Name line cannot be blank".
+    // (shown with the exclamation icon; the dialog stays open): a friend
+    // without a comparison text, "The Email Address line cannot be blank" or
+    // "The Domain Name line cannot be blank", and a header rule whose header
+    // name is blank, "The Header line cannot be blank".
     static std::string Refusal(FilterList list, const CRuleEntry& entry);
 
     // Stores an accepted entry into the rule as the dialog's OK does: the

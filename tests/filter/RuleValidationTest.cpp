@@ -14,8 +14,8 @@ TEST(RuleValidation, EachListOffersItsConditions) {
     ASSERT_EQ(subject.size(), 13u);
     EXPECT_EQ(subject.front(), FC_CONTAINS);
     EXPECT_EQ(subject.back(), FC_STARTS_WITH_NUMBER);
-    for (FilterList list : {FilterList::Sender, FilterList::Header})
-        EXPECT_EQ(CRuleValidation::OfferedConditions(list).size(), 15u);
+    EXPECT_EQ(CRuleValidation::OfferedConditions(FilterList::Sender), subject);
+    EXPECT_EQ(CRuleValidation::OfferedConditions(FilterList::Header).size(), 15u);
     struct Case {
         FilterList list;
         std::int32_t condition;
@@ -25,7 +25,8 @@ TEST(RuleValidation, EachListOffersItsConditions) {
         {FilterList::Subject, FC_IS_PRESENT, false},
         {FilterList::Subject, FC_IS_MISSING, false},
         {FilterList::Header, FC_IS_MISSING, true},
-        {FilterList::Sender, FC_IS_PRESENT, true},
+        {FilterList::Sender, FC_IS_PRESENT, false},
+        {FilterList::Sender, FC_STARTS_WITH_NUMBER, true},
         {FilterList::Friends, FC_STARTS_WITH, false},
         {FilterList::Friends, FC_EQUALS, true},
         {FilterList::Header, 0, false},
@@ -36,12 +37,13 @@ TEST(RuleValidation, EachListOffersItsConditions) {
             << static_cast<int>(c.list) << " " << c.condition;
 }
 
-TEST(RuleValidation, OnlyABlankFriendIsRefused) {
+TEST(RuleValidation, ABlankFriendAndABlankHeaderNameAreRefused) {
     struct Case {
         FilterList list;
         std::int32_t part;
         const char* value;
         const char* refusal;
+        const char* header = "Cc";
     };
     const Case cases[] = {
         {FilterList::Friends, AP_EMAIL_ADDRESS, "", "The Email Address line cannot be blank"},
@@ -50,11 +52,15 @@ TEST(RuleValidation, OnlyABlankFriendIsRefused) {
         {FilterList::Subject, AP_EMAIL_ADDRESS, "", ""},
         {FilterList::Sender, AP_DOMAIN_NAME, "", ""},
         {FilterList::Header, AP_EMAIL_ADDRESS, "", ""},
+        {FilterList::Header, AP_EMAIL_ADDRESS, "x", "The Header line cannot be blank", " \t "},
+        {FilterList::Header, AP_EMAIL_ADDRESS, "x", "The Header line cannot be blank", ""},
+        {FilterList::Subject, AP_EMAIL_ADDRESS, "x", "", ""},
     };
     for (const Case& c : cases) {
         CRuleEntry entry;
         entry.nAddressPart = c.part;
         entry.strValue = c.value;
+        entry.strHeader = c.header;
         EXPECT_EQ(CRuleValidation::Refusal(c.list, entry), c.refusal)
             << static_cast<int>(c.list) << " " << c.value;
     }
