@@ -1,6 +1,7 @@
 #include "CCheckCycle.h"
 
 #include <cstdio>
+#include <new>
 
 #include "CMailWatcher.h"
 #include "CMessageProcessor.h"
@@ -13,6 +14,11 @@
 #include "services/CWatcherHost.h"
 
 namespace {
+// Failed header reads in a row after which a mailbox's pass ends.
+constexpr int kMaxFailuresInARow = 5;
+const char* const kFewerListed =
+    "The POP3 server listed fewer messages than its STAT reply counted";
+
 const char* const kMonths[12] = {"January",   "February", "March",    "April",
                                  "May",       "June",     "July",     "August",
                                  "September", "October",  "November", "December"};
@@ -44,6 +50,34 @@ void CCheckCycle::CheckAccount(int index) {
 }
 
 void CCheckCycle::Run(int first, int last, bool all) {
+    try {
+        RunCheck(first, last, all);
+    } catch (const std::bad_alloc&) {
+        EndOutOfMemory();
+    }
+}
+
+void CCheckCycle::EndOutOfMemory() {
+    // Nothing is saved: the files keep what they held before this check.
+    // The session ends, the records lose the marks of the unfinished pass,
+    // and the user is told.
+    m_watcher.Pop3().Quit();
+    for (int a = 0; a < m_watcher.AccountCount(); ++a) {
+        CPopAccounts& account = *m_watcher.AccountAt(a);
+        for (int i = 0; i < account.MessageCount(); ++i)
+            account.MessageAt(i)->m_dwFlags &= ~MI_UNCONFIRMED;
+    }
+    m_processor.EndMailbox();
+    CWatcherState& state = m_watcher.State();
+    state.m_bProgressShown = false;
+    state.m_bChecking = false;
+    m_watcher.Host().ProgressHide();
+    m_watcher.Host().ShowMessage("Out of memory", CMessageSink::Icon::Stop);
+    m_watcher.Host().RefreshTreeAndList();
+    m_watcher.Notifier().UpdateTrayIcon();
+}
+
+void CCheckCycle::RunCheck(int first, int last, bool all) {
     CWatcherState& state = m_watcher.State();
     m_watcher.Host().ApplySpamSettings();
     m_watcher.SaveFilters();
@@ -217,12 +251,38 @@ bool CCheckCycle::ReadMessages(CPopAccounts& account) {
 
     m_processor.BeginMailbox(account);
     CRawMessage header;
+    int failuresInARow = 0;
     for (int number = 1; number <= state.m_nMailboxCount; ++number) {
+        // The server's own answers bound the loop, not the count it claimed:
+        // a number past its size list, a session it ended, or the same
+        // failure again and again end the pass.
+        if (pop3.HasSizeList() && number > static_cast<int>(pop3.Sizes().size())) {
+            state.m_nMailboxCount = static_cast<std::int32_t>(pop3.Sizes().size());
+            state.m_strLastMailError = kFewerListed;
+            ++state.m_nMailboxErrors;
+            m_watcher.MarkMailboxFailed(account);
+            complete = false;
+            break;
+        }
+        if (!pop3.IsSessionOpen() || failuresInARow >= kMaxFailuresInARow) {
+            complete = false;
+            break;
+        }
         m_watcher.Status().SetStatusText(status);
         std::uint32_t size = 0;
         if (pop3.FetchHeader(number, header) && pop3.SizeOf(number, size)) {
+            failuresInARow = 0;
             m_processor.ProcessMessage(account, header, size, number);
+            // A download or deletion whose reply ran past its bound ended
+            // the session.
+            if (pop3.ReplyWasTooLong()) {
+                ++state.m_nMailboxErrors;
+                m_watcher.MarkMailboxFailed(account);
+                complete = false;
+                break;
+            }
         } else {
+            ++failuresInARow;
             ++state.m_nMailboxErrors;
             m_watcher.MarkMailboxFailed(account);
             complete = false;

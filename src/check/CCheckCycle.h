@@ -35,7 +35,11 @@ private:
     // Runs the check of accounts [first, last). `all` marks the check of all
     // mailboxes (start-up exception of the gate, cancel between mailboxes,
     // report shown again after a failed dial).
+    // Lack of memory anywhere in it ends the check without saving, with
+    // "Out of memory" shown.
     void Run(int first, int last, bool all);
+    void RunCheck(int first, int last, bool all);
+    void EndOutOfMemory();
     // Steps 4 to 11; false when the check ended there.
     bool Prepare(int accountCount, bool all);
     void EndAfterFailedDial(bool all);

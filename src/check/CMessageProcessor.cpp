@@ -72,7 +72,8 @@ void CMessageProcessor::DeleteMarked(CPopAccounts& account, const CHeaderValues&
 void CMessageProcessor::DownloadRequested(CPopAccounts& account, CMessageInfo& record, int number) {
     m_watcher.Status().SetStatusText("Reading message at " + account.GetAccountName());
     std::string text;
-    if (!FetchText(number, text)) {
+    // The user asked for this message: only the listed size bounds it.
+    if (!FetchText(number, 0, text)) {
         // The flags stay, so the next check tries again.
         m_watcher.Host().ShowMessage("Cannot retrieve message", CMessageSink::Icon::Warning);
         return;
@@ -151,14 +152,19 @@ void CMessageProcessor::DownloadNew(CPopAccounts& account, CMessageInfo& record,
     }
     m_watcher.Status().SetStatusText("Reading message at " + account.GetAccountName());
     std::string text;
-    // A failed download is silent: the record simply has no text.
-    if (FetchText(number, text))
+    // A failed download is silent: the record simply has no text. A server
+    // that sends far more than it listed is cut off near the limit, so the
+    // record never holds more than the settings allow.
+    if (FetchText(number, settings.AbortOnSize ? limit : 0, text))
         record.SetText(std::move(text));
 }
 
-bool CMessageProcessor::FetchText(int number, std::string& text) {
+bool CMessageProcessor::FetchText(int number, std::uint64_t limit, std::string& text) {
     CRawMessage message;
-    if (!m_watcher.Pop3().FetchMessage(number, message))
+    m_watcher.Pop3().SetMessageTextLimit(limit);
+    const bool fetched = m_watcher.Pop3().FetchMessage(number, message);
+    m_watcher.Pop3().SetMessageTextLimit(0);
+    if (!fetched)
         return false;
     text = m_watcher.Settings().DisplayType == 0 ? message.Text() : message.BodyText();
     return true;

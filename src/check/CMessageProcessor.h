@@ -53,7 +53,8 @@ private:
                     int number);
     void DownloadNew(CPopAccounts& account, CMessageInfo& record, std::uint32_t size, int number);
     // RETR into a separate message; the text as DisplayType chooses it.
-    bool FetchText(int number, std::string& text);
+    // `limit` bytes (0: none) bound the reply beyond its listed size.
+    bool FetchText(int number, std::uint64_t limit, std::string& text);
     void Log(const std::string& action, const CPopAccounts& account, const CHeaderValues& values,
              std::uint32_t size);
     void Log(const std::string& action, const CPopAccounts& account, const CMessageInfo& record,

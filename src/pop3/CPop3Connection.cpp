@@ -29,6 +29,16 @@ constexpr int kWaitStepMs = 250;
 // Caps the memory set aside ahead of the data: a listed size is the server's
 // word, and a huge one must not reserve memory before any byte arrives.
 constexpr std::size_t kMaxReadAhead = 1 << 20;
+// The most a reply may hold before the session is given up. A status line may
+// have 512 octets; a capability list a few dozen lines; a header of a few megabytes is beyond any
+// real message; a size list has a line of at most 23 octets per message. A whole message may exceed
+// its listed size (dot-stuffing, servers that count lines ending in LF alone), but not by more than
+// twice that size plus a megabyte.
+constexpr std::size_t kMaxStatusLine = 8 * 1024;
+constexpr std::size_t kMaxHeaderText = 4 * 1024 * 1024;
+constexpr std::size_t kMaxSizeList = 64 * 1024 * 1024;
+constexpr std::size_t kMaxCapaReply = 64 * 1024;
+constexpr std::size_t kMessageSlack = 1024 * 1024;
 
 const char* const kCreateFailed = "Failed to create client socket";
 const char* const kConnectFailed = "Could not connect to the POP3 mailbox";
@@ -46,6 +56,8 @@ const char* const kListNotRead = "Error retrieving the LIST command from the POP
 const char* const kTopNotSent = "Failed to send the TOP command to the POP3 server";
 const char* const kRetrNotSent = "Failed to send the RETR command to the POP3 server";
 const char* const kDeleNotSent = "Failed to send the DELE command to the POP3 server";
+const char* const kReplyTooLong =
+    "The POP3 server sent a reply longer than Tarnwick accepts; the session was ended";
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -120,6 +132,10 @@ CPop3Connection::~CPop3Connection() {
 }
 
 void CPop3Connection::Report(const char* text) const {
+    // A reply cut off at its bound is the failure that stands: the readers
+    // that fail because of it add no text of their own.
+    if (m_bReplyTooLong && text != kReplyTooLong)
+        return;
     if (m_errorSink)
         m_errorSink(text);
 }
@@ -146,7 +162,7 @@ bool CPop3Connection::SendLogin(const char* verb, const std::string& value) {
 
 bool CPop3Connection::Login(const std::string& host, const std::string& user,
                             const std::string& password, int port) {
-    m_bListRetrieved = m_bStatRetrieved = false;
+    m_bListRetrieved = m_bStatRetrieved = m_bReplyTooLong = false;
     m_capabilities.Clear();
     if (!m_Socket->Create()) {
         Report(kCreateFailed);
@@ -251,11 +267,18 @@ bool CPop3Connection::Quit() {
     return result;
 }
 
+std::uint64_t CPop3Connection::MessageTextLimit(std::uint32_t listedSize) const {
+    std::uint64_t limit = std::uint64_t{listedSize} * 2 + kMessageSlack;
+    if (m_nTextLimit > 0)
+        limit = std::min(limit, m_nTextLimit + kMessageSlack);
+    return limit;
+}
+
 bool CPop3Connection::QueryCapabilities() {
     m_capabilities.Clear();
     if (!SendCommand("CAPA\r\n"))
         return false;
-    if (!ReadUntil(m_strReply, kCapaReplySize, kMultiLineEnd, kListGrowth))
+    if (!ReadUntil(m_strReply, kCapaReplySize, kMultiLineEnd, kListGrowth, kMaxCapaReply))
         return false;
     const std::size_t statusEnd = m_strReply.find('\n');
     if (statusEnd != std::string::npos)
@@ -264,11 +287,11 @@ bool CPop3Connection::QueryCapabilities() {
 }
 
 bool CPop3Connection::ReadStatusLine() {
-    return ReadUntil(m_strReply, kStatusLineSize, kLineEnd, kListGrowth);
+    return ReadUntil(m_strReply, kStatusLineSize, kLineEnd, kListGrowth, kMaxStatusLine);
 }
 
 bool CPop3Connection::ReadStatReply(std::int32_t& count, std::int32_t& size) {
-    if (!ReadUntil(m_strReply, kStatReplySize, kLineEnd, kListGrowth)) {
+    if (!ReadUntil(m_strReply, kStatReplySize, kLineEnd, kListGrowth, kMaxStatusLine)) {
         Report(kStatNotRead);
         return false;
     }
@@ -291,7 +314,7 @@ bool CPop3Connection::ReadStatReply(std::int32_t& count, std::int32_t& size) {
 bool CPop3Connection::ReadSizeList(std::int32_t count) {
     const std::int64_t expected = std::int64_t{count} * kBytesPerListing + kReplySlack;
     if (!ReadUntil(m_strReply, static_cast<std::size_t>(std::max<std::int64_t>(expected, 100)),
-                   kMultiLineEnd, kListGrowth)) {
+                   kMultiLineEnd, kListGrowth, kMaxSizeList)) {
         Report(kListNotRead);
         return false;
     }
@@ -306,7 +329,10 @@ bool CPop3Connection::ReadSizeList(std::int32_t count) {
 }
 
 bool CPop3Connection::ReadMessageText(CRawMessage& message, std::uint32_t size, bool wholeMessage) {
-    if (!ReadUntil(m_strReply, std::size_t{size} + kReplySlack, kMultiLineEnd, kTextGrowth))
+    const std::uint64_t limit = wholeMessage ? MessageTextLimit(size) : kMaxHeaderText;
+    if (!ReadUntil(m_strReply, std::size_t{size} + kReplySlack, kMultiLineEnd, kTextGrowth,
+                   static_cast<std::size_t>(
+                       std::min<std::uint64_t>(limit, std::numeric_limits<std::size_t>::max()))))
         return false;
     std::string text = UnstuffedBody(m_strReply, kLineEnd.size());
     // The CR LF before the dot line ends the message's last line. A header
@@ -322,7 +348,8 @@ bool CPop3Connection::ReadMessageText(CRawMessage& message, std::uint32_t size, 
 }
 
 bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
-                                const std::string& terminator, std::size_t growthStep) {
+                                const std::string& terminator, std::size_t growthStep,
+                                std::size_t limit) {
     // `size` is the reply buffer's size as the growth rule counts it; the
     // string's own storage only follows the data that actually arrives, and
     // grows geometrically, so a long reply is never copied over and over.
@@ -333,8 +360,9 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
     bool statusSeen = false;
     // How the read ended, and how much of the buffer stays: the reply without
     // its terminator, a refused status line without its CR LF, or what
-    // arrived before a silence, a failed wait or a close.
-    enum class End { Reading, Complete, Refused, Failed };
+    // arrived before a silence, a failed wait or a close; nothing of a reply
+    // that ran past `limit`.
+    enum class End { Reading, Complete, Refused, Failed, TooLong };
     End end = End::Reading;
     std::size_t kept = 0;
     auto lastData = Clock::now();
@@ -388,13 +416,31 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
                 }
             }
         }
-        if (received >= terminator.size() &&
-            std::memcmp(buffer.data() + received - terminator.size(), terminator.data(),
-                        terminator.size()) == 0) {
+        const bool complete = received >= terminator.size() &&
+                              std::memcmp(buffer.data() + received - terminator.size(),
+                                          terminator.data(), terminator.size()) == 0;
+        // The bound holds however the reply was split: a last read that
+        // brings the terminator does not make a reply past it acceptable.
+        if (received - (complete ? terminator.size() : 0) > limit) {
+            end = End::TooLong;
+            continue;
+        }
+        if (complete) {
             end = End::Complete;
             kept = received - terminator.size();
         }
     }
-    buffer.resize(kept);
+    if (end == End::TooLong) {
+        // The rest of the reply is never read, so the session cannot go on:
+        // it ends here, without a QUIT that would be answered by the reply's
+        // remaining bytes.
+        std::string().swap(buffer);
+        m_bReplyTooLong = true;
+        Report(kReplyTooLong);
+        m_bSessionOpen = m_bListRetrieved = m_bStatRetrieved = false;
+        m_Socket->Close();
+    } else {
+        buffer.resize(kept);
+    }
     return end == End::Complete && StartsWithOk(buffer.data(), buffer.size(), true);
 }

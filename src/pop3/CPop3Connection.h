@@ -45,6 +45,9 @@ public:
     // Milliseconds a reply may stay silent; also bounds the connect.
     void SetReplyTimeout(std::uint32_t milliseconds) { m_dwTimeout = milliseconds; }
     std::uint32_t ReplyTimeout() const { return m_dwTimeout; }
+    // The most bytes a RETR may bring beyond what its listed size allows
+    // anyway; 0 for no further limit. Stays until changed.
+    void SetMessageTextLimit(std::uint64_t bytes) { m_nTextLimit = bytes; }
 
     // Connects, reads the greeting, sends USER and PASS. A user name or
     // password holding CR or LF is never sent (it would smuggle in further
@@ -100,6 +103,15 @@ public:
     const CPop3Capabilities& Capabilities() const { return m_capabilities; }
 
     bool IsSessionOpen() const { return m_bSessionOpen; }
+    // The size list of this login has been read.
+    bool HasSizeList() const { return m_bListRetrieved; }
+    // The last reply of this login ran past its bound: the client reported
+    // "The POP3 server sent a reply longer than Tarnwick accepts; the session
+    // was ended" and closed the connection. A status line may hold 8 KB, a
+    // header (TOP) 4 MB, the size list 64 MB, a whole message (RETR) twice its
+    // listed size plus 1 MB, and no more than the message text limit plus
+    // 1 MB when one is set.
+    bool ReplyWasTooLong() const { return m_bReplyTooLong; }
     std::int32_t MessageCount() const { return m_nMessages; }
     const std::vector<std::uint32_t>& Sizes() const { return m_arrSizes; }
     // The last reply read, without its terminator (for diagnostics); empty
@@ -114,19 +126,23 @@ protected:
     // The text of a TOP (`wholeMessage` false) or RETR reply into `message`.
     virtual bool ReadMessageText(CRawMessage& message, std::uint32_t size, bool wholeMessage);
     // Reads into `buffer` until the received text ends with `terminator`,
-    // which is then cut off. The buffer starts at `initialSize` bytes and
-    // grows by `growthStep` whenever a read fills it. A reply with a longer
+    // which is then cut off. More than `limit` bytes without the terminator
+    // end the session (see ReplyWasTooLong) and leave `buffer` empty. The buffer starts at
+    // `initialSize` bytes and grows by `growthStep` whenever a read fills it. A reply with a longer
     // terminator than CR LF is multi-line: when its first line is not +OK, it
     // ends at that line. True when the reply starts with +OK (any case). On
     // failure `buffer` holds what arrived.
     virtual bool ReadUntil(std::string& buffer, std::size_t initialSize,
-                           const std::string& terminator, std::size_t growthStep);
+                           const std::string& terminator, std::size_t growthStep,
+                           std::size_t limit);
 
 private:
     bool SendCommand(const std::string& command);
     bool SendCommand(const char* verb, int number, const char* tail);
     bool SendLogin(const char* verb, const std::string& value);
     void Report(const char* text) const;
+    // The bound of a RETR reply for a message listed at `listedSize` bytes.
+    std::uint64_t MessageTextLimit(std::uint32_t listedSize) const;
     bool FetchText(const char* verb, const char* tail, const char* sendFailure, int number,
                    CRawMessage& message, bool wholeMessage);
 
@@ -136,6 +152,8 @@ private:
     bool m_bStatRetrieved = false;
     std::vector<std::uint32_t> m_arrSizes;
     bool m_bSessionOpen = false;
+    bool m_bReplyTooLong = false;
+    std::uint64_t m_nTextLimit = 0;
     std::uint32_t m_dwTimeout = 2000;
     ErrorSink m_errorSink;
     std::string m_strReply;
