@@ -219,6 +219,7 @@ void CMainFrame::SaveLayout() {
 void CMainFrame::ShowAtStartup() {
     if (!m_pTray->IsParked())
         show();
+    FirstRunStep();
 }
 
 void CMainFrame::SetRunEntry() {

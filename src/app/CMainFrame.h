@@ -54,6 +54,7 @@ public:
         std::function<bool()> trayAvailable; // default: the notification area exists
         CTrayStartup::Wait trayWait;         // default: blocks, ends early when the tray appears
         bool bTimers = true;                 // start the minute and start-up timers
+        bool bFirstRunWizard = true;         // ShowAtStartup opens the wizard at a first start
     };
 
     CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, COptions options);
@@ -64,7 +65,9 @@ public:
     // The saved layout and customisations (after Create, before the window shows).
     void RestoreLayout();
     void SaveLayout();
-    // Shows the window unless start-up parked it in the tray.
+    // Shows the window unless start-up parked it in the tray; then, at a
+    // first start (FirstRun), opens the New Mailbox Wizard when there is no
+    // mailbox.
     void ShowAtStartup();
 
     // Commands: routed to the focused bar first, then the active view, then here.
@@ -79,8 +82,7 @@ public:
     void ShowMessageInBar(int index);
     void ShowSelectedMailbox();
     void RefreshMailboxCounts();
-    // The New Mailbox Wizard; true when it made a mailbox.
-    bool RunNewMailboxWizard();
+
     void ShowEmailView();
     void ShowFilterView();
     void ShowSpamSettings();
@@ -91,6 +93,16 @@ public:
     // pasted header when none is selected.
     void TestMessage();
     void ToggleFilterBar();
+
+    // The settings commands. RunOptions: true after OK. RunNewMailboxWizard:
+    // true when the wizard finished and made a mailbox; FirstRun is cleared
+    // and the settings saved however it ended.
+    bool RunOptions();
+    bool RunNewMailboxWizard();
+    void RunSetupMailbox();
+    // Help Topics opens the manual's contents, Help the section of the view.
+    void OpenHelp(int id);
+    QString HelpSection() const;
 
     // The start-with-the-desktop entry; "Not found reg" when it cannot be written.
     void SetRunEntry();
@@ -177,6 +189,14 @@ private:
     void CreateDesktopNotifier();
     void ShowMailbox(int index);
     void StartMonitor();
+    // Stops the connection monitor and starts it again when UseDun is 1.
+    void RestartMonitor();
+    // Around the Options sheet and the wizard: automatic checks suspended,
+    // the modal flag set, the tray showing it.
+    void BeginSettingsDialog();
+    void EndSettingsDialog();
+    // The NetworkManager connections to choose from; none without nmcli.
+    std::vector<std::string> ConnectionEntries();
     void RebuildMailboxTree();
     void UpdatePanes();
     bool RouteToTarget(int id);
@@ -189,6 +209,7 @@ private:
     // The mail views' part of start-up, commands and rules (CMainFrameMail.cpp).
     void ConnectMailViews();
     void InitialListSetUp();
+    void FirstRunStep();
     void OnMailboxSelected(int index);
     bool HandleMailCommand(int id);
     bool QueryMailCommand(int id, CCommandState& state) const;
@@ -238,6 +259,8 @@ private:
     QTimer m_startupTimer;
     QTimer m_monitorTimer;
     bool m_bCloseAfterCheck = false;
+    // The Options sheet, the wizard or Setup Mailbox is open.
+    bool m_bSettingsDialogOpen = false;
     bool m_bClosed = false;
     bool m_bDestroying = false;
     int m_nProgressStep = 1;

@@ -95,6 +95,19 @@ void CMainFrame::OnCommand(int id) {
     case Cmd::CustomizeDialog:
         Customize();
         break;
+    case Cmd::Options:
+        RunOptions();
+        break;
+    case Cmd::NewMailboxWizard:
+        RunNewMailboxWizard();
+        break;
+    case Cmd::SetupMailbox:
+        RunSetupMailbox();
+        break;
+    case Cmd::HelpTopics:
+    case Cmd::Help:
+        OpenHelp(id);
+        break;
     case Cmd::StartEmailClient:
         watcher.Notifier().StartEmailClient();
         break;
@@ -159,7 +172,11 @@ CCommandState CMainFrame::QueryCommand(int id) const {
         state.bEnabled = watcher.AccountCount() > 0;
         break;
     case Cmd::Options:
-        state.bEnabled = !flags.m_bChecking;
+    case Cmd::NewMailboxWizard:
+        state.bEnabled = !flags.m_bChecking && !m_bSettingsDialogOpen;
+        break;
+    case Cmd::SetupMailbox:
+        state.bEnabled = !m_bSettingsDialogOpen;
         break;
     case Cmd::ToggleWorkspace:
         checked(m_pWorkspaceDock && m_pWorkspaceDock->isVisibleTo(this));
@@ -199,10 +216,6 @@ CCommandState CMainFrame::QueryCommand(int id) const {
         return EditCommandState(id);
     // Their handlers belong to the views and dialogs that own them; until one
     // takes the command it cannot be chosen.
-    case Cmd::NewMailboxWizard:
-    case Cmd::SetupMailbox:
-    case Cmd::HelpTopics:
-    case Cmd::Help:
     case Cmd::NewFilter:
     case Cmd::DeleteFilter:
     case Cmd::ModifyFilter:

@@ -38,21 +38,18 @@ void CMainFrame::InitialListSetUp() {
         m_pFilterBar->hide();
     m_pEmailView->InitialSetUp(m_pFieldChooser, m_profile, m_options.bTimers);
     m_pWorkspace->SelectRememberedMailbox();
-    CSettings& settings = m_pWatcher->Settings();
-    if (settings.FirstRun) {
-        if (m_pWatcher->AccountCount() > 0) {
-            settings.FirstRun = 0;
-            m_pWatcher->SaveSettings();
-        } else {
-            RunNewMailboxWizard();
-        }
-    }
 }
 
-bool CMainFrame::RunNewMailboxWizard() {
-    // The New Mailbox Wizard fills this: it runs the wizard, saves the data
-    // file, rebuilds the tree and selects the remembered mailbox.
-    return false;
+void CMainFrame::FirstRunStep() {
+    CSettings& settings = m_pWatcher->Settings();
+    if (!settings.FirstRun)
+        return;
+    if (m_pWatcher->AccountCount() > 0) {
+        settings.FirstRun = 0;
+        m_pWatcher->SaveSettings();
+    } else if (m_options.bFirstRunWizard && RunNewMailboxWizard()) {
+        m_pWorkspace->SelectRememberedMailbox();
+    }
 }
 
 void CMainFrame::OnMailboxSelected(int index) {

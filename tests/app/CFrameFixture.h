@@ -9,13 +9,15 @@
 #include "check/CMailWatcher.h"
 #include "records/CPopAccounts.h"
 
-// A main window for tests: the tray is there at once, no timers run.
+// A main window for tests: the tray is there at once, no timers run, no
+// wizard opens at a first start.
 inline std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer,
                                              CClock& clock) {
     CMainFrame::COptions options;
     options.trayAvailable = [] { return true; };
     options.trayWait = [](int) {};
     options.bTimers = false;
+    options.bFirstRunWizard = false;
     return std::make_unique<CMainFrame>(profile, dialer, clock, options);
 }
 
