@@ -65,10 +65,16 @@ public:
     // The saved layout and customisations (after Create, before the window shows).
     void RestoreLayout();
     void SaveLayout();
-    // Shows the window unless start-up parked it in the tray; then, at a
-    // first start (FirstRun), opens the New Mailbox Wizard when there is no
-    // mailbox.
+    // Shows the window unless start-up parked it in the tray; without a tray
+    // it shows it (minimised to the task bar with StartMinimized) and tells
+    // the user where Tarnwick is.
+    // Then, at a first start (FirstRun), opens the New Mailbox Wizard when
+    // there is no mailbox.
     void ShowAtStartup();
+    // The icon is in a notification area. Without one the window is never
+    // hidden (minimising leaves it on the task bar) and the close box asks
+    // before it quits; a notification area that appears later takes over.
+    bool HasTray() const;
 
     // Commands: routed to the focused bar first, then the active view, then here.
     void OnCommand(int id);
@@ -109,6 +115,9 @@ public:
     void RemoveRunEntry();
     // Stops the timers and saves (the desktop session is ending).
     void OnEndSession();
+    // Closes the window and ends the program without asking (Exit, a
+    // termination signal); a plain close() is the close box.
+    void Quit();
 
     // A context menu registered for the views: 130, 162, 163 or 164 (the filter list).
     QMenu* ContextMenu(int id) const { return m_contextMenus.value(id, nullptr); }
@@ -187,6 +196,9 @@ private:
     bool CreateTray();
     // Desktop notifications (CMainFrameDesktop.cpp).
     void CreateDesktopNotifier();
+    // Closing by the close box without a tray: asks whether to quit.
+    bool ConfirmTraylessClose();
+    void TrayAppeared();
     void ShowMailbox(int index);
     void StartMonitor();
     // Stops the connection monitor and starts it again when UseDun is 1.
@@ -210,6 +222,7 @@ private:
     void ConnectMailViews();
     void InitialListSetUp();
     void FirstRunStep();
+    void ShowWindowAtStartup();
     void OnMailboxSelected(int index);
     bool HandleMailCommand(int id);
     bool QueryMailCommand(int id, CCommandState& state) const;
@@ -259,6 +272,8 @@ private:
     QTimer m_startupTimer;
     QTimer m_monitorTimer;
     bool m_bCloseAfterCheck = false;
+    // Exit, the end of the session or a termination signal asked to end.
+    bool m_bQuitRequested = false;
     // The Options sheet, the wizard or Setup Mailbox is open.
     bool m_bSettingsDialogOpen = false;
     bool m_bClosed = false;

@@ -139,7 +139,7 @@ void CMainFrame::OnCommand(int id) {
         QWhatsThis::enterWhatsThisMode();
         break;
     case Cmd::Exit:
-        close();
+        Quit();
         break;
     default:
         break;

@@ -128,7 +128,10 @@ void CMainFrame::ShowMainWindow() {
 }
 
 void CMainFrame::MinimizeMainWindow() {
-    m_pTray->HideToTray(this);
+    if (HasTray())
+        m_pTray->HideToTray(this);
+    else
+        showMinimized();
 }
 
 bool CMainFrame::IsMainWindowVisible() const {
