@@ -13,7 +13,7 @@
 #include "CCommandIds.h"
 #include "CCommandTable.h"
 #include "CDovecotServer.h"
-#include "CFrameFixture.h"
+#include "CFrameTestKit.h"
 #include "CTestDialer.h"
 #include "GuiTestMain.h"
 #include "records/CAccountList.h"

@@ -20,7 +20,7 @@
 #include "CCommandIds.h"
 #include "CCommandTable.h"
 #include "CDovecotServer.h"
-#include "CFrameFixture.h"
+#include "CFrameTestKit.h"
 #include "CLayoutStore.h"
 #include "CMainFrame.h"
 #include "CQtProfileStore.h"

@@ -9,7 +9,7 @@
 
 #include "CCommandIds.h"
 #include "CCommandTable.h"
-#include "CFrameFixture.h"
+#include "CFrameTestKit.h"
 #include "CTestDialer.h"
 #include "GuiTestMain.h"
 #include "records/CAccountList.h"
