@@ -279,7 +279,7 @@ void CMainFrame::SaveSteps() {
 
 void CMainFrame::ShutDownSteps() {
     SaveSteps();
-    m_newMailSeenTimer.stop();
+    m_pEmailView->StopTicks();
     if (!m_pWatcher->State().m_bCreating && m_pProgress)
         m_pProgress->DestroyProgressWindow();
 }

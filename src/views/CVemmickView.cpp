@@ -70,6 +70,10 @@ CVemmickView::CVemmickView(CMailWatcher& watcher, QWidget* parent)
 }
 
 CVemmickView::~CVemmickView() {
+    StopTicks();
+}
+
+void CVemmickView::StopTicks() {
     m_seenTimer.stop();
     m_newMailTimer.stop();
 }

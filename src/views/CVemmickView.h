@@ -84,6 +84,8 @@ public:
     // Shows a column again at that visual position (-1: at the end).
     void RestoreColumn(int column, int visual = -1);
 
+    // Stops both ticks (the main window is closing).
+    void StopTicks();
     // The ticks, also for tests. The seen tick answers with the number of
     // records it marked seen.
     int OnSeenTick();
