@@ -114,12 +114,19 @@ std::string CFilterEngine::RuleListBytes(const CRuleList& list) {
     return CRuleFile::Bytes(list);
 }
 
+std::vector<std::string> CFilterEngine::FileNames() {
+    std::vector<std::string> names;
+    for (const char* name : kListNames)
+        names.push_back(std::string(name) + ".flt");
+    names.push_back(kBlacklistFile);
+    return names;
+}
+
 bool CFilterEngine::LoadFilters(const std::string& dataFolder, CMessageSink& sink) {
     bool ok = true;
     for (const char* name : kListNames)
         ok = LoadRuleList(dataFolder, name, *ListByName(name), sink) && ok;
-    LoadBlacklist(dataFolder);
-    return ok;
+    return LoadBlacklist(dataFolder, sink) && ok;
 }
 
 bool CFilterEngine::SaveFilters(const std::string& dataFolder, CMessageSink& sink) {
@@ -354,8 +361,32 @@ std::int32_t CFilterEngine::ScanHeaders(CHeaderLookup& headers) {
 
 // ---- Blacklist
 
+bool CFilterEngine::LoadBlacklist(const std::string& dataFolder, CMessageSink& sink) {
+    // Counts the reports, so that an unreadable file fails the load.
+    class CCountingSink : public CMessageSink {
+    public:
+        explicit CCountingSink(CMessageSink& sink) : m_sink(sink) {}
+        void ShowMessage(const std::string& text, Icon icon) override {
+            m_sink.ShowMessage(text, icon);
+        }
+        void ShowFileError(const std::string& path, const std::string& reason) override {
+            ++m_nErrors;
+            m_sink.ShowFileError(path, reason);
+        }
+        CMessageSink& m_sink;
+        int m_nErrors = 0;
+    } counting(sink);
+    m_strBlacklist = m_files.ReadBlacklist(dataFolder + CFilterEngine::kBlacklistFile, counting);
+    return counting.m_nErrors == 0;
+}
+
 void CFilterEngine::LoadBlacklist(const std::string& dataFolder) {
-    m_strBlacklist = m_files.ReadBlacklist(dataFolder + CFilterEngine::kBlacklistFile);
+    class CSilentSink : public CMessageSink {
+    public:
+        void ShowMessage(const std::string&, Icon) override {}
+        void ShowFileError(const std::string&, const std::string&) override {}
+    } silent;
+    LoadBlacklist(dataFolder, silent);
 }
 
 bool CFilterEngine::SaveBlacklist(const std::string& dataFolder, CMessageSink& sink) {

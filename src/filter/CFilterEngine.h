@@ -112,9 +112,15 @@ public:
 
     // ---- Blacklist (BList.lst).
     static constexpr const char* kBlacklistFile = "BList.lst";
+    // The names of the rule files and the blacklist in the data folder.
+    static std::vector<std::string> FileNames();
     // Reads the file into m_strBlacklist (every line ending CR LF), whatever
     // its line ends, with a UTF-16 file (either byte order) turned into UTF-8
-    // and a UTF-8 mark skipped. A missing or unreadable file gives "".
+    // and a UTF-8 mark skipped. A missing or unreadable file gives ""; an
+    // unreadable one is reported to the sink and never saved over (until a
+    // later load reads it). False when the file is there but unreadable.
+    bool LoadBlacklist(const std::string& dataFolder, CMessageSink& sink);
+    // The same, with nobody to tell.
     void LoadBlacklist(const std::string& dataFolder);
     // Writes m_strBlacklist unchanged, crash-safely; failures go to the sink.
     bool SaveBlacklist(const std::string& dataFolder, CMessageSink& sink);

@@ -5,14 +5,22 @@
 #include "records/CMessageSink.h"
 #include "records/CSafeFile.h"
 
+namespace {
+const char* const kLeftAlone =
+    "the file could not be read, so it is left alone and not saved over until Tarnwick "
+    "starts again with the file readable";
+} // namespace
+
 bool CFilterFiles::LoadRuleList(const std::string& path, CRuleList& list, bool keepHits,
                                 CMessageSink& sink) {
-    if (!CSafeFile::Exists(path))
+    m_setUnreadable.erase(path);
+    if (CSafeFile::IsMissing(path))
         return true;
     std::string bytes;
     std::string error;
     if (!CSafeFile::Read(path, bytes, error)) {
-        sink.ShowFileError(path, error);
+        m_setUnreadable.insert(path);
+        sink.ShowFileError(path, error + "; " + kLeftAlone);
         return false;
     }
     if (!CRuleFile::Parse(bytes, list, keepHits, error)) {
@@ -22,6 +30,15 @@ bool CFilterFiles::LoadRuleList(const std::string& path, CRuleList& list, bool k
     }
     m_setDamaged.erase(path);
     m_written.NoteRead(path, bytes);
+    return true;
+}
+
+bool CFilterFiles::RefuseUnreadable(const std::string& path, CMessageSink& sink) {
+    if (m_setUnreadable.count(path) == 0)
+        return false;
+    // Shown once: every check saves, and the load has said why.
+    if (m_setRefusalShown.insert(path).second)
+        sink.ShowFileError(path, std::string("not saved: ") + kLeftAlone);
     return true;
 }
 
@@ -39,7 +56,7 @@ bool CFilterFiles::MoveAsideIfDamaged(const std::string& path, CMessageSink& sin
 
 bool CFilterFiles::SaveRuleList(const std::string& path, const CRuleList& list,
                                 CMessageSink& sink) {
-    if (!MoveAsideIfDamaged(path, sink))
+    if (RefuseUnreadable(path, sink) || !MoveAsideIfDamaged(path, sink))
         return false;
     std::string error;
     if (!m_written.Write(path, CRuleFile::Bytes(list), error)) {
@@ -49,17 +66,25 @@ bool CFilterFiles::SaveRuleList(const std::string& path, const CRuleList& list,
     return true;
 }
 
-std::string CFilterFiles::ReadBlacklist(const std::string& path) {
+std::string CFilterFiles::ReadBlacklist(const std::string& path, CMessageSink& sink) {
+    m_setUnreadable.erase(path);
+    if (CSafeFile::IsMissing(path))
+        return {};
     std::string bytes;
     std::string error;
-    if (!CSafeFile::Read(path, bytes, error))
+    if (!CSafeFile::Read(path, bytes, error)) {
+        m_setUnreadable.insert(path);
+        sink.ShowFileError(path, error + "; " + kLeftAlone);
         return {};
+    }
     m_written.NoteRead(path, bytes);
     return CBlacklistText::Decode(bytes);
 }
 
 bool CFilterFiles::WriteBlacklist(const std::string& path, const std::string& text,
                                   CMessageSink& sink) {
+    if (RefuseUnreadable(path, sink))
+        return false;
     std::string error;
     if (!m_written.Write(path, text, error)) {
         sink.ShowFileError(path, error);
