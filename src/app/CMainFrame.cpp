@@ -23,6 +23,7 @@
 #include "CAutostartEntry.h"
 #include "CCommandIds.h"
 #include "CCommandTable.h"
+#include "CDesktopNotifier.h"
 #include "CLayoutStore.h"
 #include "CMessageBox.h"
 #include "CSoundPlayer.h"
@@ -135,10 +136,10 @@ bool CMainFrame::Create() {
             }
         });
 
-        if (!CreateTray())
-            return false;
+        // A desktop without a notification area is no reason to stop.
+        CreateTray();
         m_pTray->SetDefaultItem(0, true);
-        if (watcher.Settings().StartMinimized)
+        if (watcher.Settings().StartMinimized && HasTray())
             m_pTray->ParkWindow(this);
         watcher.Notifier().UpdateTrayIcon();
         return true;
@@ -173,6 +174,7 @@ bool CMainFrame::CreateTray() {
         return names;
     });
     connect(m_pTray, &CSystemTray::Command, this, &CMainFrame::OnCommand);
+    connect(m_pTray, &CSystemTray::IconAdded, this, &CMainFrame::TrayAppeared);
     const CTrayStartup::Wait wait = m_options.trayWait ? m_options.trayWait : WaitForTray;
     return CTrayStartup::Run(
         m_profile,
@@ -223,8 +225,19 @@ void CMainFrame::SaveLayout() {
 }
 
 void CMainFrame::ShowAtStartup() {
-    if (!m_pTray->IsParked())
+    if (m_pTray->IsParked())
+        return;
+    if (HasTray()) {
         show();
+        return;
+    }
+    if (m_pWatcher->Settings().StartMinimized)
+        showMinimized();
+    else
+        show();
+    m_pDesktop->ShowText("Tarnwick is running without a tray icon",
+                         "This desktop has no notification area, so Tarnwick stays on the task "
+                         "bar. Closing its window quits Tarnwick.");
 }
 
 void CMainFrame::SetRunEntry() {
@@ -267,7 +280,14 @@ void CMainFrame::ShutDownSteps() {
     m_profile.Flush();
 }
 
+void CMainFrame::Quit() {
+    m_bQuitRequested = true;
+    close();
+}
+
 void CMainFrame::OnEndSession() {
+    // The desktop may close the window next; that asks nothing.
+    m_bQuitRequested = true;
     ShutDownSteps();
 }
 
@@ -285,6 +305,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Without a tray the close box asks, since it ends the program; Exit,
+    // the end of the session and a termination signal (Quit) do not.
+    if (!m_bClosed && !m_bQuitRequested && !HasTray() && !ConfirmTraylessClose()) {
+        event->ignore();
+        return;
+    }
     if (!m_bClosed) {
         m_bClosed = true;
         ShutDownSteps();
@@ -297,10 +323,10 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 void CMainFrame::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_pTray) {
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_pTray && HasTray()) {
         // Minimising hides into the tray, without a task bar entry.
         QTimer::singleShot(0, this, [this] {
-            if (isMinimized())
+            if (isMinimized() && HasTray())
                 m_pTray->HideToTray(this);
         });
     }

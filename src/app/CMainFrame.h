@@ -64,8 +64,14 @@ public:
     // The saved layout and customisations (after Create, before the window shows).
     void RestoreLayout();
     void SaveLayout();
-    // Shows the window unless start-up parked it in the tray.
+    // Shows the window unless start-up parked it in the tray; without a tray
+    // it shows it (minimised to the task bar with StartMinimized) and tells
+    // the user where Tarnwick is.
     void ShowAtStartup();
+    // The icon is in a notification area. Without one the window is never
+    // hidden (minimising leaves it on the task bar) and the close box asks
+    // before it quits; a notification area that appears later takes over.
+    bool HasTray() const;
 
     // Commands: routed to the focused bar first, then the active view, then here.
     void OnCommand(int id);
@@ -85,11 +91,24 @@ public:
     void TestMessage();
     void ToggleFilterBar();
 
+    // The settings commands. RunOptions: true after OK. RunNewMailboxWizard:
+    // true when the wizard finished and made a mailbox; FirstRun is cleared
+    // and the settings saved however it ended.
+    bool RunOptions();
+    bool RunNewMailboxWizard();
+    void RunSetupMailbox();
+    // Help Topics opens the manual's contents, Help the section of the view.
+    void OpenHelp(int id);
+    QString HelpSection() const;
+
     // The start-with-the-desktop entry; "Not found reg" when it cannot be written.
     void SetRunEntry();
     void RemoveRunEntry();
     // Stops the timers and saves (the desktop session is ending).
     void OnEndSession();
+    // Closes the window and ends the program without asking (Exit, a
+    // termination signal); a plain close() is the close box.
+    void Quit();
 
     // A context menu registered for the views: 130, 162, 163 or 164 (the filter list).
     QMenu* ContextMenu(int id) const { return m_contextMenus.value(id, nullptr); }
@@ -166,8 +185,19 @@ private:
     bool CreateTray();
     // Desktop notifications (CMainFrameDesktop.cpp).
     void CreateDesktopNotifier();
+    // Closing by the close box without a tray: asks whether to quit.
+    bool ConfirmTraylessClose();
+    void TrayAppeared();
     void ShowMailbox(int index);
     void StartMonitor();
+    // Stops the connection monitor and starts it again when UseDun is 1.
+    void RestartMonitor();
+    // Around the Options sheet and the wizard: automatic checks suspended,
+    // the modal flag set, the tray showing it.
+    void BeginSettingsDialog();
+    void EndSettingsDialog();
+    // The NetworkManager connections to choose from; none without nmcli.
+    std::vector<std::string> ConnectionEntries();
     void RebuildMailboxTree();
     void UpdatePanes();
     bool RouteToTarget(int id);
@@ -224,6 +254,10 @@ private:
     // front of them; checked twice a second.
     QTimer m_newMailSeenTimer;
     bool m_bCloseAfterCheck = false;
+    // Exit, the end of the session or a termination signal asked to end.
+    bool m_bQuitRequested = false;
+    // The Options sheet, the wizard or Setup Mailbox is open.
+    bool m_bSettingsDialogOpen = false;
     bool m_bClosed = false;
     bool m_bDestroying = false;
     int m_nProgressStep = 1;

@@ -95,6 +95,19 @@ void CMainFrame::OnCommand(int id) {
     case Cmd::CustomizeDialog:
         Customize();
         break;
+    case Cmd::Options:
+        RunOptions();
+        break;
+    case Cmd::NewMailboxWizard:
+        RunNewMailboxWizard();
+        break;
+    case Cmd::SetupMailbox:
+        RunSetupMailbox();
+        break;
+    case Cmd::HelpTopics:
+    case Cmd::Help:
+        OpenHelp(id);
+        break;
     case Cmd::StartEmailClient:
         watcher.Notifier().StartEmailClient();
         break;
@@ -126,7 +139,7 @@ void CMainFrame::OnCommand(int id) {
         QWhatsThis::enterWhatsThisMode();
         break;
     case Cmd::Exit:
-        close();
+        Quit();
         break;
     default:
         break;
@@ -157,7 +170,11 @@ CCommandState CMainFrame::QueryCommand(int id) const {
         state.bEnabled = watcher.AccountCount() > 0;
         break;
     case Cmd::Options:
-        state.bEnabled = !flags.m_bChecking;
+    case Cmd::NewMailboxWizard:
+        state.bEnabled = !flags.m_bChecking && !m_bSettingsDialogOpen;
+        break;
+    case Cmd::SetupMailbox:
+        state.bEnabled = !m_bSettingsDialogOpen;
         break;
     case Cmd::ToggleWorkspace:
         checked(m_pWorkspaceDock && m_pWorkspaceDock->isVisibleTo(this));
@@ -207,10 +224,6 @@ CCommandState CMainFrame::QueryCommand(int id) const {
     case Cmd::SelectAllMessages:
     case Cmd::AddToFriends:
     case Cmd::AddToBlacklist:
-    case Cmd::NewMailboxWizard:
-    case Cmd::SetupMailbox:
-    case Cmd::HelpTopics:
-    case Cmd::Help:
     case Cmd::NewFilter:
     case Cmd::DeleteFilter:
     case Cmd::ModifyFilter:

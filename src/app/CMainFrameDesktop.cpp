@@ -6,6 +6,8 @@
 #include "CCommandIds.h"
 #include "CDesktopNotifier.h"
 #include "CMainFrame.h"
+#include "CMessageBox.h"
+#include "CSystemTray.h"
 #include "check/CMailWatcher.h"
 #include "views/CWorkspaceBar.h"
 
@@ -17,6 +19,26 @@ void CMainFrame::CreateDesktopNotifier() {
     connect(
         m_pDesktop, &CDesktopNotifier::MarkSeenRequested, this,
         [this](const CDesktopNotice& notice) { m_pWatcher->DesktopNotices().MarkSeen(notice); });
+}
+
+bool CMainFrame::HasTray() const {
+    return !m_pTray->IsPending();
+}
+
+bool CMainFrame::ConfirmTraylessClose() {
+    return CMessageBox::Ask(this,
+                            "Tarnwick has no icon in the notification area on this "
+                            "desktop, so closing its window quits Tarnwick and no more "
+                            "mail is checked.\n\nQuit Tarnwick?",
+                            CMessageBox::Buttons::YesNo);
+}
+
+void CMainFrame::TrayAppeared() {
+    // From now on the tray is where Tarnwick lives: a window left minimised
+    // on the task bar goes into it, and the icon shows the present state.
+    m_pWatcher->Notifier().UpdateTrayIcon();
+    if (isMinimized())
+        m_pTray->HideToTray(this);
 }
 
 void CMainFrame::ShowDesktopNotice(const CDesktopNotice& notice) {

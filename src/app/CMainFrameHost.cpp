@@ -10,6 +10,8 @@
 #include "check/CMailWatcher.h"
 #include "dialogs/CMessageReportDlg.h"
 #include "views/CCheckProgressWindow.h"
+#include "views/CFilterListModel.h"
+#include "views/CFilterView.h"
 #include "views/CFilteringFormView.h"
 
 namespace {
@@ -75,6 +77,9 @@ bool CMainFrame::ProgressCancelled() const {
 }
 
 void CMainFrame::RefreshTreeAndList() {
+    // A check has new hit counts for the rules on screen.
+    if (m_pFilterView)
+        m_pFilterView->Model()->Refresh();
     RebuildMailboxTree();
     UpdatePanes();
     UpdateCommandUI();
@@ -122,7 +127,10 @@ void CMainFrame::ShowMainWindow() {
 }
 
 void CMainFrame::MinimizeMainWindow() {
-    m_pTray->HideToTray(this);
+    if (HasTray())
+        m_pTray->HideToTray(this);
+    else
+        showMinimized();
 }
 
 bool CMainFrame::IsMainWindowVisible() const {

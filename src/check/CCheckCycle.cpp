@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "CCertificateTrust.h"
 #include "CMailWatcher.h"
 #include "CMessageProcessor.h"
 #include "pop3/CPop3Connection.h"
@@ -217,10 +218,13 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     pop3.SetReplyTimeout(account.m_dwTimeout);
     m_watcher.Status().SetStatusText("Connecting to " + account.GetServer());
 
+    UseSecurityOf(account);
     std::string password = account.GetPassword();
     const bool loggedIn =
         pop3.Login(account.GetServer(), account.GetUserName(), password, account.m_nPort);
     CSecureWipe::Wipe(password);
+    m_watcher.CertificateTrust().NoteOutcome(account.GetServer(), account.m_nPort,
+                                             pop3.LastTlsOutcome());
     if (!loggedIn) {
         state.m_nMailboxErrors = 1;
         m_watcher.MarkMailboxFailed(account);
@@ -239,6 +243,23 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     pop3.Quit();
     if (complete)
         PruneUnconfirmed(account);
+}
+
+// The client takes the record's value as it is.
+static_assert(CPopAccounts::SECURITY_NONE ==
+              static_cast<std::int32_t>(CPop3Connection::Security::None));
+static_assert(CPopAccounts::SECURITY_STARTTLS ==
+              static_cast<std::int32_t>(CPop3Connection::Security::StartTls));
+static_assert(CPopAccounts::SECURITY_TLS ==
+              static_cast<std::int32_t>(CPop3Connection::Security::Tls));
+
+void CCheckCycle::UseSecurityOf(const CPopAccounts& account) {
+    // A mailbox in plain text has no certificate to trust.
+    const std::string pinned =
+        account.m_nSecurity == CPopAccounts::SECURITY_NONE
+            ? std::string()
+            : m_watcher.CertificateTrust().PinnedFingerprint(account.GetServer(), account.m_nPort);
+    m_watcher.Pop3().SetSecurityValue(account.m_nSecurity, pinned);
 }
 
 bool CCheckCycle::ReadMessages(CPopAccounts& account) {

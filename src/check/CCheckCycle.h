@@ -49,6 +49,8 @@ private:
     // The saves that end every check, refused ones included.
     void SaveAndShowReport();
 
+    // Sets the POP3 client's security and trusted certificate for the account.
+    void UseSecurityOf(const CPopAccounts& account);
     bool ReadMessages(CPopAccounts& account);
     static void PruneUnconfirmed(CPopAccounts& account);
     void PumpAndStep();

@@ -1,5 +1,6 @@
 #include "CMailWatcher.h"
 
+#include "CCertificateTrust.h"
 #include "CCheckCycle.h"
 #include "CMessageProcessor.h"
 #include "filter/CFilterEngine.h"
@@ -41,7 +42,8 @@ CMailWatcher::CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& 
       m_scheduler(m_state, m_settings, clock, m_status, m_notifier),
       m_dialRules(m_state, m_settings, dialer, clock, m_status, m_notifier), m_activityLog(clock),
       m_pProcessor(std::make_unique<CMessageProcessor>(*this)),
-      m_pCycle(std::make_unique<CCheckCycle>(*this, *m_pProcessor)) {
+      m_pCycle(std::make_unique<CCheckCycle>(*this, *m_pProcessor)),
+      m_pTrust(std::make_unique<CCertificateTrust>(profile)) {
     m_Pop3->SetErrorSink([this](const std::string& text) { SetLastMailError(text); });
     m_scheduler.SetCheckAll([this] { CheckAll(); });
     m_scheduler.SetAccountCount([this] { return AccountCount(); });

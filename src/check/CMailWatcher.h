@@ -21,6 +21,7 @@ class CDialer;
 class CFilterEngine;
 class CMessageProcessor;
 class CPop3Connection;
+class CCertificateTrust;
 class CPopAccounts;
 class CProfileStore;
 class CWatcherHost;
@@ -133,6 +134,7 @@ public:
     CScheduler& Scheduler() { return m_scheduler; }
     CDialRules& DialRules() { return m_dialRules; }
     CActivityLog& ActivityLog() { return m_activityLog; }
+    CCertificateTrust& CertificateTrust() { return *m_pTrust; }
     CWatcherHost& Host() { return m_host; }
     CClock& Clock() { return m_clock; }
 
@@ -167,4 +169,5 @@ private:
 
     std::unique_ptr<CMessageProcessor> m_pProcessor;
     std::unique_ptr<CCheckCycle> m_pCycle;
+    std::unique_ptr<CCertificateTrust> m_pTrust;
 };

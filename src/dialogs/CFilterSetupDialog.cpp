@@ -157,6 +157,9 @@ void CFilterSetupDialog::ApplyConditionRule() {
     const bool compares = CRuleValidation::ComparesText(m_pCondition->currentData().toInt());
     m_pValue->setVisible(compares);
     m_pCase->setVisible(compares);
+    // No empty rows where the hidden controls were.
+    if (isVisible())
+        adjustSize();
 }
 
 CRuleEntry CFilterSetupDialog::Entry() const {

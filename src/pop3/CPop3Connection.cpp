@@ -9,6 +9,7 @@
 
 #include "CMailSocket.h"
 #include "CRawMessage.h"
+#include "CTlsTransport.h"
 #include "records/CSecureWipe.h"
 
 namespace {
@@ -56,6 +57,8 @@ const char* const kListNotRead = "Error retrieving the LIST command from the POP
 const char* const kTopNotSent = "Failed to send the TOP command to the POP3 server";
 const char* const kRetrNotSent = "Failed to send the RETR command to the POP3 server";
 const char* const kDeleNotSent = "Failed to send the DELE command to the POP3 server";
+const char* const kNoStls = "The POP3 server does not offer STLS; the password was not sent";
+const char* const kStlsRefused = "The POP3 server refused the STLS command";
 const char* const kReplyTooLong =
     "The POP3 server sent a reply longer than Tarnwick accepts; the session was ended";
 
@@ -120,7 +123,7 @@ std::string UnstuffedBody(const std::string& reply, std::size_t extra) {
 
 } // namespace
 
-CPop3Connection::CPop3Connection() : m_Socket(std::make_unique<CMailSocket>()) {}
+CPop3Connection::CPop3Connection() : m_Socket(std::make_unique<CTlsTransport>()) {}
 
 CPop3Connection::CPop3Connection(std::unique_ptr<CMailTransport> transport)
     : m_Socket(std::move(transport)) {}
@@ -164,6 +167,11 @@ bool CPop3Connection::Login(const std::string& host, const std::string& user,
                             const std::string& password, int port) {
     m_bListRetrieved = m_bStatRetrieved = m_bReplyTooLong = false;
     m_capabilities.Clear();
+    if (m_bUnknownSecurity) {
+        Report("The connection security of this mailbox is not known (" +
+               std::to_string(m_nSecurityValue) + "); choose it again in the mailbox settings");
+        return false;
+    }
     if (!m_Socket->Create()) {
         Report(kCreateFailed);
         return false;
@@ -173,10 +181,15 @@ bool CPop3Connection::Login(const std::string& host, const std::string& user,
         Report(kConnectFailed);
         return false;
     }
+    m_lastTls = CTlsOutcome{};
+    if (m_security == Security::Tls && !Encrypt(host))
+        return false;
     m_bSessionOpen = true;
     const char* failure = nullptr;
     if (!ReadStatusLine())
         failure = kGreetingFailed;
+    else if (m_security == Security::StartTls && !StartTlsAfterGreeting(host))
+        return false;
     else if (!SendLogin("USER", user))
         failure = kUserNotSent;
     else if (!ReadStatusLine())
@@ -190,6 +203,76 @@ bool CPop3Connection::Login(const std::string& host, const std::string& user,
     Report(failure);
     Quit();
     return false;
+}
+
+void CPop3Connection::SetSecurityValue(std::int32_t value, std::string pinnedFingerprint) {
+    const bool known = value >= static_cast<std::int32_t>(Security::None) &&
+                       value <= static_cast<std::int32_t>(Security::Tls);
+    SetSecurity(known ? static_cast<Security>(value) : Security::Tls, std::move(pinnedFingerprint));
+    m_bUnknownSecurity = !known;
+    m_nSecurityValue = value;
+}
+
+bool CPop3Connection::Encrypt(const std::string& host) {
+    m_lastTls = m_Socket->StartTls(host, m_strPinned);
+    if (m_lastTls.IsEncrypted())
+        return true;
+    Report(TlsFailureText(m_lastTls, host));
+    // The transport has closed the connection: no QUIT goes to a server
+    // that is not the one it should be.
+    m_bSessionOpen = m_bListRetrieved = m_bStatRetrieved = false;
+    m_Socket->Close();
+    return false;
+}
+
+bool CPop3Connection::StartTlsAfterGreeting(const std::string& host) {
+    // Without STLS the password would go out in the clear: the login ends
+    // here rather than fall back to plain text.
+    if (!QueryCapabilities() || !m_capabilities.Has("STLS")) {
+        Report(kNoStls);
+        Quit();
+        return false;
+    }
+    if (!SendCommand("STLS\r\n") || !ReadStatusLine()) {
+        Report(kStlsRefused);
+        Quit();
+        return false;
+    }
+    if (!Encrypt(host))
+        return false;
+    // What the server said it could do before the handshake may have been
+    // put there by someone on the way; only the encrypted answer counts.
+    QueryCapabilities();
+    return true;
+}
+
+std::string CPop3Connection::TlsFailureText(const CTlsOutcome& outcome, const std::string& host) {
+    const std::string fingerprint =
+        " (SHA-256 fingerprint " + outcome.m_certificate.m_strFingerprint + ")";
+    switch (outcome.m_result) {
+    case CTlsOutcome::Result::Encrypted:
+        return "";
+    case CTlsOutcome::Result::Unsupported:
+        return "This connection to the POP3 server cannot be encrypted";
+    case CTlsOutcome::Result::HandshakeFailed:
+        return "TLS handshake with the POP3 server failed: " + outcome.m_strReason;
+    case CTlsOutcome::Result::OldProtocol:
+        return "The POP3 server offers only an outdated TLS version (TLS 1.2 or later is "
+               "required): " +
+               outcome.m_strReason;
+    case CTlsOutcome::Result::NotVerified:
+        if (outcome.m_certificate.IsEmpty())
+            return "The POP3 server's certificate could not be verified: " + outcome.m_strReason;
+        return "The POP3 server's certificate could not be verified: " + outcome.m_strReason +
+               fingerprint;
+    case CTlsOutcome::Result::WrongHost:
+        return "The POP3 server's certificate is not valid for " + host + fingerprint;
+    case CTlsOutcome::Result::PinChanged:
+        return "The POP3 server's certificate has changed since it was trusted: trusted "
+               "SHA-256 fingerprint " +
+               outcome.m_strPinned + ", now " + outcome.m_certificate.m_strFingerprint;
+    }
+    return "";
 }
 
 bool CPop3Connection::QueryStat(std::int32_t& count, std::int32_t& size) {

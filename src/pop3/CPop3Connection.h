@@ -33,7 +33,15 @@ class CPop3Connection {
 public:
     using ErrorSink = std::function<void(const std::string&)>;
 
-    // Talks plain TCP (CMailSocket).
+    // How Login protects the connection. The values are those the account
+    // record stores.
+    enum class Security : std::int32_t {
+        None = 0,     // plain text from the first byte to the last
+        StartTls = 1, // plain greeting, CAPA, STLS, then TLS before USER
+        Tls = 2,      // TLS from the first byte
+    };
+
+    // Talks TCP, encrypted as SetSecurity asks (CTlsTransport).
     CPop3Connection();
     // Talks over the given transport (e.g. a TLS layer).
     explicit CPop3Connection(std::unique_ptr<CMailTransport> transport);
@@ -45,6 +53,21 @@ public:
     // Milliseconds a reply may stay silent; also bounds the connect.
     void SetReplyTimeout(std::uint32_t milliseconds) { m_dwTimeout = milliseconds; }
     std::uint32_t ReplyTimeout() const { return m_dwTimeout; }
+    // The protection of the next logins and the certificate the user trusts
+    // for their server and port (a fingerprint in the normal form of
+    // CCertificateInfo, "" for none).
+    void SetSecurity(Security security, std::string pinnedFingerprint = {}) {
+        m_security = security;
+        m_strPinned = std::move(pinnedFingerprint);
+        m_bUnknownSecurity = false;
+    }
+    Security GetSecurity() const { return m_security; }
+    // The same from the value an account record stores. Any value but 0, 1
+    // and 2 makes the next logins fail before they connect, with "The
+    // connection security of this mailbox is not known (VALUE); choose it
+    // again in the mailbox settings": sending a password in the clear on a
+    // guess is worse than not checking the mailbox.
+    void SetSecurityValue(std::int32_t value, std::string pinnedFingerprint = {});
     // The most bytes a RETR may bring beyond what its listed size allows
     // anyway; 0 for no further limit. Stays until changed.
     void SetMessageTextLimit(std::uint64_t bytes) { m_nTextLimit = bytes; }
@@ -60,6 +83,15 @@ public:
     // server", "Failed to send the PASS command to the POP3 server", "User
     // name or Password not recognized by the POP3 server". After a failed
     // greeting, USER or PASS it sends QUIT and closes.
+    //
+    // With Security::Tls the handshake comes before the greeting; with
+    // Security::StartTls the greeting is followed by CAPA and, only when the
+    // server lists STLS, by STLS, the handshake and CAPA again. USER and PASS
+    // go out only over an encrypted connection then. Texts: "The POP3 server
+    // does not offer STLS; the password was not sent", "The POP3 server
+    // refused the STLS command", and those of TlsFailureText. A failed
+    // handshake closes the connection without another byte sent; a server
+    // without STLS, or refusing it, gets QUIT.
     bool Login(const std::string& host, const std::string& user, const std::string& password,
                int port);
     // STAT: the message count (also kept for the size list) and total size.
@@ -103,6 +135,13 @@ public:
     const CPop3Capabilities& Capabilities() const { return m_capabilities; }
 
     bool IsSessionOpen() const { return m_bSessionOpen; }
+    // Whether the connection is encrypted now.
+    bool IsEncrypted() const { return m_Socket->IsEncrypted(); }
+    // What the last handshake came to (Result::Unsupported before the first,
+    // and after a login without TLS), with the server's certificate.
+    const CTlsOutcome& LastTlsOutcome() const { return m_lastTls; }
+    // The one-line text for a failed handshake with `host`, as Login reports it.
+    static std::string TlsFailureText(const CTlsOutcome& outcome, const std::string& host);
     // The size list of this login has been read.
     bool HasSizeList() const { return m_bListRetrieved; }
     // The last reply of this login ran past its bound: the client reported
@@ -141,6 +180,13 @@ private:
     bool SendCommand(const char* verb, int number, const char* tail);
     bool SendLogin(const char* verb, const std::string& value);
     void Report(const char* text) const;
+    void Report(const std::string& text) const { Report(text.c_str()); }
+    // StartTls on the transport; on failure reports the text and leaves the
+    // client idle.
+    bool Encrypt(const std::string& host);
+    // Greeting done: CAPA, STLS and the handshake; false (reported, closed)
+    // when the connection could not be encrypted.
+    bool StartTlsAfterGreeting(const std::string& host);
     // The bound of a RETR reply for a message listed at `listedSize` bytes.
     std::uint64_t MessageTextLimit(std::uint32_t listedSize) const;
     bool FetchText(const char* verb, const char* tail, const char* sendFailure, int number,
@@ -158,4 +204,9 @@ private:
     ErrorSink m_errorSink;
     std::string m_strReply;
     CPop3Capabilities m_capabilities;
+    Security m_security = Security::None;
+    bool m_bUnknownSecurity = false;
+    std::int32_t m_nSecurityValue = 0;
+    std::string m_strPinned;
+    CTlsOutcome m_lastTls;
 };

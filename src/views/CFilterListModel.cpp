@@ -32,13 +32,8 @@ CFilterListModel::CFilterListModel(const CFilterEngine& engine, QObject* parent)
 }
 
 void CFilterListModel::SetList(FilterList kind, CRuleList* list) {
-    const bool newKind = kind != m_eKind || m_arrColumns.empty();
     m_eKind = kind;
     m_pList = list;
-    if (newKind)
-        FillColumns();
-    else
-        FillRows();
 }
 
 void CFilterListModel::FillColumns() {
@@ -60,6 +55,14 @@ void CFilterListModel::FillRows() {
         m_nRows = count;
         endInsertRows();
     }
+}
+
+void CFilterListModel::Refresh() {
+    const int count = m_pList ? int(m_pList->Count()) : 0;
+    if (count != m_nRows)
+        FillRows();
+    else if (count > 0)
+        emit dataChanged(index(0, 0), index(count - 1, columnCount() - 1));
 }
 
 void CFilterListModel::FillRow(int row) {

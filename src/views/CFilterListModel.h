@@ -17,12 +17,16 @@ class CFilterListModel : public QAbstractTableModel {
 public:
     explicit CFilterListModel(const CFilterEngine& engine, QObject* parent = nullptr);
 
-    // Shows the list (nullptr: none). The columns follow the kind.
+    // The list the rows stand for (nullptr: none); FillColumns or FillRows
+    // then shows it.
     void SetList(FilterList kind, CRuleList* list);
     // The columns of the current kind, from nothing.
     void FillColumns();
     // Every row again from the list.
     void FillRows();
+    // Rewrites every cell (hit counts after a check), keeping the selection
+    // when the number of rules is unchanged.
+    void Refresh();
     // Rewrites one row after its rule changed.
     void FillRow(int row);
     // Removes the rule of the row from the list, and the row.

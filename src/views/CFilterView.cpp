@@ -68,8 +68,12 @@ void CFilterView::ShowFilterList(const QString& name) {
     const bool changed = m_nKind != int(kind);
     m_nKind = int(kind);
     m_pModel->SetList(kind, ListOfKind(m_watcher.Engine(), kind));
-    if (!changed)
+    if (changed) {
+        FillFilterColumns();
+    } else {
         clearSelection();
+        FillFilterRows();
+    }
 }
 
 void CFilterView::FillFilterColumns() {

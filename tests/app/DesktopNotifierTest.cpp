@@ -299,6 +299,32 @@ private slots:
         QCOMPARE(shown[0][0].toInt(), 4);
     }
 
+    // Without a notification area the user is told where Tarnwick is; a
+    // click brings the window to the front.
+    void traylessStartTellsWhereTarnwickIs() {
+        CNotificationServer server({"actions", "body"});
+        QVERIFY(server.Register());
+        CMemoryProfileStore profile;
+        profile.WriteInt("Settings", "StartMinimized", 1);
+        CMainFrame::COptions options;
+        options.trayAvailable = [] { return false; };
+        options.trayWait = [](int) {};
+        options.bTimers = false;
+        CMainFrame frame(profile, m_dialer, m_clock, options);
+        QVERIFY(frame.Create());
+        frame.ShowAtStartup();
+        QTRY_COMPARE(server.m_arrNotify.size(), 1);
+        QCOMPARE(server.m_arrNotify[0].strSummary, "Tarnwick is running without a tray icon");
+        QVERIFY(server.m_arrNotify[0].strBody.contains("stays on the task bar"));
+        QCOMPARE(server.m_arrNotify[0].arrActions, (QStringList{"default", "Show"}));
+        QVERIFY(frame.isMinimized());
+        QTRY_COMPARE(frame.DesktopNotifier().CurrentId(), server.m_arrNotify[0].nId);
+        server.Invoke(server.m_arrNotify[0].nId, "default");
+        QTRY_VERIFY(!frame.isMinimized());
+        QVERIFY(frame.isVisible());
+        frame.Quit();
+    }
+
     // No notification server on the bus, or no bus at all: nothing is shown
     // and nothing fails.
     void noServerNothingBreaks() {

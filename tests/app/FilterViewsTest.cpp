@@ -143,6 +143,7 @@ private slots:
         QVERIFY(m_frame->FilterBar()->isVisible());
         QCOMPARE(HeaderTitles(view),
                  (QStringList{"Icon", "Condition", "Matches", "Case", "Action", "Hits"}));
+        QCOMPARE(view.columnWidth(3), 60);
         QSignalSpy resets(view.model(), &QAbstractItemModel::modelReset);
         QSignalSpy inserted(view.model(), &QAbstractItemModel::rowsInserted);
         ListView("Sender");
@@ -572,6 +573,18 @@ private slots:
         m_frame->OnCommand(Cmd::CheckAll);
         QCOMPARE(server.MessageCount("alice"), 1);
         QCOMPARE(account->MessageCount(), 1);
+        // The filter list on screen shows the hit counts of the check.
+        watcher.Settings().BlacklistCheck = 0;
+        CFilterElement* rule = AddRule(Engine().m_arrSender, Engine(), "bob", FA_QUERY);
+        CFilterView& view = ListView("Sender");
+        view.SelectRow(0);
+        QVERIFY(server.Deliver("alice", "From: bob@example.org\r\nTo: alice@example.org\r\n"
+                                        "Subject: again\r\n\r\n" +
+                                            std::string(500, 'z') + "\r\n"));
+        m_frame->OnCommand(Cmd::CheckAll);
+        QCOMPARE(rule->m_nHits, 1);
+        QCOMPARE(Cell(view, 0, 6), QString("1"));
+        QCOMPARE(view.SelectedRow(), 0);
         QCOMPARE(ReadFile(DataFile("BList.lst")), std::string("spam@junk.org\r\n"));
     }
 
