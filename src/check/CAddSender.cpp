@@ -26,7 +26,7 @@ CAddSender::AddressProblem ProblemOf(const std::string& address) {
 } // namespace
 
 CAddSender::AddressProblem CAddSender::TakeAddress(const std::string& from, std::string& address) {
-    address = CFilterEngine::ExtractAddress(from);
+    address = CFilterText::ExtractAddress(from);
     return ProblemOf(address);
 }
 

@@ -4,6 +4,7 @@
 #include "CCheckCycle.h"
 #include "CMessageProcessor.h"
 #include "filter/CFilterEngine.h"
+#include "filter/CFilterFiles.h"
 #include "pop3/CPop3Connection.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
@@ -95,7 +96,7 @@ void CMailWatcher::RemoveStaleTemporaries() {
     // A save cut short by a crash leaves its temporary file; one written to
     // within the last minute may belong to a save running right now.
     constexpr int kStaleAfterSeconds = 60;
-    std::vector<std::string> names = CFilterEngine::FileNames();
+    std::vector<std::string> names = CFilterFiles::FileNames();
     names.push_back(CDataFolder::kDataFileName);
     CSafeFile::RemoveStaleTemporaries(m_strDataFolder, names, kStaleAfterSeconds);
 }

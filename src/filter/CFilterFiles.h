@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "records/CWrittenFiles.h"
 
@@ -19,13 +20,36 @@ class CMessageSink;
 // once) until a later load reads it.
 class CFilterFiles {
 public:
+    // The blacklist's file in the data folder.
+    static constexpr const char* kBlacklistFile = "BList.lst";
+    // The four rule lists in the order they are loaded and saved.
+    struct CLists {
+        CRuleList& subject;
+        CRuleList& sender;
+        CRuleList& header;
+        CRuleList& friends;
+    };
+    // The names of the four rule files and the blacklist file.
+    static std::vector<std::string> FileNames();
+    // The path of a rule file: dataFolder + baseName + ".flt".
+    static std::string RuleFilePath(const std::string& dataFolder, const std::string& baseName);
+    // Subject, Sender, Header and Friend appended from their files, then the
+    // blacklist (BList.lst) read. False when something was reported.
+    bool LoadFilters(const std::string& dataFolder, const CLists& lists, std::string& blacklist,
+                     bool keepHits, CMessageSink& sink);
+    // The four files, then the blacklist file.
+    bool SaveFilters(const std::string& dataFolder, const CLists& lists,
+                     const std::string& blacklist, CMessageSink& sink);
+
     // Appends the file's rules to the list. A missing file is no error.
     bool LoadRuleList(const std::string& path, CRuleList& list, bool keepHits, CMessageSink& sink);
     bool SaveRuleList(const std::string& path, const CRuleList& list, CMessageSink& sink);
 
-    // The blacklist text of the file; "" when it is missing or unreadable
-    // (then reported through the sink).
-    std::string ReadBlacklist(const std::string& path, CMessageSink& sink);
+    // The blacklist text of the file into `text`; "" when it is missing or
+    // unreadable. False when it is there but cannot be read (reported).
+    bool ReadBlacklist(const std::string& path, std::string& text, CMessageSink& sink);
+    // The same, with nobody told.
+    std::string ReadBlacklist(const std::string& path);
     bool WriteBlacklist(const std::string& path, const std::string& text, CMessageSink& sink);
 
 private:
