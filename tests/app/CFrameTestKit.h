@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QTest>
 
 #include <memory>
@@ -38,4 +39,13 @@ inline void AddAccount(CMainFrame& frame, const std::string& name, int port = 11
     account->SetUserName(user);
     account->SetPassword(password);
     frame.RefreshTreeAndList();
+}
+
+// An empty data folder and profile folder in the test's home, so that a
+// case starts without data files or a profile file.
+inline void ClearTestHome() {
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+        QDir(qEnvironmentVariable(variable)).removeRecursively();
+        QDir().mkpath(qEnvironmentVariable(variable));
+    }
 }
