@@ -249,6 +249,17 @@ private slots:
         m_frame->OnCommand(Cmd::MoveFilterUp);
         QCOMPARE(Cell(view, 2, 0), QString("c"));
         QVERIFY(!Exists(DataFile("Header.flt")));
+        // The list's context menu follows the same rules.
+        QMenu* menu = m_frame->ContextMenu(164);
+        QVERIFY(menu);
+        view.SelectRow(0);
+        emit menu->aboutToShow();
+        QStringList enabled;
+        for (QAction* action : menu->actions())
+            if (action->isEnabled())
+                enabled << action->text();
+        QCOMPARE(enabled, (QStringList{"&New...", "&Modify...", "&Delete", "Move Do&wn",
+                                       "&Test a Message..."}));
         // Copy and Select All are not the list's.
         QVERIFY(!Enabled(Cmd::Copy));
         QVERIFY(!Enabled(Cmd::SelectAll));
