@@ -50,7 +50,7 @@ private:
     int ProcessNew(CPopAccounts& account, CHeaderLookup& headers, CHeaderValues& values,
                    std::uint32_t size, int number);
     void DeleteSpam(CPopAccounts& account, const CHeaderValues& values, std::uint32_t size,
-                    int number);
+                    int number, const std::string& reason);
     void DownloadNew(CPopAccounts& account, CMessageInfo& record, std::uint32_t size, int number);
     // RETR into a separate message; the text as DisplayType chooses it.
     // `limit` bytes (0: none) bound the reply beyond its listed size.

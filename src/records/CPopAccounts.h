@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CMessageInfo.h"
+#include "COwnedList.h"
 
 class CArchiveReader;
 class CArchiveWriter;
@@ -52,8 +53,8 @@ public:
     // Removes and destroys the record; later records move down by one.
     // False (and nothing happens) for an index outside the list.
     bool RemoveMessage(int index);
-    void RemoveAllMessages() { m_arrMessages.clear(); }
-    int MessageCount() const { return static_cast<int>(m_arrMessages.size()); }
+    void RemoveAllMessages() { m_arrMessages.Clear(); }
+    int MessageCount() const { return static_cast<int>(m_arrMessages.Count()); }
     // Records without MI_SEEN.
     int UnseenCount() const;
 
@@ -65,7 +66,7 @@ public:
     bool Load(CArchiveReader& reader);
     // Appends an already made record (used while loading).
     void AppendMessage(std::unique_ptr<CMessageInfo> message);
-    void ReserveMessages(std::size_t count) { m_arrMessages.reserve(count); }
+    void ReserveMessages(std::size_t count) { m_arrMessages.Reserve(count); }
 
     std::int32_t m_nPort = 110;
     std::uint32_t m_dwTimeout = 30000; // milliseconds the client waits for more of a reply
@@ -87,5 +88,5 @@ private:
     std::string m_strUserName;
     std::string m_strPassword; // protected bytes
     std::string m_strError;    // kept when m_bError is cleared
-    std::vector<std::unique_ptr<CMessageInfo>> m_arrMessages;
+    COwnedList<CMessageInfo> m_arrMessages;
 };

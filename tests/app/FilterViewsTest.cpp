@@ -34,6 +34,7 @@
 #include "dialogs/CFilterSetupDialog.h"
 #include "dialogs/CTestMessageDlg.h"
 #include "filter/CFilterEngine.h"
+#include "filter/CRuleFile.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
@@ -211,10 +212,8 @@ private slots:
         QCOMPARE(view.SelectedRow(), 1);
         QCOMPARE(Cell(view, 1, 0), QString("viagra"));
         QCOMPARE(Cell(view, 1, 4), QString("Query"));
-        QCOMPARE(ReadFile(DataFile("Subject.flt")),
-                 CFilterEngine::RuleListBytes(Engine().m_arrSubject));
-        QCOMPARE(ReadFile(DataFile("Friend.flt")),
-                 CFilterEngine::RuleListBytes(Engine().m_arrFriend));
+        QCOMPARE(ReadFile(DataFile("Subject.flt")), CRuleFile::Bytes(Engine().m_arrSubject));
+        QCOMPARE(ReadFile(DataFile("Friend.flt")), CRuleFile::Bytes(Engine().m_arrFriend));
     }
 
     void removeSelectsTheRowThatTakesItsPlace() {
@@ -225,8 +224,7 @@ private slots:
         m_frame->OnCommand(Cmd::DeleteFilter);
         QCOMPARE(view.SelectedRow(), 1);
         QCOMPARE(view.model()->rowCount(), 2);
-        QCOMPARE(ReadFile(DataFile("Subject.flt")),
-                 CFilterEngine::RuleListBytes(Engine().m_arrSubject));
+        QCOMPARE(ReadFile(DataFile("Subject.flt")), CRuleFile::Bytes(Engine().m_arrSubject));
         view.SelectRow(0);
         m_frame->OnCommand(Cmd::DeleteFilter);
         QCOMPARE(view.SelectedRow(), 0);
@@ -295,8 +293,7 @@ private slots:
         QCOMPARE(Engine().m_arrHeader.Count(), size_t(2));
         QCOMPARE(*CMessageBox::Recorded(),
                  QStringList{"[Warning] The Header line cannot be blank"});
-        QCOMPARE(ReadFile(DataFile("Header.flt")),
-                 CFilterEngine::RuleListBytes(Engine().m_arrHeader));
+        QCOMPARE(ReadFile(DataFile("Header.flt")), CRuleFile::Bytes(Engine().m_arrHeader));
     }
 
     void isBlankEmptiesTheHiddenText() {
