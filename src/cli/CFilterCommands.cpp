@@ -237,6 +237,10 @@ std::string SenderAddress(const std::string& text) {
     case CAddSender::AddressProblem::ControlCharacters:
         CCliSession::Fail("an address must not hold control characters or line breaks");
         return "";
+    case CAddSender::AddressProblem::MatchesEverySender:
+        CCliSession::Fail("'" + address +
+                          "' would match every sender; give a whole address or domain");
+        return "";
     case CAddSender::AddressProblem::None:
         break;
     }

@@ -153,6 +153,22 @@ TEST_F(CliUsageTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
         {{"settings", "set", "Settings", "NoSuchValue", "1"}, ""},
         {{"settings", "get", "Settings"}, ""},
         {{"test-message", "/nonexistent/header.txt"}, ""},
+        {{"test-message", "/dev/zero"}, ""}, // not a regular file: never read
+        // Control characters would break the tables and the tree; a port or a
+        // blank has no place in a host name.
+        {{"account", "add", "--name", "Line\nbreak", "--server", "x"}, "pw\n"},
+        {{"account", "add", "--name", "Red\x1b[31m", "--server", "x"}, "pw\n"},
+        {{"account", "set", "Home", "--name", "Tab\there"}, ""},
+        {{"account", "add", "--name", "B", "--server", "pop.example.com:995"}, "pw\n"},
+        {{"account", "add", "--name", "B", "--server", "pop example.com"}, "pw\n"},
+        {{"account", "add", "--name", "B", "--server", "pop.example.com\x7f"}, "pw\n"},
+        {{"account", "set", "Home", "--server", "[::1]:110"}, ""},
+        {{"account", "set", "Home", "--user", "me\x1b"}, ""},
+        // Entries that would match every sender.
+        {{"friend", "add", "@"}, ""},
+        {{"friend", "add", "x"}, ""},
+        {{"blacklist", "add", "."}, ""},
+        {{"blacklist", "add", "<@.>"}, ""},
         {{"check", "--mailbox", "Nobody"}, ""},
     };
     for (const CCase& c : cases) {
