@@ -81,10 +81,7 @@ private slots:
     void init() {
         CMessageBox::Recorded()->clear();
         // Every case starts without data files or a profile file.
-        QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
-        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).removeRecursively();
-        QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME"));
-        QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
+        ClearTestHome();
     }
 
     void checkAllNeedsAMailboxInMenuToolbarAndTray() {
