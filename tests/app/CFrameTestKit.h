@@ -11,12 +11,14 @@
 #include "records/CPopAccounts.h"
 
 // The main window's start-up as tests, benchmarks and review pictures want
-// it: the tray is there at once, no timers run.
+// it: the tray is there at once, no timers run, no wizard opens at a first
+// start.
 inline CMainFrame::COptions TestFrameOptions() {
     CMainFrame::COptions options;
     options.trayAvailable = [] { return true; };
     options.trayWait = [](int) {};
     options.bTimers = false;
+    options.bFirstRunWizard = false;
     return options;
 }
 
