@@ -29,5 +29,5 @@ inline void AddAccount(CMainFrame& frame, const std::string& name, int port = 11
     account->m_nPort = port;
     account->SetUserName(user);
     account->SetPassword(password);
-    frame.RefreshTreeAndList();
+    frame.MailboxesChanged();
 }

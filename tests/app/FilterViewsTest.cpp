@@ -561,7 +561,7 @@ private slots:
         account->SetPassword("secret");
         watcher.Settings().BlacklistCheck = 1;
         watcher.Settings().BlacklistAction = FA_DELETE;
-        m_frame->RefreshTreeAndList();
+        m_frame->MailboxesChanged();
 
         CFilteringFormView& form = Form();
         Child<QPushButton>(&form, "editButton")->click();
