@@ -9,14 +9,20 @@
 #include "check/CMailWatcher.h"
 #include "records/CPopAccounts.h"
 
-// A main window for tests: the tray is there at once, no timers run.
-inline std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer,
-                                             CClock& clock) {
+// The main window's start-up as tests, benchmarks and review pictures want
+// it: the tray is there at once, no timers run.
+inline CMainFrame::COptions TestFrameOptions() {
     CMainFrame::COptions options;
     options.trayAvailable = [] { return true; };
     options.trayWait = [](int) {};
     options.bTimers = false;
-    return std::make_unique<CMainFrame>(profile, dialer, clock, options);
+    return options;
+}
+
+// A main window for tests, with those options.
+inline std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer,
+                                             CClock& clock) {
+    return std::make_unique<CMainFrame>(profile, dialer, clock, TestFrameOptions());
 }
 
 // A mailbox on 127.0.0.1, shown in the tree at once.

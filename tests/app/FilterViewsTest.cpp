@@ -27,6 +27,7 @@
 #include "CCommandIds.h"
 #include "CCommandTable.h"
 #include "CDovecotServer.h"
+#include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CTestDialer.h"
 #include "GuiTestMain.h"
@@ -41,20 +42,9 @@
 #include "views/CFilterListModel.h"
 #include "views/CFilterView.h"
 #include "views/CFilteringFormView.h"
+#include "views/CWorkspaceBar.h"
 
 namespace {
-
-std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer, CClock& clock) {
-    CMainFrame::COptions options;
-    options.trayAvailable = [] { return true; };
-    options.trayWait = [](int) {};
-    options.bTimers = false;
-    auto frame = std::make_unique<CMainFrame>(profile, dialer, clock, options);
-    if (!frame->Create())
-        return nullptr;
-    frame->show();
-    return frame;
-}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -132,7 +122,8 @@ private slots:
         QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
         m_profile = CMemoryProfileStore();
         m_frame = MakeFrame(m_profile, m_dialer, m_clock);
-        QVERIFY(m_frame);
+        QVERIFY(m_frame->Create());
+        m_frame->show();
     }
     void cleanup() { m_frame.reset(); }
 
@@ -566,7 +557,11 @@ private slots:
         CFilteringFormView& form = Form();
         Child<QPushButton>(&form, "editButton")->click();
         form.Editor()->setPlainText("spam@junk.org");
-        // The check takes over the form's edits at its start.
+        // Choosing another node of the Filters tree takes over the edits.
+        emit m_frame->Workspace()->FilterCategorySelected("Subject");
+        QCOMPARE(m_frame->ActiveView(), static_cast<QWidget*>(m_frame->FilterView()));
+        QCOMPARE(m_frame->FilterView()->ListName(), QString("Subject"));
+        QCOMPARE(ReadFile(DataFile("BList.lst")), std::string("spam@junk.org\r\n"));
         m_frame->OnCommand(Cmd::CheckAll);
         QCOMPARE(server.MessageCount("alice"), 1);
         QCOMPARE(account->MessageCount(), 1);
@@ -583,6 +578,20 @@ private slots:
         QCOMPARE(Cell(view, 0, 6), QString("1"));
         QCOMPARE(view.SelectedRow(), 0);
         QCOMPARE(ReadFile(DataFile("BList.lst")), std::string("spam@junk.org\r\n"));
+    }
+
+    void aCheckTakesOverTheFormsEdits() {
+        CFilteringFormView& form = Form();
+        Child<QPushButton>(&form, "editButton")->click();
+        form.Editor()->setPlainText("late@junk.org\n");
+        Child<QCheckBox>(&form, "attachmentCheck")->click();
+        const std::int32_t attachments = m_frame->Watcher().Settings().AttachmentCheck;
+        // No mailbox: the check still takes over the form and saves the files.
+        m_frame->Watcher().CheckAll();
+        QCOMPARE(Engine().m_strBlacklist, std::string("late@junk.org\r\n"));
+        QCOMPARE(ReadFile(DataFile("BList.lst")), std::string("late@junk.org\r\n"));
+        QCOMPARE(m_frame->Watcher().Settings().AttachmentCheck, attachments == 0 ? 1 : 0);
+        QCOMPARE(m_frame->ActiveView(), static_cast<QWidget*>(&form));
     }
 
     void testAMessageIsADryRun() {
