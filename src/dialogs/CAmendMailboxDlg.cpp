@@ -72,12 +72,20 @@ void CAmendMailboxDlg::AddServerRows(QFormLayout* form) {
     form->addRow("&Timeout (Seconds)", m_pTimeout);
 }
 
+namespace {
+// A text the user left as shown keeps its stored bytes, also when they are
+// not UTF-8 (a password typed on a Latin-1 terminal must not change).
+std::string Typed(const QLineEdit* edit, const std::string& stored) {
+    return edit->text() == Text::FromBytes(stored) ? stored : Text::ToBytes(edit->text());
+}
+} // namespace
+
 CAmendMailbox CAmendMailboxDlg::Values() const {
     CAmendMailbox values = m_values;
-    values.m_strAccountName = Text::ToBytes(m_pName->text());
-    values.m_strServer = Text::ToBytes(m_pServer->text());
-    values.m_strUserName = Text::ToBytes(m_pUser->text());
-    values.m_strPassword = Text::ToBytes(m_pPassword->text());
+    values.m_strAccountName = Typed(m_pName, m_values.m_strAccountName);
+    values.m_strServer = Typed(m_pServer, m_values.m_strServer);
+    values.m_strUserName = Typed(m_pUser, m_values.m_strUserName);
+    values.m_strPassword = Typed(m_pPassword, m_values.m_strPassword);
     values.m_strPort = Text::ToBytes(m_pPort->text());
     values.m_strTimeout = Text::ToBytes(m_pTimeout->text());
     values.m_bAlwaysFilter = m_pFilter->isChecked() ? 1 : 0;

@@ -25,6 +25,7 @@
 #include "CCommandIds.h"
 #include "CCommandTable.h"
 #include "CDovecotServer.h"
+#include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CRecordingHost.h"
@@ -70,14 +71,6 @@ public:
     bool m_bAvailable = true;
     std::vector<std::string> m_arrEntries = {"Wired", "Office VPN", "bridge"};
 };
-
-std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer, CClock& clock) {
-    CMainFrame::COptions options;
-    options.trayAvailable = [] { return true; };
-    options.trayWait = [](int) {};
-    options.bTimers = false;
-    return std::make_unique<CMainFrame>(profile, dialer, clock, options);
-}
 
 // Runs `act` on the modal dialog of type T once it is open; the dialog's
 // exec() keeps the event loop running meanwhile. Gives up after 5 s.
@@ -126,10 +119,7 @@ private slots:
         Boxes().clear();
         m_arrOpened.clear();
         m_dialer = CListDialer();
-        QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
-        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).removeRecursively();
-        QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME"));
-        QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
+        ClearTestHome();
     }
 
     // --- Options sheet -----------------------------------------------------
@@ -628,6 +618,18 @@ private slots:
         });
         QVERIFY(!CAmendMailboxDlg::AmendAccount(watcher, 2, frame.get()));
         QCOMPARE(watcher.AccountAt(2)->GetAccountName(), std::string("Work"));
+    }
+
+    void amendKeepsTheBytesOfFieldsLeftAsShown() {
+        CAccountList accounts;
+        CAmendMailbox values;
+        values.m_strAccountName = "Caf\xE9"; // Latin-1, as another program may have stored it
+        values.m_strPassword = "p\xE4ss";
+        CAmendMailboxDlg dialog(values, accounts);
+        QCOMPARE(dialog.Values().m_strPassword, std::string("p\xE4ss"));
+        QCOMPARE(dialog.Values().m_strAccountName, std::string("Caf\xE9"));
+        dialog.PasswordEdit()->setText(QString::fromUtf8("p\xC3\xA4ss!"));
+        QCOMPARE(dialog.Values().m_strPassword, std::string("p\xC3\xA4ss!"));
     }
 
     // --- A first start, set up through the wizard --------------------------
