@@ -615,7 +615,7 @@ private slots:
         record->SetFrom("Spam <spam@junk.org>");
         record->SetSubject("Offer");
         record->m_nSize = 4321;
-        m_frame->RefreshTreeAndList();
+        m_frame->MailboxesChanged();
         m_frame->EmailView()->ShowMailboxMessages(0);
         m_frame->EmailView()->SelectMessages({0});
         CTestMessageDlg dialog(Engine(), m_frame.get());
