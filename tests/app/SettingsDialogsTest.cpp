@@ -652,6 +652,9 @@ private slots:
             Type(wizard->NameEdit(), "Alice");
             wizard->next();
             Type(wizard->ServerEdit(), QString::fromStdString(server.Host()));
+            // This test server speaks plain text only.
+            wizard->SecurityBox()->setCurrentIndex(
+                wizard->SecurityBox()->findData(CPopAccounts::SECURITY_NONE));
             wizard->next();
             Type(wizard->UserEdit(), "alice");
             Type(wizard->PasswordEdit(), "s3cret");

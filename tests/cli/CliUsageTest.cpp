@@ -120,6 +120,8 @@ TEST_F(CliUsageTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
         {{"rule", "add", "--list", "junk", "--condition", "contains", "--value", "x"}, ""},
         {{"rule", "add", "--list", "subject", "--condition", "resembles", "--value", "x"}, ""},
         {{"rule", "add", "--list", "subject", "--condition", "is present"}, ""},
+        {{"rule", "add", "--list", "sender", "--condition", "is missing"}, ""},
+        {{"rule", "add", "--list", "header", "--condition", "is present", "--header", "  "}, ""},
         {{"rule", "add", "--list", "subject", "--condition", "contains"}, ""},
         {{"rule", "add", "--list", "friends", "--condition", "starts with", "--value", "a"}, ""},
         {{"rule", "add", "--list", "friends", "--condition", "equals", "--value", ""}, ""},
