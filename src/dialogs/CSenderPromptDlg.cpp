@@ -35,9 +35,12 @@ CSenderPromptDlg::CSenderPromptDlg(Kind kind, const QString& text, QWidget* pare
 
     auto* top = new QHBoxLayout;
     auto* icon = new QLabel(this);
-    const QIcon picture = kind == Kind::Question
-                              ? QApplication::windowIcon()
-                              : style()->standardIcon(QStyle::SP_MessageBoxInformation);
+    // The question carries the program's own picture, the confirmation the
+    // desktop's information sign.
+    QIcon picture = parent ? parent->window()->windowIcon() : QApplication::windowIcon();
+    if (kind == Kind::Confirmation || picture.isNull())
+        picture = style()->standardIcon(kind == Kind::Question ? QStyle::SP_MessageBoxQuestion
+                                                               : QStyle::SP_MessageBoxInformation);
     icon->setPixmap(picture.pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop);
     top->addWidget(icon);
