@@ -111,7 +111,7 @@ bool RunListBench(CMainFrame& frame, CPopAccounts& account, std::size_t text) {
     QSignalSpy changed(&view.Model(), &QAbstractItemModel::dataChanged);
     QSignalSpy reset(&view.Model(), &QAbstractItemModel::modelReset);
     timer.restart();
-    frame.RefreshTreeAndList(); // a check that changed nothing
+    frame.MailboxesChanged(); // a check that changed nothing
     const double idleMs = Ms(timer);
     ok &=
         Report("refresh after a check, nothing changed: rows", double(changed.count()), "rows", 0);
@@ -121,7 +121,7 @@ bool RunListBench(CMainFrame& frame, CPopAccounts& account, std::size_t text) {
     CMessageInfo* added = account.AddMessage(frame);
     added->SetSubject("new message");
     timer.restart();
-    frame.RefreshTreeAndList();
+    frame.MailboxesChanged();
     const double someMs = Ms(timer);
     ok &= Report("refresh, 2 rows changed and 1 new: rows", double(changed.count()), "rows", 2);
     ok &= Report("  full rebuilds", double(reset.count()), "", 0);

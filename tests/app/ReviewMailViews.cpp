@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         home->MessageAt(4)->m_dwFlags |= MI_DELETE;
     }
     frame.Workspace()->SelectMailbox(0);
-    frame.RefreshTreeAndList();
+    frame.MailboxesChanged();
     frame.EmailView()->SelectMessages({0});
     frame.ShowMessageInBar(0);
     ok = Save(&frame, out + "/mail-list.png") && ok;
