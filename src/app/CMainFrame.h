@@ -31,6 +31,7 @@ class CMessageReportDlg;
 class CProfileStore;
 class CSoundPlayer;
 class CSystemTray;
+class CTestMessageDlg;
 class CVemmickView;
 class CWorkspaceBar;
 class QDockWidget;
@@ -100,6 +101,9 @@ public:
     // "Test a message" on the message selected in the e-mail list, or on a
     // pasted header when none is selected.
     void TestMessage();
+    // Puts the selected message into the dialog and tests it; nothing when
+    // no message is selected.
+    void PrepareTestMessage(CTestMessageDlg& dialog) const;
     void ToggleFilterBar();
 
     // The settings commands. RunOptions: true after OK. RunNewMailboxWizard:

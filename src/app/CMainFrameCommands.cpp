@@ -359,14 +359,18 @@ const CMessageInfo* CMainFrame::SelectedMessage() const {
     return message == CVemmickView::kNone ? nullptr : m_pEmailView->Model().RecordAt(message);
 }
 
-void CMainFrame::TestMessage() {
-    CTestMessageDlg dialog(m_pWatcher->Engine(), this);
+void CMainFrame::PrepareTestMessage(CTestMessageDlg& dialog) const {
     if (const CMessageInfo* record = SelectedMessage()) {
         dialog.SetMessage(CSpamDryRun::RecordHeader(*record), std::uint32_t(record->m_nSize),
                           "The header lines Tarnwick keeps of the message selected in the e-mail "
                           "list. Edit them or paste another header to test it.");
         dialog.RunTest();
     }
+}
+
+void CMainFrame::TestMessage() {
+    CTestMessageDlg dialog(m_pWatcher->Engine(), this);
+    PrepareTestMessage(dialog);
     dialog.exec();
 }
 

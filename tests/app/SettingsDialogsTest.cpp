@@ -50,6 +50,7 @@
 #include "services/CDialer.h"
 #include "services/CMemoryProfileStore.h"
 #include "services/COptionsPages.h"
+#include "views/CVemmickView.h"
 #include "views/CWorkspaceBar.h"
 
 #include <QTreeWidget>
@@ -644,11 +645,15 @@ private slots:
                                             "From: b@example.org\r\nTo: alice@example.org\r\n"
                                             "Subject: second\r\n\r\nbody\r\n"}));
         CMemoryProfileStore profile;
-        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        CMainFrame::COptions options = TestFrameOptions();
+        options.bFirstRunWizard = true;
+        auto frame = std::make_unique<CMainFrame>(profile, m_dialer, m_clock, options);
         QVERIFY(frame->Create());
         QCOMPARE(frame->Watcher().AccountCount(), 0);
         QCOMPARE(frame->Watcher().Settings().FirstRun, 1);
+        bool welcomed = false;
         WhenOpen<CNewAccountWiz>([&](CNewAccountWiz* wizard) {
+            welcomed = wizard->WelcomeHeading()->isVisible();
             Type(wizard->NameEdit(), "Alice");
             wizard->next();
             Type(wizard->ServerEdit(), QString::fromStdString(server.Host()));
@@ -662,7 +667,12 @@ private slots:
                 wizard->next();
             wizard->accept();
         });
-        QVERIFY(frame->RunNewMailboxWizard());
+        // The first start opens the wizard by itself once the window shows.
+        frame->ShowAtStartup();
+        QVERIFY(welcomed);
+        QCOMPARE(frame->Watcher().AccountCount(), 1);
+        QCOMPARE(frame->Watcher().Settings().FirstRun, 0);
+        QCOMPARE(frame->Workspace()->SelectedMailbox(), 0);
         // The wizard leaves the port at its default; this server has its own.
         WhenOpen<CSetupMailboxDlg>([&](CSetupMailboxDlg* setup) {
             WhenOpen<CAmendMailboxDlg>([&](CAmendMailboxDlg* amend) {
@@ -679,6 +689,9 @@ private slots:
         QCOMPARE(account.MessageCount(), 2);
         QCOMPARE(frame->Workspace()->MailboxTree()->topLevelItem(0)->child(0)->text(0),
                  QString("Alice (2)"));
+        // The e-mail list shows the mailbox's two messages.
+        QCOMPARE(frame->EmailView()->ShownMailbox(), 0);
+        QCOMPARE(frame->EmailView()->model()->rowCount(), 2);
     }
 };
 
