@@ -222,7 +222,7 @@ private slots:
         m_frame->OnCommand(Cmd::DeleteFilter);
         QCOMPARE(view.SelectedRow(), 0);
         QCOMPARE(Cell(view, 0, 0), QString("b"));
-        m_frame->OnCommand(Cmd::DeleteFilter);
+        QTest::keyClick(&view, Qt::Key_Delete);
         QCOMPARE(view.SelectedRow(), -1);
         QVERIFY(Engine().m_arrSubject.Empty());
         QVERIFY(!Enabled(Cmd::DeleteFilter));
@@ -248,8 +248,9 @@ private slots:
         QCOMPARE(view.SelectedRow(), 2);
         QVERIFY(!Enabled(Cmd::MoveFilterDown));
         QVERIFY(Enabled(Cmd::MoveFilterUp));
-        m_frame->OnCommand(Cmd::MoveFilterUp);
+        QTest::keyClick(&view, Qt::Key_Up, Qt::ControlModifier);
         QCOMPARE(Cell(view, 2, 0), QString("c"));
+        QCOMPARE(view.SelectedRow(), 1);
         QVERIFY(!Exists(DataFile("Header.flt")));
         // The list's context menu follows the same rules.
         QMenu* menu = m_frame->ContextMenu(164);
