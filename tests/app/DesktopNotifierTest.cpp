@@ -116,7 +116,7 @@ class DesktopNotifierTest : public QObject {
         account->m_nPort = port;
         account->SetUserName(name);
         QVERIFY(account->SetPassword(password));
-        frame.RefreshTreeAndList();
+        frame.MailboxesChanged();
     }
     static std::string Mail(const std::string& from, const std::string& subject) {
         return "From: " + from + "\r\nTo: me@home.example\r\nSubject: " + subject +
