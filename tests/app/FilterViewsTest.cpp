@@ -222,7 +222,7 @@ private slots:
         m_frame->OnCommand(Cmd::DeleteFilter);
         QCOMPARE(view.SelectedRow(), 0);
         QCOMPARE(Cell(view, 0, 0), QString("b"));
-        m_frame->OnCommand(Cmd::DeleteFilter);
+        QTest::keyClick(&view, Qt::Key_Delete);
         QCOMPARE(view.SelectedRow(), -1);
         QVERIFY(Engine().m_arrSubject.Empty());
         QVERIFY(!Enabled(Cmd::DeleteFilter));
@@ -248,8 +248,9 @@ private slots:
         QCOMPARE(view.SelectedRow(), 2);
         QVERIFY(!Enabled(Cmd::MoveFilterDown));
         QVERIFY(Enabled(Cmd::MoveFilterUp));
-        m_frame->OnCommand(Cmd::MoveFilterUp);
+        QTest::keyClick(&view, Qt::Key_Up, Qt::ControlModifier);
         QCOMPARE(Cell(view, 2, 0), QString("c"));
+        QCOMPARE(view.SelectedRow(), 1);
         QVERIFY(!Exists(DataFile("Header.flt")));
         // The list's context menu follows the same rules.
         QMenu* menu = m_frame->ContextMenu(164);
@@ -565,7 +566,7 @@ private slots:
         account->SetPassword("secret");
         watcher.Settings().BlacklistCheck = 1;
         watcher.Settings().BlacklistAction = FA_DELETE;
-        m_frame->RefreshTreeAndList();
+        m_frame->MailboxesChanged();
 
         CFilteringFormView& form = Form();
         Child<QPushButton>(&form, "editButton")->click();
@@ -615,7 +616,7 @@ private slots:
         record->SetFrom("Spam <spam@junk.org>");
         record->SetSubject("Offer");
         record->m_nSize = 4321;
-        m_frame->RefreshTreeAndList();
+        m_frame->MailboxesChanged();
         m_frame->EmailView()->ShowMailboxMessages(0);
         m_frame->EmailView()->SelectMessages({0});
         CTestMessageDlg dialog(Engine(), m_frame.get());
