@@ -4,7 +4,9 @@
 
 #include "CMailWatcher.h"
 #include "CMessageProcessor.h"
+#include "CPipelinedPass.h"
 #include "pop3/CPop3Connection.h"
+#include "pop3/CPop3Pipeline.h"
 #include "pop3/CRawMessage.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
@@ -198,6 +200,8 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     m_watcher.Status().SetStatusText("Checking for mail at " + account.GetAccountName());
     for (int i = 0; i < account.MessageCount(); ++i)
         account.MessageAt(i)->m_dwFlags |= MI_UNCONFIRMED;
+    if (m_watcher.FastChecks() && CheckWithExtensions(account))
+        return;
     if (!pop3.QueryStat(state.m_nMailboxCount, state.m_nMailboxBytes)) {
         state.m_nMailboxErrors = 1;
         m_watcher.MarkMailboxFailed(account);
@@ -208,6 +212,38 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     pop3.Quit();
     if (complete)
         PruneUnconfirmed(account);
+}
+
+bool CCheckCycle::CheckWithExtensions(CPopAccounts& account) {
+    CWatcherState& state = m_watcher.State();
+    CPop3Connection& pop3 = m_watcher.Pop3();
+    bool pipelining = false;
+    bool uids = false;
+    // A server that refuses CAPA, or lists neither, gets the plain exchange.
+    if (!QueryPipelineCapabilities(pop3, pipelining, uids) || (!pipelining && !uids))
+        return false;
+    bool complete = false;
+    {
+        CPipelinedPass pass(m_watcher, m_processor, pop3, pipelining, uids);
+        switch (pass.Run(account)) {
+        case CPipelinedPass::Result::StatFailed:
+            state.m_nMailboxErrors = 1;
+            m_watcher.MarkMailboxFailed(account);
+            break;
+        case CPipelinedPass::Result::NoSizeList:
+            complete = ReadMessages(account);
+            break;
+        case CPipelinedPass::Result::Complete:
+            complete = true;
+            break;
+        case CPipelinedPass::Result::Incomplete:
+            break;
+        }
+    }
+    pop3.Quit();
+    if (complete)
+        PruneUnconfirmed(account);
+    return true;
 }
 
 bool CCheckCycle::ReadMessages(CPopAccounts& account) {

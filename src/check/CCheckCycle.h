@@ -46,6 +46,9 @@ private:
     void SaveAndShowReport();
 
     bool ReadMessages(CPopAccounts& account);
+    // Steps 8 to 11 on a server that pipelines commands or gives unique ids
+    // (asked with CAPA); false, with only CAPA sent, for any other server.
+    bool CheckWithExtensions(CPopAccounts& account);
     static void PruneUnconfirmed(CPopAccounts& account);
     void PumpAndStep();
 

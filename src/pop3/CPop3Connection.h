@@ -116,6 +116,11 @@ protected:
                            const std::string& terminator, std::size_t growthStep);
 
 private:
+    // Sends commands ahead of their replies and reads them with the readers
+    // above, on this connection's transport.
+    friend class CPop3Pipeline;
+    friend bool QueryPipelineCapabilities(CPop3Connection& pop3, bool& pipelining, bool& uidl);
+
     bool SendCommand(const std::string& command);
     bool SendCommand(const char* verb, int number, const char* tail);
     bool SendLogin(const char* verb, const std::string& value);
