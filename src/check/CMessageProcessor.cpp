@@ -94,8 +94,8 @@ int CMessageProcessor::ProcessMessage(CPopAccounts& account, const CRawMessage& 
     return result;
 }
 
-void CMessageProcessor::ProcessKnownUid(CPopAccounts& account, int recordIndex,
-                                       std::uint32_t size, int number, const std::string& uid) {
+void CMessageProcessor::ProcessKnownUid(CPopAccounts& account, int recordIndex, std::uint32_t size,
+                                        int number, const std::string& uid) {
     CMessageInfo& record = *account.MessageAt(recordIndex);
     NoteUid(record, recordIndex, uid);
     // A known record's values are the header's, byte for byte.
@@ -124,8 +124,8 @@ void CMessageProcessor::DeleteMarked(CPopAccounts& account, const CHeaderValues&
         if (deleted)
             --m_watcher.State().m_nWaitingTotal;
         if (m_watcher.Settings().LogUserDelete)
-            Log(deleted ? "User deleted message" : "**Failed to Delete message**", account,
-                values, size);
+            Log(deleted ? "User deleted message" : "**Failed to Delete message**", account, values,
+                size);
     });
 }
 

@@ -34,10 +34,10 @@ class CPopAccounts;
 class CPipelinedPass : public CFollowUps {
 public:
     enum class Result {
-        StatFailed,   // the check's STAT failed (the mailbox is marked failed)
-        NoSizeList,   // the size list could not be read: run the one-at-a-time loop
-        Complete,     // every message was met
-        Incomplete,   // a header failed or the user cancelled
+        StatFailed, // the check's STAT failed (the mailbox is marked failed)
+        NoSizeList, // the size list could not be read: run the one-at-a-time loop
+        Complete,   // every message was met
+        Incomplete, // a header failed or the user cancelled
     };
 
     CPipelinedPass(CMailWatcher& watcher, CMessageProcessor& processor, CPop3Connection& pop3,

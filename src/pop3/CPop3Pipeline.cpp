@@ -204,17 +204,22 @@ void CPop3Pipeline::Break() {
     // Replies still owed never come: their reads fail.
     for (std::size_t i = 0; i < m_nSent && i < m_arrQueue.size(); ++i) {
         if (m_arrQueue[i].sent)
-            m_arrQueue[i].failed = true;
+            m_arrQueue[i].failed = m_arrQueue[i].lost = true;
         m_arrQueue[i].sent = false;
     }
     m_nBytesInFlight = 0;
 }
 
-bool CPop3Pipeline::ReadyHead(Kind kind) {
+bool CPop3Pipeline::ReadyHead(Kind kind, bool report) {
     if (m_arrQueue.empty() || m_arrQueue.front().kind != kind)
         return false;
     Refill();
     if (m_arrQueue.front().failed) {
+        // On a connection that is gone, the one-at-a-time client would have
+        // failed to send this command at this point.
+        const char* failure = SendFailure(kind);
+        if (report && m_arrQueue.front().lost && failure)
+            m_pop3.Report(failure);
         m_arrQueue.pop_front();
         if (m_nSent > 0)
             --m_nSent;
@@ -327,7 +332,7 @@ void CPop3Pipeline::Discard() {
     if (m_arrQueue.empty())
         return;
     const Kind kind = m_arrQueue.front().kind;
-    if (!ReadyHead(kind))
+    if (!ReadyHead(kind, false))
         return;
     const std::size_t before = m_pFramer->Completed();
     Finish(m_pop3.ReadUntil(m_pop3.m_strReply, kDiscardSize,

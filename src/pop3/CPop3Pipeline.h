@@ -28,9 +28,9 @@ class CReplyFramer;
 // one-at-a-time client's.
 //
 // A reply that cannot be read to its end (timeout, closed connection, a bound
-// of the reader) leaves the stream out of step: the connection is closed, the
-// replies still owed fail without a text, and commands not sent yet fail to
-// send, with their texts, as on any closed connection.
+// of the reader) leaves the stream out of step: the connection is closed, and
+// every later command, sent already or not, fails as a send on a closed
+// connection does: with its send failure text, when its turn comes.
 //
 // Created after a successful Login; puts a CReplyFramer under the connection
 // until it is destroyed. Destroy it before Quit or after it, never during a
@@ -82,6 +82,7 @@ private:
         bool urgent;
         bool sent = false;
         bool failed = false; // not sent: its read fails at once
+        bool lost = false;   // sent on a connection that went down before its reply
         std::size_t bytes = 0;
     };
 
@@ -92,7 +93,10 @@ private:
     // Pops the head after its reply was read; false when the reply was not
     // read to its end (the pipeline then goes down, see above).
     bool Finish(bool result, std::size_t completedBefore);
-    bool ReadyHead(Kind kind);
+    // Sends the head when it is not on the wire; false (the head dropped)
+    // when it failed. `report`: a command lost with the connection reports
+    // its send failure text.
+    bool ReadyHead(Kind kind, bool report = true);
     void Break();
 
     CPop3Connection& m_pop3;

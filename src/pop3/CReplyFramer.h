@@ -39,9 +39,7 @@ public:
     bool ConnectTo(const std::string& host, int port, unsigned timeoutMs) override {
         return m_inner->ConnectTo(host, port, timeoutMs);
     }
-    bool Send(const char* data, std::size_t length) override {
-        return m_inner->Send(data, length);
-    }
+    bool Send(const char* data, std::size_t length) override { return m_inner->Send(data, length); }
     long Receive(char* buffer, std::size_t size) override;
     bool WaitReadable(int timeoutMs, bool& readable) override;
     void Close() override;
@@ -59,8 +57,8 @@ private:
     std::unique_ptr<CMailTransport> m_inner;
     std::deque<bool> m_arrKinds; // true: multi-line
     std::string m_strBuffer;
-    std::size_t m_nStart = 0;   // first byte not yet handed out
-    std::size_t m_nScanned = 0; // first byte the scan of the current reply has not seen
+    std::size_t m_nStart = 0;               // first byte not yet handed out
+    std::size_t m_nScanned = 0;             // first byte the scan of the current reply has not seen
     std::size_t m_nEnd = std::string::npos; // end of the current reply, once found
     std::string m_strHead;                  // the current reply's first bytes (up to 3)
     std::string m_strTail;                  // its last bytes seen (up to 4)
