@@ -95,7 +95,7 @@ public:
     // One reply: a status line, and for a multi-line +OK reply the lines up
     // to the dot line. False on -ERR or a closed connection.
     bool ReadReply(bool multiLine) {
-        const std::size_t lineEnd = Until("\r\n", 0);
+        const std::size_t lineEnd = Until("\r\n", m_nPos);
         if (lineEnd == std::string::npos)
             return false;
         const bool ok = m_strData.compare(m_nPos, 3, "+OK") == 0;
@@ -118,15 +118,15 @@ public:
     }
 
 private:
-    // The position of `text` at or after `from` (relative to the unread data).
+    // The position of `text` in the data at or after `from`, reading more as needed.
     std::size_t Until(const char* text, std::size_t from) {
         const std::size_t length = std::char_traits<char>::length(text);
-        std::size_t start = m_nPos + from;
+        std::size_t start = from;
         for (;;) {
             const std::size_t found = m_strData.find(text, start, length);
             if (found != std::string::npos)
                 return found;
-            start = m_strData.size() > length ? m_strData.size() - length : m_nPos;
+            start = std::max(from, m_strData.size() > length ? m_strData.size() - length : 0);
             char buffer[65536];
             const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
             if (got <= 0)
@@ -206,6 +206,7 @@ bool Report(const char* what, int messages, double check, const char* against, d
 } // namespace
 
 int main() {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     CTestHome home;
     CDovecotServer server;
     std::string error;

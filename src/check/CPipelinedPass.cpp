@@ -4,6 +4,7 @@
 #include "CMessageProcessor.h"
 #include "pop3/CPop3Connection.h"
 #include "pop3/CRawMessage.h"
+#include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
 #include "services/CWatcherHost.h"
 
@@ -27,25 +28,41 @@ CPipelinedPass::Result CPipelinedPass::Run(CPopAccounts& account) {
     m_pipeline.Queue(Kind::SizeStat);
     m_pipeline.Queue(Kind::List);
     if (!m_pipeline.ReadStat(state.m_nMailboxCount, state.m_nMailboxBytes)) {
-        Drain();
+        Drain(true);
         return Result::StatFailed;
     }
     if (state.m_nMailboxCount <= 0) {
-        m_pipeline.DropUnsent();
-        Drain();
+        Drain(true);
         return Result::Complete;
+    }
+    // When no record holds an id, the ids cannot spare a header: every TOP
+    // goes out now, with the ids and the size list still on their way.
+    bool topsQueued = false;
+    if (!m_bUids || !AnyRecordHoldsUids(account)) {
+        for (int number = 1; number <= state.m_nMailboxCount; ++number)
+            m_pipeline.Queue(Kind::Top, number);
+        topsQueued = true;
     }
     std::vector<std::string> uids;
     if (m_bUids)
         m_pipeline.ReadUids(state.m_nMailboxCount, uids);
     if (!m_pipeline.ReadSizeStat() || !m_pipeline.ReadList()) {
-        Drain();
+        Drain(false);
         return Result::NoSizeList;
     }
-    return ReadMessages(account, uids) ? Result::Complete : Result::Incomplete;
+    return ReadMessages(account, uids, topsQueued) ? Result::Complete : Result::Incomplete;
 }
 
-bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::string>& uids) {
+bool CPipelinedPass::AnyRecordHoldsUids(const CPopAccounts& account) {
+    for (int i = 0; i < account.MessageCount(); ++i) {
+        if (!account.MessageAt(i)->GetUidList().empty())
+            return true;
+    }
+    return false;
+}
+
+bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::string>& uids,
+                                  bool topsQueued) {
     CWatcherState& state = m_watcher.State();
     CWatcherHost& host = m_watcher.Host();
     const bool progress = m_watcher.Settings().Progress != 0;
@@ -63,7 +80,7 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
     for (int number = 1; number <= count; ++number) {
         if (!uids.empty())
             knownAs[number - 1] = m_processor.FindUid(uids[number - 1]);
-        if (knownAs[number - 1] < 0)
+        if (knownAs[number - 1] < 0 && !topsQueued)
             m_pipeline.Queue(CPop3Pipeline::Kind::Top, number);
     }
     CRawMessage header;
@@ -95,7 +112,7 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
             }
         }
     }
-    Drain();
+    Drain(true);
     m_processor.SetFollowUps(nullptr);
     m_processor.EndMailbox(&account, complete);
     return complete;
@@ -134,14 +151,20 @@ void CPipelinedPass::ReadFollowUp() {
     Flush();
 }
 
-void CPipelinedPass::Drain() {
+void CPipelinedPass::Drain(bool quit) {
     // Replies nobody asked for (TOP, STAT, LIST, UIDL) are read and dropped
     // without a text; deletions and downloads are carried out to the end.
+    // QUIT goes out with the last of them when the server pipelines.
+    using Kind = CPop3Pipeline::Kind;
     m_pipeline.DropUnsent();
+    if (quit && m_pipeline.Pipelining())
+        m_pipeline.Queue(Kind::Quit, 0, true);
     while (m_pipeline.HasHead()) {
-        const CPop3Pipeline::Kind kind = m_pipeline.HeadKind();
-        if (kind == CPop3Pipeline::Kind::Dele || kind == CPop3Pipeline::Kind::Retr)
+        const Kind kind = m_pipeline.HeadKind();
+        if (kind == Kind::Dele || kind == Kind::Retr)
             ReadFollowUp();
+        else if (kind == Kind::Quit)
+            m_pipeline.ReadQuit();
         else
             m_pipeline.Discard();
     }

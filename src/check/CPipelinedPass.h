@@ -15,7 +15,8 @@ class CPop3Connection;
 class CPopAccounts;
 
 // The message loop of one mailbox for a server that pipelines commands or
-// gives unique ids (or both), from STAT to the last reply before QUIT.
+// gives unique ids (or both), from STAT to the last reply (QUIT's, when the
+// server pipelines).
 //
 // It asks for STAT, the unique ids (when the server gives them), and the
 // size list, then goes through the messages in number order as the
@@ -61,12 +62,15 @@ private:
         std::shared_ptr<SEffect> effect;
     };
 
-    bool ReadMessages(CPopAccounts& account, const std::vector<std::string>& uids);
+    bool ReadMessages(CPopAccounts& account, const std::vector<std::string>& uids,
+                      bool topsQueued);
+    static bool AnyRecordHoldsUids(const CPopAccounts& account);
     // Reads the replies ahead of the head TOP: those of deletions and downloads.
     void ReadFollowUpsBeforeTop();
     void ReadFollowUp();
-    // Reads everything sent (and the follow-ups not sent yet) to its end.
-    void Drain();
+    // Reads everything sent (and the follow-ups not sent yet) to its end;
+    // `quit`: the session ends with QUIT (sent with them when pipelining).
+    void Drain(bool quit);
     void Flush();
     void Fail(CPopAccounts& account);
 

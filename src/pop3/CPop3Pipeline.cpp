@@ -45,6 +45,7 @@ const char* SendFailure(CPop3Pipeline::Kind kind) {
     case CPop3Pipeline::Kind::Dele:
         return kDeleNotSent;
     case CPop3Pipeline::Kind::Uidl:
+    case CPop3Pipeline::Kind::Quit:
         break;
     }
     return nullptr;
@@ -128,6 +129,8 @@ std::string CPop3Pipeline::CommandText(const SCommand& command) const {
     case Kind::Dele:
         std::snprintf(text, sizeof text, "DELE %d\r\n", command.number);
         return text;
+    case Kind::Quit:
+        return "QUIT\r\n";
     }
     return std::string();
 }
@@ -159,13 +162,17 @@ void CPop3Pipeline::SendBatch(std::size_t first, std::size_t last) {
         SCommand& command = m_arrQueue[i];
         if (command.failed)
             continue;
+        // A size list still on its way is not asked for again: ReadText
+        // checks the number once it is there.
+        const bool listOwed = !m_pop3.m_bListRetrieved && m_bPipelining;
         std::uint32_t size = 0;
-        if ((command.kind == Kind::Top || command.kind == Kind::Retr) &&
+        if ((command.kind == Kind::Top || command.kind == Kind::Retr) && !listOwed &&
             !m_pop3.SizeOf(command.number, size)) {
             command.failed = true;
             continue;
         }
-        if (command.kind == Kind::Dele && !m_pop3.m_bListRetrieved && !m_pop3.FetchSizes()) {
+        if (command.kind == Kind::Dele && !listOwed && !m_pop3.m_bListRetrieved &&
+            !m_pop3.FetchSizes()) {
             command.failed = true;
             continue;
         }
@@ -282,7 +289,11 @@ bool CPop3Pipeline::ReadText(CRawMessage& message) {
     if ((kind != Kind::Top && kind != Kind::Retr) || !ReadyHead(kind))
         return false;
     std::uint32_t size = 0;
-    m_pop3.SizeOf(m_arrQueue.front().number, size);
+    if (!m_pop3.m_bListRetrieved || !m_pop3.SizeOf(m_arrQueue.front().number, size)) {
+        // Sent before the size list told that the number is not listed.
+        Discard();
+        return false;
+    }
     const std::size_t before = m_pFramer->Completed();
     return Finish(m_pop3.ReadMessageText(message, size, kind == Kind::Retr), before);
 }
@@ -326,6 +337,19 @@ bool CPop3Pipeline::ReadUids(std::int32_t count, std::vector<std::string>& ids) 
         return false;
     }
     return true;
+}
+
+bool CPop3Pipeline::ReadQuit() {
+    if (!ReadyHead(Kind::Quit, false)) {
+        m_pop3.Quit();
+        return false;
+    }
+    const std::size_t before = m_pFramer->Completed();
+    const bool result = Finish(m_pop3.ReadStatusLine(), before);
+    // As Quit: the session is over and the connection closed, whatever the reply.
+    m_pop3.m_bSessionOpen = m_pop3.m_bListRetrieved = m_pop3.m_bStatRetrieved = false;
+    m_pop3.m_Socket->Close();
+    return result;
 }
 
 void CPop3Pipeline::Discard() {

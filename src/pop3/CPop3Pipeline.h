@@ -21,9 +21,9 @@ class CReplyFramer;
 // yet, in the order they were queued.
 //
 // With pipelining on, the pipeline keeps commands in flight up to a window of
-// kMaxCommandBytes of command text: far less than any socket buffer holds,
-// so the server can always take the next commands while its replies wait to
-// be read, and neither side can block the other. With pipelining off, each
+// kMaxCommandBytes of command text: less than the socket buffers on the way
+// hold, so the server can always take the next commands while its replies
+// wait to be read, and neither side can block the other. With pipelining off, each
 // command is sent only when its reply is read: the wire is exactly the
 // one-at-a-time client's.
 //
@@ -37,9 +37,11 @@ class CReplyFramer;
 // call of the connection.
 class CPop3Pipeline {
 public:
-    enum class Kind { Stat, SizeStat, List, Uidl, Top, Retr, Dele };
+    enum class Kind { Stat, SizeStat, List, Uidl, Top, Retr, Dele, Quit };
 
-    static constexpr std::size_t kMaxCommandBytes = 8 * 1024;
+    // Far below the 16 KB a Linux socket sends at least plus the 64 KB and more
+    // a server's socket takes in.
+    static constexpr std::size_t kMaxCommandBytes = 32 * 1024;
 
     CPop3Pipeline(CPop3Connection& pop3, bool pipelining);
     ~CPop3Pipeline();
@@ -74,6 +76,10 @@ public:
     // Reads and drops the head's reply without reporting a text; RETR and
     // DELE results are the caller's to use, so they are not dropped here.
     void Discard();
+    // QUIT, queued last: the connection's Quit with its reply read in turn
+    // (the session closed and the connection too, whatever the reply). When
+    // QUIT is not the head, the connection's own Quit runs.
+    bool ReadQuit();
 
 private:
     struct SCommand {

@@ -199,6 +199,32 @@ TEST(FastCheckDifferentialTest, PlainAndFastChecksLeaveTheSameRecordsLogReportAn
     for (CWorld* w : worlds)
         w->watcher.CheckAllMailboxes();
     ExpectSame(plain, fast, "round 3: all known");
+
+    // Round 4: Esc right after the first new message was recorded, with a
+    // deletion and downloads asked for before it: what was sent is carried
+    // out and recorded, nothing is pruned.
+    for (CWorld* w : worlds) {
+        w->watcher.Settings().Progress = 1;
+        w->account.MessageAt(3)->m_dwFlags |= MI_DELETE; // tiny
+        w->Deliver({Mail("C1"), Mail("C2"), Mail("C3")});
+        const int before = w->account.MessageCount();
+        w->host.m_onPump = [w, before] {
+            if (w->account.MessageCount() == before + 1)
+                w->host.m_bCancelled = true;
+        };
+        w->watcher.CheckAllMailboxes();
+        EXPECT_EQ(w->account.MessageCount(), before + 1);
+        w->host.m_onPump = nullptr;
+    }
+    ExpectSame(plain, fast, "round 4: cancelled");
+
+    // Round 5: the next check completes.
+    for (CWorld* w : worlds)
+        w->watcher.CheckAllMailboxes();
+    ExpectSame(plain, fast, "round 5: after the cancel");
+    EXPECT_NE(ReadFile(fast.watcher.LogFilePath()).find("User deleted message"), std::string::npos);
+    EXPECT_NE(ReadFile(fast.watcher.LogFilePath()).find("Tarnwick deleted Spam Mail  Reason:"),
+              std::string::npos);
 }
 
 } // namespace
