@@ -25,7 +25,7 @@
 #include "services/CClock.h"
 #include "services/CDialer.h"
 #include "services/CMemoryProfileStore.h"
-#include "services/CWatcherHost.h"
+#include "services/CNoOpHost.h"
 
 namespace {
 
@@ -107,9 +107,8 @@ int main() {
     CNoDialer dialer;
     CSystemClock clock;
     CMailWatcher watcher(host, profile, dialer, clock);
-    if (!watcher.StartUp())
+    if (watcher.StartUp() != CMailWatcher::StartUpResult::Ready)
         return 1;
-    watcher.FinishStartUp();
     watcher.Settings().DownloadAlways = 0;
     watcher.Settings().EnableLog = 1;
     watcher.Settings().LogNewMail = 1;
@@ -123,21 +122,21 @@ int main() {
     }
     CPopAccounts& fresh = *watcher.AccountAt(0);
     CPopAccounts& known = *watcher.AccountAt(1);
-    const int freshCommand = CMailWatcher::kFirstAccountCommand;
-    const int knownCommand = CMailWatcher::kFirstAccountCommand + 1;
+    const int freshIndex = 0;
+    const int knownIndex = 1;
 
     bool scanned = true;
     auto nothing = [] {};
-    const auto [bareFresh, firstCheck] = BestOfPair(
-        [&] { scanned = BareScan(server, "fresh", kNewMessages) && scanned; },
-        [&] { fresh.RemoveAllMessages(); }, [&] { watcher.CheckAccountCommand(freshCommand); });
+    const auto [bareFresh, firstCheck] =
+        BestOfPair([&] { scanned = BareScan(server, "fresh", kNewMessages) && scanned; },
+                   [&] { fresh.RemoveAllMessages(); }, [&] { watcher.CheckAccount(freshIndex); });
     const bool firstComplete = fresh.MessageCount() > 0 && fresh.m_bError == 0;
 
-    watcher.CheckAccountCommand(knownCommand); // records every message once
+    watcher.CheckAccount(knownIndex); // records every message once
     const int knownRecords = known.MessageCount();
     const auto [bareKnown, recheck] =
         BestOfPair([&] { scanned = BareScan(server, "known", kKnownMessages) && scanned; }, nothing,
-                   [&] { watcher.CheckAccountCommand(knownCommand); });
+                   [&] { watcher.CheckAccount(knownIndex); });
     const bool recheckComplete = known.MessageCount() == knownRecords && known.m_bError == 0 &&
                                  watcher.State().m_nMailboxNew == 0;
 

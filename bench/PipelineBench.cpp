@@ -225,9 +225,8 @@ int main() {
     CNoDialer dialer;
     CSystemClock clock;
     CMailWatcher watcher(host, profile, dialer, clock);
-    if (!watcher.StartUp())
+    if (watcher.StartUp() != CMailWatcher::StartUpResult::Ready)
         return 1;
-    watcher.FinishStartUp();
     watcher.Settings().Progress = 0;
     const std::uint32_t downloadLimit =
         static_cast<std::uint32_t>(watcher.Settings().AbortLimit) * 1024u;
@@ -254,9 +253,8 @@ int main() {
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const CMailbox& box = boxes[i];
         CPopAccounts& account = *watcher.AccountAt(static_cast<int>(i));
-        const int command = CMailWatcher::kFirstAccountCommand + static_cast<int>(i);
         auto check = [&] {
-            watcher.CheckAccountCommand(command);
+            watcher.CheckAccount(static_cast<int>(i));
             return account.m_bError == 0;
         };
         const bool target = box.count == 2000;

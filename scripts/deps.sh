@@ -11,6 +11,7 @@ packages=(
     dovecot-core dovecot-pop3d
     python3 ccache clang-format git
     xvfb xauth trayer imagemagick x11-utils xdotool
+    desktop-file-utils appstream dbus file man-db
 )
 
 missing=()

@@ -9,6 +9,12 @@
 #   report.png        the message report window
 #   filters.png       the main window showing the filter view
 #   customize.png     the toolbar and shortcut customisation dialog
+#   filters-*.png     the filter list of each rule list (subject, sender,
+#                     header, friends), with sample rules
+#   setup-*.png       the Filter Setup dialog for each list, and for a subject
+#                     rule whose condition compares with nothing
+#   form-readonly.png, form-edit.png   the spam settings form in both edit modes
+#   test-message.png  Test a Message with its result
 # Usage: scripts/screenshot.sh [output folder]   (default build-review/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +32,8 @@ fi
 
 build=build-review
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target tarnwick tarnwick-cli tarnwick_review_mailserver >/dev/null
+cmake --build "$build" --target tarnwick tarnwick-cli tarnwick_review_mailserver \
+    tarnwick_review_filters >/dev/null
 
 # A window can close between finding and capturing it; that costs one picture.
 shot() {
@@ -144,5 +151,10 @@ fi
 
 xdotool key --window "$main" F4 || true
 for _ in $(seq 50); do kill -0 "$tarnwick" 2>/dev/null || break; sleep 0.1; done
+
+# The filter views with sample rules, in a data folder of their own.
+mkdir -p "$tmp/filters-data"
+XDG_DATA_HOME=$tmp/filters-data "$build/tests/app/tarnwick_review_filters" "$out" >/dev/null ||
+    echo "could not take the filter views' pictures" >&2
 echo "screenshots in $out"
 ls "$out"

@@ -70,6 +70,8 @@ QList<CCommandInfo> BuildCommands() {
         {ModifyFilter, "Modify", "Modify Filter", "Modify Filter", "filter-modify"},
         {MoveFilterUp, "Move Up", "Move the filter up", "Move Up", "filter-up"},
         {MoveFilterDown, "Move Down", "Move the filter down", "Move Down", "filter-down"},
+        {TestMessage, "Test a Message", "Show what the spam checks would decide about a message",
+         "Test a Message", "cmd-display"},
         {ToggleFilterBar, "Filter Control Bar", "Show or hide the filter control bar",
          "Filter Control", ""},
         {SpamSettings, "Spam Settings", "Show the spam filter settings", "Spam Settings", ""},

@@ -23,6 +23,7 @@
 #include "CAutostartEntry.h"
 #include "CCommandIds.h"
 #include "CCommandTable.h"
+#include "CDesktopNotifier.h"
 #include "CLayoutStore.h"
 #include "CMessageBox.h"
 #include "CSoundPlayer.h"
@@ -72,6 +73,7 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, C
     connect(m_pCommands, &CCommandTable::Triggered, this, &CMainFrame::OnCommand);
     m_pTray = new CSystemTray(this);
     m_pSound = new CSoundPlayer(this);
+    CreateDesktopNotifier();
     m_minuteTimer.setInterval(kMinuteMs);
     m_startupTimer.setSingleShot(true);
     m_monitorTimer.setInterval(CConnectionMonitor::kPollIntervalMs);
@@ -101,6 +103,8 @@ CMainFrame::~CMainFrame() {
     // The views and bars go before the core they show.
     delete m_pReport;
     delete m_pProgress;
+    delete m_pFilterView;
+    delete m_pSpamForm;
 }
 
 bool CMainFrame::Create() {
@@ -121,31 +125,28 @@ bool CMainFrame::Create() {
     CreateBars();
     resize(1040, 640);
 
-    watcher.LoadSettings();
+    const auto started = watcher.StartUp([this, &watcher] {
+        m_pProgress = new CCheckProgressWindow(m_profile);
+        m_pProgress->CreateProgressWindow(this, "Checking Mailboxes...", true);
+        m_pProgress->HideProgress();
+        connect(m_pProgress, &CCheckProgressWindow::Cancelled, this, [this] {
+            if (isVisible()) {
+                raise();
+                activateWindow();
+            }
+        });
 
-    m_pProgress = new CCheckProgressWindow(m_profile);
-    m_pProgress->CreateProgressWindow(this, "Checking Mailboxes...", true);
-    m_pProgress->HideProgress();
-    connect(m_pProgress, &CCheckProgressWindow::Cancelled, this, [this] {
-        if (isVisible()) {
-            raise();
-            activateWindow();
-        }
+        // A desktop without a notification area is no reason to stop.
+        CreateTray();
+        m_pTray->SetDefaultItem(0, true);
+        if (watcher.Settings().StartMinimized && HasTray())
+            m_pTray->ParkWindow(this);
+        watcher.Notifier().UpdateTrayIcon();
+        return true;
     });
-
-    if (!CreateTray())
+    if (started == CMailWatcher::StartUpResult::Stopped)
         return false;
-    m_pTray->SetDefaultItem(0, true);
-    if (watcher.Settings().StartMinimized)
-        m_pTray->ParkWindow(this);
-    watcher.Notifier().UpdateTrayIcon();
-
-    if (!watcher.OpenDataFolder())
-        return false;
-    watcher.LoadMailData();
-    watcher.LoadFilters();
     StartMonitor();
-    watcher.FinishStartUp();
 
     watcher.Scheduler().ScheduleNextCheck();
     if (m_options.bTimers) {
@@ -173,20 +174,22 @@ bool CMainFrame::CreateTray() {
         return names;
     });
     connect(m_pTray, &CSystemTray::Command, this, &CMainFrame::OnCommand);
+    connect(m_pTray, &CSystemTray::IconAdded, this, &CMainFrame::TrayAppeared);
     const CTrayStartup::Wait wait = m_options.trayWait ? m_options.trayWait : WaitForTray;
     return CTrayStartup::Run(
         m_profile,
         [this] { return m_pTray->CreateIcon("", TrayImage::NewMail, kTrayIdentifier, false); },
-        wait, [](const QString& text, Icon icon) { CMessageBox::Show(nullptr, text, icon); });
+        wait,
+        [](const std::string& text, Icon icon) {
+            CMessageBox::Show(nullptr, Text::FromBytes(text), icon);
+        });
 }
 
 void CMainFrame::StartMonitor() {
     CMailWatcher& watcher = *m_pWatcher;
-    if (!m_dialer.Available()) {
-        watcher.DialRules().m_bRasMissing = true;
-        watcher.Settings().UseDun = 0;
+    // Start-up has tested for the dial-up library; without it there is no monitor.
+    if (watcher.DialRules().m_bRasMissing)
         return;
-    }
     m_pMonitor = std::make_unique<CConnectionMonitor>(m_dialer, watcher.DialRules());
     if (watcher.Settings().UseDun == 1) {
         m_pMonitor->StartMonitor();
@@ -222,8 +225,19 @@ void CMainFrame::SaveLayout() {
 }
 
 void CMainFrame::ShowAtStartup() {
-    if (!m_pTray->IsParked())
+    if (m_pTray->IsParked())
+        return;
+    if (HasTray()) {
         show();
+        return;
+    }
+    if (m_pWatcher->Settings().StartMinimized)
+        showMinimized();
+    else
+        show();
+    m_pDesktop->ShowText("Tarnwick is running without a tray icon",
+                         "This desktop has no notification area, so Tarnwick stays on the task "
+                         "bar. Closing its window quits Tarnwick.");
 }
 
 void CMainFrame::SetRunEntry() {
@@ -266,7 +280,14 @@ void CMainFrame::ShutDownSteps() {
     m_profile.Flush();
 }
 
+void CMainFrame::Quit() {
+    m_bQuitRequested = true;
+    close();
+}
+
 void CMainFrame::OnEndSession() {
+    // The desktop may close the window next; that asks nothing.
+    m_bQuitRequested = true;
     ShutDownSteps();
 }
 
@@ -284,6 +305,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Without a tray the close box asks, since it ends the program; Exit,
+    // the end of the session and a termination signal (Quit) do not.
+    if (!m_bClosed && !m_bQuitRequested && !HasTray() && !ConfirmTraylessClose()) {
+        event->ignore();
+        return;
+    }
     if (!m_bClosed) {
         m_bClosed = true;
         ShutDownSteps();
@@ -296,10 +323,10 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 void CMainFrame::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_pTray) {
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_pTray && HasTray()) {
         // Minimising hides into the tray, without a task bar entry.
         QTimer::singleShot(0, this, [this] {
-            if (isMinimized())
+            if (isMinimized() && HasTray())
                 m_pTray->HideToTray(this);
         });
     }

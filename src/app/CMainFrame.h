@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "CTrayStartup.h"
+#include "services/CTrayStartup.h"
 #include "services/CWatcherHost.h"
 #include "views/CCommandTarget.h"
 
@@ -17,11 +17,13 @@ class CCheckProgressWindow;
 class CClock;
 class CCommandTable;
 class CConnectionMonitor;
+class CDesktopNotifier;
 class CDialer;
 class CFieldChooserBar;
 class CFilterView;
 class CFilteringFormView;
 class CMailWatcher;
+class CMessageInfo;
 class CMessageBar;
 class CMessageReportDlg;
 class CProfileStore;
@@ -62,8 +64,14 @@ public:
     // The saved layout and customisations (after Create, before the window shows).
     void RestoreLayout();
     void SaveLayout();
-    // Shows the window unless start-up parked it in the tray.
+    // Shows the window unless start-up parked it in the tray; without a tray
+    // it shows it (minimised to the task bar with StartMinimized) and tells
+    // the user where Tarnwick is.
     void ShowAtStartup();
+    // The icon is in a notification area. Without one the window is never
+    // hidden (minimising leaves it on the task bar) and the close box asks
+    // before it quits; a notification area that appears later takes over.
+    bool HasTray() const;
 
     // Commands: routed to the focused bar first, then the active view, then here.
     void OnCommand(int id);
@@ -75,15 +83,34 @@ public:
     void ShowEmailView();
     void ShowFilterView();
     void ShowSpamSettings();
+    // The workspace tree's Filters nodes: "Subject", "Sender", "Header" and
+    // "Friends" show that rule list, "Other" the spam settings form.
+    void ShowFilterList(const QString& name);
+    // "Test a message" on the message selected in the e-mail list, or on a
+    // pasted header when none is selected.
+    void TestMessage();
     void ToggleFilterBar();
+
+    // The settings commands. RunOptions: true after OK. RunNewMailboxWizard:
+    // true when the wizard finished and made a mailbox; FirstRun is cleared
+    // and the settings saved however it ended.
+    bool RunOptions();
+    bool RunNewMailboxWizard();
+    void RunSetupMailbox();
+    // Help Topics opens the manual's contents, Help the section of the view.
+    void OpenHelp(int id);
+    QString HelpSection() const;
 
     // The start-with-the-desktop entry; "Not found reg" when it cannot be written.
     void SetRunEntry();
     void RemoveRunEntry();
     // Stops the timers and saves (the desktop session is ending).
     void OnEndSession();
+    // Closes the window and ends the program without asking (Exit, a
+    // termination signal); a plain close() is the close box.
+    void Quit();
 
-    // A context menu registered for the views: 130, 162 or 163.
+    // A context menu registered for the views: 130, 162, 163 or 164 (the filter list).
     QMenu* ContextMenu(int id) const { return m_contextMenus.value(id, nullptr); }
     void ShowPopupMenu(int id, const QPoint& globalPos);
     // Menu 131, as the View menu and a right-click on a bar show it.
@@ -93,6 +120,7 @@ public:
     CMailWatcher& Watcher() { return *m_pWatcher; }
     CCommandTable& Commands() { return *m_pCommands; }
     CSystemTray& Tray() { return *m_pTray; }
+    CDesktopNotifier& DesktopNotifier() { return *m_pDesktop; }
     CCheckProgressWindow& Progress() { return *m_pProgress; }
     CMessageReportDlg& Report() { return *m_pReport; }
     QToolBar* Toolbar() const { return m_pToolbar; }
@@ -135,6 +163,7 @@ public:
     void ShowReportWindow(const std::string& text, bool topmost) override;
     void HideReportWindow() override;
     bool IsReportWindowVisible() const override;
+    void ShowDesktopNotice(const CDesktopNotice& notice) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -154,7 +183,21 @@ private:
     void ApplyMenuState(QMenu* menu);
 
     bool CreateTray();
+    // Desktop notifications (CMainFrameDesktop.cpp).
+    void CreateDesktopNotifier();
+    // Closing by the close box without a tray: asks whether to quit.
+    bool ConfirmTraylessClose();
+    void TrayAppeared();
+    void ShowMailbox(int index);
     void StartMonitor();
+    // Stops the connection monitor and starts it again when UseDun is 1.
+    void RestartMonitor();
+    // Around the Options sheet and the wizard: automatic checks suspended,
+    // the modal flag set, the tray showing it.
+    void BeginSettingsDialog();
+    void EndSettingsDialog();
+    // The NetworkManager connections to choose from; none without nmcli.
+    std::vector<std::string> ConnectionEntries();
     void RebuildMailboxTree();
     void UpdatePanes();
     bool RouteToTarget(int id);
@@ -164,6 +207,8 @@ private:
     void RunCheck(const std::function<void()>& check);
     void ShutDownSteps();
     void OnFilterCategory(const QString& category);
+    // The record selected in the e-mail list, or nullptr.
+    const CMessageInfo* SelectedMessage() const;
     void Customize();
     void ToggleDock(QDockWidget* dock);
 
@@ -176,6 +221,7 @@ private:
 
     CCommandTable* m_pCommands = nullptr;
     CSystemTray* m_pTray = nullptr;
+    CDesktopNotifier* m_pDesktop = nullptr;
     CCheckProgressWindow* m_pProgress = nullptr;
     CMessageReportDlg* m_pReport = nullptr;
     CSoundPlayer* m_pSound = nullptr;
@@ -208,6 +254,10 @@ private:
     // front of them; checked twice a second.
     QTimer m_newMailSeenTimer;
     bool m_bCloseAfterCheck = false;
+    // Exit, the end of the session or a termination signal asked to end.
+    bool m_bQuitRequested = false;
+    // The Options sheet, the wizard or Setup Mailbox is open.
+    bool m_bSettingsDialogOpen = false;
     bool m_bClosed = false;
     bool m_bDestroying = false;
     int m_nProgressStep = 1;

@@ -162,7 +162,7 @@ void CMainFrame::CreateFilterBar() {
     m_pFilterBar->setIconSize(QSize(32, 32));
     m_pFilterBar->setMovable(false);
     for (int id : {Cmd::NewFilter, Cmd::DeleteFilter, Cmd::ModifyFilter, Cmd::MoveFilterUp,
-                   Cmd::MoveFilterDown})
+                   Cmd::MoveFilterDown, Cmd::TestMessage})
         m_pFilterBar->addAction(m_pCommands->Action(id));
     addToolBar(Qt::RightToolBarArea, m_pFilterBar);
 }
@@ -206,6 +206,13 @@ void CMainFrame::CreateContextMenus() {
                                           {"Start &Email Client", StartEmailClient},
                                           {"Clear All Entries && Re-check", ClearAndRecheck},
                                           {"Always &Filter this Mailbox", AlwaysFilter}}));
+    m_contextMenus.insert(164,
+                          CommandMenu("Filter menu", {{"&New...", NewFilter},
+                                                      {"&Modify...", ModifyFilter},
+                                                      {"&Delete", DeleteFilter},
+                                                      {"Move &Up", MoveFilterUp},
+                                                      {"Move Do&wn", MoveFilterDown},
+                                                      {"&Test a Message...", Cmd::TestMessage}}));
 
     auto attach = [this](QWidget* widget, int menu) {
         widget->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -17,6 +17,9 @@
 #include "CSystemTray.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CCustomizeDlg.h"
+#include "dialogs/CTestMessageDlg.h"
+#include "filter/CSpamDryRun.h"
+#include "records/CMessageInfo.h"
 #include "views/CFilterView.h"
 #include "views/CFilteringFormView.h"
 #include "views/CVemmickView.h"
@@ -55,12 +58,12 @@ void CMainFrame::OnCommand(int id) {
     }
     CMailWatcher& watcher = *m_pWatcher;
     if (id >= Cmd::FirstAccount && id <= Cmd::LastAccount) {
-        RunCheck([&watcher, id] { watcher.CheckAccountCommand(id); });
+        RunCheck([&watcher, id] { watcher.CheckAccount(id - Cmd::FirstAccount); });
         return;
     }
     switch (id) {
     case Cmd::CheckAll:
-        RunCheck([&watcher] { watcher.CheckAllMailboxes(); });
+        RunCheck([&watcher] { watcher.CheckAll(); });
         return;
     case Cmd::ShowWindow:
         m_pTray->RestoreFromTray(this);
@@ -86,8 +89,24 @@ void CMainFrame::OnCommand(int id) {
     case Cmd::ShowEmails:
         ShowEmailView();
         break;
+    case Cmd::TestMessage:
+        TestMessage();
+        break;
     case Cmd::CustomizeDialog:
         Customize();
+        break;
+    case Cmd::Options:
+        RunOptions();
+        break;
+    case Cmd::NewMailboxWizard:
+        RunNewMailboxWizard();
+        break;
+    case Cmd::SetupMailbox:
+        RunSetupMailbox();
+        break;
+    case Cmd::HelpTopics:
+    case Cmd::Help:
+        OpenHelp(id);
         break;
     case Cmd::StartEmailClient:
         watcher.Notifier().StartEmailClient();
@@ -120,7 +139,7 @@ void CMainFrame::OnCommand(int id) {
         QWhatsThis::enterWhatsThisMode();
         break;
     case Cmd::Exit:
-        close();
+        Quit();
         break;
     default:
         break;
@@ -151,7 +170,11 @@ CCommandState CMainFrame::QueryCommand(int id) const {
         state.bEnabled = watcher.AccountCount() > 0;
         break;
     case Cmd::Options:
-        state.bEnabled = !flags.m_bChecking;
+    case Cmd::NewMailboxWizard:
+        state.bEnabled = !flags.m_bChecking && !m_bSettingsDialogOpen;
+        break;
+    case Cmd::SetupMailbox:
+        state.bEnabled = !m_bSettingsDialogOpen;
         break;
     case Cmd::ToggleWorkspace:
         checked(m_pWorkspaceDock && m_pWorkspaceDock->isVisibleTo(this));
@@ -201,15 +224,12 @@ CCommandState CMainFrame::QueryCommand(int id) const {
     case Cmd::SelectAllMessages:
     case Cmd::AddToFriends:
     case Cmd::AddToBlacklist:
-    case Cmd::NewMailboxWizard:
-    case Cmd::SetupMailbox:
-    case Cmd::HelpTopics:
-    case Cmd::Help:
     case Cmd::NewFilter:
     case Cmd::DeleteFilter:
     case Cmd::ModifyFilter:
     case Cmd::MoveFilterUp:
     case Cmd::MoveFilterDown:
+    case Cmd::TestMessage:
         state.bEnabled = false;
         break;
     default:
@@ -302,8 +322,16 @@ void CMainFrame::ShowEmailView() {
 
 void CMainFrame::ShowFilterView() {
     ApplySpamSettings();
-    if (!m_pFilterView)
-        m_pFilterView = new CFilterView(m_pViews);
+    if (!m_pFilterView) {
+        m_pFilterView = new CFilterView(*m_pWatcher, m_pViews);
+        connect(m_pFilterView, &CFilterView::SelectionChanged, this, &CMainFrame::UpdateCommandUI);
+        connect(m_pFilterView, &CFilterView::TestMessageRequested, this, &CMainFrame::TestMessage);
+        m_pFilterView->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_pFilterView, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& pos) {
+                    ShowPopupMenu(164, m_pFilterView->viewport()->mapToGlobal(pos));
+                });
+    }
     SwitchView(m_pFilterView);
     if (m_pFilterBar->isHidden())
         m_pFilterBar->show();
@@ -315,9 +343,41 @@ void CMainFrame::ShowFilterView() {
 }
 
 void CMainFrame::ShowSpamSettings() {
+    // Showing the form again starts from the settings: take its edits first.
+    ApplySpamSettings();
     if (!m_pSpamForm)
-        m_pSpamForm = new CFilteringFormView(m_pViews);
+        m_pSpamForm = new CFilteringFormView(*m_pWatcher, m_pViews);
     SwitchView(m_pSpamForm);
+    if (!m_pFilterBar->isHidden())
+        m_pFilterBar->hide();
+    m_pSpamForm->ShowSettings();
+    UpdateCommandUI();
+}
+
+void CMainFrame::ShowFilterList(const QString& name) {
+    if (name == "Other") {
+        ShowSpamSettings();
+        return;
+    }
+    ShowFilterView();
+    m_pFilterView->ShowFilterList(name);
+    UpdateCommandUI();
+}
+
+const CMessageInfo* CMainFrame::SelectedMessage() const {
+    // The e-mail list does not offer a selected record yet.
+    return nullptr;
+}
+
+void CMainFrame::TestMessage() {
+    CTestMessageDlg dialog(m_pWatcher->Engine(), this);
+    if (const CMessageInfo* record = SelectedMessage()) {
+        dialog.SetMessage(CSpamDryRun::RecordHeader(*record), std::uint32_t(record->m_nSize),
+                          "The header lines Tarnwick keeps of the message selected in the e-mail "
+                          "list. Edit them or paste another header to test it.");
+        dialog.RunTest();
+    }
+    dialog.exec();
 }
 
 void CMainFrame::ToggleFilterBar() {
@@ -326,19 +386,7 @@ void CMainFrame::ToggleFilterBar() {
 }
 
 void CMainFrame::OnFilterCategory(const QString& category) {
-    if (category == "Other") {
-        ShowSpamSettings();
-        return;
-    }
-    ShowFilterView();
-    if (category == "Sender")
-        m_pFilterView->ShowFilterList(CFilterView::Kind::Sender);
-    else if (category == "Header")
-        m_pFilterView->ShowFilterList(CFilterView::Kind::Header);
-    else if (category == "Friends")
-        m_pFilterView->ShowFilterList(CFilterView::Kind::Friends);
-    else
-        m_pFilterView->ShowFilterList(CFilterView::Kind::Subject);
+    ShowFilterList(category);
 }
 
 void CMainFrame::Customize() {

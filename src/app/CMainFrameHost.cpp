@@ -7,8 +7,12 @@
 #include "CSoundPlayer.h"
 #include "CSystemTray.h"
 #include "CText.h"
+#include "check/CMailWatcher.h"
 #include "dialogs/CMessageReportDlg.h"
 #include "views/CCheckProgressWindow.h"
+#include "views/CFilterListModel.h"
+#include "views/CFilterView.h"
+#include "views/CFilteringFormView.h"
 
 namespace {
 constexpr int kFlashStepMs = 300;
@@ -73,6 +77,9 @@ bool CMainFrame::ProgressCancelled() const {
 }
 
 void CMainFrame::RefreshTreeAndList() {
+    // A check has new hit counts for the rules on screen.
+    if (m_pFilterView)
+        m_pFilterView->Model()->Refresh();
     RebuildMailboxTree();
     UpdatePanes();
     UpdateCommandUI();
@@ -84,8 +91,11 @@ void CMainFrame::Repaint() {
 }
 
 void CMainFrame::ApplySpamSettings() {
-    // The settings form takes its edits over into the core when it is the
-    // active view; until it has controls there is nothing to take.
+    // Only the form on screen can hold edits the core has not seen.
+    if (!m_pSpamForm || m_pActiveView != m_pSpamForm)
+        return;
+    m_pSpamForm->ApplySettings();
+    m_pWatcher->SaveSettings();
 }
 
 void CMainFrame::ApplyTrayState(const CTrayState& state) {
@@ -117,7 +127,10 @@ void CMainFrame::ShowMainWindow() {
 }
 
 void CMainFrame::MinimizeMainWindow() {
-    m_pTray->HideToTray(this);
+    if (HasTray())
+        m_pTray->HideToTray(this);
+    else
+        showMinimized();
 }
 
 bool CMainFrame::IsMainWindowVisible() const {

@@ -47,3 +47,17 @@ void CMessageBox::Show(QWidget* parent, const QString& text, CMessageSink::Icon 
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
+
+bool CMessageBox::Ask(QWidget* parent, const QString& text, Buttons buttons) {
+    if (s_pRecorded) {
+        s_pRecorded->append(QString("[Question] %1").arg(text));
+        return !s_answers.isEmpty() && s_answers.takeFirst();
+    }
+    const bool yesNo = buttons == Buttons::YesNo;
+    const QMessageBox::StandardButton yes = yesNo ? QMessageBox::Yes : QMessageBox::Ok;
+    const QMessageBox::StandardButton no = yesNo ? QMessageBox::No : QMessageBox::Cancel;
+    QMessageBox box(QMessageBox::Question, "Tarnwick", text, yes | no, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(yes);
+    return box.exec() == yes;
+}

@@ -15,11 +15,19 @@ class QWidget;
 // "[Icon] text") and nothing waits for a click.
 class CMessageBox {
 public:
+    enum class Buttons { YesNo, OkCancel };
+
     static void Show(QWidget* parent, const QString& text, CMessageSink::Icon icon);
+    // A question with the question icon; true for Yes or OK. While recording,
+    // the line is "[Question] text" and the answer is the next one queued by
+    // Answer() (No when none is queued).
+    static bool Ask(QWidget* parent, const QString& text, Buttons buttons);
+    static void Answer(bool yes) { s_answers.append(yes); }
 
     static void Record(QStringList* sink) { s_pRecorded = sink; }
     static QStringList* Recorded() { return s_pRecorded; }
 
 private:
     static inline QStringList* s_pRecorded = nullptr;
+    static inline QList<bool> s_answers;
 };

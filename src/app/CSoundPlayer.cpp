@@ -47,3 +47,8 @@ bool CSoundPlayer::Play(const QString& file) {
     m_pPlayer->play();
     return true;
 }
+
+void CSoundPlayer::Stop() {
+    if (m_pPlayer)
+        m_pPlayer->stop();
+}

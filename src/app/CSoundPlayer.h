@@ -20,6 +20,8 @@ public:
 
     // Returns false when nothing was started (no device, no such file).
     bool Play(const QString& file);
+    // Stops the sound that is playing, if any.
+    void Stop();
     // The file played for an empty name.
     QString BundledSound();
 

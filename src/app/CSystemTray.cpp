@@ -118,7 +118,8 @@ void CSystemTray::RetryPending() {
         m_retryTimer.stop();
         return;
     }
-    AddIcon();
+    if (AddIcon())
+        emit IconAdded();
 }
 
 bool CSystemTray::IsVisibleInTray() const {

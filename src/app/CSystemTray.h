@@ -84,6 +84,8 @@ public:
 signals:
     // A menu item or the double-click asks the main window to run a command.
     void Command(int id);
+    // A pending add succeeded: the notification area has appeared.
+    void IconAdded();
 
 private:
     bool AddIcon();

@@ -27,14 +27,14 @@ void OnTerminate(int) {
 // SIGTERM, SIGINT and SIGHUP (a desktop that ends without a session manager,
 // a terminal closed) close the main window through the event loop, so that
 // everything is saved as on Exit.
-void CloseOnTermination(QWidget& frame) {
+void CloseOnTermination(CMainFrame& frame) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
         return;
     auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &frame);
     QObject::connect(notifier, &QSocketNotifier::activated, &frame, [&frame] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[1], &byte, 1);
-        frame.close();
+        frame.Quit();
     });
     struct sigaction action = {};
     action.sa_handler = OnTerminate;

@@ -1,30 +1,27 @@
 #include "CCheckCycle.h"
 
 #include <cstdio>
+#include <new>
 
+#include "CCertificateTrust.h"
 #include "CMailWatcher.h"
 #include "CMessageProcessor.h"
+#include "CPassBounds.h"
 #include "CPipelinedPass.h"
 #include "pop3/CPop3Connection.h"
-#include "pop3/CPop3Pipeline.h"
 #include "pop3/CRawMessage.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
+#include "records/CSecureWipe.h"
 #include "services/CClock.h"
 #include "services/CWatcherHost.h"
 
 namespace {
+
 const char* const kMonths[12] = {"January",   "February", "March",    "April",
                                  "May",       "June",     "July",     "August",
                                  "September", "October",  "November", "December"};
 
-// Wipes a plain password copy before its memory is given back.
-void Wipe(std::string& secret) {
-    volatile char* bytes = secret.data();
-    for (std::size_t i = 0; i < secret.size(); ++i)
-        bytes[i] = 0;
-    secret.clear();
-}
 } // namespace
 
 std::string CCheckCycle::ReportHeading(std::time_t now) {
@@ -52,6 +49,34 @@ void CCheckCycle::CheckAccount(int index) {
 }
 
 void CCheckCycle::Run(int first, int last, bool all) {
+    try {
+        RunCheck(first, last, all);
+    } catch (const std::bad_alloc&) {
+        EndOutOfMemory();
+    }
+}
+
+void CCheckCycle::EndOutOfMemory() {
+    // Nothing is saved: the files keep what they held before this check.
+    // The session ends, the records lose the marks of the unfinished pass,
+    // and the user is told.
+    m_watcher.Pop3().Quit();
+    for (int a = 0; a < m_watcher.AccountCount(); ++a) {
+        CPopAccounts& account = *m_watcher.AccountAt(a);
+        for (int i = 0; i < account.MessageCount(); ++i)
+            account.MessageAt(i)->m_dwFlags &= ~MI_UNCONFIRMED;
+    }
+    m_processor.EndMailbox();
+    CWatcherState& state = m_watcher.State();
+    state.m_bProgressShown = false;
+    state.m_bChecking = false;
+    m_watcher.Host().ProgressHide();
+    m_watcher.Host().ShowMessage("Out of memory", CMessageSink::Icon::Stop);
+    m_watcher.Host().RefreshTreeAndList();
+    m_watcher.Notifier().UpdateTrayIcon();
+}
+
+void CCheckCycle::RunCheck(int first, int last, bool all) {
     CWatcherState& state = m_watcher.State();
     m_watcher.Host().ApplySpamSettings();
     m_watcher.SaveFilters();
@@ -107,6 +132,7 @@ bool CCheckCycle::Prepare(int accountCount, bool all) {
     state.m_nMailboxErrors = 0;
     state.m_bNewMailArrived = false;
     state.m_strCheckReport = ReportHeading(m_watcher.Clock().Now());
+    m_watcher.DesktopNotices().CheckStarted();
     m_watcher.Notifier().UpdateTrayIcon();
     return true;
 }
@@ -133,6 +159,7 @@ bool CCheckCycle::VisitMailbox(CPopAccounts& account, int& newThisCheck) {
     CheckMailbox(account);
     state.m_nWaitingTotal += state.m_nMailboxCount;
     state.m_nErrorTotal += state.m_nMailboxErrors;
+    m_watcher.DesktopNotices().MailboxChecked(account, state.m_nMailboxNew);
     if (state.m_nMailboxNew > 0) {
         host.Repaint();
         state.m_nNewMail += state.m_nMailboxNew;
@@ -160,6 +187,7 @@ void CCheckCycle::Finish(int newThisCheck) {
     m_watcher.Notifier().UpdateTrayIcon();
     if (state.m_bNewMailArrived)
         m_watcher.Notifier().NotifyNewMail();
+    m_watcher.DesktopNotices().CheckEnded();
     SaveAndShowReport();
 }
 
@@ -188,10 +216,13 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     pop3.SetReplyTimeout(account.m_dwTimeout);
     m_watcher.Status().SetStatusText("Connecting to " + account.GetServer());
 
+    UseSecurityOf(account);
     std::string password = account.GetPassword();
     const bool loggedIn =
         pop3.Login(account.GetServer(), account.GetUserName(), password, account.m_nPort);
-    Wipe(password);
+    CSecureWipe::Wipe(password);
+    m_watcher.CertificateTrust().NoteOutcome(account.GetServer(), account.m_nPort,
+                                             pop3.LastTlsOutcome());
     if (!loggedIn) {
         state.m_nMailboxErrors = 1;
         m_watcher.MarkMailboxFailed(account);
@@ -217,10 +248,14 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
 bool CCheckCycle::CheckWithExtensions(CPopAccounts& account) {
     CWatcherState& state = m_watcher.State();
     CPop3Connection& pop3 = m_watcher.Pop3();
-    bool pipelining = false;
-    bool uids = false;
-    // A server that refuses CAPA, or lists neither, gets the plain exchange.
-    if (!QueryPipelineCapabilities(pop3, pipelining, uids) || (!pipelining && !uids))
+    // The capabilities after the login are those that hold for the commands
+    // of the check. A server that refuses CAPA, or lists neither, gets the
+    // plain exchange.
+    if (!pop3.QueryCapabilities())
+        return false;
+    const bool pipelining = pop3.Capabilities().Has("PIPELINING");
+    const bool uids = pop3.Capabilities().Has("UIDL");
+    if (!pipelining && !uids)
         return false;
     bool complete = false;
     {
@@ -246,6 +281,23 @@ bool CCheckCycle::CheckWithExtensions(CPopAccounts& account) {
     return true;
 }
 
+// The client takes the record's value as it is.
+static_assert(CPopAccounts::SECURITY_NONE ==
+              static_cast<std::int32_t>(CPop3Connection::Security::None));
+static_assert(CPopAccounts::SECURITY_STARTTLS ==
+              static_cast<std::int32_t>(CPop3Connection::Security::StartTls));
+static_assert(CPopAccounts::SECURITY_TLS ==
+              static_cast<std::int32_t>(CPop3Connection::Security::Tls));
+
+void CCheckCycle::UseSecurityOf(const CPopAccounts& account) {
+    // A mailbox in plain text has no certificate to trust.
+    const std::string pinned =
+        account.m_nSecurity == CPopAccounts::SECURITY_NONE
+            ? std::string()
+            : m_watcher.CertificateTrust().PinnedFingerprint(account.GetServer(), account.m_nPort);
+    m_watcher.Pop3().SetSecurityValue(account.m_nSecurity, pinned);
+}
+
 bool CCheckCycle::ReadMessages(CPopAccounts& account) {
     CWatcherState& state = m_watcher.State();
     CPop3Connection& pop3 = m_watcher.Pop3();
@@ -256,14 +308,22 @@ bool CCheckCycle::ReadMessages(CPopAccounts& account) {
 
     m_processor.BeginMailbox(account);
     CRawMessage header;
+    CPassBounds bounds(m_watcher, account);
     for (int number = 1; number <= state.m_nMailboxCount; ++number) {
+        if (!bounds.MayRead(number)) {
+            complete = false;
+            break;
+        }
         m_watcher.Status().SetStatusText(status);
         std::uint32_t size = 0;
         if (pop3.FetchHeader(number, header) && pop3.SizeOf(number, size)) {
             m_processor.ProcessMessage(account, header, size, number);
+            if (!bounds.Processed()) {
+                complete = false;
+                break;
+            }
         } else {
-            ++state.m_nMailboxErrors;
-            m_watcher.MarkMailboxFailed(account);
+            bounds.Failed();
             complete = false;
         }
         if (progress) {

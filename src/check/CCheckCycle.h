@@ -35,7 +35,11 @@ private:
     // Runs the check of accounts [first, last). `all` marks the check of all
     // mailboxes (start-up exception of the gate, cancel between mailboxes,
     // report shown again after a failed dial).
+    // Lack of memory anywhere in it ends the check without saving, with
+    // "Out of memory" shown.
     void Run(int first, int last, bool all);
+    void RunCheck(int first, int last, bool all);
+    void EndOutOfMemory();
     // Steps 4 to 11; false when the check ended there.
     bool Prepare(int accountCount, bool all);
     void EndAfterFailedDial(bool all);
@@ -45,6 +49,8 @@ private:
     // The saves that end every check, refused ones included.
     void SaveAndShowReport();
 
+    // Sets the POP3 client's security and trusted certificate for the account.
+    void UseSecurityOf(const CPopAccounts& account);
     bool ReadMessages(CPopAccounts& account);
     // Steps 8 to 11 on a server that pipelines commands or gives unique ids
     // (asked with CAPA); false, with only CAPA sent, for any other server.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 class CRawMessage;
@@ -20,8 +21,9 @@ public:
     virtual ~CFollowUps() = default;
     // DELE number.
     virtual void Delete(int number, DeleteDone done) = 0;
-    // RETR number; `message` holds the text when `fetched`.
-    virtual void Retrieve(int number, RetrieveDone done) = 0;
+    // RETR number; `message` holds the text when `fetched`. `limit`: the
+    // connection's message text limit for this reply (0: none).
+    virtual void Retrieve(int number, std::uint64_t limit, RetrieveDone done) = 0;
     // A log entry (or any effect that must keep its place among the above).
     virtual void InOrder(std::function<void()> effect) = 0;
 };

@@ -1,5 +1,6 @@
 #include "CMailWatcher.h"
 
+#include "CCertificateTrust.h"
 #include "CCheckCycle.h"
 #include "CMessageProcessor.h"
 #include "filter/CFilterEngine.h"
@@ -40,9 +41,10 @@ CMailWatcher::CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& 
       m_scheduler(m_state, m_settings, clock, m_status, m_notifier),
       m_dialRules(m_state, m_settings, dialer, clock, m_status, m_notifier), m_activityLog(clock),
       m_pProcessor(std::make_unique<CMessageProcessor>(*this)),
-      m_pCycle(std::make_unique<CCheckCycle>(*this, *m_pProcessor)) {
+      m_pCycle(std::make_unique<CCheckCycle>(*this, *m_pProcessor)),
+      m_pTrust(std::make_unique<CCertificateTrust>(profile)) {
     m_Pop3->SetErrorSink([this](const std::string& text) { SetLastMailError(text); });
-    m_scheduler.SetCheckAll([this] { CheckAllMailboxes(); });
+    m_scheduler.SetCheckAll([this] { CheckAll(); });
     m_scheduler.SetAccountCount([this] { return AccountCount(); });
 }
 
@@ -85,13 +87,18 @@ std::string CMailWatcher::LogFilePath() const {
     return m_strDataFolder + CActivityLog::kLogFileName;
 }
 
-bool CMailWatcher::StartUp() {
+CMailWatcher::StartUpResult CMailWatcher::StartUp(const AfterSettings& afterSettings) {
+    m_state.m_bCreating = true;
     LoadSettings();
+    if (afterSettings && !afterSettings())
+        return StartUpResult::Stopped;
     if (!OpenDataFolder())
-        return false;
+        return StartUpResult::Stopped;
     const bool data = LoadMailData();
     const bool filters = LoadFilters();
-    return data && filters;
+    m_dialRules.DetectMissingDialer();
+    FinishStartUp();
+    return data && filters ? StartUpResult::Ready : StartUpResult::FilesReported;
 }
 
 void CMailWatcher::FinishStartUp() {
@@ -111,18 +118,12 @@ bool CMailWatcher::ShutDown() {
 
 // --- The check -----------------------------------------------------------------
 
-void CMailWatcher::CheckAllMailboxes() {
+void CMailWatcher::CheckAll() {
     m_pCycle->CheckAllMailboxes();
 }
 
-void CMailWatcher::CheckAccountCommand(int commandId) {
-    if (commandId < kFirstAccountCommand || commandId > kLastAccountCommand)
-        return;
-    m_pCycle->CheckAccount(commandId - kFirstAccountCommand);
-}
-
-void CMailWatcher::CheckMailbox(CPopAccounts& account) {
-    m_pCycle->CheckMailbox(account);
+void CMailWatcher::CheckAccount(int index) {
+    m_pCycle->CheckAccount(index);
 }
 
 void CMailWatcher::SetLastMailError(const std::string& text) {
@@ -132,11 +133,6 @@ void CMailWatcher::SetLastMailError(const std::string& text) {
 void CMailWatcher::MarkMailboxFailed(CPopAccounts& account) {
     account.m_bError = 1;
     account.SetError(m_state.m_strLastMailError);
-}
-
-int CMailWatcher::ProcessMessage(CPopAccounts& account, const CRawMessage& header,
-                                 std::uint32_t size, int number) {
-    return m_pProcessor->ProcessMessage(account, header, size, number);
 }
 
 void CMailWatcher::LogMessageEvent(const std::string& action, const std::string& mailbox,

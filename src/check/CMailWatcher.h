@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "CDesktopNotices.h"
 #include "services/CActivityLog.h"
 #include "services/CDialRules.h"
 #include "services/CNotifier.h"
@@ -19,9 +21,9 @@ class CDialer;
 class CFilterEngine;
 class CMessageProcessor;
 class CPop3Connection;
+class CCertificateTrust;
 class CPopAccounts;
 class CProfileStore;
-class CRawMessage;
 class CWatcherHost;
 
 // The one core state object of the program: it owns the settings, the shared
@@ -34,22 +36,22 @@ class CWatcherHost;
 // Everything runs on one thread. The host, profile store, dialer and clock
 // must outlive the object.
 //
-// Start-up, in the order the program needs it:
-//   LoadSettings()            settings from the profile
-//   OpenDataFolder()          the per-user data folder and m_strDataFile
-//   LoadMailData()            the accounts and their records
-//   LoadFilters()             the rule lists and the blacklist
-//   FinishStartUp()           no check running, m_bCreating cleared
-// StartUp() runs the first four in that order for programs without windows
-// between the steps. Shutdown: ShutDown() saves the settings, the data file
-// and the filter files, unless start-up never finished (m_bCreating).
+// Start-up is StartUp(), the same for both programs: the settings, then what
+// the front end must do with them before the files (the tray program creates
+// its tray icon there), the data folder, the data file, the rule lists and the
+// blacklist, and the test for the dial-up library. Shutdown: ShutDown() saves
+// the settings, the data file and the filter files, unless start-up never
+// finished (m_bCreating).
 class CMailWatcher {
 public:
-    // Command ids: Check All, and the range of the one-mailbox check, whose
-    // id minus kFirstAccountCommand is the account index.
-    static constexpr int kCheckAllCommand = 32776;
-    static constexpr int kFirstAccountCommand = 32868;
-    static constexpr int kLastAccountCommand = 32968;
+    // How far StartUp got.
+    enum class StartUpResult {
+        Ready,         // everything loaded; ShutDown saves from now on
+        FilesReported, // running, but a file could not be read (already shown)
+        Stopped,       // the program must end (the reason has been shown)
+    };
+    // Runs between the settings and the files; false stops start-up.
+    using AfterSettings = std::function<bool()>;
 
     CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& dialer, CClock& clock);
     ~CMailWatcher();
@@ -67,10 +69,14 @@ public:
     bool OpenDataFolder();
     // Uses the given folder (ending with '/') instead of the per-user one.
     void UseDataFolder(const std::string& folder);
-    // LoadSettings, OpenDataFolder, LoadMailData, LoadFilters. False when the
-    // folder could not be made or a file could not be read (already shown).
-    bool StartUp();
-    // Clears m_bChecking and m_bCreating: from now on ShutDown saves.
+    // Sets m_bCreating; LoadSettings; afterSettings (when given); the data
+    // folder; LoadMailData; LoadFilters; the dial-up library test (without it
+    // UseDun is 0 for the run); then no check running and m_bCreating
+    // cleared. Stopped leaves m_bCreating set, so nothing is saved. A file
+    // that could not be read does not stop start-up.
+    StartUpResult StartUp(const AfterSettings& afterSettings = {});
+    // Clears m_bChecking and m_bCreating: from now on ShutDown saves. The end
+    // of StartUp, for callers that set up a data folder of their own.
     void FinishStartUp();
     // ApplySpamSettings, SaveSettings, SaveMailData, SaveFilters; nothing
     // while m_bCreating is set. False when a file could not be written.
@@ -79,20 +85,12 @@ public:
     // --- The check ---------------------------------------------------------
     // Every account in list order. A request while a check runs only saves
     // the data and filter files and shows the pending report again.
-    void CheckAllMailboxes();
-    // Checks account (id - kFirstAccountCommand); an id outside the list does nothing.
-    void CheckAccountCommand(int commandId);
-    // One mailbox from login to QUIT; results in the per-mailbox counters of State().
-    void CheckMailbox(CPopAccounts& account);
-    // The POP3 client's error sink: replaces m_strLastMailError.
-    void SetLastMailError(const std::string& text);
+    void CheckAll();
+    // The check of the account at `index` alone; an index outside the list
+    // does nothing.
+    void CheckAccount(int index);
     // m_bError = 1 and m_strError = m_strLastMailError on the account.
     void MarkMailboxFailed(CPopAccounts& account);
-    // One message header met by the check (number n of the running login).
-    // 1 when a new record was added, else 0. Only valid inside CheckMailbox,
-    // which keeps the index of known messages for the account.
-    int ProcessMessage(CPopAccounts& account, const CRawMessage& header, std::uint32_t size,
-                       int number);
     // Writes one activity-log line about a message, when EnableLog is on.
     // Every value is written literally.
     void LogMessageEvent(const std::string& action, const std::string& mailbox,
@@ -135,9 +133,11 @@ public:
     bool FastChecks() const { return m_bFastChecks; }
     CStatusText& Status() { return m_status; }
     CNotifier& Notifier() { return m_notifier; }
+    CDesktopNotices& DesktopNotices() { return m_desktopNotices; }
     CScheduler& Scheduler() { return m_scheduler; }
     CDialRules& DialRules() { return m_dialRules; }
     CActivityLog& ActivityLog() { return m_activityLog; }
+    CCertificateTrust& CertificateTrust() { return *m_pTrust; }
     CWatcherHost& Host() { return m_host; }
     CClock& Clock() { return m_clock; }
 
@@ -148,6 +148,9 @@ public:
     std::string LogFilePath() const;
 
 private:
+    // The POP3 client's error sink: replaces m_strLastMailError.
+    void SetLastMailError(const std::string& text);
+
     CWatcherHost& m_host;
     CProfileStore& m_profile;
     CClock& m_clock;
@@ -163,10 +166,12 @@ private:
     CScheduler m_scheduler;
     CDialRules m_dialRules;
     CActivityLog m_activityLog;
+    CDesktopNotices m_desktopNotices{*this};
 
     std::string m_strDataFolder;
     std::string m_strDataFile;
 
     std::unique_ptr<CMessageProcessor> m_pProcessor;
     std::unique_ptr<CCheckCycle> m_pCycle;
+    std::unique_ptr<CCertificateTrust> m_pTrust;
 };

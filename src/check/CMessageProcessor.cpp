@@ -49,13 +49,15 @@ void CMessageProcessor::Delete(int number, CFollowUps::DeleteDone done) {
         done(m_watcher.Pop3().DeleteMessage(number));
 }
 
-void CMessageProcessor::Retrieve(int number, CFollowUps::RetrieveDone done) {
+void CMessageProcessor::Retrieve(int number, std::uint64_t limit, CFollowUps::RetrieveDone done) {
     if (m_pFollowUps) {
-        m_pFollowUps->Retrieve(number, std::move(done));
+        m_pFollowUps->Retrieve(number, limit, std::move(done));
         return;
     }
     CRawMessage message;
+    m_watcher.Pop3().SetMessageTextLimit(limit);
     const bool fetched = m_watcher.Pop3().FetchMessage(number, message);
+    m_watcher.Pop3().SetMessageTextLimit(0);
     done(fetched, message);
 }
 
@@ -131,7 +133,8 @@ void CMessageProcessor::DeleteMarked(CPopAccounts& account, const CHeaderValues&
 
 void CMessageProcessor::DownloadRequested(CPopAccounts& account, CMessageInfo& record, int number) {
     m_watcher.Status().SetStatusText("Reading message at " + account.GetAccountName());
-    Retrieve(number, [this, &record](bool fetched, CRawMessage& message) {
+    // The user asked for this message: only the listed size bounds it.
+    Retrieve(number, 0, [this, &record](bool fetched, CRawMessage& message) {
         if (!fetched) {
             // The flags stay, so the next check tries again.
             m_watcher.Host().ShowMessage("Cannot retrieve message", CMessageSink::Icon::Warning);
@@ -214,11 +217,14 @@ void CMessageProcessor::DownloadNew(CPopAccounts& account, CMessageInfo& record,
         return;
     }
     m_watcher.Status().SetStatusText("Reading message at " + account.GetAccountName());
-    // A failed download is silent: the record simply has no text.
-    Retrieve(number, [this, &record](bool fetched, CRawMessage& message) {
-        if (fetched)
-            record.SetText(TextToKeep(message));
-    });
+    // A failed download is silent: the record simply has no text. A server
+    // that sends far more than it listed is cut off near the limit, so the
+    // record never holds more than the settings allow.
+    Retrieve(number, settings.AbortOnSize ? limit : 0,
+             [this, &record](bool fetched, CRawMessage& message) {
+                 if (fetched)
+                     record.SetText(TextToKeep(message));
+             });
 }
 
 std::string CMessageProcessor::TextToKeep(const CRawMessage& message) const {

@@ -82,7 +82,8 @@ private:
              std::uint32_t size);
 
     void Delete(int number, CFollowUps::DeleteDone done);
-    void Retrieve(int number, CFollowUps::RetrieveDone done);
+    // `limit` bytes (0: none) bound the reply beyond its listed size.
+    void Retrieve(int number, std::uint64_t limit, CFollowUps::RetrieveDone done);
     void InOrder(std::function<void()> effect);
 
     CMailWatcher& m_watcher;

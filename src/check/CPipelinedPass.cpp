@@ -2,6 +2,7 @@
 
 #include "CMailWatcher.h"
 #include "CMessageProcessor.h"
+#include "CPassBounds.h"
 #include "pop3/CPop3Connection.h"
 #include "pop3/CRawMessage.h"
 #include "records/CMessageInfo.h"
@@ -84,7 +85,12 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
             m_pipeline.Queue(CPop3Pipeline::Kind::Top, number);
     }
     CRawMessage header;
+    CPassBounds bounds(m_watcher, account);
     for (int number = 1; number <= count; ++number) {
+        if (!bounds.MayRead(number)) {
+            complete = false;
+            break;
+        }
         m_watcher.Status().SetStatusText(status);
         const std::string& uid = uids.empty() ? none : uids[number - 1];
         std::uint32_t size = 0;
@@ -101,8 +107,12 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
                 m_processor.ProcessMessage(account, header, size, number, uid);
         }
         if (!read) {
-            Fail(account);
+            bounds.Failed();
             complete = false;
+        } else if (!bounds.Processed()) {
+            // A download or deletion read since ran past its bound.
+            complete = false;
+            break;
         }
         if (progress) {
             host.ProgressPump();
@@ -116,11 +126,6 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
     m_processor.SetFollowUps(nullptr);
     m_processor.EndMailbox(&account, complete);
     return complete;
-}
-
-void CPipelinedPass::Fail(CPopAccounts& account) {
-    ++m_watcher.State().m_nMailboxErrors;
-    m_watcher.MarkMailboxFailed(account);
 }
 
 void CPipelinedPass::ReadFollowUpsBeforeTop() {
@@ -142,7 +147,9 @@ void CPipelinedPass::ReadFollowUp() {
         awaited.effect->run = [done = std::move(awaited.deleteDone), deleted] { done(deleted); };
     } else {
         auto message = std::make_shared<CRawMessage>();
+        m_pop3.SetMessageTextLimit(awaited.limit);
         const bool fetched = m_pipeline.ReadText(*message);
+        m_pop3.SetMessageTextLimit(0);
         awaited.effect->run = [done = std::move(awaited.retrieveDone), fetched, message] {
             done(fetched, *message);
         };
@@ -174,14 +181,14 @@ void CPipelinedPass::Drain(bool quit) {
 void CPipelinedPass::Delete(int number, DeleteDone done) {
     auto effect = std::make_shared<SEffect>();
     m_arrEffects.push_back(effect);
-    m_arrAwaited.push_back({std::move(done), nullptr, effect});
+    m_arrAwaited.push_back({std::move(done), nullptr, 0, effect});
     m_pipeline.Queue(CPop3Pipeline::Kind::Dele, number, true);
 }
 
-void CPipelinedPass::Retrieve(int number, RetrieveDone done) {
+void CPipelinedPass::Retrieve(int number, std::uint64_t limit, RetrieveDone done) {
     auto effect = std::make_shared<SEffect>();
     m_arrEffects.push_back(effect);
-    m_arrAwaited.push_back({nullptr, std::move(done), effect});
+    m_arrAwaited.push_back({nullptr, std::move(done), limit, effect});
     m_pipeline.Queue(CPop3Pipeline::Kind::Retr, number, true);
 }
 

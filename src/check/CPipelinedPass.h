@@ -48,7 +48,7 @@ public:
     Result Run(CPopAccounts& account);
 
     void Delete(int number, DeleteDone done) override;
-    void Retrieve(int number, RetrieveDone done) override;
+    void Retrieve(int number, std::uint64_t limit, RetrieveDone done) override;
     void InOrder(std::function<void()> effect) override;
 
 private:
@@ -59,11 +59,11 @@ private:
     struct SAwaited {
         DeleteDone deleteDone;
         RetrieveDone retrieveDone;
+        std::uint64_t limit = 0;
         std::shared_ptr<SEffect> effect;
     };
 
-    bool ReadMessages(CPopAccounts& account, const std::vector<std::string>& uids,
-                      bool topsQueued);
+    bool ReadMessages(CPopAccounts& account, const std::vector<std::string>& uids, bool topsQueued);
     static bool AnyRecordHoldsUids(const CPopAccounts& account);
     // Reads the replies ahead of the head TOP: those of deletions and downloads.
     void ReadFollowUpsBeforeTop();
@@ -72,7 +72,6 @@ private:
     // `quit`: the session ends with QUIT (sent with them when pipelining).
     void Drain(bool quit);
     void Flush();
-    void Fail(CPopAccounts& account);
 
     CMailWatcher& m_watcher;
     CMessageProcessor& m_processor;

@@ -2,7 +2,6 @@
 // mailbox dialogs (a name unique after trimming, a server, a port, a timeout
 // of 1 to 600 seconds).
 #include <cstdio>
-#include <openssl/crypto.h>
 
 #include "CCliCommand.h"
 #include "CCliSession.h"
@@ -11,6 +10,8 @@
 #include "CTextTable.h"
 #include "check/CMailWatcher.h"
 #include "records/CAccountList.h"
+#include "records/CAccountValidation.h"
+#include "records/CSecureWipe.h"
 
 namespace {
 // The fields an add or set command gives, checked before anything is loaded.
@@ -19,7 +20,7 @@ struct CAccountInput {
     CAccountInput(const CAccountInput&) = delete;
     CAccountInput& operator=(const CAccountInput&) = delete;
     // The plain password is not left behind in freed memory.
-    ~CAccountInput() { OPENSSL_cleanse(m_strPassword.data(), m_strPassword.size()); }
+    ~CAccountInput() { CSecureWipe::Wipe(m_strPassword); }
 
     bool m_bName = false, m_bServer = false, m_bPort = false, m_bUser = false;
     bool m_bTimeout = false, m_bFilter = false, m_bPassword = false;
@@ -32,7 +33,7 @@ struct CAccountInput {
 bool ParseInput(const CCommandLine& args, CAccountInput& in) {
     if (args.Has("name")) {
         in.m_bName = true;
-        in.m_strName = CCliText::Trim(args.Value("name"));
+        in.m_strName = CAccountValidation::Trim(args.Value("name"));
         if (in.m_strName.empty()) {
             CCliSession::Fail("the account name is empty");
             return false;
@@ -40,7 +41,7 @@ bool ParseInput(const CCommandLine& args, CAccountInput& in) {
     }
     if (args.Has("server")) {
         in.m_bServer = true;
-        in.m_strServer = CCliText::Trim(args.Value("server"));
+        in.m_strServer = CAccountValidation::Trim(args.Value("server"));
         if (in.m_strServer.empty()) {
             CCliSession::Fail("the POP3 server name is empty");
             return false;
@@ -48,11 +49,12 @@ bool ParseInput(const CCommandLine& args, CAccountInput& in) {
     }
     if (args.Has("user")) {
         in.m_bUser = true;
-        in.m_strUser = CCliText::Trim(args.Value("user"));
+        in.m_strUser = CAccountValidation::Trim(args.Value("user"));
     }
     std::int64_t number = 0;
     if (args.Has("port")) {
-        if (!CCliText::ParseInt(args.Value("port"), 1, 65535, number)) {
+        if (!CAccountValidation::ParseNumber(args.Value("port"), CAccountValidation::kMinPort,
+                                             CAccountValidation::kMaxPort, number)) {
             CCliSession::Fail("the port must be a whole number from 1 to 65535, not '" +
                               args.Value("port") + "'");
             return false;
@@ -61,7 +63,9 @@ bool ParseInput(const CCommandLine& args, CAccountInput& in) {
         in.m_nPort = static_cast<std::int32_t>(number);
     }
     if (args.Has("timeout")) {
-        if (!CCliText::ParseInt(args.Value("timeout"), 1, 600, number)) {
+        if (!CAccountValidation::ParseNumber(args.Value("timeout"),
+                                             CAccountValidation::kMinTimeoutSeconds,
+                                             CAccountValidation::kMaxTimeoutSeconds, number)) {
             CCliSession::Fail("the timeout must be a whole number of seconds from 1 to 600, "
                               "not '" +
                               args.Value("timeout") + "'");
@@ -91,17 +95,19 @@ bool ReadPassword(CAccountInput& in) {
         CCliSession::Fail("no password on standard input (give it as one line)");
         return false;
     }
+    if (!CAccountValidation::PasswordSendable(in.m_strPassword)) {
+        CCliSession::Fail("the password must not contain a carriage return or a NUL byte");
+        return false;
+    }
     in.m_bPassword = true;
     return true;
 }
 
 // The name is refused when another account than `self` already has it.
 bool NameIsFree(CMailWatcher& watcher, const std::string& name, int self) {
-    for (int i = 0; i < watcher.AccountCount(); ++i) {
-        if (i != self && watcher.AccountAt(i)->GetAccountName() == name) {
-            CCliSession::Fail("the account name " + name + " is already in use");
-            return false;
-        }
+    if (CAccountValidation::NameInUse(watcher.Accounts(), name, self)) {
+        CCliSession::Fail("the account name " + name + " is already in use");
+        return false;
     }
     return true;
 }

@@ -24,7 +24,8 @@ public:
 
     void Start() {
         CMailWatcher& watcher = m_session.Watcher();
-        if (!watcher.DialRules().DetectMissingDialer() || watcher.Settings().UseDun != 1)
+        // Start-up has already tested for the dial-up library.
+        if (watcher.DialRules().m_bRasMissing || watcher.Settings().UseDun != 1)
             return;
         m_monitor.StartMonitor();
         Poll();
@@ -64,12 +65,6 @@ int RunCheck(CCliSession& session, const CCommandLine& args) {
         index = session.FindAccount(args.Value("mailbox"));
         if (index < 0)
             return EXIT_BAD;
-        // The one-mailbox check is a command whose id carries the index.
-        if (index > CMailWatcher::kLastAccountCommand - CMailWatcher::kFirstAccountCommand)
-            return CCliSession::Fail("only the first " +
-                                     std::to_string(CMailWatcher::kLastAccountCommand -
-                                                    CMailWatcher::kFirstAccountCommand + 1) +
-                                     " mailboxes can be checked one by one; check them all");
     }
     CCheckMonitor monitor(session);
     monitor.Start();
@@ -77,9 +72,9 @@ int RunCheck(CCliSession& session, const CCommandLine& args) {
     const int fileErrorsBefore = session.Host().FileErrors();
     session.Host().SetEchoStatus(true);
     if (index < 0)
-        watcher.CheckAllMailboxes();
+        watcher.CheckAll();
     else
-        watcher.CheckAccountCommand(CMailWatcher::kFirstAccountCommand + index);
+        watcher.CheckAccount(index);
     session.Host().SetEchoStatus(false);
 
     const CWatcherState& state = watcher.State();

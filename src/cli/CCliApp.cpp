@@ -1,6 +1,7 @@
 #include "CCliApp.h"
 
 #include <cstdio>
+#include <new>
 
 #include "CCliSession.h"
 
@@ -126,6 +127,11 @@ int CCliApp::RunCommand(const CCliCommand& command, const std::vector<std::strin
     if (operands > command.m_nMaxOperands)
         return CCliSession::Fail("unexpected operand '" +
                                  parsed.Operands()[command.m_nMaxOperands] + "'" + usage);
-    CCliSession session;
-    return command.m_pfnRun(session, parsed);
+    try {
+        CCliSession session;
+        return command.m_pfnRun(session, parsed);
+    } catch (const std::bad_alloc&) {
+        // The command's saves had not run: every file holds what it held.
+        return CCliSession::Fail("out of memory; no file was changed");
+    }
 }

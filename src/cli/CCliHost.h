@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "services/CWatcherHost.h"
+#include "services/CNoOpHost.h"
 
 // The user interface of the command line, as the core sees it.
 //
@@ -13,33 +13,13 @@
 // window: the progress, tray, tree and report calls do nothing, the sound is
 // not played and the e-mail client is not started (a terminal program must
 // not start desktop programs behind the user's back).
-class CCliHost : public CWatcherHost {
+class CCliHost : public CNoOpHost {
 public:
     void ShowMessage(const std::string& text, Icon icon) override;
     void ShowFileError(const std::string& path, const std::string& reason) override;
-
     void SetTrayTip(const std::string& text) override;
-    void SetProgressStatus(const std::string&) override {}
-    void ProgressReset() override {}
-    void ProgressShow() override {}
-    void ProgressHide() override {}
-    void ProgressSetRange(int, int) override {}
-    void ProgressSetStep(int) override {}
-    void ProgressStepIt() override {}
     void ProgressPump() override;
     bool ProgressCancelled() const override;
-    void RefreshTreeAndList() override {}
-    void Repaint() override {}
-    void ApplySpamSettings() override {}
-    void ApplyTrayState(const CTrayState&) override {}
-    void PlaySoundFile(const std::string&) override {}
-    void StartDetached(const std::string&, const std::vector<std::string>&) override {}
-    void ShowMainWindow() override {}
-    void MinimizeMainWindow() override {}
-    bool IsMainWindowVisible() const override { return false; }
-    void ShowReportWindow(const std::string&, bool) override {}
-    void HideReportWindow() override {}
-    bool IsReportWindowVisible() const override { return false; }
 
     // Status texts are printed only while this is on (during a check).
     void SetEchoStatus(bool on) { m_bEchoStatus = on; }

@@ -34,10 +34,7 @@ bool CCliSession::Open(bool writes) {
         return false;
     }
     // The core has already said which file failed and why.
-    if (!m_pWatcher->StartUp())
-        return false;
-    m_pWatcher->FinishStartUp();
-    return true;
+    return m_pWatcher->StartUp() == CMailWatcher::StartUpResult::Ready;
 }
 
 bool CCliSession::SaveMailData() {
@@ -78,7 +75,8 @@ int CCliSession::FindAccount(const std::string& name) {
     return -1;
 }
 
-CMessageInfo* CCliSession::FindRecord(const CCommandLine& args) {
+CMessageInfo* CCliSession::FindRecord(const CCommandLine& args, int* accountIndex,
+                                      int* recordIndex) {
     if (!args.Has("mailbox") || !args.Has("index")) {
         Fail("--mailbox and --index are both needed");
         return nullptr;
@@ -93,5 +91,9 @@ CMessageInfo* CCliSession::FindRecord(const CCommandLine& args) {
              " (it holds " + std::to_string(mailbox.MessageCount()) + ")");
         return nullptr;
     }
+    if (accountIndex)
+        *accountIndex = account;
+    if (recordIndex)
+        *recordIndex = static_cast<int>(index);
     return mailbox.MessageAt(static_cast<int>(index));
 }

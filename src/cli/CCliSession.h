@@ -43,9 +43,10 @@ public:
     // exactly that name, or "#N" for index N when no account has that name.
     // -1 after the error line when there is none or the name is ambiguous.
     int FindAccount(const std::string& name);
-    // The message record that --mailbox and --index name; nullptr after the
-    // error line.
-    CMessageInfo* FindRecord(const CCommandLine& args);
+    // The message record that --mailbox and --index name, with the account's
+    // and the record's index when asked for; nullptr after the error line.
+    CMessageInfo* FindRecord(const CCommandLine& args, int* account = nullptr,
+                             int* index = nullptr);
 
     // Prints "tarnwick-cli: " and the text on standard error; returns EXIT_BAD.
     static int Fail(const std::string& text);

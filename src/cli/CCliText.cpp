@@ -2,36 +2,15 @@
 
 #include <cstdio>
 
+#include "records/CAccountValidation.h"
+
 bool CCliText::ParseInt(const std::string& text, std::int64_t lower, std::int64_t upper,
                         std::int64_t& value) {
-    std::size_t pos = 0;
-    bool bNegative = false;
-    if (pos < text.size() && text[pos] == '-') {
-        bNegative = true;
-        ++pos;
-    }
-    if (pos == text.size() || text.size() - pos > 12)
-        return false;
-    std::int64_t result = 0;
-    for (; pos < text.size(); ++pos) {
-        if (text[pos] < '0' || text[pos] > '9')
-            return false;
-        result = result * 10 + (text[pos] - '0');
-    }
-    if (bNegative)
-        result = -result;
-    if (result < lower || result > upper)
-        return false;
-    value = result;
-    return true;
+    return CAccountValidation::ParseNumber(text, lower, upper, value);
 }
 
 std::string CCliText::Trim(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    return CAccountValidation::Trim(text);
 }
 
 std::string CCliText::Lower(const std::string& text) {

@@ -7,23 +7,29 @@
 #include "CCliSession.h"
 #include "CCliText.h"
 #include "CTextTable.h"
+#include "check/CAddSender.h"
 #include "check/CMailWatcher.h"
 #include "filter/CFilterEngine.h"
 #include "filter/CFilterTables.h"
+#include "filter/CRuleValidation.h"
+#include "filter/CSpamDryRun.h"
 #include "pop3/CRawMessage.h"
 #include "records/CMessageInfo.h"
 #include "records/CSafeFile.h"
 
 namespace {
-enum ListKind { LIST_SUBJECT, LIST_SENDER, LIST_HEADER, LIST_FRIEND };
-const char* kListNames[] = {"Subject", "Sender", "Header", "Friend"};
 const char* kListWords[] = {"subject", "sender", "header", "friends"};
 
-bool ParseList(const std::string& text, int& kind) {
+const char* Word(FilterList list) {
+    return kListWords[static_cast<int>(list)];
+}
+
+bool ParseList(const std::string& text, FilterList& list) {
     for (int i = 0; i < 4; ++i) {
+        const auto candidate = static_cast<FilterList>(i);
         if (CCliText::EqualsNoCase(text, kListWords[i]) ||
-            CCliText::EqualsNoCase(text, kListNames[i])) {
-            kind = i;
+            CCliText::EqualsNoCase(text, CRuleValidation::BaseName(candidate))) {
+            list = candidate;
             return true;
         }
     }
@@ -31,23 +37,20 @@ bool ParseList(const std::string& text, int& kind) {
     return false;
 }
 
-CRuleList& ListOf(CFilterEngine& engine, int kind) {
-    return *engine.ListByName(kListNames[kind]);
+CRuleList& ListOf(CFilterEngine& engine, FilterList list) {
+    return *engine.ListByName(CRuleValidation::BaseName(list));
 }
 
 // The condition by its name in the condition table, letter case ignored, and
 // only among those the Filter Setup dialog offers for the list.
-bool ParseCondition(const std::string& text, int kind, std::int32_t& condition) {
+bool ParseCondition(const std::string& text, FilterList list, std::int32_t& condition) {
     for (std::int32_t i = 1; i < static_cast<std::int32_t>(CFilterTables::kConditionNames.size());
          ++i) {
         if (!CCliText::EqualsNoCase(text, std::string(CFilterTables::kConditionNames[i])))
             continue;
-        const bool bOffered = kind == LIST_FRIEND    ? (i == FC_EQUALS || i == FC_CONTAINS)
-                              : kind == LIST_SUBJECT ? (i != FC_IS_PRESENT && i != FC_IS_MISSING)
-                                                     : true;
-        if (!bOffered) {
-            CCliSession::Fail("the condition '" + text + "' is not offered for the " +
-                              kListWords[kind] + " list");
+        if (!CRuleValidation::IsOffered(list, i)) {
+            CCliSession::Fail("the condition '" + text + "' is not offered for the " + Word(list) +
+                              " list");
             return false;
         }
         condition = i;
@@ -82,37 +85,30 @@ bool ParsePart(const std::string& text, std::int32_t& part) {
 }
 
 // Everything the rule add options say, checked before any file is read.
-bool BuildRule(const CCommandLine& args, int kind, CFilterElement& rule) {
+bool BuildRule(const CCommandLine& args, FilterList list, CRuleEntry& entry) {
     if (!args.Has("condition"))
         return Refuse("rule add needs --condition");
-    if (!ParseCondition(args.Value("condition"), kind, rule.m_nCondition))
+    if (!ParseCondition(args.Value("condition"), list, entry.nCondition))
         return false;
-    if (args.Has("action") && kind == LIST_FRIEND)
+    if (args.Has("action") && !CRuleValidation::HasAction(list))
         return Refuse("friends have no action");
-    if (args.Has("action") && !ParseAction(args.Value("action"), rule.m_nAction))
+    if (args.Has("action") && !ParseAction(args.Value("action"), entry.nAction))
         return false;
-    if (args.Has("header") && kind != LIST_HEADER)
+    if (args.Has("header") && !CRuleValidation::HasHeader(list))
         return Refuse("--header is only for the header list");
-    if (args.Has("part") && kind != LIST_SENDER && kind != LIST_FRIEND)
+    if (args.Has("part") && !CRuleValidation::HasAddressPart(list))
         return Refuse("--part is only for the sender and friends lists");
-    if (args.Has("part") && !ParsePart(args.Value("part"), rule.m_nAddressPart))
+    if (args.Has("part") && !ParsePart(args.Value("part"), entry.nAddressPart))
         return false;
-    rule.m_bCaseMatters = args.Has("case") ? 1 : 0;
-    // Conditions 10 to 15 compare with nothing; the dialog stores no text for them.
-    const bool bComparesText = rule.m_nCondition < FC_IS_BLANK;
-    if (bComparesText && !args.Has("value"))
+    entry.bCaseMatters = args.Has("case");
+    if (CRuleValidation::ComparesText(entry.nCondition) && !args.Has("value"))
         return Refuse("the condition " + args.Value("condition") + " needs --value");
-    rule.m_strValue = bComparesText ? args.Value("value") : "";
-    if (kind == LIST_FRIEND && rule.m_strValue.empty())
-        return Refuse("The " + std::string(CFilterTables::kAddressPartNames[rule.m_nAddressPart]) +
-                      " line cannot be blank");
+    entry.strValue = args.Value("value");
+    entry.strHeader = args.Value("header", "Cc");
+    const std::string refusal = CRuleValidation::Refusal(list, entry);
+    if (!refusal.empty())
+        return Refuse(refusal);
     return true;
-}
-
-void SetHeader(CFilterEngine& engine, const std::string& typed, CFilterElement& rule) {
-    const std::string name = CCliText::Trim(typed);
-    rule.m_nHeader = engine.HeaderIndex(name);
-    rule.m_strHeader = rule.m_nHeader < 0 ? name : "";
 }
 
 int SaveRules(CCliSession& session) {
@@ -120,44 +116,43 @@ int SaveRules(CCliSession& session) {
 }
 
 int RunRuleAdd(CCliSession& session, const CCommandLine& args) {
-    int kind = 0;
+    FilterList list = FilterList::Subject;
     if (!args.Has("list"))
         return CCliSession::Fail("rule add needs --list");
-    CFilterElement input;
-    if (!ParseList(args.Value("list"), kind) || !BuildRule(args, kind, input))
+    CRuleEntry entry;
+    if (!ParseList(args.Value("list"), list) || !BuildRule(args, list, entry))
         return EXIT_BAD;
     if (!session.Open(true))
         return EXIT_BAD;
     CFilterEngine& engine = session.Watcher().Engine();
-    if (kind == LIST_HEADER)
-        SetHeader(engine, args.Value("header", "Cc"), input);
-    CFilterElement* rule = engine.NewRule(ListOf(engine, kind), &session.Host());
+    CFilterElement* rule = engine.NewRule(ListOf(engine, list), &session.Host());
     if (!rule)
         return EXIT_BAD;
-    *rule = input;
+    CRuleValidation::Store(list, entry, *rule);
     return SaveRules(session);
 }
 
-std::vector<std::string> RuleFields(CFilterEngine& engine, int kind, std::size_t index,
+std::vector<std::string> RuleFields(CFilterEngine& engine, FilterList list, std::size_t index,
                                     const CFilterElement& rule) {
     std::string what;
-    if (kind == LIST_SENDER || kind == LIST_FRIEND)
+    if (CRuleValidation::HasAddressPart(list))
         what = engine.AddressPartName(rule.m_nAddressPart);
-    else if (kind == LIST_HEADER)
+    else if (CRuleValidation::HasHeader(list))
         what = engine.HeaderName(rule.m_nHeader, &rule);
-    return {kListWords[kind],
+    return {Word(list),
             std::to_string(index),
             what,
             engine.ConditionName(rule.m_nCondition),
             rule.m_strValue,
             rule.m_bCaseMatters == 1 ? "Yes" : "No",
-            kind == LIST_FRIEND ? "" : engine.ActionName(rule.m_nAction),
+            CRuleValidation::HasAction(list) ? engine.ActionName(rule.m_nAction) : "",
             std::to_string(rule.m_nHits)};
 }
 
 int RunRuleList(CCliSession& session, const CCommandLine& args) {
-    int only = -1;
-    if (args.Has("list") && !ParseList(args.Value("list"), only))
+    FilterList only = FilterList::Subject;
+    const bool bOne = args.Has("list");
+    if (bOne && !ParseList(args.Value("list"), only))
         return EXIT_BAD;
     if (!session.Open(false))
         return EXIT_BAD;
@@ -165,12 +160,13 @@ int RunRuleList(CCliSession& session, const CCommandLine& args) {
     const bool bTsv = args.Has("tsv");
     CTextTable table({"List", "Index", "What", "Condition", "Matches", "Case", "Action", "Hits"});
     std::string out;
-    for (int kind = 0; kind < 4; ++kind) {
-        if (only >= 0 && kind != only)
+    for (int i = 0; i < 4; ++i) {
+        const auto list = static_cast<FilterList>(i);
+        if (bOne && list != only)
             continue;
         std::size_t index = 0;
-        for (const auto& rule : ListOf(engine, kind)) {
-            const auto fields = RuleFields(engine, kind, index++, *rule);
+        for (const auto& rule : ListOf(engine, list)) {
+            const auto fields = RuleFields(engine, list, index++, *rule);
             if (bTsv)
                 out += CCliText::TsvLine(fields);
             else
@@ -185,11 +181,12 @@ int RunRuleList(CCliSession& session, const CCommandLine& args) {
 
 // The list and index that --list and --index name, checked against the
 // loaded list; false after the error line.
-bool FindRule(CCliSession& session, const CCommandLine& args, int& kind, std::int64_t& index) {
+bool FindRule(CCliSession& session, const CCommandLine& args, FilterList kind,
+              std::int64_t& index) {
     CRuleList& list = ListOf(session.Watcher().Engine(), kind);
     const auto count = static_cast<std::int64_t>(list.Count());
     if (!CCliText::ParseInt(args.Value("index"), 0, count - 1, index)) {
-        CCliSession::Fail(std::string("the ") + kListWords[kind] + " list has no rule " +
+        CCliSession::Fail(std::string("the ") + Word(kind) + " list has no rule " +
                           args.Value("index") + " (it holds " + std::to_string(count) + ")");
         return false;
     }
@@ -197,7 +194,7 @@ bool FindRule(CCliSession& session, const CCommandLine& args, int& kind, std::in
 }
 
 int RunRuleRemove(CCliSession& session, const CCommandLine& args) {
-    int kind = 0;
+    FilterList kind = FilterList::Subject;
     if (!args.Has("list") || !args.Has("index"))
         return CCliSession::Fail("--list and --index are both needed");
     if (!ParseList(args.Value("list"), kind) || !session.Open(true))
@@ -211,7 +208,7 @@ int RunRuleRemove(CCliSession& session, const CCommandLine& args) {
 }
 
 int RunRuleMove(CCliSession& session, const CCommandLine& args) {
-    int kind = 0;
+    FilterList kind = FilterList::Subject;
     if (!args.Has("list") || !args.Has("index"))
         return CCliSession::Fail("--list and --index are both needed");
     if (args.Has("up") == args.Has("down"))
@@ -232,54 +229,55 @@ int RunRuleMove(CCliSession& session, const CCommandLine& args) {
 
 // The address an add-sender command takes from the text; "" after the error line.
 std::string SenderAddress(const std::string& text) {
-    const std::string address = CFilterEngine::ExtractAddress(text);
-    if (CCliText::Trim(address).empty()) {
+    std::string address;
+    switch (CAddSender::TakeAddress(text, address)) {
+    case CAddSender::AddressProblem::Blank:
         CCliSession::Fail("no address in '" + text + "'");
         return "";
-    }
-    if (CCliText::HasControl(address)) {
+    case CAddSender::AddressProblem::ControlCharacters:
         CCliSession::Fail("an address must not hold control characters or line breaks");
         return "";
+    case CAddSender::AddressProblem::None:
+        break;
     }
     return address;
 }
 
-// The sender an add-sender command takes: the ADDRESS operand, or the From
-// of the record that --mailbox and --index name (then returned in `record`).
-// "" after the error line.
-std::string ChosenSender(CCliSession& session, const CCommandLine& args, CMessageInfo*& record) {
-    record = nullptr;
-    const bool bRecord = args.Has("mailbox") || args.Has("index");
-    if (bRecord == !args.Operands().empty()) {
-        CCliSession::Fail("give either an ADDRESS or --mailbox and --index");
-        return "";
-    }
-    if (!bRecord)
-        return SenderAddress(args.Operands()[0]);
-    record = session.FindRecord(args);
-    return record ? SenderAddress(record->GetFrom()) : "";
-}
-
-int RunBlacklistAdd(CCliSession& session, const CCommandLine& args) {
+// blacklist add and friend add: the ADDRESS operand, or the sender of the
+// record that --mailbox and --index name, through the same core operation as
+// the e-mail list's commands, without their question and confirmation.
+int RunAddSender(CCliSession& session, const CCommandLine& args, CAddSender::Target target) {
     // A plain address is checked before anything is loaded.
     if (args.Operands().size() == 1 && SenderAddress(args.Operands()[0]).empty())
         return EXIT_BAD;
     if (!session.Open(true))
         return EXIT_BAD;
-    CMessageInfo* record = nullptr;
-    const std::string address = ChosenSender(session, args, record);
-    if (address.empty())
-        return EXIT_BAD;
-    session.Watcher().Engine().AddToBlacklist(address);
-    // The message itself goes at the next check, as after Add to Blacklist.
+    const bool bRecord = args.Has("mailbox") || args.Has("index");
+    if (bRecord == !args.Operands().empty())
+        return CCliSession::Fail("give either an ADDRESS or --mailbox and --index");
+    CAddSender add(session.Watcher());
+    const int messagesBefore = session.Host().Messages();
     bool bData = true;
-    if (record) {
-        record->m_dwFlags |= MI_DELETE;
-        bData = session.SaveMailData();
+    if (!bRecord) {
+        add.AddAddress(target, SenderAddress(args.Operands()[0]));
+    } else {
+        int account = -1, index = -1;
+        CMessageInfo* record = session.FindRecord(args, &account, &index);
+        if (!record || SenderAddress(record->GetFrom()).empty())
+            return EXIT_BAD;
+        add.AddSenders(target, account, {index});
+        // The message itself goes at the next check, as after Add to Blacklist.
+        if (target == CAddSender::Target::Blacklist)
+            bData = session.SaveMailData();
     }
-    // Settings first, then the filter files, as the add-to-blacklist command saves.
-    session.SaveSettings();
-    return session.SaveFilters() && bData ? EXIT_OK : EXIT_BAD;
+    // A friend rule that could not be made has been reported.
+    if (session.Host().Messages() != messagesBefore)
+        return EXIT_BAD;
+    return add.Save(target) && bData ? EXIT_OK : EXIT_BAD;
+}
+
+int RunBlacklistAdd(CCliSession& session, const CCommandLine& args) {
+    return RunAddSender(session, args, CAddSender::Target::Blacklist);
 }
 
 int RunBlacklistShow(CCliSession& session, const CCommandLine&) {
@@ -291,31 +289,7 @@ int RunBlacklistShow(CCliSession& session, const CCommandLine&) {
 }
 
 int RunFriendAdd(CCliSession& session, const CCommandLine& args) {
-    if (args.Operands().size() == 1 && SenderAddress(args.Operands()[0]).empty())
-        return EXIT_BAD;
-    if (!session.Open(true))
-        return EXIT_BAD;
-    CMessageInfo* record = nullptr;
-    const std::string address = ChosenSender(session, args, record);
-    if (address.empty())
-        return EXIT_BAD;
-    if (!session.Watcher().Engine().AddFriend(address, &session.Host()))
-        return EXIT_BAD;
-    const bool bFilters = session.SaveFilters();
-    session.SaveSettings();
-    return bFilters ? EXIT_OK : EXIT_BAD;
-}
-
-// LF line ends become CR LF, as a POP3 server sends them; CR LF stays.
-std::string AsServerText(const std::string& bytes) {
-    std::string text;
-    text.reserve(bytes.size() + bytes.size() / 16);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
-            text += '\r';
-        text += bytes[i];
-    }
-    return text;
+    return RunAddSender(session, args, CAddSender::Target::Friends);
 }
 
 int RunTestMessage(CCliSession& session, const CCommandLine& args) {
@@ -324,20 +298,18 @@ int RunTestMessage(CCliSession& session, const CCommandLine& args) {
     if (!CSafeFile::Read(path, bytes, error))
         return CCliSession::Fail(path + ": " + error);
     CRawMessage message;
-    message.SetText(AsServerText(bytes));
+    message.SetText(CSpamDryRun::ServerText(bytes));
     std::int64_t size = static_cast<std::int64_t>(message.Text().size());
     if (args.Has("size") && !CCliText::ParseInt(args.Value("size"), 0, 0xFFFFFFFFll, size))
         return CCliSession::Fail("--size must be a whole number of bytes, not '" +
                                  args.Value("size") + "'");
     if (!session.Open(false))
         return EXIT_BAD;
-    // A copy of the engine: hit counts, the last-test record and the reason of
-    // the real one stay as they are, and nothing is saved.
-    CFilterEngine dryRun = session.Watcher().Engine();
-    const std::int32_t verdict = dryRun.CheckMessage(message, static_cast<std::uint32_t>(size));
-    std::printf("%s\n", dryRun.ActionName(verdict).c_str());
-    if (verdict != FA_ACCEPT)
-        std::printf("%s\n", dryRun.m_strSpamReason.c_str());
+    const CSpamDryRun::CResult result =
+        CSpamDryRun::Run(session.Watcher().Engine(), message, static_cast<std::uint32_t>(size));
+    std::printf("%s\n", result.strVerdict.c_str());
+    if (result.nVerdict != FA_ACCEPT)
+        std::printf("%s\n", result.strReason.c_str());
     return EXIT_OK;
 }
 

@@ -50,6 +50,7 @@ std::vector<Entry> BuildEntries() {
         Switch(s, "NoConfirmBlackThis", &CSettings::NoConfirmBlackThis),
         Switch(s, "NoQueryFriendThis", &CSettings::NoQueryFriendThis),
         Switch(s, "NoConfirmFriendThis", &CSettings::NoConfirmFriendThis),
+        Switch(s, "DesktopNotify", &CSettings::DesktopNotify),
         Switch("Dun", "UseDun", &CSettings::UseDun),
         Switch("Dun", "DropLine", &CSettings::DropLine),
         Switch("Dun", "NoDropIfMail", &CSettings::NoDropIfMail),

@@ -16,7 +16,6 @@
 namespace {
 
 const char* const kListNames[] = {"Subject", "Sender", "Header", "Friend"};
-const std::string kBlacklistFile = "BList.lst";
 
 std::string RuleFilePath(const std::string& dataFolder, const std::string& baseName) {
     return dataFolder + baseName + ".flt";
@@ -356,11 +355,11 @@ std::int32_t CFilterEngine::ScanHeaders(CHeaderLookup& headers) {
 // ---- Blacklist
 
 void CFilterEngine::LoadBlacklist(const std::string& dataFolder) {
-    m_strBlacklist = m_files.ReadBlacklist(dataFolder + kBlacklistFile);
+    m_strBlacklist = m_files.ReadBlacklist(dataFolder + CFilterEngine::kBlacklistFile);
 }
 
 bool CFilterEngine::SaveBlacklist(const std::string& dataFolder, CMessageSink& sink) {
-    return m_files.WriteBlacklist(dataFolder + kBlacklistFile, m_strBlacklist, sink);
+    return m_files.WriteBlacklist(dataFolder + CFilterEngine::kBlacklistFile, m_strBlacklist, sink);
 }
 
 bool CFilterEngine::BlacklistContains(const std::string& text) const {

@@ -111,6 +111,7 @@ public:
     std::int32_t ScanHeaderRules(const CRawMessage& message);
 
     // ---- Blacklist (BList.lst).
+    static constexpr const char* kBlacklistFile = "BList.lst";
     // Reads the file into m_strBlacklist (every line ending CR LF), whatever
     // its line ends, with a UTF-16 file (either byte order) turned into UTF-8
     // and a UTF-8 mark skipped. A missing or unreadable file gives "".

@@ -157,15 +157,23 @@ bool CHeaderLookup::HasAttachment() {
 bool CHeaderLookup::ScanForAttachment() {
     static constexpr std::string_view kWords[] = {"multipart/mixed", "application", "image",
                                                   "audio", "video"};
-    for (int k = 0;; ++k) {
-        CEntry* entry = Find("Content-Type", k);
-        if (!entry)
-            return false;
-        const CTestedText& value = TextOf(*entry);
+    static constexpr std::string_view kName = "Content-Type";
+    if (!m_bIndexed)
+        BuildIndex();
+    // One walk along the name's bucket, so that a header of many
+    // Content-Type lines costs no more than one of few.
+    const std::uint64_t key = NameKey(kName);
+    for (int at = m_arrHead[Bucket(key)]; at >= 0;) {
+        CEntry& entry = m_arrLines[static_cast<std::size_t>(at)];
+        at = entry.m_nNext;
+        if (entry.m_nKey != key || !CFilterText::EqualsNoCase(entry.m_name, kName))
+            continue;
+        const CTestedText& value = TextOf(entry);
         if (value.Value().empty())
             return false;
         for (std::string_view word : kWords)
             if (value.Lower().find(word) != std::string_view::npos)
                 return true;
     }
+    return false;
 }

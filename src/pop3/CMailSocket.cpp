@@ -35,6 +35,10 @@ int PollUntil(int fd, short events, Clock::time_point deadline) {
 
 } // namespace
 
+int CMailSocket::WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+    return PollUntil(fd, events, deadline);
+}
+
 CMailSocket::~CMailSocket() {
     Close();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "CMailTransport.h"
 
 // A plain TCP connection over POSIX sockets.
@@ -23,6 +25,14 @@ public:
     bool WaitReadable(int timeoutMs, bool& readable) override;
     void Close() override;
     bool IsOpen() const override { return m_hSocket >= 0; }
+
+    // The descriptor, for a layer on top (-1 when closed), and the timeout of
+    // the last connect in milliseconds.
+    int Handle() const { return m_hSocket; }
+    unsigned ConnectTimeout() const { return m_dwSendTimeout; }
+    // Waits for `events` on `fd` until the deadline: the poll() result bits,
+    // 0 on timeout, -1 on failure. Signals do not shorten the wait.
+    static int WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline);
 
 private:
     bool OpenSocket(int family);

@@ -3,12 +3,14 @@
 #include <cstddef>
 #include <string>
 
-// The byte stream under the POP3 client. The plain TCP socket implements it
-// today; a TLS layer can implement it later without touching the protocol.
+#include "CTlsOutcome.h"
+
+// The byte stream under the POP3 client: plain TCP (CMailSocket), or TCP that
+// can be encrypted with TLS at any point after the connect (CTlsTransport).
 //
 // Call order: Create, ConnectTo, then any number of Send, WaitReadable and
-// Receive, then Close. Close may be called at any time and more than once;
-// the destructor of an implementation closes too. No call throws.
+// Receive, with at most one StartTls among them, then Close. Close may be called at any time and
+// more than once; the destructor of an implementation closes too. No call throws.
 class CMailTransport {
 public:
     virtual ~CMailTransport() = default;
@@ -36,4 +38,20 @@ public:
     bool IsReadable(bool& readable) { return WaitReadable(0, readable); }
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
+
+    // Encrypts the open connection: every later Send, WaitReadable and
+    // Receive goes through TLS. Bytes the peer sent before the call and that
+    // were not read yet are dropped unread. `host` is the name or address
+    // given to ConnectTo: the certificate must be for it and verify against
+    // the system's certificate authorities, unless `pinnedFingerprint` (the
+    // normal form of CCertificateInfo) is given, in which case the server's
+    // certificate must be exactly that one. Waits at most the connect's
+    // timeout for the server. On any failure the connection must be closed
+    // without another byte sent.
+    virtual CTlsOutcome StartTls(const std::string& host, const std::string& pinnedFingerprint) {
+        (void)host;
+        (void)pinnedFingerprint;
+        return CTlsOutcome{};
+    }
+    virtual bool IsEncrypted() const { return false; }
 };

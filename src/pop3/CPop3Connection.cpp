@@ -9,6 +9,8 @@
 
 #include "CMailSocket.h"
 #include "CRawMessage.h"
+#include "CTlsTransport.h"
+#include "records/CSecureWipe.h"
 
 namespace {
 
@@ -18,6 +20,7 @@ const std::string kLineEnd = "\r\n";
 const std::string kMultiLineEnd = "\r\n.\r\n";
 constexpr std::size_t kStatusLineSize = 1000;
 constexpr std::size_t kStatReplySize = 100;
+constexpr std::size_t kCapaReplySize = 512;
 constexpr std::size_t kListGrowth = 4096;
 constexpr std::size_t kTextGrowth = 32000;
 constexpr std::size_t kBytesPerListing = 14;
@@ -27,6 +30,16 @@ constexpr int kWaitStepMs = 250;
 // Caps the memory set aside ahead of the data: a listed size is the server's
 // word, and a huge one must not reserve memory before any byte arrives.
 constexpr std::size_t kMaxReadAhead = 1 << 20;
+// The most a reply may hold before the session is given up. A status line may
+// have 512 octets; a capability list a few dozen lines; a header of a few megabytes is beyond any
+// real message; a size list has a line of at most 23 octets per message. A whole message may exceed
+// its listed size (dot-stuffing, servers that count lines ending in LF alone), but not by more than
+// twice that size plus a megabyte.
+constexpr std::size_t kMaxStatusLine = 8 * 1024;
+constexpr std::size_t kMaxHeaderText = 4 * 1024 * 1024;
+constexpr std::size_t kMaxSizeList = 64 * 1024 * 1024;
+constexpr std::size_t kMaxCapaReply = 64 * 1024;
+constexpr std::size_t kMessageSlack = 1024 * 1024;
 
 const char* const kCreateFailed = "Failed to create client socket";
 const char* const kConnectFailed = "Could not connect to the POP3 mailbox";
@@ -44,6 +57,10 @@ const char* const kListNotRead = "Error retrieving the LIST command from the POP
 const char* const kTopNotSent = "Failed to send the TOP command to the POP3 server";
 const char* const kRetrNotSent = "Failed to send the RETR command to the POP3 server";
 const char* const kDeleNotSent = "Failed to send the DELE command to the POP3 server";
+const char* const kNoStls = "The POP3 server does not offer STLS; the password was not sent";
+const char* const kStlsRefused = "The POP3 server refused the STLS command";
+const char* const kReplyTooLong =
+    "The POP3 server sent a reply longer than Tarnwick accepts; the session was ended";
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -106,7 +123,7 @@ std::string UnstuffedBody(const std::string& reply, std::size_t extra) {
 
 } // namespace
 
-CPop3Connection::CPop3Connection() : m_Socket(std::make_unique<CMailSocket>()) {}
+CPop3Connection::CPop3Connection() : m_Socket(std::make_unique<CTlsTransport>()) {}
 
 CPop3Connection::CPop3Connection(std::unique_ptr<CMailTransport> transport)
     : m_Socket(std::move(transport)) {}
@@ -118,6 +135,10 @@ CPop3Connection::~CPop3Connection() {
 }
 
 void CPop3Connection::Report(const char* text) const {
+    // A reply cut off at its bound is the failure that stands: the readers
+    // that fail because of it add no text of their own.
+    if (m_bReplyTooLong && text != kReplyTooLong)
+        return;
     if (m_errorSink)
         m_errorSink(text);
 }
@@ -135,12 +156,22 @@ bool CPop3Connection::SendCommand(const char* verb, int number, const char* tail
 bool CPop3Connection::SendLogin(const char* verb, const std::string& value) {
     if (HasLineBreak(value))
         return false;
-    return SendCommand(std::string(verb) + " " + value + kLineEnd);
+    // The line holds the password for PASS: it is wiped once sent.
+    std::string line = std::string(verb) + " " + value + kLineEnd;
+    const bool sent = SendCommand(line);
+    CSecureWipe::Wipe(line);
+    return sent;
 }
 
 bool CPop3Connection::Login(const std::string& host, const std::string& user,
                             const std::string& password, int port) {
-    m_bListRetrieved = m_bStatRetrieved = false;
+    m_bListRetrieved = m_bStatRetrieved = m_bReplyTooLong = false;
+    m_capabilities.Clear();
+    if (m_bUnknownSecurity) {
+        Report("The connection security of this mailbox is not known (" +
+               std::to_string(m_nSecurityValue) + "); choose it again in the mailbox settings");
+        return false;
+    }
     if (!m_Socket->Create()) {
         Report(kCreateFailed);
         return false;
@@ -150,10 +181,15 @@ bool CPop3Connection::Login(const std::string& host, const std::string& user,
         Report(kConnectFailed);
         return false;
     }
+    m_lastTls = CTlsOutcome{};
+    if (m_security == Security::Tls && !Encrypt(host))
+        return false;
     m_bSessionOpen = true;
     const char* failure = nullptr;
     if (!ReadStatusLine())
         failure = kGreetingFailed;
+    else if (m_security == Security::StartTls && !StartTlsAfterGreeting(host))
+        return false;
     else if (!SendLogin("USER", user))
         failure = kUserNotSent;
     else if (!ReadStatusLine())
@@ -167,6 +203,76 @@ bool CPop3Connection::Login(const std::string& host, const std::string& user,
     Report(failure);
     Quit();
     return false;
+}
+
+void CPop3Connection::SetSecurityValue(std::int32_t value, std::string pinnedFingerprint) {
+    const bool known = value >= static_cast<std::int32_t>(Security::None) &&
+                       value <= static_cast<std::int32_t>(Security::Tls);
+    SetSecurity(known ? static_cast<Security>(value) : Security::Tls, std::move(pinnedFingerprint));
+    m_bUnknownSecurity = !known;
+    m_nSecurityValue = value;
+}
+
+bool CPop3Connection::Encrypt(const std::string& host) {
+    m_lastTls = m_Socket->StartTls(host, m_strPinned);
+    if (m_lastTls.IsEncrypted())
+        return true;
+    Report(TlsFailureText(m_lastTls, host));
+    // The transport has closed the connection: no QUIT goes to a server
+    // that is not the one it should be.
+    m_bSessionOpen = m_bListRetrieved = m_bStatRetrieved = false;
+    m_Socket->Close();
+    return false;
+}
+
+bool CPop3Connection::StartTlsAfterGreeting(const std::string& host) {
+    // Without STLS the password would go out in the clear: the login ends
+    // here rather than fall back to plain text.
+    if (!QueryCapabilities() || !m_capabilities.Has("STLS")) {
+        Report(kNoStls);
+        Quit();
+        return false;
+    }
+    if (!SendCommand("STLS\r\n") || !ReadStatusLine()) {
+        Report(kStlsRefused);
+        Quit();
+        return false;
+    }
+    if (!Encrypt(host))
+        return false;
+    // What the server said it could do before the handshake may have been
+    // put there by someone on the way; only the encrypted answer counts.
+    QueryCapabilities();
+    return true;
+}
+
+std::string CPop3Connection::TlsFailureText(const CTlsOutcome& outcome, const std::string& host) {
+    const std::string fingerprint =
+        " (SHA-256 fingerprint " + outcome.m_certificate.m_strFingerprint + ")";
+    switch (outcome.m_result) {
+    case CTlsOutcome::Result::Encrypted:
+        return "";
+    case CTlsOutcome::Result::Unsupported:
+        return "This connection to the POP3 server cannot be encrypted";
+    case CTlsOutcome::Result::HandshakeFailed:
+        return "TLS handshake with the POP3 server failed: " + outcome.m_strReason;
+    case CTlsOutcome::Result::OldProtocol:
+        return "The POP3 server offers only an outdated TLS version (TLS 1.2 or later is "
+               "required): " +
+               outcome.m_strReason;
+    case CTlsOutcome::Result::NotVerified:
+        if (outcome.m_certificate.IsEmpty())
+            return "The POP3 server's certificate could not be verified: " + outcome.m_strReason;
+        return "The POP3 server's certificate could not be verified: " + outcome.m_strReason +
+               fingerprint;
+    case CTlsOutcome::Result::WrongHost:
+        return "The POP3 server's certificate is not valid for " + host + fingerprint;
+    case CTlsOutcome::Result::PinChanged:
+        return "The POP3 server's certificate has changed since it was trusted: trusted "
+               "SHA-256 fingerprint " +
+               outcome.m_strPinned + ", now " + outcome.m_certificate.m_strFingerprint;
+    }
+    return "";
 }
 
 bool CPop3Connection::QueryStat(std::int32_t& count, std::int32_t& size) {
@@ -244,12 +350,31 @@ bool CPop3Connection::Quit() {
     return result;
 }
 
+std::uint64_t CPop3Connection::MessageTextLimit(std::uint32_t listedSize) const {
+    std::uint64_t limit = std::uint64_t{listedSize} * 2 + kMessageSlack;
+    if (m_nTextLimit > 0)
+        limit = std::min(limit, m_nTextLimit + kMessageSlack);
+    return limit;
+}
+
+bool CPop3Connection::QueryCapabilities() {
+    m_capabilities.Clear();
+    if (!SendCommand("CAPA\r\n"))
+        return false;
+    if (!ReadUntil(m_strReply, kCapaReplySize, kMultiLineEnd, kListGrowth, kMaxCapaReply))
+        return false;
+    const std::size_t statusEnd = m_strReply.find('\n');
+    if (statusEnd != std::string::npos)
+        m_capabilities.Parse(std::string_view(m_strReply).substr(statusEnd + 1));
+    return true;
+}
+
 bool CPop3Connection::ReadStatusLine() {
-    return ReadUntil(m_strReply, kStatusLineSize, kLineEnd, kListGrowth);
+    return ReadUntil(m_strReply, kStatusLineSize, kLineEnd, kListGrowth, kMaxStatusLine);
 }
 
 bool CPop3Connection::ReadStatReply(std::int32_t& count, std::int32_t& size) {
-    if (!ReadUntil(m_strReply, kStatReplySize, kLineEnd, kListGrowth)) {
+    if (!ReadUntil(m_strReply, kStatReplySize, kLineEnd, kListGrowth, kMaxStatusLine)) {
         Report(kStatNotRead);
         return false;
     }
@@ -272,7 +397,7 @@ bool CPop3Connection::ReadStatReply(std::int32_t& count, std::int32_t& size) {
 bool CPop3Connection::ReadSizeList(std::int32_t count) {
     const std::int64_t expected = std::int64_t{count} * kBytesPerListing + kReplySlack;
     if (!ReadUntil(m_strReply, static_cast<std::size_t>(std::max<std::int64_t>(expected, 100)),
-                   kMultiLineEnd, kListGrowth)) {
+                   kMultiLineEnd, kListGrowth, kMaxSizeList)) {
         Report(kListNotRead);
         return false;
     }
@@ -287,7 +412,10 @@ bool CPop3Connection::ReadSizeList(std::int32_t count) {
 }
 
 bool CPop3Connection::ReadMessageText(CRawMessage& message, std::uint32_t size, bool wholeMessage) {
-    if (!ReadUntil(m_strReply, std::size_t{size} + kReplySlack, kMultiLineEnd, kTextGrowth))
+    const std::uint64_t limit = wholeMessage ? MessageTextLimit(size) : kMaxHeaderText;
+    if (!ReadUntil(m_strReply, std::size_t{size} + kReplySlack, kMultiLineEnd, kTextGrowth,
+                   static_cast<std::size_t>(
+                       std::min<std::uint64_t>(limit, std::numeric_limits<std::size_t>::max()))))
         return false;
     std::string text = UnstuffedBody(m_strReply, kLineEnd.size());
     // The CR LF before the dot line ends the message's last line. A header
@@ -303,7 +431,8 @@ bool CPop3Connection::ReadMessageText(CRawMessage& message, std::uint32_t size, 
 }
 
 bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
-                                const std::string& terminator, std::size_t growthStep) {
+                                const std::string& terminator, std::size_t growthStep,
+                                std::size_t limit) {
     // `size` is the reply buffer's size as the growth rule counts it; the
     // string's own storage only follows the data that actually arrives, and
     // grows geometrically, so a long reply is never copied over and over.
@@ -312,21 +441,29 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
     buffer.assign(std::min(size, kMaxReadAhead), '\0');
     const bool multiLine = terminator != kLineEnd;
     bool statusSeen = false;
-    bool ended = false;
+    // How the read ended, and how much of the buffer stays: the reply without
+    // its terminator, a refused status line without its CR LF, or what
+    // arrived before a silence, a failed wait or a close; nothing of a reply
+    // that ran past `limit`.
+    enum class End { Reading, Complete, Refused, Failed, TooLong };
+    End end = End::Reading;
+    std::size_t kept = 0;
     auto lastData = Clock::now();
-    while (!ended) {
+    while (end == End::Reading) {
         const auto silent =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastData).count();
-        if (silent > static_cast<long long>(m_dwTimeout)) {
-            buffer.resize(received);
-            return false;
-        }
-        const long long left = static_cast<long long>(m_dwTimeout) - silent + 1;
         bool readable = false;
-        if (!m_Socket->WaitReadable(static_cast<int>(std::min<long long>(kWaitStepMs, left)),
-                                    readable)) {
-            buffer.resize(received);
-            return false;
+        if (silent > static_cast<long long>(m_dwTimeout)) {
+            end = End::Failed;
+        } else {
+            const long long left = static_cast<long long>(m_dwTimeout) - silent + 1;
+            if (!m_Socket->WaitReadable(static_cast<int>(std::min<long long>(kWaitStepMs, left)),
+                                        readable))
+                end = End::Failed;
+        }
+        if (end == End::Failed) {
+            kept = received;
+            continue;
         }
         if (!readable)
             continue;
@@ -338,8 +475,9 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
             buffer.resize(std::max(received + chunk, buffer.size() * 2));
         const long got = chunk ? m_Socket->Receive(buffer.data() + received, chunk) : 0;
         if (got <= 0) {
-            buffer.resize(received);
-            return false;
+            end = End::Failed;
+            kept = received;
+            continue;
         }
         const std::size_t before = received;
         received += static_cast<std::size_t>(got);
@@ -355,15 +493,37 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
                 // A refusal is one line: waiting for the dot line would only
                 // end in the timeout.
                 if (!StartsWithOk(buffer.data(), received, true)) {
-                    buffer.resize(lineEnd);
-                    return false;
+                    end = End::Refused;
+                    kept = lineEnd;
+                    continue;
                 }
             }
         }
-        ended = received >= terminator.size() &&
-                std::memcmp(buffer.data() + received - terminator.size(), terminator.data(),
-                            terminator.size()) == 0;
+        const bool complete = received >= terminator.size() &&
+                              std::memcmp(buffer.data() + received - terminator.size(),
+                                          terminator.data(), terminator.size()) == 0;
+        // The bound holds however the reply was split: a last read that
+        // brings the terminator does not make a reply past it acceptable.
+        if (received - (complete ? terminator.size() : 0) > limit) {
+            end = End::TooLong;
+            continue;
+        }
+        if (complete) {
+            end = End::Complete;
+            kept = received - terminator.size();
+        }
     }
-    buffer.resize(received - terminator.size());
-    return StartsWithOk(buffer.data(), buffer.size(), true);
+    if (end == End::TooLong) {
+        // The rest of the reply is never read, so the session cannot go on:
+        // it ends here, without a QUIT that would be answered by the reply's
+        // remaining bytes.
+        std::string().swap(buffer);
+        m_bReplyTooLong = true;
+        Report(kReplyTooLong);
+        m_bSessionOpen = m_bListRetrieved = m_bStatRetrieved = false;
+        m_Socket->Close();
+    } else {
+        buffer.resize(kept);
+    }
+    return end == End::Complete && StartsWithOk(buffer.data(), buffer.size(), true);
 }

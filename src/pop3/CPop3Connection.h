@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CMailTransport.h"
+#include "CPop3Capabilities.h"
 
 class CRawMessage;
 
@@ -32,7 +33,15 @@ class CPop3Connection {
 public:
     using ErrorSink = std::function<void(const std::string&)>;
 
-    // Talks plain TCP (CMailSocket).
+    // How Login protects the connection. The values are those the account
+    // record stores.
+    enum class Security : std::int32_t {
+        None = 0,     // plain text from the first byte to the last
+        StartTls = 1, // plain greeting, CAPA, STLS, then TLS before USER
+        Tls = 2,      // TLS from the first byte
+    };
+
+    // Talks TCP, encrypted as SetSecurity asks (CTlsTransport).
     CPop3Connection();
     // Talks over the given transport (e.g. a TLS layer).
     explicit CPop3Connection(std::unique_ptr<CMailTransport> transport);
@@ -44,6 +53,24 @@ public:
     // Milliseconds a reply may stay silent; also bounds the connect.
     void SetReplyTimeout(std::uint32_t milliseconds) { m_dwTimeout = milliseconds; }
     std::uint32_t ReplyTimeout() const { return m_dwTimeout; }
+    // The protection of the next logins and the certificate the user trusts
+    // for their server and port (a fingerprint in the normal form of
+    // CCertificateInfo, "" for none).
+    void SetSecurity(Security security, std::string pinnedFingerprint = {}) {
+        m_security = security;
+        m_strPinned = std::move(pinnedFingerprint);
+        m_bUnknownSecurity = false;
+    }
+    Security GetSecurity() const { return m_security; }
+    // The same from the value an account record stores. Any value but 0, 1
+    // and 2 makes the next logins fail before they connect, with "The
+    // connection security of this mailbox is not known (VALUE); choose it
+    // again in the mailbox settings": sending a password in the clear on a
+    // guess is worse than not checking the mailbox.
+    void SetSecurityValue(std::int32_t value, std::string pinnedFingerprint = {});
+    // The most bytes a RETR may bring beyond what its listed size allows
+    // anyway; 0 for no further limit. Stays until changed.
+    void SetMessageTextLimit(std::uint64_t bytes) { m_nTextLimit = bytes; }
 
     // Connects, reads the greeting, sends USER and PASS. A user name or
     // password holding CR or LF is never sent (it would smuggle in further
@@ -56,6 +83,15 @@ public:
     // server", "Failed to send the PASS command to the POP3 server", "User
     // name or Password not recognized by the POP3 server". After a failed
     // greeting, USER or PASS it sends QUIT and closes.
+    //
+    // With Security::Tls the handshake comes before the greeting; with
+    // Security::StartTls the greeting is followed by CAPA and, only when the
+    // server lists STLS, by STLS, the handshake and CAPA again. USER and PASS
+    // go out only over an encrypted connection then. Texts: "The POP3 server
+    // does not offer STLS; the password was not sent", "The POP3 server
+    // refused the STLS command", and those of TlsFailureText. A failed
+    // handshake closes the connection without another byte sent; a server
+    // without STLS, or refusing it, gets QUIT.
     bool Login(const std::string& host, const std::string& user, const std::string& password,
                int port);
     // STAT: the message count (also kept for the size list) and total size.
@@ -91,8 +127,30 @@ public:
     // connection in any case. The result of the reply; false when there was
     // no session. No texts.
     bool Quit();
+    // CAPA: the server's capability list into Capabilities(), replacing the
+    // one before. False, without a text, when the command cannot be sent,
+    // the server refuses it (older servers do not know it) or the reply
+    // cannot be read; the list is then empty.
+    bool QueryCapabilities();
+    const CPop3Capabilities& Capabilities() const { return m_capabilities; }
 
     bool IsSessionOpen() const { return m_bSessionOpen; }
+    // Whether the connection is encrypted now.
+    bool IsEncrypted() const { return m_Socket->IsEncrypted(); }
+    // What the last handshake came to (Result::Unsupported before the first,
+    // and after a login without TLS), with the server's certificate.
+    const CTlsOutcome& LastTlsOutcome() const { return m_lastTls; }
+    // The one-line text for a failed handshake with `host`, as Login reports it.
+    static std::string TlsFailureText(const CTlsOutcome& outcome, const std::string& host);
+    // The size list of this login has been read.
+    bool HasSizeList() const { return m_bListRetrieved; }
+    // The last reply of this login ran past its bound: the client reported
+    // "The POP3 server sent a reply longer than Tarnwick accepts; the session
+    // was ended" and closed the connection. A status line may hold 8 KB, a
+    // header (TOP) 4 MB, the size list 64 MB, a whole message (RETR) twice its
+    // listed size plus 1 MB, and no more than the message text limit plus
+    // 1 MB when one is set.
+    bool ReplyWasTooLong() const { return m_bReplyTooLong; }
     std::int32_t MessageCount() const { return m_nMessages; }
     const std::vector<std::uint32_t>& Sizes() const { return m_arrSizes; }
     // The last reply read, without its terminator (for diagnostics); empty
@@ -107,24 +165,34 @@ protected:
     // The text of a TOP (`wholeMessage` false) or RETR reply into `message`.
     virtual bool ReadMessageText(CRawMessage& message, std::uint32_t size, bool wholeMessage);
     // Reads into `buffer` until the received text ends with `terminator`,
-    // which is then cut off. The buffer starts at `initialSize` bytes and
-    // grows by `growthStep` whenever a read fills it. A reply with a longer
+    // which is then cut off. More than `limit` bytes without the terminator
+    // end the session (see ReplyWasTooLong) and leave `buffer` empty. The buffer starts at
+    // `initialSize` bytes and grows by `growthStep` whenever a read fills it. A reply with a longer
     // terminator than CR LF is multi-line: when its first line is not +OK, it
     // ends at that line. True when the reply starts with +OK (any case). On
     // failure `buffer` holds what arrived.
     virtual bool ReadUntil(std::string& buffer, std::size_t initialSize,
-                           const std::string& terminator, std::size_t growthStep);
+                           const std::string& terminator, std::size_t growthStep,
+                           std::size_t limit);
 
 private:
     // Sends commands ahead of their replies and reads them with the readers
     // above, on this connection's transport.
     friend class CPop3Pipeline;
-    friend bool QueryPipelineCapabilities(CPop3Connection& pop3, bool& pipelining, bool& uidl);
 
     bool SendCommand(const std::string& command);
     bool SendCommand(const char* verb, int number, const char* tail);
     bool SendLogin(const char* verb, const std::string& value);
     void Report(const char* text) const;
+    void Report(const std::string& text) const { Report(text.c_str()); }
+    // StartTls on the transport; on failure reports the text and leaves the
+    // client idle.
+    bool Encrypt(const std::string& host);
+    // Greeting done: CAPA, STLS and the handshake; false (reported, closed)
+    // when the connection could not be encrypted.
+    bool StartTlsAfterGreeting(const std::string& host);
+    // The bound of a RETR reply for a message listed at `listedSize` bytes.
+    std::uint64_t MessageTextLimit(std::uint32_t listedSize) const;
     bool FetchText(const char* verb, const char* tail, const char* sendFailure, int number,
                    CRawMessage& message, bool wholeMessage);
 
@@ -134,7 +202,15 @@ private:
     bool m_bStatRetrieved = false;
     std::vector<std::uint32_t> m_arrSizes;
     bool m_bSessionOpen = false;
+    bool m_bReplyTooLong = false;
+    std::uint64_t m_nTextLimit = 0;
     std::uint32_t m_dwTimeout = 2000;
     ErrorSink m_errorSink;
     std::string m_strReply;
+    CPop3Capabilities m_capabilities;
+    Security m_security = Security::None;
+    bool m_bUnknownSecurity = false;
+    std::int32_t m_nSecurityValue = 0;
+    std::string m_strPinned;
+    CTlsOutcome m_lastTls;
 };

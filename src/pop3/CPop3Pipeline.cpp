@@ -17,6 +17,12 @@ constexpr std::size_t kDiscardGrowth = 32000;
 constexpr std::size_t kBytesPerUid = 30;
 constexpr std::size_t kUidGrowth = 4096;
 constexpr std::size_t kMaxUidLength = 70;
+// The longest replies read here: a status line, and a listing or text that
+// nobody reads (as long as the longest size list a reply may be).
+constexpr std::size_t kMaxLine = 8 * 1024;
+constexpr std::size_t kMaxListing = 64 * 1024 * 1024;
+// A listing line: a number, a blank, an id of at most 70 characters, CR LF.
+constexpr std::size_t kMaxBytesPerUid = 96;
 
 const char* const kStatNotSent = "Failed to send the STAT command to the POP3 server";
 const char* const kListNotSent = "Failed to send the LIST command to the POP3 server";
@@ -313,7 +319,9 @@ bool CPop3Pipeline::ReadUids(std::int32_t count, std::vector<std::string>& ids) 
     const std::size_t expected =
         static_cast<std::size_t>(count > 0 ? count : 0) * kBytesPerUid + 100;
     std::string& reply = m_pop3.m_strReply;
-    if (!Finish(m_pop3.ReadUntil(reply, expected, kMultiLineEnd, kUidGrowth), before))
+    const std::size_t limit =
+        static_cast<std::size_t>(count > 0 ? count : 0) * kMaxBytesPerUid + kDiscardSize;
+    if (!Finish(m_pop3.ReadUntil(reply, expected, kMultiLineEnd, kUidGrowth, limit), before))
         return false;
     const std::size_t statusEnd = reply.find('\n');
     std::size_t pos = statusEnd == std::string::npos ? reply.size() : statusEnd + 1;
@@ -359,27 +367,8 @@ void CPop3Pipeline::Discard() {
     if (!ReadyHead(kind, false))
         return;
     const std::size_t before = m_pFramer->Completed();
-    Finish(m_pop3.ReadUntil(m_pop3.m_strReply, kDiscardSize,
-                            MultiLine(kind) ? kMultiLineEnd : kLineEnd, kDiscardGrowth),
+    const bool multiLine = MultiLine(kind);
+    Finish(m_pop3.ReadUntil(m_pop3.m_strReply, kDiscardSize, multiLine ? kMultiLineEnd : kLineEnd,
+                            kDiscardGrowth, multiLine ? kMaxListing : kMaxLine),
            before);
-}
-
-bool QueryPipelineCapabilities(CPop3Connection& pop3, bool& pipelining, bool& uidl) {
-    pipelining = uidl = false;
-    if (!pop3.SendCommand("CAPA\r\n") ||
-        !pop3.ReadUntil(pop3.m_strReply, kDiscardSize, kMultiLineEnd, kUidGrowth))
-        return false;
-    const std::string& reply = pop3.m_strReply;
-    std::size_t pos = reply.find('\n');
-    while (pos != std::string::npos && pos < reply.size()) {
-        ++pos;
-        std::size_t end = reply.find_first_of(" \t\r", pos);
-        std::string name = reply.substr(pos, end == std::string::npos ? end : end - pos);
-        for (char& c : name)
-            c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-        pipelining = pipelining || name == "PIPELINING";
-        uidl = uidl || name == "UIDL";
-        pos = reply.find('\n', pos);
-    }
-    return true;
 }

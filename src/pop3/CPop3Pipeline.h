@@ -114,8 +114,3 @@ private:
     std::size_t m_nSent = 0; // the first m_nSent of m_arrQueue are on the wire
     std::size_t m_nBytesInFlight = 0;
 };
-
-// Until the connection asks for capabilities itself: CAPA, and whether the
-// listing names PIPELINING and UIDL (letters folded). False on a refusal or
-// a reply that cannot be read.
-bool QueryPipelineCapabilities(CPop3Connection& pop3, bool& pipelining, bool& uidl);

@@ -141,8 +141,12 @@ std::string CRawMessage::HeaderValue(const std::string& name, int index) const {
     const std::size_t pos = FindOccurrence(name, index);
     if (pos == npos)
         return std::string();
+    return ValueAt(pos, name.size());
+}
+
+std::string CRawMessage::ValueAt(std::size_t lineStart, std::size_t nameLength) const {
     const std::string& lined = m_strLinedHeader;
-    const std::size_t valueStart = pos + kCrLf.size() + name.size() + 1;
+    const std::size_t valueStart = lineStart + kCrLf.size() + nameLength + 1;
     // The value runs to the first CR LF that is not followed by a blank: a
     // CR LF followed by a blank folds the value onto the next line.
     std::size_t valueEnd = lined.size();
@@ -169,8 +173,14 @@ std::string CRawMessage::ReplyAddress() const {
 bool CRawMessage::HasAttachment() const {
     static const std::array<std::string, 5> kWords = {"MULTIPART/MIXED", "APPLICATION", "IMAGE",
                                                       "AUDIO", "VIDEO"};
-    for (int k = 0;; ++k) {
-        const std::string value = ContentTypeValue(k);
+    static const std::string kName = "Content-Type";
+    BuildIndex();
+    // One walk over the lines, so that a header of many Content-Type lines
+    // costs no more than one of few.
+    for (std::size_t lineStart : m_arrLineStarts) {
+        if (!NameMatchesAt(lineStart, kName))
+            continue;
+        const std::string value = ValueAt(lineStart, kName.size());
         if (value.empty())
             return false;
         const std::string upper = AsciiUpper(value);
@@ -179,4 +189,5 @@ bool CRawMessage::HasAttachment() const {
                 return true;
         }
     }
+    return false;
 }

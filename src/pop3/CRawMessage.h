@@ -67,6 +67,9 @@ private:
     // starts occurrence `index` of `name`; npos when there is none.
     std::size_t FindOccurrence(const std::string& name, int index) const;
     std::size_t FindOccurrenceSlow(const std::string& name, int index) const;
+    // The value of the header line that starts at `lineStart` (a line start
+    // of the index) with a name of `nameLength` bytes.
+    std::string ValueAt(std::size_t lineStart, std::size_t nameLength) const;
     bool NameMatchesAt(std::size_t lineStart, const std::string& name) const;
 
     std::string m_strText;

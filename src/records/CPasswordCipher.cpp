@@ -1,10 +1,10 @@
 #include "CPasswordCipher.h"
 
 #include <memory>
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "CSecureWipe.h"
 #include "CUserKey.h"
 
 namespace {
@@ -27,7 +27,7 @@ unsigned char* Bytes(std::string& s) {
 class CKeyHold {
 public:
     CKeyHold() : m_bOk(CUserKey::Get(m_strKey, m_strError)) {}
-    ~CKeyHold() { OPENSSL_cleanse(m_strKey.data(), m_strKey.size()); }
+    ~CKeyHold() { CSecureWipe::Wipe(m_strKey); }
     CKeyHold(const CKeyHold&) = delete;
     CKeyHold& operator=(const CKeyHold&) = delete;
     bool Ok() const { return m_bOk; }
@@ -83,7 +83,7 @@ bool Open(const unsigned char* key, const std::string& stored, std::string& plai
     if (ok)
         plain = std::move(text);
     else
-        OPENSSL_cleanse(text.data(), text.size());
+        CSecureWipe::Wipe(text);
     return ok;
 }
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <new>
-#include <openssl/crypto.h>
 
 #include "CArchiveReader.h"
 #include "CArchiveWriter.h"
 #include "CMessageSink.h"
 #include "CPasswordCipher.h"
+#include "CSecureWipe.h"
 
 bool CPopAccounts::SetPassword(const std::string& plain, std::string* error) {
     std::string protectedBytes;
@@ -39,7 +39,7 @@ bool CPopAccounts::PasswordInOlderForm() const {
         return false;
     std::string plain;
     const bool current = CPasswordCipher::Unprotect(m_strPassword, plain);
-    OPENSSL_cleanse(plain.data(), plain.size());
+    CSecureWipe::Wipe(plain);
     return !current && !CPasswordCipher::HasProtectedShape(m_strPassword);
 }
 
@@ -94,7 +94,7 @@ void CPopAccounts::Store(CArchiveWriter& writer) const {
     writer.WriteInt32(m_bError);
     writer.WriteString(m_strError);
     writer.WriteInt32(m_bAlwaysFilter);
-    writer.WriteInt32(m_nReserved);
+    writer.WriteInt32(m_nSecurity);
 }
 
 bool CPopAccounts::Load(CArchiveReader& reader) {
@@ -103,7 +103,7 @@ bool CPopAccounts::Load(CArchiveReader& reader) {
                     reader.ReadString(m_strPassword) && reader.ReadInt32(m_nPort) &&
                     reader.ReadUInt32(m_dwTimeout) && reader.ReadInt32(m_bError) &&
                     reader.ReadString(m_strError) && reader.ReadInt32(m_bAlwaysFilter) &&
-                    reader.ReadInt32(m_nReserved);
+                    reader.ReadInt32(m_nSecurity);
     if (ok && !m_strPassword.empty()) {
         std::string plain;
         if (!CPasswordCipher::Unprotect(m_strPassword, plain) &&
@@ -113,7 +113,7 @@ bool CPopAccounts::Load(CArchiveReader& reader) {
             plain = CPasswordCipher::DecodeOlderForm(m_strPassword);
             SetPassword(plain);
         }
-        OPENSSL_cleanse(plain.data(), plain.size());
+        CSecureWipe::Wipe(plain);
     }
     return ok;
 }

@@ -71,7 +71,20 @@ public:
     std::uint32_t m_dwTimeout = 30000; // milliseconds the client waits for more of a reply
     std::int32_t m_bError = 0;         // the last check of this mailbox failed
     std::int32_t m_bAlwaysFilter = 1;  // new messages go through the spam checks
-    std::int32_t m_nReserved = 0;
+    // How the connection to the server is protected: SECURITY_NONE (the value
+    // of every older file), SECURITY_STARTTLS or SECURITY_TLS. Kept in the
+    // file where older versions wrote a reserved 0, so the layout is unchanged.
+    std::int32_t m_nSecurity = SECURITY_NONE;
+
+    static constexpr std::int32_t SECURITY_NONE = 0;
+    static constexpr std::int32_t SECURITY_STARTTLS = 1;
+    static constexpr std::int32_t SECURITY_TLS = 2;
+    // The usual ports: 110 for plain text and STARTTLS, 995 for TLS.
+    static constexpr std::int32_t kPlainPort = 110;
+    static constexpr std::int32_t kTlsPort = 995;
+    static std::int32_t UsualPort(std::int32_t security) {
+        return security == SECURITY_TLS ? kTlsPort : kPlainPort;
+    }
 
 private:
     std::string m_strAccountName;

@@ -1,12 +1,12 @@
 #include "CUserKey.h"
 
+#include "CSecureWipe.h"
 #include "CUserFolders.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <openssl/crypto.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,12 +79,12 @@ int ReadKey(const std::string& path, std::string& key, std::string& error) {
         return -1;
     }
     if (static_cast<std::size_t>(n) != CUserKey::kKeySize) {
-        OPENSSL_cleanse(bytes, sizeof bytes);
+        CSecureWipe::Wipe(bytes, sizeof bytes);
         error = "the key file has the wrong size";
         return -1;
     }
     key.assign(reinterpret_cast<const char*>(bytes), CUserKey::kKeySize);
-    OPENSSL_cleanse(bytes, sizeof bytes);
+    CSecureWipe::Wipe(bytes, sizeof bytes);
     return 1;
 }
 
@@ -112,12 +112,12 @@ bool CreateKey(const std::string& folder, const std::string& path, std::string& 
     std::string temp = folder + "/.Tarnwick.key.XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // mode 0600
     if (fd < 0) {
-        OPENSSL_cleanse(bytes, sizeof bytes);
+        CSecureWipe::Wipe(bytes, sizeof bytes);
         error = SystemError("cannot create the key file");
         return false;
     }
     const bool written = WriteAll(fd, bytes, sizeof bytes) && ::fsync(fd) == 0;
-    OPENSSL_cleanse(bytes, sizeof bytes);
+    CSecureWipe::Wipe(bytes, sizeof bytes);
     const bool closed = ::close(fd) == 0;
     bool ok = written && closed;
     if (!ok)

@@ -53,6 +53,7 @@ const IntValue kIntValues[] = {
     {kSettings, "NoConfirmBlackThis", &CSettings::NoConfirmBlackThis, 0},
     {kSettings, "NoQueryFriendThis", &CSettings::NoQueryFriendThis, 0},
     {kSettings, "NoConfirmFriendThis", &CSettings::NoConfirmFriendThis, 0},
+    {kSettings, "DesktopNotify", &CSettings::DesktopNotify, 1},
     {kDun, "UseDun", &CSettings::UseDun, 0},
     {kDun, "DropLine", &CSettings::DropLine, 1},
     {kDun, "NoDropIfMail", &CSettings::NoDropIfMail, 0},

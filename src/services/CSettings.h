@@ -40,6 +40,8 @@ public:
     std::int32_t NoConfirmBlackThis = 0;
     std::int32_t NoQueryFriendThis = 0;
     std::int32_t NoConfirmFriendThis = 0;
+    // A desktop notification after a check that found new mail or a new failure.
+    std::int32_t DesktopNotify = 1;
     // "Dun"
     std::int32_t UseDun = 0;
     std::int32_t DropLine = 1;

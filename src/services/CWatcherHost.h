@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../records/CMessageSink.h"
+#include "CDesktopNotice.h"
 #include "CTrayState.h"
 
 // Everything the core asks of the user interface. The Qt main window
@@ -54,4 +55,7 @@ public:
     virtual void ShowReportWindow(const std::string& text, bool topmost) = 0; // centred
     virtual void HideReportWindow() = 0;
     virtual bool IsReportWindowVisible() const = 0;
+
+    // The desktop notification after a check; a host without one ignores it.
+    virtual void ShowDesktopNotice(const CDesktopNotice& notice) { (void)notice; }
 };

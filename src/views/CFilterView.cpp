@@ -1,50 +1,235 @@
 #include "CFilterView.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 
-CFilterView::CFilterView(QWidget* parent) : QTreeWidget(parent) {
-    setObjectName("filterList");
-    setRootIsDecorated(false);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setAllColumnsShowFocus(true);
-    header()->setSectionsMovable(false);
-    ShowFilterList(Kind::Subject);
+#include "CFilterListModel.h"
+#include "app/CCommandIds.h"
+#include "check/CMailWatcher.h"
+#include "dialogs/CFilterSetupDialog.h"
+#include "filter/CFilterEngine.h"
+#include "services/CWatcherHost.h"
+
+namespace {
+
+CRuleList* ListOfKind(CFilterEngine& engine, FilterList kind) {
+    switch (kind) {
+    case FilterList::Subject:
+        return &engine.m_arrSubject;
+    case FilterList::Sender:
+        return &engine.m_arrSender;
+    case FilterList::Header:
+        return &engine.m_arrHeader;
+    case FilterList::Friends:
+        return &engine.m_arrFriend;
+    }
+    return nullptr;
 }
 
-void CFilterView::ShowFilterList(Kind kind) {
-    struct Column {
-        const char* title;
-        int width;
-    };
-    QList<Column> columns;
-    switch (kind) {
-    case Kind::Subject:
-        columns = {{"Icon", 150}, {"Condition", 150}, {"Matches", 150},
-                   {"Case", 60},  {"Action", 80},     {"Hits", 60}};
-        break;
-    case Kind::Sender:
-        columns = {{"Icon", 150}, {"Address/Domain", 100}, {"Condition", 150}, {"Matches", 150},
-                   {"Case", 60},  {"Action", 80},          {"Hits", 60}};
-        break;
-    case Kind::Header:
-        columns = {{"Icon", 150}, {"Header", 100}, {"Condition", 150}, {"Matches", 150},
-                   {"Case", 60},  {"Action", 80},  {"Hits", 60}};
-        break;
-    case Kind::Friends:
-        columns = {{"Icon", 150},    {"What", 100}, {"Condition", 150},
-                   {"Matches", 150}, {"Case", 60},  {"Hits", 60}};
-        break;
+} // namespace
+
+CFilterView::CFilterView(CMailWatcher& watcher, QWidget* parent)
+    : QTreeView(parent), m_watcher(watcher) {
+    setObjectName("filterList");
+    m_pModel = new CFilterListModel(watcher.Engine(), this);
+    setModel(m_pModel);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAllColumnsShowFocus(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideRight);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+    connect(m_pModel, &QAbstractItemModel::modelReset, this, &CFilterView::ApplyColumnLayout);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CFilterView::SelectionChanged);
+    connect(m_pModel, &QAbstractItemModel::modelReset, this, &CFilterView::SelectionChanged);
+    connect(m_pModel, &QAbstractItemModel::rowsRemoved, this, &CFilterView::SelectionChanged);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            ModifyRule();
+    });
+}
+
+CFilterView::~CFilterView() = default;
+
+void CFilterView::ShowFilterList(const QString& name) {
+    FilterList kind = FilterList::Subject;
+    if (name == "Sender")
+        kind = FilterList::Sender;
+    else if (name == "Header")
+        kind = FilterList::Header;
+    else if (name == "Friends")
+        kind = FilterList::Friends;
+    m_strListName = name;
+    const bool changed = m_nKind != int(kind);
+    m_nKind = int(kind);
+    m_pModel->SetList(kind, ListOfKind(m_watcher.Engine(), kind));
+    if (changed) {
+        FillFilterColumns();
+    } else {
+        clearSelection();
+        FillFilterRows();
     }
-    m_kind = kind;
-    clear();
-    setColumnCount(columns.size());
-    QStringList titles;
-    for (const Column& column : columns)
-        titles << column.title;
-    setHeaderLabels(titles);
-    for (int i = 0; i < columns.size(); ++i) {
-        setColumnWidth(i, columns[i].width);
+}
+
+void CFilterView::FillFilterColumns() {
+    m_pModel->FillColumns();
+}
+
+void CFilterView::FillFilterRows() {
+    m_pModel->FillRows();
+}
+
+void CFilterView::FillFilterRow(int row) {
+    m_pModel->FillRow(row);
+}
+
+void CFilterView::ApplyColumnLayout() {
+    const auto& columns = m_pModel->ColumnList();
+    for (int i = 0; i < int(columns.size()); ++i) {
+        setColumnWidth(i, columns[size_t(i)].nWidth);
         setColumnHidden(i, false);
     }
-    setColumnHidden(0, kind == Kind::Friends);
+    setColumnHidden(0, !CFilterColumns::IconShown(m_pModel->Kind()));
+}
+
+int CFilterView::RunDialog(QDialog& dialog) {
+    return m_fnRunDialog ? m_fnRunDialog(dialog) : dialog.exec();
+}
+
+bool CFilterView::EditRule(CFilterElement& rule) {
+    if (m_nKind < 0)
+        return false;
+    const auto kind = FilterList(m_nKind);
+    CFilterSetupDialog dialog(m_watcher.Engine(), kind, m_strListName, rule, this);
+    if (RunDialog(dialog) != QDialog::Accepted)
+        return false;
+    CRuleValidation::Store(kind, dialog.Entry(), rule);
+    m_watcher.SaveFilters();
+    return true;
+}
+
+int CFilterView::SelectedRow() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void CFilterView::SelectRow(int row) {
+    if (row < 0 || row >= m_pModel->rowCount()) {
+        clearSelection();
+        return;
+    }
+    const QModelIndex index = m_pModel->index(row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+void CFilterView::AddRule() {
+    CRuleList* list = m_pModel->List();
+    if (m_nKind < 0 || !list)
+        return;
+    CFilterEngine& engine = m_watcher.Engine();
+    CFilterElement* rule = engine.NewRule(*list, &m_watcher.Host());
+    if (!rule)
+        return;
+    const auto last = std::ptrdiff_t(list->Count()) - 1;
+    if (!EditRule(*rule)) {
+        engine.RemoveRule(*list, last);
+        return;
+    }
+    FillFilterRows();
+    SelectRow(int(last));
+}
+
+void CFilterView::ModifyRule() {
+    const int row = SelectedRow();
+    CRuleList* list = m_pModel->List();
+    CFilterElement* rule = list ? list->At(row) : nullptr;
+    if (rule && EditRule(*rule))
+        FillFilterRow(row);
+}
+
+void CFilterView::RemoveRule() {
+    const int row = SelectedRow();
+    if (row < 0 || !m_pModel->List())
+        return;
+    m_pModel->RemoveRow(m_watcher.Engine(), row);
+    clearSelection();
+    const int count = m_pModel->rowCount();
+    if (count > 0)
+        SelectRow(row < count ? row : count - 1);
+    m_watcher.SaveFilters();
+    emit SelectionChanged();
+}
+
+void CFilterView::MoveRule(int step) {
+    const int row = SelectedRow();
+    CRuleList* list = m_pModel->List();
+    const int other = row + step;
+    if (row < 0 || !list || other < 0 || other >= int(list->Count()))
+        return;
+    list->Swap(row, other);
+    FillFilterRow(row);
+    FillFilterRow(other);
+    SelectRow(other);
+}
+
+bool CFilterView::HandleCommand(int id) {
+    switch (id) {
+    case Cmd::NewFilter:
+        AddRule();
+        return true;
+    case Cmd::ModifyFilter:
+        ModifyRule();
+        return true;
+    case Cmd::DeleteFilter:
+        RemoveRule();
+        return true;
+    case Cmd::MoveFilterUp:
+        MoveRule(-1);
+        return true;
+    case Cmd::MoveFilterDown:
+        MoveRule(+1);
+        return true;
+    case Cmd::TestMessage:
+        emit TestMessageRequested();
+        return true;
+    case Cmd::Copy:
+    case Cmd::SelectAll:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CFilterView::QueryCommand(int id, CCommandState& state) const {
+    const int row = SelectedRow();
+    const int count = m_pModel->rowCount();
+    switch (id) {
+    case Cmd::NewFilter:
+    case Cmd::TestMessage:
+        state.bEnabled = true;
+        return true;
+    case Cmd::ModifyFilter:
+    case Cmd::DeleteFilter:
+        state.bEnabled = row >= 0;
+        return true;
+    case Cmd::MoveFilterUp:
+        state.bEnabled = row > 0;
+        return true;
+    case Cmd::MoveFilterDown:
+        state.bEnabled = row >= 0 && row < count - 1;
+        return true;
+    case Cmd::Copy:
+    case Cmd::SelectAll:
+        state.bEnabled = false;
+        return true;
+    default:
+        return false;
+    }
 }

@@ -1,20 +1,74 @@
 #pragma once
 
-#include <QTreeWidget>
+#include <QString>
+#include <QTreeView>
 
-// The filter list: one row per rule of the rule list chosen in the
-// workspace tree, with the columns of that list. Rows and the list's
-// commands come with the rule editing.
-class CFilterView : public QTreeWidget {
+#include <functional>
+
+#include "CCommandTarget.h"
+#include "filter/CRuleValidation.h"
+
+class CFilterElement;
+class CFilterListModel;
+class CMailWatcher;
+class QDialog;
+
+// The filter list: one row per rule of the list chosen in the workspace
+// tree's Filters tab, with that list's columns, and the list's commands
+// (Add, Modify, Remove, Move up, Move down, Test a message). Row r always
+// stands for rule r of the shown list. Adding and modifying run the Filter
+// Setup dialog and save the filter files; moving does not save.
+class CFilterView : public QTreeView, public CCommandTarget {
     Q_OBJECT
 public:
-    enum class Kind { Subject, Sender, Header, Friends };
+    // Runs a modal dialog and returns its result; tests answer in advance.
+    using DialogRunner = std::function<int(QDialog&)>;
 
-    explicit CFilterView(QWidget* parent = nullptr);
-    // Sets the columns for a list kind.
-    void ShowFilterList(Kind kind);
-    Kind ShownKind() const { return m_kind; }
+    explicit CFilterView(CMailWatcher& watcher, QWidget* parent = nullptr);
+    ~CFilterView() override;
+
+    // Shows the list the tree node names: "Subject", "Sender", "Header" or
+    // "Friends". The columns are rebuilt only when the kind changes.
+    void ShowFilterList(const QString& name);
+    // -1 before the first list is shown, else the FilterList.
+    int ListKind() const { return m_nKind; }
+    QString ListName() const { return m_strListName; }
+    CFilterListModel* Model() const { return m_pModel; }
+
+    void FillFilterColumns();
+    void FillFilterRows();
+    void FillFilterRow(int row);
+    // Runs the Filter Setup dialog on the rule; on OK stores it and saves
+    // the filter files. True on OK.
+    bool EditRule(CFilterElement& rule);
+
+    // The selected row, or -1.
+    int SelectedRow() const;
+    void SelectRow(int row);
+
+    void AddRule();
+    void ModifyRule();
+    void RemoveRule();
+    void MoveRule(int step); // -1 up, +1 down
+
+    void SetDialogRunner(DialogRunner runner) { m_fnRunDialog = std::move(runner); }
+
+    bool HandleCommand(int id) override;
+    bool QueryCommand(int id, CCommandState& state) const override;
+
+signals:
+    // The selection changed: the frame updates the commands' states.
+    void SelectionChanged();
+    // "Test a message" was chosen; the frame knows the selected message.
+    void TestMessageRequested();
 
 private:
-    Kind m_kind = Kind::Subject;
+    void ApplyColumnLayout();
+    int RunDialog(QDialog& dialog);
+
+    CMailWatcher& m_watcher;
+    CFilterListModel* m_pModel = nullptr;
+    int m_nKind = -1;
+    QString m_strListName;
+    DialogRunner m_fnRunDialog;
 };

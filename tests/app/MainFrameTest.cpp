@@ -308,18 +308,24 @@ private slots:
     }
 
     void nothingIsSavedWhenStartUpDidNotFinish() {
+        // A data folder that cannot be made stops start-up.
+        const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+        QVERIFY(QDir(dataHome).removeRecursively());
+        QFile blocker(dataHome);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
         CMemoryProfileStore profile;
-        CMainFrame::COptions options;
-        options.trayAvailable = [] { return false; };
-        options.trayWait = [](int) {};
-        options.bTimers = false;
-        CMainFrame frame(profile, m_dialer, m_clock, options);
-        QVERIFY(!frame.Create());
-        frame.close();
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        const bool created = frame->Create();
+        frame->close();
+        QFile::remove(dataHome);
+        QDir().mkpath(dataHome);
+        QVERIFY(!created);
+        QCOMPARE(CMessageBox::Recorded()->size(), 1);
         QVERIFY(!profile.Has("Settings", "FirstRun"));
         QVERIFY(!profile.HasSection("Layout"));
-        QVERIFY(frame.Watcher().DataFile().empty() ||
-                !QFile::exists(QString::fromStdString(frame.Watcher().DataFile())));
+        QVERIFY(frame->Watcher().DataFile().empty() ||
+                !QFile::exists(QString::fromStdString(frame->Watcher().DataFile())));
     }
 
     void trayRetry_data() {
@@ -329,20 +335,13 @@ private slots:
         QTest::addColumn<int>("waited");
         QTest::addColumn<int>("stored");
         QTest::addColumn<QString>("message");
-        const QString head =
-            "Tarnwick was unable to create the System Tray Icon and is shutting down.\n";
-        const QString adjusted =
-            "[Stop] " + head +
-            "The startup delay has been adjusted to try and avoid this happening again.";
-        const QString maximum = "[Stop] " + head +
-                                "Maximum startup delay is now in use, please contact your "
-                                "system administrator for more information.";
-        QTest::newRow("15 fails") << 15 << false << 0 << 15 << 20 << adjusted;
-        QTest::newRow("5 waits 10") << 5 << false << 0 << 10 << 15 << adjusted;
-        QTest::newRow("75 waits 10") << 75 << false << 0 << 10 << 15 << adjusted;
-        QTest::newRow("58 stores 63") << 58 << false << 0 << 58 << 63 << adjusted;
-        QTest::newRow("59 is the maximum") << 59 << false << 0 << 59 << 60 << maximum;
-        QTest::newRow("60 stays") << 60 << false << 0 << 60 << 60 << maximum;
+        // Without a tray after the wait the program runs on, trayless, and
+        // keeps the stored delay.
+        QTest::newRow("15 fails") << 15 << false << 0 << 15 << 15 << QString();
+        QTest::newRow("5 waits 10") << 5 << false << 0 << 10 << 5 << QString();
+        QTest::newRow("75 waits 10") << 75 << false << 0 << 10 << 75 << QString();
+        QTest::newRow("58 waits 58") << 58 << false << 0 << 58 << 58 << QString();
+        QTest::newRow("60 waits 60") << 60 << false << 0 << 60 << 60 << QString();
         QTest::newRow("second works, no warning") << 15 << true << 0 << 15 << 15 << QString();
         QTest::newRow("second works, warning")
             << 15 << true << 1 << 15 << 15
@@ -368,7 +367,8 @@ private slots:
         options.trayWait = [&](int seconds) { waits << seconds; };
         options.bTimers = false;
         CMainFrame frame(profile, m_dialer, m_clock, options);
-        QCOMPARE(frame.Create(), secondWorks);
+        QVERIFY(frame.Create());
+        QCOMPARE(frame.HasTray(), secondWorks);
         QCOMPARE(waits, QList<int>{waited});
         QCOMPARE(profile.GetInt("Settings", "IconStartDelay", -1), stored);
         QCOMPARE(profile.GetInt("Settings", "DelayWarn", -1), warn);

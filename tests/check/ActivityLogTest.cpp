@@ -7,20 +7,13 @@
 #include <thread>
 #include <vector>
 
+#include "CFakeClock.h"
 #include "services/CActivityLog.h"
 #include "services/CClock.h"
 
 namespace {
 
-// 27 Nov 2002 14:03:05 UTC.
-constexpr std::time_t kSampleTime = 1038405785;
-
-class CStillClock : public CClock {
-public:
-    std::time_t Now() const override { return m_now; }
-    void SleepMs(int milliseconds) override { m_now += milliseconds / 1000; }
-    std::time_t m_now = kSampleTime;
-};
+constexpr std::time_t kSampleTime = CFakeClock::kSampleTime;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -41,7 +34,7 @@ protected:
     }
     std::string LogText() const { return ReadFile(m_strFolder + "TarnwickLog.txt"); }
 
-    CStillClock m_clock;
+    CFakeClock m_clock;
     CActivityLog m_log{m_clock};
     std::string m_strFolder;
 };
@@ -93,7 +86,7 @@ TEST_F(ActivityLogTest, PrefixesFollowTheirSwitches) {
     m_log.m_bWithTime = false;
     m_log.WriteEntry("two");
     m_log.m_bWithSource = true;
-    m_clock.m_now += 3600 * 24 * 40; // into January 2003
+    m_clock.Advance(3600 * 24 * 40); // into January 2003
     m_log.m_bWithTime = true;
     m_log.WriteEntry("three");
     EXPECT_EQ(LogText(), "11/27/2002 14:03:05 : one\r\ntwo\r\nTarnwick : 01/06/2003 14:03:05 : "

@@ -54,8 +54,7 @@ void CCheckFixture::SetUp() {
     std::string error;
     ASSERT_TRUE(m_server.Start(error)) << error;
     m_pWatcher = std::make_unique<CMailWatcher>(m_host, m_profile, m_dialer, m_clock);
-    ASSERT_TRUE(m_pWatcher->StartUp());
-    m_pWatcher->FinishStartUp();
+    ASSERT_EQ(m_pWatcher->StartUp(), CMailWatcher::StartUpResult::Ready);
 }
 
 CPopAccounts& CCheckFixture::AddMailbox(const std::string& name, const std::string& user,

@@ -8,27 +8,18 @@
 #include <vector>
 
 #include "CDovecotServer.h"
+#include "CFakeClock.h"
 #include "CRecordingHost.h"
 #include "check/CMailWatcher.h"
 #include "services/CClock.h"
 #include "services/CDialer.h"
 #include "services/CMemoryProfileStore.h"
 
-// A clock that stands still unless moved; sleeps only move it.
-class CStillClock : public CClock {
-public:
-    // 27 Nov 2002 14:03:05 UTC.
-    static constexpr std::time_t kStart = 1038405785;
-    std::time_t Now() const override { return m_now; }
-    void SleepMs(int milliseconds) override { m_now += (milliseconds + 999) / 1000; }
-    std::time_t m_now = kStart;
-};
-
 // A network connection list the test controls: dials succeed or fail as told,
 // and every call is recorded.
 class CScriptedDialer : public CDialer {
 public:
-    bool Available() const override { return true; }
+    bool Available() const override { return m_bAvailable; }
     std::vector<std::string> Entries() override { return {"Modem"}; }
     bool Dial(const std::string& entry, std::string& error) override {
         m_arrCalls.push_back("Dial " + entry);
@@ -47,6 +38,7 @@ public:
         return m_bUp ? std::vector<std::string>{"Modem"} : std::vector<std::string>{};
     }
 
+    bool m_bAvailable = true;
     bool m_bDialSucceeds = true;
     bool m_bUp = false;
     std::string m_strDialError = "No carrier";
@@ -93,7 +85,7 @@ protected:
     CRecordingHost m_host;
     CMemoryProfileStore m_profile;
     CScriptedDialer m_dialer;
-    CStillClock m_clock;
+    CFakeClock m_clock;
     std::unique_ptr<CMailWatcher> m_pWatcher;
     std::string m_strPassword = "secret";
 };

@@ -41,7 +41,7 @@ TEST_F(CheckCycleTest, NewMailIsReportedOnceAndKnownMailIsNot) {
     CPopAccounts& home = AddMailbox("Home", "home", {first, second});
     AddMailbox("Work", "work");
 
-    m_pWatcher->CheckAllMailboxes();
+    m_pWatcher->CheckAll();
 
     const CWatcherState& state = m_pWatcher->State();
     const std::string report = "Message Report - November 27, 2002 14:03:05\r\n\r\n"
@@ -78,8 +78,8 @@ TEST_F(CheckCycleTest, NewMailIsReportedOnceAndKnownMailIsNot) {
     // The second check meets only known messages.
     m_pWatcher->Notifier().ReportDismissed();
     m_host.ClearCalls();
-    m_clock.m_now += 61;
-    m_pWatcher->CheckAllMailboxes();
+    m_clock.Advance(61);
+    m_pWatcher->CheckAll();
 
     EXPECT_EQ(state.m_strCheckReport, "Message Report - November 27, 2002 14:04:06\r\n\r\n");
     EXPECT_EQ(state.m_nNewMail, 2);
@@ -107,11 +107,11 @@ TEST_F(CheckCycleTest, MessagesGoneFromTheServerArePrunedAfterACompletePass) {
         const std::string user = "gone" + std::to_string(c);
         const int index = static_cast<int>(c);
         CPopAccounts& account = *m_pWatcher->AccountAt(index);
-        m_pWatcher->CheckAccountCommand(CMailWatcher::kFirstAccountCommand + index);
+        m_pWatcher->CheckAccount(index);
         ASSERT_EQ(account.MessageCount(), 3) << account.GetError();
 
         DeleteOnServer(user, cases[c].deletedByOther);
-        m_pWatcher->CheckAccountCommand(CMailWatcher::kFirstAccountCommand + index);
+        m_pWatcher->CheckAccount(index);
         EXPECT_EQ(Subjects(account), cases[c].remaining) << c;
         EXPECT_EQ(m_pWatcher->State().m_nWaitingTotal, static_cast<int>(cases[c].remaining.size()));
         for (int i = 0; i < account.MessageCount(); ++i)
@@ -122,13 +122,13 @@ TEST_F(CheckCycleTest, MessagesGoneFromTheServerArePrunedAfterACompletePass) {
 TEST_F(CheckCycleTest, MarkedMessageIsDeletedOnTheServerLoggedAndPruned) {
     const std::vector<CMail> mails = {Mail("one"), Mail("two"), Mail("three")};
     CPopAccounts& home = AddMailbox("Home", "home", mails);
-    m_pWatcher->CheckAllMailboxes();
+    m_pWatcher->CheckAll();
     ASSERT_EQ(home.MessageCount(), 3);
 
     // Marked for deletion and asked for: deleted, not downloaded.
     home.MessageAt(1)->m_dwFlags |= MI_DELETE | MI_DISPLAY_REQUESTED;
     m_host.ClearCalls();
-    m_pWatcher->CheckAllMailboxes();
+    m_pWatcher->CheckAll();
 
     EXPECT_EQ(Subjects(home), (std::vector<std::string>{"one", "three"}));
     EXPECT_EQ(ServerCount("home"), 2);
@@ -153,16 +153,16 @@ TEST_F(CheckCycleTest, RequestedTextIsDownloadedAsDisplayTypeSays) {
         AddMailbox("Box" + std::to_string(c), "read" + std::to_string(c), {mail});
     for (std::size_t c = 0; c < cases.size(); ++c) {
         CPopAccounts& account = *m_pWatcher->AccountAt(static_cast<int>(c));
-        const int command = CMailWatcher::kFirstAccountCommand + static_cast<int>(c);
+        const int command = static_cast<int>(c);
         m_pWatcher->Settings().DisplayType = cases[c].displayType;
-        m_pWatcher->CheckAccountCommand(command);
+        m_pWatcher->CheckAccount(command);
         ASSERT_EQ(account.MessageCount(), 1);
         CMessageInfo& record = *account.MessageAt(0);
         EXPECT_EQ(record.m_dwFlags, MI_NO_AUTO_DOWNLOAD);
         EXPECT_EQ(record.GetText(), "");
 
         record.m_dwFlags |= MI_DISPLAY_REQUESTED | MI_SEEN;
-        m_pWatcher->CheckAccountCommand(command);
+        m_pWatcher->CheckAccount(command);
         EXPECT_EQ(record.GetText(), cases[c].text) << c;
         EXPECT_EQ(record.m_dwFlags, MI_SEEN) << c;
         EXPECT_EQ(account.MessageCount(), 1);
@@ -205,7 +205,7 @@ TEST_P(SpamTest, SpamIsDeletedOrQueriedAndLoggedAsTheSwitchesSay) {
     spam.from = "Bad Sender <spam@bad.example>";
     CPopAccounts& home = AddMailbox("Home", "home", {good, queried, spam});
 
-    m_pWatcher->CheckAllMailboxes();
+    m_pWatcher->CheckAll();
 
     const std::string queryReason = "Sender Address 'sales@shop.example' does not equal Reply "
                                     "Address 'other@else.example'  ";
@@ -253,7 +253,7 @@ TEST_F(CheckCycleTest, MailboxWithoutSpamChecksNeverQueriesOrDeletes) {
     spam.from = "spam@bad.example";
     CPopAccounts& home = AddMailbox("Home", "home", {spam});
     home.m_bAlwaysFilter = 0;
-    m_pWatcher->CheckAllMailboxes();
+    m_pWatcher->CheckAll();
     ASSERT_EQ(home.MessageCount(), 1);
     EXPECT_EQ(home.MessageAt(0)->m_dwFlags, 0u);
     EXPECT_EQ(ServerCount("home"), 1);
@@ -288,7 +288,7 @@ TEST_F(CheckCycleTest, AbortLimitIsComparedInBytesFromTheListedSize) {
     for (std::size_t c = 0; c < cases.size(); ++c) {
         m_pWatcher->Settings().AbortOnSize = cases[c].abortOnSize;
         CPopAccounts& account = *m_pWatcher->AccountAt(static_cast<int>(c));
-        m_pWatcher->CheckAccountCommand(CMailWatcher::kFirstAccountCommand + static_cast<int>(c));
+        m_pWatcher->CheckAccount(static_cast<int>(c));
         ASSERT_EQ(account.MessageCount(), 2);
         EXPECT_EQ(account.MessageAt(0)->m_nSize, 25599);
         EXPECT_EQ(account.MessageAt(0)->m_dwFlags, 0u);
@@ -302,12 +302,12 @@ TEST_F(CheckCycleTest, AbortLimitIsComparedInBytesFromTheListedSize) {
 TEST_F(CheckCycleTest, WrongPasswordFailsTheMailboxAndKeepsItsRecords) {
     CPopAccounts& home = AddMailbox("Home", "home", {Mail("one"), Mail("two")});
     AddMailbox("Work", "work", {Mail("three")});
-    m_pWatcher->CheckAllMailboxes();
+    m_pWatcher->CheckAll();
     ASSERT_EQ(home.MessageCount(), 2);
 
     ASSERT_TRUE(home.SetPassword("wrong"));
     m_host.ClearCalls();
-    m_pWatcher->CheckAllMailboxes();
+    m_pWatcher->CheckAll();
 
     EXPECT_EQ(StatusTexts(),
               (std::vector<std::string>{"Connecting to 127.0.0.1", "Connecting to 127.0.0.1",
@@ -324,7 +324,7 @@ TEST_F(CheckCycleTest, WrongPasswordFailsTheMailboxAndKeepsItsRecords) {
 
     // The next good check clears the flag; the text stays until replaced.
     ASSERT_TRUE(home.SetPassword(m_strPassword));
-    m_pWatcher->CheckAllMailboxes();
+    m_pWatcher->CheckAll();
     EXPECT_EQ(home.m_bError, 0);
     EXPECT_EQ(home.GetError(), "User name or Password not recognized by the POP3 server");
     EXPECT_EQ(m_pWatcher->State().m_nErrorTotal, 0);
@@ -333,7 +333,7 @@ TEST_F(CheckCycleTest, WrongPasswordFailsTheMailboxAndKeepsItsRecords) {
 TEST_F(CheckCycleTest, CancelStopsFurtherMailboxesAndSkipsPruning) {
     CPopAccounts& first = AddMailbox("First", "first", {Mail("one"), Mail("two"), Mail("gone")});
     CPopAccounts& second = AddMailbox("Second", "second", {Mail("b1")});
-    m_pWatcher->CheckAllMailboxes();
+    m_pWatcher->CheckAll();
     ASSERT_EQ(first.MessageCount(), 3);
 
     DeleteOnServer("first", {3});
@@ -345,7 +345,7 @@ TEST_F(CheckCycleTest, CancelStopsFurtherMailboxesAndSkipsPruning) {
             m_host.m_bCancelled = true;
     };
     m_host.ClearCalls();
-    m_pWatcher->CheckAllMailboxes();
+    m_pWatcher->CheckAll();
 
     EXPECT_EQ(Subjects(first), (std::vector<std::string>{"one", "two", "gone", "new1"}));
     EXPECT_EQ(Subjects(second), (std::vector<std::string>{"b1"}));
@@ -363,7 +363,7 @@ TEST_F(CheckCycleTest, CancelStopsFurtherMailboxesAndSkipsPruning) {
 
     // Cancel does not stick: the next check completes and prunes.
     m_host.m_onPump = nullptr;
-    m_pWatcher->CheckAllMailboxes();
+    m_pWatcher->CheckAll();
     EXPECT_EQ(Subjects(first), (std::vector<std::string>{"one", "two", "new1", "new2"}));
     EXPECT_EQ(Subjects(second), (std::vector<std::string>{"b1", "b2"}));
 }
@@ -380,7 +380,7 @@ TEST_F(CheckCycleTest, SecondCheckWhileTheFirstPumpsOnlySaves) {
         const std::string user = c.oneMailbox ? "single" : "all";
         const int index = c.oneMailbox ? 1 : 0;
         CPopAccounts& account = *m_pWatcher->AccountAt(index);
-        const int command = CMailWatcher::kFirstAccountCommand + index;
+        const int command = index;
         m_pWatcher->Settings().Message = 1;
         m_pWatcher->Notifier().AppendReport("earlier report\r\n");
 
@@ -394,18 +394,18 @@ TEST_F(CheckCycleTest, SecondCheckWhileTheFirstPumpsOnlySaves) {
             std::remove(filterFile.c_str());
             m_host.m_bReportVisible = false;
             if (c.oneMailbox)
-                m_pWatcher->CheckAccountCommand(command);
+                m_pWatcher->CheckAccount(command);
             else
-                m_pWatcher->CheckAllMailboxes();
+                m_pWatcher->CheckAll();
             refusedSaved = FileExists(m_pWatcher->DataFile()) && FileExists(filterFile);
             reportShownAgain = m_host.m_bReportVisible;
             stillChecking = m_pWatcher->State().m_bChecking;
         };
         m_host.ClearCalls();
         if (c.oneMailbox)
-            m_pWatcher->CheckAccountCommand(command);
+            m_pWatcher->CheckAccount(command);
         else
-            m_pWatcher->CheckAllMailboxes();
+            m_pWatcher->CheckAll();
         m_host.m_onPump = nullptr;
 
         EXPECT_GE(pumps, 2);
@@ -420,34 +420,35 @@ TEST_F(CheckCycleTest, SecondCheckWhileTheFirstPumpsOnlySaves) {
     }
 }
 
-TEST_F(CheckCycleTest, AccountCommandChecksOnlyItsMailbox) {
+TEST_F(CheckCycleTest, AccountCheckChecksOnlyItsMailbox) {
     CPopAccounts& first = AddMailbox("First", "first", {Mail("a")});
     CPopAccounts& second = AddMailbox("Second", "second", {Mail("b")});
     struct Case {
-        int command;
+        int index;
         int progress;
         int firstRecords, secondRecords;
     };
-    const int base = CMailWatcher::kFirstAccountCommand;
     const std::vector<Case> cases = {
-        {base, 1, 1, 0},     {base + 1, 1, 0, 1},
-        {base + 1, 0, 0, 1}, {base + 2, 1, 0, 0},
-        {base - 1, 1, 0, 0}, {CMailWatcher::kCheckAllCommand, 1, 0, 0},
-        {-5, 1, 0, 0},       {CMailWatcher::kLastAccountCommand + 1, 1, 0, 0},
+        {.index = 0, .progress = 1, .firstRecords = 1, .secondRecords = 0},
+        {.index = 1, .progress = 1, .firstRecords = 0, .secondRecords = 1},
+        {.index = 1, .progress = 0, .firstRecords = 0, .secondRecords = 1},
+        {.index = 2, .progress = 1, .firstRecords = 0, .secondRecords = 0},
+        {.index = -1, .progress = 1, .firstRecords = 0, .secondRecords = 0},
+        {.index = 32776, .progress = 1, .firstRecords = 0, .secondRecords = 0},
     };
     for (const Case& c : cases) {
         first.RemoveAllMessages();
         second.RemoveAllMessages();
         m_pWatcher->Settings().Progress = c.progress;
         m_host.ClearCalls();
-        m_pWatcher->CheckAccountCommand(c.command);
-        EXPECT_EQ(first.MessageCount(), c.firstRecords) << c.command;
-        EXPECT_EQ(second.MessageCount(), c.secondRecords) << c.command;
+        m_pWatcher->CheckAccount(c.index);
+        EXPECT_EQ(first.MessageCount(), c.firstRecords) << c.index;
+        EXPECT_EQ(second.MessageCount(), c.secondRecords) << c.index;
         const bool checked = c.firstRecords + c.secondRecords > 0;
         if (!checked) {
-            EXPECT_TRUE(m_host.Calls().empty()) << c.command;
+            EXPECT_TRUE(m_host.Calls().empty()) << c.index;
         }
-        EXPECT_EQ(m_host.CountOf("ProgressShow"), checked && c.progress ? 1 : 0) << c.command;
+        EXPECT_EQ(m_host.CountOf("ProgressShow"), checked && c.progress ? 1 : 0) << c.index;
         if (checked && c.progress) {
             EXPECT_EQ(m_host.CountOf("ProgressSetRange 0 2"), 1);
         }
@@ -480,7 +481,7 @@ TEST_F(CheckCycleTest, DialRulesAtTheStartOfACheck) {
         m_dialer.m_bUp = false;
         m_host.ClearCalls();
 
-        m_pWatcher->CheckAllMailboxes();
+        m_pWatcher->CheckAll();
 
         EXPECT_EQ(home.MessageCount(), c.checked ? 1 : 0) << c.name;
         EXPECT_EQ(FileExists(m_pWatcher->DataFile()), c.checked) << c.name;
@@ -491,7 +492,7 @@ TEST_F(CheckCycleTest, DialRulesAtTheStartOfACheck) {
     settings.NoDial = 0;
     m_dialer.m_bDialSucceeds = false;
     m_host.ClearCalls();
-    m_pWatcher->CheckAllMailboxes();
+    m_pWatcher->CheckAll();
     const std::vector<std::string> texts = StatusTexts();
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back(), "Connection Error");
@@ -506,13 +507,13 @@ TEST_F(CheckCycleTest, TwinMessagesShareOneRecordAndItsDeletionMark) {
     const CMail twin = Mail("Lunch");
     const CMail otherCase = Mail("LUNCH");
     CPopAccounts& home = AddMailbox("Home", "home", {twin, twin, otherCase});
-    m_pWatcher->CheckAllMailboxes();
+    m_pWatcher->CheckAll();
     EXPECT_EQ(Subjects(home), (std::vector<std::string>{"Lunch", "LUNCH"}));
     EXPECT_EQ(m_pWatcher->State().m_nNewMail, 2);
     EXPECT_EQ(m_pWatcher->State().m_nWaitingTotal, 3);
 
     home.MessageAt(0)->m_dwFlags |= MI_DELETE;
-    m_pWatcher->CheckAllMailboxes();
+    m_pWatcher->CheckAll();
     EXPECT_EQ(Subjects(home), (std::vector<std::string>{"LUNCH"}));
     EXPECT_EQ(ServerCount("home"), 1);
     EXPECT_EQ(m_pWatcher->State().m_nWaitingTotal, 1);
@@ -529,7 +530,7 @@ TEST_F(CheckCycleTest, AccountsCannotBeRemovedWhileACheckHoldsThem) {
         if (removed.empty())
             removed.push_back(m_pWatcher->RemoveAccount(1));
     };
-    m_pWatcher->CheckAllMailboxes();
+    m_pWatcher->CheckAll();
     EXPECT_EQ(removed, std::vector<bool>{false});
     EXPECT_EQ(m_pWatcher->AccountCount(), 2);
     EXPECT_EQ(m_pWatcher->AccountAt(1)->MessageCount(), 1);

@@ -49,7 +49,7 @@ struct CWireWorld {
     CRecordingHost host;
     CMemoryProfileStore profile;
     CScriptedDialer dialer;
-    CStillClock clock;
+    CFakeClock clock;
     CMailWatcher watcher{host, profile, dialer, clock};
     CPopAccounts& account = *watcher.NewAccount();
 };
@@ -92,7 +92,7 @@ TEST(CheckWireTest, RefusedCommandsLeaveRequestsAndRecordsForTheNextCheck) {
     Record(account, host, marked, MI_DELETE);
     Record(account, host, stale, MI_SEEN);
 
-    watcher.CheckAllMailboxes();
+    watcher.CheckAll();
 
     EXPECT_TRUE(server.Finish()) << server.Failure();
     EXPECT_EQ(server.Written(),
@@ -161,7 +161,7 @@ TEST(CheckWireTest, FailedLoginOrStatEndsTheMailboxAndKeepsItsRecords) {
         CPopAccounts& account = world.account;
         Record(account, host, CMail(), MI_SEEN);
 
-        watcher.CheckAllMailboxes();
+        watcher.CheckAll();
 
         EXPECT_TRUE(server.Finish()) << c.name << ": " << server.Failure();
         EXPECT_EQ(server.Written(), c.written) << c.name;

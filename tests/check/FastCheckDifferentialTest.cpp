@@ -93,7 +93,7 @@ struct CWorld {
     CRecordingHost host;
     CMemoryProfileStore profile;
     CScriptedDialer dialer;
-    CStillClock clock;
+    CFakeClock clock;
     CMailWatcher watcher{host, profile, dialer, clock};
     CPopAccounts& account = *watcher.NewAccount();
 };
@@ -175,7 +175,7 @@ TEST(FastCheckDifferentialTest, PlainAndFastChecksLeaveTheSameRecordsLogReportAn
         w->Record(marked, MI_DELETE | MI_SEEN);
         w->Record(wanted, MI_DISPLAY_REQUESTED | MI_NO_AUTO_DOWNLOAD);
         w->Record(stale, MI_SEEN);
-        w->watcher.CheckAllMailboxes();
+        w->watcher.CheckAll();
     }
     ExpectSame(plain, fast, "round 1: older records");
     // known, wanted, then the new ones: twin (two messages), gone, tiny, big, fresh.
@@ -189,7 +189,7 @@ TEST(FastCheckDifferentialTest, PlainAndFastChecksLeaveTheSameRecordsLogReportAn
         w->account.MessageAt(5)->m_dwFlags |= MI_DISPLAY_REQUESTED;
         w->DeleteOnServer({3});
         w->Deliver({Mail("Second"), spam, known});
-        w->watcher.CheckAllMailboxes();
+        w->watcher.CheckAll();
     }
     ExpectSame(plain, fast, "round 2: marks on known messages");
     // known (two messages now), wanted, gone is pruned, tiny, big, fresh, Second.
@@ -197,7 +197,7 @@ TEST(FastCheckDifferentialTest, PlainAndFastChecksLeaveTheSameRecordsLogReportAn
 
     // Round 3: nothing changed; the fast check reads no header at all.
     for (CWorld* w : worlds)
-        w->watcher.CheckAllMailboxes();
+        w->watcher.CheckAll();
     ExpectSame(plain, fast, "round 3: all known");
 
     // Round 4: Esc right after the first new message was recorded, with a
@@ -212,7 +212,7 @@ TEST(FastCheckDifferentialTest, PlainAndFastChecksLeaveTheSameRecordsLogReportAn
             if (w->account.MessageCount() == before + 1)
                 w->host.m_bCancelled = true;
         };
-        w->watcher.CheckAllMailboxes();
+        w->watcher.CheckAll();
         EXPECT_EQ(w->account.MessageCount(), before + 1);
         w->host.m_onPump = nullptr;
     }
@@ -220,7 +220,7 @@ TEST(FastCheckDifferentialTest, PlainAndFastChecksLeaveTheSameRecordsLogReportAn
 
     // Round 5: the next check completes.
     for (CWorld* w : worlds)
-        w->watcher.CheckAllMailboxes();
+        w->watcher.CheckAll();
     ExpectSame(plain, fast, "round 5: after the cancel");
     EXPECT_NE(ReadFile(fast.watcher.LogFilePath()).find("User deleted message"), std::string::npos);
     EXPECT_NE(ReadFile(fast.watcher.LogFilePath()).find("Tarnwick deleted Spam Mail  Reason:"),

@@ -84,7 +84,7 @@ struct CWorld {
     CRecordingHost host;
     CMemoryProfileStore profile;
     CScriptedDialer dialer;
-    CStillClock clock;
+    CFakeClock clock;
     CMailWatcher watcher{host, profile, dialer, clock};
     CPopAccounts& account = *watcher.NewAccount();
 };
@@ -154,7 +154,7 @@ std::string CheckOnScript(bool fast, Fault fault, std::string& written) {
     EXPECT_TRUE(server.Start(error)) << error;
     CWorld world(server.Port(), fast);
     world.Record(kMarked, MI_DELETE | MI_SEEN);
-    world.watcher.CheckAllMailboxes();
+    world.watcher.CheckAll();
     const bool scripted = server.Finish();
     if (fault != Fault::CloseAfterFirstTop) {
         EXPECT_TRUE(scripted) << server.Failure();
@@ -205,7 +205,7 @@ TEST(FastCheckWireTest, RefusedCapaLeavesTheOneAtATimeExchange) {
         std::string error;
         ASSERT_TRUE(server.Start(error)) << error;
         CWorld world(server.Port(), true);
-        world.watcher.CheckAllMailboxes();
+        world.watcher.CheckAll();
         EXPECT_TRUE(server.Finish()) << capa << server.Failure();
         ASSERT_EQ(world.account.MessageCount(), 1) << capa;
         EXPECT_EQ(world.account.MessageAt(0)->GetText(), kFirst.Text()) << capa;
@@ -258,7 +258,7 @@ TEST(FastCheckWireTest, UniqueIdsSpareHeadersUnlessTheListingIsUnsound) {
         // listing that cannot be trusted must not give the record to the
         // new message, whatever id it lists for it.
         world.Record(known, MI_SEEN, "id-known");
-        world.watcher.CheckAllMailboxes();
+        world.watcher.CheckAll();
         EXPECT_TRUE(server.Finish()) << c.name << ": " << server.Failure();
         ASSERT_EQ(world.account.MessageCount(), 2) << c.name;
         EXPECT_EQ(world.account.MessageAt(0)->GetSubject(), "Known") << c.name;

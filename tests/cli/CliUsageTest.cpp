@@ -225,10 +225,14 @@ TEST_F(CliUsageTest, SettingsAreReadAndWrittenByTheirValueNames) {
     EXPECT_EQ(Ok({"settings", "get", "Settings", "EmailClient"}), "mutt -f '/var/mail/x y'\n");
     EXPECT_EQ(Ok({"settings", "get", "Filters", "MinSizeHI"}), "1\n");
     EXPECT_EQ(Ok({"settings", "get", "Filters", "MinSizeLO"}), "5\n");
+    // Desktop notifications are on until switched off.
+    EXPECT_EQ(Ok({"settings", "get", "Settings", "DesktopNotify"}), "1\n");
+    Ok({"settings", "set", "Settings", "DesktopNotify", "0"});
+    EXPECT_EQ(Ok({"settings", "get", "Settings", "DesktopNotify"}), "0\n");
 
     // Every value appears in the list, the changed ones with their new values.
     const auto lines = CCliRunner::Lines(Ok({"settings", "list", "--tsv"}));
-    EXPECT_EQ(lines.size(), 60u);
+    EXPECT_EQ(lines.size(), 61u);
     std::map<std::string, std::string> values;
     for (const std::string& line : lines) {
         const auto fields = CCliRunner::Fields(line);
@@ -239,6 +243,7 @@ TEST_F(CliUsageTest, SettingsAreReadAndWrittenByTheirValueNames) {
     EXPECT_EQ(values["Schedule/CheckInterval"], "20");
     EXPECT_EQ(values["Settings/MainPath"], "");
     EXPECT_EQ(values["Filters/MaxSizeLO"], "25000");
+    EXPECT_EQ(values["Settings/DesktopNotify"], "0");
 }
 
 TEST_F(CliUsageTest, FileErrorsEndWithStatusTwo) {

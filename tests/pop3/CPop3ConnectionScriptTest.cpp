@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -513,3 +514,113 @@ TEST(Pop3ScriptTest, MessageSplitAnywhereGivesTheSameAnswers) {
 }
 
 } // namespace
+
+// A reply past its bound ends the session with one text; a reply just within
+// it is read. Each server sends one reply and then closes its side.
+struct SBoundCase {
+    const char* name;
+    std::string command; // the client call that reads the reply
+    std::string reply;
+    bool tooLong;
+};
+
+std::string Repeated(const std::string& piece, std::size_t bytes) {
+    std::string text;
+    text.reserve(bytes + piece.size());
+    while (text.size() < bytes)
+        text += piece;
+    return text;
+}
+
+const char* const kTooLongText =
+    "The POP3 server sent a reply longer than Tarnwick accepts; the session was ended";
+
+TEST(Pop3ScriptTest, RepliesPastTheirBoundEndTheSession) {
+    const std::string line = "X-Filler: " + std::string(60, 'x') + "\r\n";
+    const SBoundCase cases[] = {
+        {"endless greeting", "greeting", "+OK " + std::string(9 * 1024, 'g'), true},
+        {"long greeting within bound", "greeting", "+OK " + std::string(4000, 'g') + "\r\n", false},
+        {"endless STAT line", "STAT", "+OK 1 10" + std::string(9 * 1024, ' '), true},
+        {"TOP without its terminator", "TOP", "+OK\r\n" + Repeated(line, 5 * 1024 * 1024), true},
+        {"TOP of three megabytes", "TOP", "+OK\r\n" + Repeated(line, 3 * 1024 * 1024) + ".\r\n",
+         false},
+        {"RETR far beyond its listed size", "RETR",
+         "+OK\r\n" + Repeated(line, 3 * 1024 * 1024) + ".\r\n", true},
+        {"endless LIST", "LIST", "+OK\r\n" + Repeated("1 10\r\n", 65 * 1024 * 1024), true},
+    };
+    for (const SBoundCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFakePop3Server server;
+        if (c.command == "greeting") {
+            server.Send(c.reply);
+            if (!c.tooLong)
+                server.Reply("USER u\r\n", "+OK\r\n").Reply("PASS p\r\n", "+OK\r\n");
+        } else {
+            LoggedIn(server);
+            if (c.command == "STAT") {
+                server.Reply("STAT\r\n", c.reply);
+            } else if (c.command == "LIST") {
+                server.Reply("STAT\r\n", "+OK 1 10\r\n").Reply("LIST\r\n", c.reply);
+            } else {
+                server.Reply("STAT\r\n", "+OK 1 10\r\n")
+                    .Reply("LIST\r\n", "+OK\r\n1 10\r\n.\r\n")
+                    .Reply(c.command == "TOP" ? "TOP 1 0\r\n" : "RETR 1\r\n", c.reply);
+            }
+        }
+        server.Stall(1000).Close();
+        Start(server);
+        CClient client;
+        client.m_pop3.SetReplyTimeout(400);
+        bool ok = LogIn(client, server);
+        if (c.command == "STAT") {
+            std::int32_t count = 0, size = 0;
+            ok = client.m_pop3.QueryStat(count, size);
+        } else if (c.command == "LIST") {
+            ok = client.m_pop3.FetchSizes();
+        } else if (c.command != "greeting") {
+            CRawMessage message;
+            ok = c.command == "TOP" ? client.m_pop3.FetchHeader(1, message)
+                                    : client.m_pop3.FetchMessage(1, message);
+        }
+        EXPECT_EQ(ok, !c.tooLong);
+        EXPECT_EQ(client.m_pop3.ReplyWasTooLong(), c.tooLong);
+        const bool reported = std::find(client.m_arrErrors.begin(), client.m_arrErrors.end(),
+                                        kTooLongText) != client.m_arrErrors.end();
+        EXPECT_EQ(reported, c.tooLong);
+        if (c.tooLong) {
+            EXPECT_FALSE(client.m_pop3.IsSessionOpen());
+            // Nothing of the cut-off reply is kept.
+            EXPECT_TRUE(client.m_pop3.LastReply().empty());
+        }
+    }
+}
+
+TEST(Pop3ScriptTest, MessageTextLimitCapsARetrListedSmall) {
+    const std::string text =
+        "Subject: big\r\n\r\n" + Repeated(std::string(78, 'b') + "\r\n", 1500000);
+    for (const std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{1000}}) {
+        CFakePop3Server server;
+        LoggedIn(server)
+            .Reply("STAT\r\n", "+OK 1 10\r\n")
+            .Reply("LIST\r\n", "+OK\r\n1 1500000\r\n.\r\n")
+            .Reply("RETR 1\r\n", "+OK\r\n" + text + ".\r\n")
+            .Stall(500)
+            .Close();
+        Start(server);
+        CClient client;
+        client.m_pop3.SetReplyTimeout(2000);
+        ASSERT_TRUE(LogIn(client, server));
+        client.m_pop3.SetMessageTextLimit(limit);
+        CRawMessage message;
+        // 1.5 MB in a message listed at 1.5 MB: fine without a limit; with a
+        // limit of 1000 bytes the reply may not pass 1 MB and 1000 bytes.
+        const bool fetched = client.m_pop3.FetchMessage(1, message);
+        if (limit == 0) {
+            EXPECT_TRUE(fetched);
+            EXPECT_EQ(message.Text(), text);
+        } else {
+            EXPECT_FALSE(fetched);
+            EXPECT_TRUE(client.m_pop3.ReplyWasTooLong());
+        }
+    }
+}

@@ -160,7 +160,7 @@ TEST(AccountList, LargeListsRoundTripThroughTheFile) {
         account->m_bError = a % 2;
         account->SetError(a % 2 ? "Connection refused" : "");
         account->m_bAlwaysFilter = a % 3 == 0;
-        account->m_nReserved = -a;
+        account->m_nSecurity = -a;
         for (int i = 0; i < (a % 4 == 1 ? 0 : 40 + a); ++i, ++total) {
             CMessageInfo* m = account->AddMessage(host);
             m->SetTo("to" + std::to_string(i));

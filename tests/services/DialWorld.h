@@ -1,8 +1,8 @@
 #pragma once
 
+#include "CFakeClock.h"
 #include "CRecordingHost.h"
 #include "DialFakeNmcli.h"
-#include "SchedulerFakeClock.h"
 #include "services/CConnectionMonitor.h"
 #include "services/CDialRules.h"
 #include "services/CNmcliDialer.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "CFakeClock.h"
 #include "CRecordingHost.h"
-#include "SchedulerFakeClock.h"
 #include "services/CNotifier.h"
 #include "services/CScheduler.h"
 #include "services/CSettings.h"

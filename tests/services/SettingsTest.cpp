@@ -37,6 +37,7 @@ const Stored kFirstSave[] = {
     {"Settings", "NoConfirmBlackThis", 0},
     {"Settings", "NoQueryFriendThis", 0},
     {"Settings", "NoConfirmFriendThis", 0},
+    {"Settings", "DesktopNotify", 1},
     {"Dun", "UseDun", 0},
     {"Dun", "DropLine", 1},
     {"Dun", "NoDropIfMail", 0},

@@ -171,11 +171,14 @@ bool CDovecotServer::Start(std::string& error) {
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         bool portTaken = false;
         const int port = FreePort();
-        if (port == 0) {
+        int tlsPort = m_strCertificate.empty() ? 0 : FreePort();
+        while (tlsPort == port && port != 0)
+            tlsPort = FreePort();
+        if (port == 0 || (!m_strCertificate.empty() && tlsPort == 0)) {
             error = "no free port on 127.0.0.1";
             return false;
         }
-        if (StartOnce(port, portTaken, error))
+        if (StartOnce(port, tlsPort, portTaken, error))
             return true;
         if (!portTaken)
             return false;
@@ -184,9 +187,14 @@ bool CDovecotServer::Start(std::string& error) {
     return false;
 }
 
-bool CDovecotServer::StartOnce(int port, bool& portTaken, std::string& error) {
+void CDovecotServer::EnableTls(const std::string& certificateFile, const std::string& keyFile) {
+    m_strCertificate = certificateFile;
+    m_strKey = keyFile;
+}
+
+bool CDovecotServer::StartOnce(int port, int tlsPort, bool& portTaken, std::string& error) {
     CTestHome::RemoveTree(BaseDir());
-    if (!WriteConfig(port, error))
+    if (!WriteConfig(port, tlsPort, error))
         return false;
     if (!WritePasswd()) {
         error = "cannot write " + PasswdPath();
@@ -222,6 +230,7 @@ bool CDovecotServer::StartOnce(int port, bool& portTaken, std::string& error) {
     ::setpgid(child, child);
     m_nMasterPid = child;
     m_nPort = port;
+    m_nTlsPort = tlsPort;
     if (WaitForGreeting(port))
         return true;
     const bool exited = HasExited(child);
@@ -234,14 +243,16 @@ bool CDovecotServer::StartOnce(int port, bool& portTaken, std::string& error) {
     return false;
 }
 
-bool CDovecotServer::WriteConfig(int port, std::string& error) const {
+bool CDovecotServer::WriteConfig(int port, int tlsPort, std::string& error) const {
     std::ostringstream c;
     c << "base_dir = " << BaseDir() << "\n"
       << "state_dir = " << m_strRoot << "/state\n"
       << "log_path = " << LogPath() << "\n"
       << "protocols = pop3\n"
       << "listen = " << m_strHost << "\n"
-      << "ssl = no\n"
+      << (m_strCertificate.empty() ? std::string("ssl = no\n")
+                                   : "ssl = required\nssl_cert = <" + m_strCertificate +
+                                         "\nssl_key = <" + m_strKey + "\n")
       << "disable_plaintext_auth = no\n"
       << "auth_mechanisms = plain\n"
       << "login_greeting = " << m_strToken << "\n"
@@ -261,6 +272,9 @@ bool CDovecotServer::WriteConfig(int port, std::string& error) const {
       << "userdb {\n  driver = passwd-file\n  args = " << PasswdPath() << "\n}\n"
       << "service pop3-login {\n  inet_listener pop3 {\n    address = " << m_strHost
       << "\n    port = " << port << "\n  }\n";
+    if (tlsPort != 0)
+        c << "  inet_listener pop3s {\n    address = " << m_strHost << "\n    port = " << tlsPort
+          << "\n    ssl = yes\n  }\n";
     // Only root may chroot; as another user every process stays as it is.
     if (!m_bRoot)
         c << "  chroot =\n";

@@ -20,7 +20,8 @@
 // It runs as root (CI) and as a normal user. As root, the login processes run
 // as nobody and mail is accessed as nobody and its group, who own the mail
 // tree. Failed logins are not delayed, and wrong passwords are still refused
-// with "-ERR [AUTH] Authentication failed.". Plain-text login without TLS.
+// with "-ERR [AUTH] Authentication failed.". Plain-text login without TLS,
+// unless EnableTls asks for TLS.
 //
 // Users and messages may be added while the server runs: Dovecot re-reads the
 // passwd-file when it changes and scans the maildir at every login. Adding or
@@ -50,6 +51,13 @@ public:
     // 3 s for the master to exit (then SIGKILL). Users and mail stay for a later Start.
     void Stop();
     bool IsRunning() const { return m_nMasterPid > 0; }
+
+    // Before Start: TLS with this certificate and key (ssl = required):
+    // STLS on Port(), TLS from the first byte on TlsPort(). Dovecot still
+    // takes plain-text logins from 127.0.0.1, which it counts as secure.
+    void EnableTls(const std::string& certificateFile, const std::string& keyFile);
+    // The POP3S port; 0 without TLS.
+    int TlsPort() const { return m_nTlsPort; }
 
     const std::string& Host() const { return m_strHost; }
     // The listening port; 0 before the first successful Start.
@@ -84,8 +92,8 @@ private:
     std::string PasswdPath() const { return m_strRoot + "/passwd"; }
     std::string MailDir(const std::string& user) const;
 
-    bool StartOnce(int port, bool& portTaken, std::string& error);
-    bool WriteConfig(int port, std::string& error) const;
+    bool StartOnce(int port, int tlsPort, bool& portTaken, std::string& error);
+    bool WriteConfig(int port, int tlsPort, std::string& error) const;
     bool WritePasswd();
     bool WaitForGreeting(int port);
     // Whether the master (our child) has exited; reaps it when it has.
@@ -98,6 +106,9 @@ private:
     std::string m_strHost = "127.0.0.1";
     std::string m_strToken;
     int m_nPort = 0;
+    int m_nTlsPort = 0;
+    std::string m_strCertificate;
+    std::string m_strKey;
     int m_nMasterPid = 0;
     bool m_bExited = false;
     int m_nDelivered = 0;

@@ -1,5 +1,6 @@
 #include "CFakePop3Server.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -66,6 +67,11 @@ CFakePop3Server& CFakePop3Server::Reply(std::string line, std::string bytes) {
 
 CFakePop3Server& CFakePop3Server::Trickle(std::string bytes, int intervalMs) {
     m_arrSteps.push_back({Kind::Trickle, std::move(bytes), intervalMs});
+    return *this;
+}
+
+CFakePop3Server& CFakePop3Server::Flood(std::string piece, std::size_t totalBytes) {
+    m_arrSteps.push_back({Kind::Flood, std::move(piece), 0, totalBytes});
     return *this;
 }
 
@@ -175,6 +181,8 @@ bool CFakePop3Server::RunStep(const SStep& step) {
         return true;
     case Kind::Stall:
         return Pause(step.ms);
+    case Kind::Flood:
+        return FloodBytes(step.text, step.bytes);
     case Kind::Close:
         ::close(m_nClient);
         m_nClient = -1;
@@ -194,6 +202,38 @@ bool CFakePop3Server::SendBytes(const char* data, std::size_t length) {
         }
         data += sent;
         length -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+bool CFakePop3Server::FloodBytes(const std::string& piece, std::size_t totalBytes) {
+    std::size_t sent = 0;
+    std::size_t offset = 0;
+    while (!piece.empty() && (totalBytes == 0 || sent < totalBytes)) {
+        pollfd waiters[2] = {{m_nClient, POLLOUT, 0}, {m_arrStopPipe[0], POLLIN, 0}};
+        if (::poll(waiters, 2, kPatienceMs) <= 0 || (waiters[1].revents & POLLIN))
+            return false;
+        // What the client says meanwhile is recorded, and its close seen.
+        while (ReadSome(0) && !m_bClientClosed) {
+            pollfd readable{m_nClient, POLLIN, 0};
+            if (::poll(&readable, 1, 0) <= 0)
+                break;
+        }
+        if (m_bClientClosed)
+            return false;
+        std::size_t length = piece.size() - offset;
+        if (totalBytes != 0)
+            length = std::min(length, totalBytes - sent);
+        const ssize_t n = ::send(m_nClient, piece.data() + offset, length, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // The client hung up on the flood: that is its answer, not a fault.
+            m_bClientClosed = true;
+            return false;
+        }
+        sent += static_cast<std::size_t>(n);
+        offset = (offset + static_cast<std::size_t>(n)) % piece.size();
     }
     return true;
 }

@@ -41,6 +41,11 @@ public:
     CFakePop3Server& Reply(std::string line, std::string bytes);
     // Sends the bytes one at a time, pausing `intervalMs` after each.
     CFakePop3Server& Trickle(std::string bytes, int intervalMs);
+    // Sends `piece` over and over, `totalBytes` in all (the last piece cut
+    // short), without holding them all; 0 sends until the client closes or
+    // the server stops. A client that closes first ends the script without
+    // failing it.
+    CFakePop3Server& Flood(std::string piece, std::size_t totalBytes);
     // Sends nothing for `milliseconds`.
     CFakePop3Server& Stall(int milliseconds);
     // Closes the connection; later steps do not run.
@@ -57,17 +62,19 @@ public:
     std::string Written() const;
 
 private:
-    enum class Kind { Expect, Send, Trickle, Stall, Close };
+    enum class Kind { Expect, Send, Trickle, Stall, Close, Flood };
     struct SStep {
         Kind kind;
         std::string text;
         int ms;
+        std::size_t bytes = 0;
     };
 
     void Run();
     bool RunStep(const SStep& step);
     bool AcceptClient();
     bool SendBytes(const char* data, std::size_t length);
+    bool FloodBytes(const std::string& piece, std::size_t totalBytes);
     bool ExpectLine(const std::string& line);
     // Records what the client writes for `ms`; false when the client closed
     // or the server is stopping.

@@ -110,6 +110,11 @@ void CRecordingHost::HideReportWindow() {
     m_bReportVisible = false;
     Record("HideReportWindow");
 }
+void CRecordingHost::ShowDesktopNotice(const CDesktopNotice& notice) {
+    m_arrNotices.push_back(notice);
+    Record("ShowDesktopNotice " + std::to_string(notice.TotalNew()) + " new " +
+           std::to_string(notice.m_arrFailures.size()) + " failed");
+}
 
 std::vector<std::string> CRecordingHost::CallsStartingWith(const std::string& prefix) const {
     std::vector<std::string> found;

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "services/CWatcherHost.h"
+#include "services/CNoOpHost.h"
 
 // A host for core tests: records every call as one line of text in Calls(),
 // in order, and keeps the last state of each thing the UI would show.
 //
 // Lines look like "SetTrayTip Tarnwick: Connecting to host", "ProgressStepIt",
 // "ShowMessage [Warning] Cannot retrieve message", "ApplyTrayState 159".
-class CRecordingHost : public CWatcherHost {
+class CRecordingHost : public CNoOpHost {
 public:
     void ShowMessage(const std::string& text, Icon icon) override;
     void ShowFileError(const std::string& path, const std::string& reason) override;
@@ -37,6 +37,7 @@ public:
     void ShowReportWindow(const std::string& text, bool topmost) override;
     void HideReportWindow() override;
     bool IsReportWindowVisible() const override { return m_bReportVisible; }
+    void ShowDesktopNotice(const CDesktopNotice& notice) override;
 
     const std::vector<std::string>& Calls() const { return m_arrCalls; }
     void ClearCalls() { m_arrCalls.clear(); }
@@ -57,6 +58,7 @@ public:
     std::string m_strReportText;
     bool m_bReportTopmost = false;
     CTrayState m_trayState;
+    std::vector<CDesktopNotice> m_arrNotices;
     int m_nProgressPos = 0, m_nProgressLower = 0, m_nProgressUpper = 0, m_nProgressStep = 1;
 
 private:

@@ -2,7 +2,9 @@
 // The PNGs are committed; this program only needs to run again when a picture
 // changes:
 //   g++ -std=c++20 -fPIC DrawIcons.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/drawicons
-//   QT_QPA_PLATFORM=offscreen /tmp/drawicons src/resources/icons
+//   QT_QPA_PLATFORM=offscreen /tmp/drawicons src/resources/icons data/icons
+// The second folder receives the application icon in the sizes a desktop's
+// icon theme asks for; data/icons/tarnwick.svg is the same picture, drawn by hand.
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -404,5 +406,10 @@ int main(int argc, char* argv[]) {
         folder, "filter-up", [](QPainter& p) { Arrow(p, true); }, tool);
     Save(
         folder, "filter-down", [](QPainter& p) { Arrow(p, false); }, tool);
+    if (argc > 2) {
+        const QString appFolder = QString::fromLocal8Bit(argv[2]);
+        QDir().mkpath(appFolder);
+        Save(appFolder, "tarnwick", Idle, {16, 22, 24, 32, 48, 64, 128, 256});
+    }
     return 0;
 }

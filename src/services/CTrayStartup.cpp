@@ -1,12 +1,7 @@
 #include "CTrayStartup.h"
 
-#include "services/CProfileStore.h"
-#include "services/CProfileValues.h"
-
-namespace {
-const QString kShuttingDown =
-    "Tarnwick was unable to create the System Tray Icon and is shutting down.\n";
-} // namespace
+#include "CProfileStore.h"
+#include "CProfileValues.h"
 
 bool CTrayStartup::Run(CProfileStore& profile, const Create& create, const Wait& wait,
                        const Show& show) {
@@ -30,19 +25,7 @@ bool CTrayStartup::Run(CProfileStore& profile, const Create& create, const Wait&
                  CMessageSink::Icon::Information);
         return true;
     }
-
-    QString text;
-    if (delay + 2 > kMaxDelay) {
-        delay = kMaxDelay;
-        text = kShuttingDown + "Maximum startup delay is now in use, please contact "
-                               "your system administrator for more information.";
-    } else {
-        delay += 5;
-        text = kShuttingDown +
-               "The startup delay has been adjusted to try and avoid this happening again.";
-    }
-    profile.WriteInt(section, CProfileValues::kIconStartDelay, delay);
-    profile.Flush();
-    show(text, CMessageSink::Icon::Stop);
+    // No tray after the wait: the program runs on with its window on the
+    // task bar; raising the delay would only make every start slower.
     return false;
 }

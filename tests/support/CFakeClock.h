@@ -5,11 +5,15 @@
 
 #include "services/CClock.h"
 
-// A clock that only moves when told to: sleeping moves it on at once and is
-// added up, so tests can check the waits without taking them.
+// The one clock of the tests: it only moves when told to. Sleeping moves it
+// on at once, to the millisecond (whole seconds show once 1000 ms have added
+// up), and is added up, so tests can check the waits without taking them.
 class CFakeClock : public CClock {
 public:
-    explicit CFakeClock(std::time_t start) : m_now(start) {}
+    // 27 Nov 2002 14:03:05 UTC, the start the check tests use.
+    static constexpr std::time_t kSampleTime = 1038405785;
+
+    explicit CFakeClock(std::time_t start = kSampleTime) : m_now(start) {}
 
     std::time_t Now() const override { return m_now; }
     void SleepMs(int milliseconds) override {

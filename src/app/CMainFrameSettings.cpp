@@ -1,0 +1,126 @@
+// The main window's settings commands: the Options sheet, the New Mailbox
+// Wizard, Setup Mailbox, and the user manual.
+#include <QApplication>
+
+#include "CCommandIds.h"
+#include "CHelpManual.h"
+#include "CMainFrame.h"
+#include "CSoundPlayer.h"
+#include "check/CMailWatcher.h"
+#include "check/CNewAccountPlan.h"
+#include "dialogs/CNewAccountWiz.h"
+#include "dialogs/CSetupMailboxDlg.h"
+#include "dialogs/CVemmickOptions.h"
+#include "services/CConnectionMonitor.h"
+#include "services/CDialer.h"
+#include "services/COptionsPages.h"
+#include "views/CFilterView.h"
+#include "views/CFilteringFormView.h"
+#include "views/CVemmickView.h"
+
+void CMainFrame::RestartMonitor() {
+    if (!m_pMonitor)
+        return;
+    m_pMonitor->StopMonitor();
+    m_monitorTimer.stop();
+    if (m_pWatcher->Settings().UseDun == 1) {
+        m_pMonitor->StartMonitor();
+        if (m_options.bTimers)
+            m_monitorTimer.start();
+    }
+}
+
+void CMainFrame::BeginSettingsDialog() {
+    m_bSettingsDialogOpen = true;
+    m_pWatcher->Scheduler().BeginModalSettings();
+    UpdatePanes();
+    UpdateCommandUI();
+}
+
+void CMainFrame::EndSettingsDialog() {
+    m_pWatcher->Scheduler().EndModalSettings();
+    m_bSettingsDialogOpen = false;
+    UpdatePanes();
+    UpdateCommandUI();
+}
+
+std::vector<std::string> CMainFrame::ConnectionEntries() {
+    if (m_pWatcher->DialRules().m_bRasMissing || !m_dialer.Available())
+        return {};
+    return m_dialer.Entries();
+}
+
+bool CMainFrame::RunOptions() {
+    CMailWatcher& watcher = *m_pWatcher;
+    CSettings& settings = watcher.Settings();
+    BeginSettingsDialog();
+    COptionsPages pages;
+    pages.FromSettings(settings);
+    pages.m_bDialerMissing = watcher.DialRules().m_bRasMissing;
+    pages.SetConnections(ConnectionEntries());
+
+    CVemmickOptions sheet(pages, watcher.ActivityLog(), m_pSound, this);
+    const bool accepted = sheet.exec() == QDialog::Accepted;
+    m_pSound->Stop();
+    if (accepted) {
+        pages.ToSettings(settings);
+        if (settings.LoadOnStartup)
+            SetRunEntry();
+        else
+            RemoveRunEntry();
+        if (pages.m_bScheduleChanged)
+            watcher.Scheduler().ScheduleNextCheck();
+        RestartMonitor();
+        watcher.SaveSettings();
+    }
+    EndSettingsDialog();
+    return accepted;
+}
+
+bool CMainFrame::RunNewMailboxWizard() {
+    CMailWatcher& watcher = *m_pWatcher;
+    CNewAccountPlan plan;
+    plan.Fill(watcher.Settings());
+    plan.SetConnections(ConnectionEntries());
+    BeginSettingsDialog();
+    CNewAccountWiz wizard(plan, watcher.Accounts(), this);
+    const bool finished = wizard.exec() == QDialog::Accepted;
+    int index = -1;
+    if (finished) {
+        index = plan.Finish(watcher);
+        // A change between the local network and a connection takes effect now.
+        RestartMonitor();
+    }
+    CNewAccountPlan::End(watcher);
+    if (finished) {
+        RebuildMailboxTree();
+    }
+    EndSettingsDialog();
+    return index >= 0;
+}
+
+void CMainFrame::RunSetupMailbox() {
+    m_bSettingsDialogOpen = true;
+    UpdateCommandUI();
+    {
+        CSetupMailboxDlg dialog(*m_pWatcher, this);
+        dialog.exec();
+    }
+    m_bSettingsDialogOpen = false;
+    m_pWatcher->SaveMailData();
+    RebuildMailboxTree();
+    UpdateCommandUI();
+}
+
+QString CMainFrame::HelpSection() const {
+    if (m_pActiveView && m_pActiveView == m_pFilterView)
+        return "filters";
+    if (m_pActiveView && m_pActiveView == m_pSpamForm)
+        return "spam-settings";
+    return "email-list";
+}
+
+void CMainFrame::OpenHelp(int id) {
+    CHelpManual::Open(id == Cmd::HelpTopics ? QString(CHelpManual::kContents) : HelpSection(),
+                      this);
+}

@@ -1,0 +1,76 @@
+#include "CMailboxSetup.h"
+
+#include "records/CSecureWipe.h"
+
+#include "CMailWatcher.h"
+#include "records/CAccountList.h"
+
+std::vector<std::string> CMailboxSetup::Names() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < m_watcher.AccountCount(); ++i)
+        names.push_back(m_watcher.AccountAt(i)->GetAccountName());
+    return names;
+}
+
+int CMailboxSetup::Count() const {
+    return m_watcher.AccountCount();
+}
+
+CMailboxSetup::CButtons CMailboxSetup::Buttons(int selected) const {
+    CButtons buttons;
+    const int count = Count();
+    buttons.bModify = buttons.bCopy = buttons.bDelete = count > 0;
+    buttons.bUp = count > 0 && selected > 0;
+    buttons.bDown = count > 0 && selected >= 0 && selected < count - 1;
+    return buttons;
+}
+
+int CMailboxSetup::New() {
+    return m_watcher.NewAccount() ? m_watcher.AccountCount() - 1 : -1;
+}
+
+int CMailboxSetup::Copy(int index) {
+    const CPopAccounts* source = m_watcher.AccountAt(index);
+    if (!source)
+        return -1;
+    const std::string name = source->GetAccountName() + "1";
+    const std::string server = source->GetServer();
+    const std::string user = source->GetUserName();
+    const std::int32_t port = source->m_nPort;
+    const std::uint32_t timeout = source->m_dwTimeout;
+    std::string password = source->GetPassword();
+    CPopAccounts* copy = m_watcher.NewAccount();
+    if (!copy) {
+        CSecureWipe::Wipe(password);
+        return -1;
+    }
+    copy->SetAccountName(name);
+    copy->SetServer(server);
+    copy->SetUserName(user);
+    copy->m_nPort = port;
+    copy->m_dwTimeout = timeout;
+    copy->SetPassword(password);
+    CSecureWipe::Wipe(password);
+    return m_watcher.AccountCount() - 1;
+}
+
+std::string CMailboxSetup::Delete(int index) {
+    if (m_watcher.State().m_bChecking)
+        return kDeleteWhileChecking;
+    m_watcher.RemoveAccount(index);
+    return "";
+}
+
+int CMailboxSetup::MoveUp(int index) {
+    if (index <= 0 || index >= Count())
+        return index;
+    m_watcher.Accounts().MoveAccount(index, index - 1);
+    return index - 1;
+}
+
+int CMailboxSetup::MoveDown(int index) {
+    if (index < 0 || index >= Count() - 1)
+        return index;
+    m_watcher.Accounts().MoveAccount(index, index + 1);
+    return index + 1;
+}

@@ -1,0 +1,148 @@
+#include "CNewAccountPlan.h"
+
+#include "records/CSecureWipe.h"
+
+#include "CMailWatcher.h"
+#include "records/CAccountList.h"
+#include "records/CAccountValidation.h"
+#include "services/COptionsPages.h"
+#include "services/CSettings.h"
+#include "services/CWatcherHost.h"
+
+namespace {
+using V = CAccountValidation;
+} // namespace
+
+CNewAccountPlan::~CNewAccountPlan() {
+    CSecureWipe::Wipe(m_strPassword);
+}
+
+void CNewAccountPlan::Fill(const CSettings& settings) {
+    m_nFirstRun = settings.FirstRun;
+    m_nConnection = settings.UseDun == 1 ? kDialUp : kDirect;
+    m_strConnection = settings.DialUpService;
+    m_bCheckAuto = settings.CheckAuto;
+    m_strInterval = std::to_string(settings.CheckInterval);
+    m_bScheduleChanged = false;
+}
+
+void CNewAccountPlan::SetConnections(std::vector<std::string> entries) {
+    // The same choice as the Options sheet's Connection page.
+    COptionsPages pages;
+    pages.DialUpService = m_strConnection;
+    pages.SetConnections(std::move(entries));
+    m_arrConnections = pages.Connections();
+    m_strConnection = pages.DialUpService;
+}
+
+int CNewAccountPlan::ChosenConnection() const {
+    for (std::size_t i = 0; i < m_arrConnections.size(); ++i)
+        if (m_arrConnections[i] == m_strConnection)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void CNewAccountPlan::ChooseConnection(int index) {
+    if (index >= 0 && index < static_cast<int>(m_arrConnections.size()))
+        m_strConnection = m_arrConnections[static_cast<std::size_t>(index)];
+}
+
+std::string CNewAccountPlan::ValidatePage(int page, const CAccountList& accounts) const {
+    switch (page) {
+    case 1: {
+        const std::string name = V::Trim(m_strAccountName);
+        if (name.empty())
+            return "Please enter an account name.";
+        if (V::HasControl(name))
+            return "The account name must not contain line breaks or tabs.";
+        if (V::NameInUse(accounts, name, -1))
+            return "The account name " + name + " is already in use.\nPlease choose another.";
+        return "";
+    }
+    case 2:
+        // A blank counts as text here.
+        if (m_strServer.empty())
+            return "Please enter the name of the accounts Pop3 Server";
+        if (V::ServerHasBlank(V::Trim(m_strServer)))
+            return "The POP3 server name must not contain blanks, line breaks or tabs.";
+        return "";
+    case 3:
+        if (m_strUserName.empty())
+            return "Please enter your Username";
+        if (V::HasControl(V::Trim(m_strUserName)))
+            return "The user name must not contain line breaks or tabs.";
+        if (m_strPassword.empty())
+            return "Please enter your Password";
+        if (!V::PasswordSendable(m_strPassword))
+            return "The password must not contain a line break: the POP3 server could not be "
+                   "sent it.";
+        return "";
+    case 5: {
+        std::int64_t value = 0;
+        if (!V::ParseNumber(m_strInterval, COptionsPages::kMinInterval, COptionsPages::kMaxInterval,
+                            value))
+            return V::RangeMessage(COptionsPages::kMinInterval, COptionsPages::kMaxInterval);
+        return "";
+    }
+    default:
+        return "";
+    }
+}
+
+CNewAccountPlan::CButtons CNewAccountPlan::AtOpening(int pageCount) {
+    CButtons buttons;
+    buttons.bNext = pageCount >= 2;
+    buttons.bFinish = pageCount < 2;
+    return buttons;
+}
+
+CNewAccountPlan::CButtons CNewAccountPlan::AfterNext(int left) {
+    CButtons buttons;
+    buttons.bBack = true;
+    buttons.bNext = left < kPageCount - 1;
+    buttons.bFinish = !buttons.bNext;
+    return buttons;
+}
+
+CNewAccountPlan::CButtons CNewAccountPlan::AfterBack(int left) {
+    CButtons buttons;
+    buttons.bBack = left >= 3;
+    buttons.bNext = true;
+    return buttons;
+}
+
+int CNewAccountPlan::Finish(CMailWatcher& watcher) const {
+    CPopAccounts* account = watcher.NewAccount();
+    if (!account)
+        return -1;
+    const int index = watcher.AccountCount() - 1;
+    std::string error;
+    if (!account->SetPassword(m_strPassword, &error)) {
+        watcher.RemoveAccount(index);
+        watcher.Host().ShowMessage("The password cannot be stored: " + error,
+                                   CMessageSink::Icon::Stop);
+        return -1;
+    }
+    account->SetAccountName(V::Trim(m_strAccountName));
+    account->SetServer(V::Trim(m_strServer));
+    account->SetUserName(V::Trim(m_strUserName));
+    account->m_bAlwaysFilter = m_bAlwaysFilter != 0 ? 1 : 0;
+
+    CSettings& settings = watcher.Settings();
+    settings.UseDun = m_nConnection == kDialUp ? 1 : 0;
+    settings.DialUpService = m_strConnection;
+    settings.CheckAuto = m_bCheckAuto;
+    std::int64_t interval = settings.CheckInterval;
+    V::ParseNumber(m_strInterval, COptionsPages::kMinInterval, COptionsPages::kMaxInterval,
+                   interval);
+    settings.CheckInterval = static_cast<std::int32_t>(interval);
+    if (m_bScheduleChanged)
+        watcher.Scheduler().ScheduleNextCheck();
+    return index;
+}
+
+void CNewAccountPlan::End(CMailWatcher& watcher) {
+    watcher.Settings().FirstRun = 0;
+    watcher.SaveSettings();
+    watcher.SaveMailData();
+}

@@ -1,0 +1,263 @@
+#include "CNewAccountWiz.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "CDialogArt.h"
+#include "CHelpManual.h"
+#include "CMessageBox.h"
+#include "CNumberSpin.h"
+#include "CText.h"
+#include "CWizPage.h"
+#include "check/CNewAccountPlan.h"
+#include "services/COptionsPages.h"
+
+CNewAccountWiz::CNewAccountWiz(CNewAccountPlan& plan, const CAccountList& accounts, QWidget* parent)
+    : QWizard(parent), m_plan(plan), m_accounts(accounts) {
+    setObjectName("newAccountWizard");
+    setWindowTitle("New Account Wizard");
+    setWizardStyle(QWizard::ClassicStyle);
+    setOption(QWizard::NoBackButtonOnStartPage, true);
+    setOption(QWizard::HaveHelpButton, false);
+    setOption(QWizard::NoCancelButtonOnLastPage, false);
+    setPixmap(QWizard::WatermarkPixmap, CDialogArt::WizardBanner());
+    BuildHello();
+    BuildServer();
+    BuildUser();
+    BuildConnection();
+    BuildSchedule();
+    BuildCompleted();
+    connect(this, &QWizard::currentIdChanged, this, &CNewAccountWiz::OnPageChanged);
+    CHelpManual::BindF1(
+        this, [this] { return QString("%1-%2").arg(CHelpManual::kWizard).arg(currentId() + 1); });
+    setMinimumSize(620, 420);
+}
+
+void CNewAccountWiz::AddPage(CWizPage* page) {
+    m_arrPages << page;
+    addPage(page);
+}
+
+CWizPage* CNewAccountWiz::Page(int number) const {
+    return number >= 1 && number <= m_arrPages.size() ? m_arrPages[number - 1] : nullptr;
+}
+
+namespace {
+QString Caption(int number) {
+    return QString("New Mailbox Wizard - %1 of %2").arg(number).arg(CNewAccountPlan::kPageCount);
+}
+} // namespace
+
+void CNewAccountWiz::BuildHello() {
+    auto* page = new CWizPage(Caption(1), this);
+    m_pWelcome = page->AddText("Welcome to Tarnwick.", true);
+    QFont font = m_pWelcome->font();
+    font.setPointSize(11);
+    m_pWelcome->setFont(font);
+    m_pWelcome->setVisible(m_plan.m_nFirstRun == 1);
+    page->AddText("This is the New Mailbox Wizard. It will ask questions about your Pop3 Email "
+                  "Account so that Tarnwick will be able to access it.",
+                  true);
+    QLabel* text = page->AddText("Please enter your account name, this is for display only and "
+                                 "can be anything you like. Please note, you can't use the same "
+                                 "name twice.",
+                                 false);
+    m_pName = new QLineEdit(Text::FromBytes(m_plan.m_strAccountName), page);
+    text->setBuddy(m_pName);
+    page->AddWidget(m_pName);
+    page->AddStretch();
+    page->SetCheck([this] { return CheckPage(1); });
+    AddPage(page);
+}
+
+void CNewAccountWiz::BuildServer() {
+    auto* page = new CWizPage(Caption(2), this);
+    page->AddText("Tarnwick needs to know the name of the Pop3 Server that receives mail for this "
+                  "account. If you are not sure what it is, check the setting in your Email "
+                  "Program  or contact your Internet Service Provider (ISP).",
+                  true);
+    QLabel* label = page->AddText("Pop3 Server: (for example pop.example.com)", false);
+    m_pServer = new QLineEdit(Text::FromBytes(m_plan.m_strServer), page);
+    label->setBuddy(m_pServer);
+    page->AddWidget(m_pServer);
+    page->AddStretch();
+    page->SetCheck([this] { return CheckPage(2); });
+    AddPage(page);
+}
+
+void CNewAccountWiz::BuildUser() {
+    auto* page = new CWizPage(Caption(3), this);
+    page->AddText("A user name and password is needed to log onto your email account. This will "
+                  "have been provided by your Internet Service Provider.",
+                  true);
+    auto* form = new QFormLayout;
+    m_pUser = new QLineEdit(Text::FromBytes(m_plan.m_strUserName), page);
+    m_pPassword = new QLineEdit(Text::FromBytes(m_plan.m_strPassword), page);
+    m_pPassword->setEchoMode(QLineEdit::Password);
+    form->addRow("Enter User Name:", m_pUser);
+    form->addRow("Enter Password:", m_pPassword);
+    page->AddLayout(form);
+    page->AddText("Mail arriving at this Mailbox will always be checked for Spam or unwanted "
+                  "items. To disable this feature, clear the  checkbox below.",
+                  true);
+    m_pFilter = new QCheckBox("Always check this account for Spam mail", page);
+    m_pFilter->setChecked(m_plan.m_bAlwaysFilter != 0);
+    page->AddWidget(m_pFilter);
+    page->AddStretch();
+    page->SetCheck([this] { return CheckPage(3); });
+    AddPage(page);
+}
+
+void CNewAccountWiz::BuildConnection() {
+    auto* page = new CWizPage(Caption(4), this);
+    page->AddText("The settings on this page will apply to all Email Accounts, if you don't want "
+                  "to change them, then click Next.",
+                  true);
+    page->AddText("Tarnwick can connect to the Internet in two ways:", true);
+    page->AddText("Dial-up Connection. Select this option if you connect to the Internet using a "
+                  "modem over the phone line.",
+                  false);
+    page->AddText("Direct Connection. Select this option if you are connected to a Local Area "
+                  "Network (LAN).",
+                  false);
+    m_pDialUp = new QRadioButton("Dial-up Connection", page);
+    m_pDirect = new QRadioButton("Direct Connection", page);
+    auto* radios = new QHBoxLayout;
+    radios->addWidget(m_pDialUp);
+    radios->addWidget(m_pDirect);
+    radios->addStretch(1);
+    page->AddLayout(radios);
+    m_pConnectionLabel =
+        page->AddText("Please select the Dial-up connection you want to use:", false);
+    m_pConnections = new QComboBox(page);
+    m_pConnections->setEditable(true);
+    m_pConnections->setInsertPolicy(QComboBox::NoInsert);
+    for (const std::string& name : m_plan.Connections())
+        m_pConnections->addItem(Text::FromBytes(name));
+    m_pConnections->setCurrentIndex(m_plan.ChosenConnection());
+    m_pConnectionLabel->setBuddy(m_pConnections);
+    page->AddWidget(m_pConnections);
+    page->AddStretch();
+
+    (m_plan.m_nConnection == CNewAccountPlan::kDialUp ? m_pDialUp : m_pDirect)->setChecked(true);
+    connect(m_pDialUp, &QRadioButton::toggled, this, &CNewAccountWiz::ShowConnectionChoice);
+    // Text typed into the edit part is not a choice; only a listed entry is.
+    connect(m_pConnections, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { m_plan.ChooseConnection(index); });
+    ShowConnectionChoice();
+    page->SetCheck([this] { return CheckPage(4); });
+    AddPage(page);
+}
+
+void CNewAccountWiz::BuildSchedule() {
+    auto* page = new CWizPage(Caption(5), this);
+    page->AddText("The settings on this page will apply to all Email Accounts, if you don't want "
+                  "to change them then click Next.",
+                  true);
+    page->AddText("Tarnwick can check your Mailboxes automatically. Select the option below if "
+                  "you wish to use this feature.",
+                  true);
+    m_pCheckAuto = new QCheckBox("Check Email Automatically", page);
+    m_pCheckAuto->setChecked(m_plan.m_bCheckAuto != 0);
+    page->AddWidget(m_pCheckAuto);
+    QLabel* delay =
+        page->AddText("Please enter the delay period between mailchecks in minutes", true);
+    auto* row = new QHBoxLayout;
+    auto* every = new QLabel("Check mailboxes every", page);
+    m_pInterval =
+        new CNumberSpin(COptionsPages::kMinInterval, COptionsPages::kMaxIntervalSpin, page);
+    m_pInterval->SetText(QString::fromStdString(m_plan.m_strInterval));
+    every->setBuddy(m_pInterval);
+    auto* minutes = new QLabel("minutes", page);
+    row->addWidget(every);
+    row->addWidget(m_pInterval);
+    row->addWidget(minutes);
+    row->addStretch(1);
+    page->AddLayout(row);
+    page->AddStretch();
+    m_arrIntervalWidgets = {delay, every, m_pInterval, minutes};
+    connect(m_pCheckAuto, &QCheckBox::toggled, this, [this](bool on) {
+        m_plan.m_bCheckAuto = on ? 1 : 0;
+        ShowInterval();
+    });
+    connect(m_pInterval, &CNumberSpin::Edited, this, [this] { m_plan.m_bScheduleChanged = true; });
+    ShowInterval();
+    page->SetCheck([this] { return CheckPage(5); });
+    AddPage(page);
+}
+
+void CNewAccountWiz::BuildCompleted() {
+    auto* page = new CWizPage(Caption(6), this);
+    page->AddText("New Mailbox Wizard now has enough information for Tarnwick to be able to "
+                  "access your mail via the Internet. To complete the set-up process please "
+                  "click Finish, to make any changes click Back, to abort click Cancel.",
+                  true);
+    page->AddText("Thank you for using the New Mailbox Wizard.", true);
+    page->AddStretch();
+    AddPage(page);
+}
+
+void CNewAccountWiz::ShowConnectionChoice() {
+    m_plan.m_nConnection =
+        m_pDialUp->isChecked() ? CNewAccountPlan::kDialUp : CNewAccountPlan::kDirect;
+    const bool shown = m_plan.ConnectionListShown();
+    m_pConnectionLabel->setVisible(shown);
+    m_pConnections->setVisible(shown);
+}
+
+void CNewAccountWiz::ShowInterval() {
+    for (QWidget* widget : m_arrIntervalWidgets)
+        widget->setVisible(m_plan.IntervalShown());
+}
+
+bool CNewAccountWiz::CheckPage(int number) {
+    switch (number) {
+    case 1:
+        m_plan.m_strAccountName = Text::ToBytes(m_pName->text());
+        break;
+    case 2:
+        m_plan.m_strServer = Text::ToBytes(m_pServer->text());
+        break;
+    case 3:
+        m_plan.m_strUserName = Text::ToBytes(m_pUser->text());
+        m_plan.m_strPassword = Text::ToBytes(m_pPassword->text());
+        m_plan.m_bAlwaysFilter = m_pFilter->isChecked() ? 1 : 0;
+        break;
+    case 5:
+        m_plan.m_strInterval = Text::ToBytes(m_pInterval->Text());
+        break;
+    default:
+        break;
+    }
+    const std::string message = m_plan.ValidatePage(number, m_accounts);
+    if (message.empty())
+        return true;
+    CMessageBox::Show(this, Text::FromBytes(message), CMessageSink::Icon::None);
+    return false;
+}
+
+void CNewAccountWiz::OnPageChanged(int id) {
+    const int number = id + 1;
+    if (CWizPage* page = Page(number))
+        setWindowTitle(page->Caption());
+    // Back is offered from the second page on, Finish on the last page only.
+    const CNewAccountPlan::CButtons buttons =
+        number > m_nLastPage ? (m_nLastPage == 0 ? CNewAccountPlan::AtOpening()
+                                                 : CNewAccountPlan::AfterNext(m_nLastPage))
+                             : CNewAccountPlan::AfterBack(m_nLastPage);
+    m_nLastPage = number;
+    button(QWizard::BackButton)->setEnabled(buttons.bBack);
+    button(QWizard::NextButton)->setVisible(buttons.bNext);
+    button(QWizard::FinishButton)->setVisible(buttons.bFinish);
+}
+
+void CNewAccountWiz::reject() {
+    if (CMessageBox::Ask(this, kCancelQuestion, CMessageBox::Buttons::YesNo))
+        QWizard::reject();
+}

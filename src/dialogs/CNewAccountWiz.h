@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QWizard>
+
+class CAccountList;
+class CNewAccountPlan;
+class CNumberSpin;
+class CWizPage;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+// The New Mailbox Wizard: six pages that ask a novice for one POP3 mailbox
+// and the program-wide connection and schedule settings. The pages edit the
+// plan they are given; nothing is created here (the caller finishes the
+// plan when exec() returns Accepted). Cancel and closing ask first.
+class CNewAccountWiz : public QWizard {
+    Q_OBJECT
+public:
+    // `plan` is filled and its connections listed by the caller; with the
+    // dial-up library missing, nothing is listed.
+    CNewAccountWiz(CNewAccountPlan& plan, const CAccountList& accounts, QWidget* parent = nullptr);
+
+    static constexpr const char* kCancelQuestion =
+        "Are you sure you want to cancel the New Mailbox Wizard?\n"
+        "(You can always run it again from the main toolbar)";
+
+    CWizPage* Page(int number) const; // 1 to 6
+    QLabel* WelcomeHeading() const { return m_pWelcome; }
+    QLineEdit* NameEdit() const { return m_pName; }
+    QLineEdit* ServerEdit() const { return m_pServer; }
+    QLineEdit* UserEdit() const { return m_pUser; }
+    QLineEdit* PasswordEdit() const { return m_pPassword; }
+    QCheckBox* FilterBox() const { return m_pFilter; }
+    QRadioButton* DialUpRadio() const { return m_pDialUp; }
+    QRadioButton* DirectRadio() const { return m_pDirect; }
+    QLabel* ConnectionLabel() const { return m_pConnectionLabel; }
+    QComboBox* ConnectionList() const { return m_pConnections; }
+    QCheckBox* AutoCheckBox() const { return m_pCheckAuto; }
+    CNumberSpin* IntervalSpin() const { return m_pInterval; }
+
+    void reject() override;
+
+private:
+    void BuildHello();
+    void BuildServer();
+    void BuildUser();
+    void BuildConnection();
+    void BuildSchedule();
+    void BuildCompleted();
+    void AddPage(CWizPage* page);
+    // Reads the page's widgets into the plan and checks them.
+    bool CheckPage(int number);
+    void ShowConnectionChoice();
+    void ShowInterval();
+    void OnPageChanged(int id);
+
+    CNewAccountPlan& m_plan;
+    const CAccountList& m_accounts;
+    QList<CWizPage*> m_arrPages;
+    int m_nLastPage = 0;
+    QLabel* m_pWelcome = nullptr;
+    QLineEdit* m_pName = nullptr;
+    QLineEdit* m_pServer = nullptr;
+    QLineEdit* m_pUser = nullptr;
+    QLineEdit* m_pPassword = nullptr;
+    QCheckBox* m_pFilter = nullptr;
+    QRadioButton* m_pDialUp = nullptr;
+    QRadioButton* m_pDirect = nullptr;
+    QLabel* m_pConnectionLabel = nullptr;
+    QComboBox* m_pConnections = nullptr;
+    QCheckBox* m_pCheckAuto = nullptr;
+    QList<QWidget*> m_arrIntervalWidgets;
+    CNumberSpin* m_pInterval = nullptr;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class CFilterEngine;
+class CMessageInfo;
+class CRawMessage;
+
+// What the spam check would decide about a message with the rules and
+// settings as they are, without changing anything: the check runs on a copy
+// of the engine, so hit counts, the last-test record, the last reason and
+// the files stay as they were.
+class CSpamDryRun {
+public:
+    struct CResult {
+        std::int32_t nVerdict = 0; // FA_ACCEPT, FA_QUERY or FA_DELETE
+        std::string strVerdict;    // "Accept", "Query" or "Delete"
+        std::string strReason;     // the check's reason; "" for Accept
+        // Which rule or built-in test decided, in words ("Sender rule 2:
+        // Email Address Contains \"spam\"", "Blacklist", ...), or "No rule or
+        // test matched".
+        std::string strDecidedBy;
+        // The deciding rule: list ("Subject", "Sender", "Header", "Friend")
+        // and index from 0; "" and -1 when a built-in test or nothing decided.
+        std::string strList;
+        std::ptrdiff_t nRule = -1;
+    };
+
+    static CResult Run(const CFilterEngine& engine, const CRawMessage& message, std::uint32_t size);
+    // A header as a file or the clipboard holds it, in the form a POP3
+    // server sends it: bare LF line ends become CR LF; CR LF stays.
+    static std::string ServerText(std::string_view bytes);
+    // A header for a message record: its From, To, Subject, Date and
+    // Reply-To lines as the check stored them, and a multipart Content-Type
+    // line when it has attachments. Other header lines are not kept in a
+    // record, so header rules on them cannot match.
+    static std::string RecordHeader(const CMessageInfo& record);
+    // The built-in test that a reason names, or "" for a reason of a rule.
+    static std::string TestOfReason(std::string_view reason);
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class CSettings;
+
+// The rules of the spam filter settings form, which works on a copy of the
+// spam settings: the copy taken from the settings and given back, which
+// controls are enabled or shown for the values, and what a size box accepts.
+//
+// The size tests and the attachment test offer "Delete the item" (choice 0)
+// and "Query the item" (choice 1), the opposite order of the action numbers.
+class CSpamSettingsForm {
+public:
+    struct CValues {
+        bool bSmallCheck = false;
+        std::uint32_t nMinSize = 0;
+        int nSmallChoice = 0;
+        bool bLargeCheck = false;
+        std::uint32_t nMaxSize = 0;
+        int nLargeChoice = 0;
+        bool bAttachmentCheck = false;
+        int nAttachmentChoice = 0;
+        // Actions (0 accept, 1 query, 2 delete) of the three sender tests.
+        std::int32_t nInvalidAction = 0;
+        std::int32_t nNotEqualsAction = 0;
+        std::int32_t nEqualsAction = 0;
+        bool bBlacklistCheck = false;
+        int nBlacklistChoice = 0;
+        bool bDomainCheck = false;
+        bool bDomainQuery = false;
+
+        bool operator==(const CValues&) const = default;
+    };
+
+    struct CControls {
+        bool bMinSizeEnabled = false; // the size box and its two choices
+        bool bMaxSizeEnabled = false;
+        bool bAttachmentChoiceEnabled = false;
+        bool bBlacklistChoiceEnabled = false;
+        // The item count, "Edit", the domain check box and the editor.
+        bool bBlacklistShown = false;
+        bool bDomainQueryEnabled = false;
+    };
+
+    static constexpr int kChoiceDelete = 0;
+    static constexpr int kChoiceQuery = 1;
+
+    static CValues CopyIn(const CSettings& settings);
+    // Writes every value back. An action outside 0..2 in a drop-down list
+    // (nothing selected) leaves that setting as it was.
+    static void CopyBack(const CValues& values, CSettings& settings);
+    static CControls Controls(const CValues& values);
+
+    static int ChoiceOf(std::int32_t action) { return action == 2 ? kChoiceDelete : kChoiceQuery; }
+    static std::int32_t ActionOf(int choice) { return choice == kChoiceDelete ? 2 : 1; }
+
+    // An unsigned 32-bit whole number in decimal, blanks around it allowed;
+    // nothing for anything else (signs, fractions, letters, too large).
+    static std::optional<std::uint32_t> ParseSize(std::string_view text);
+    // The message for a size box that holds no such number; the box keeps
+    // `former`.
+    static std::string SizeRefusal(std::string_view box, std::uint32_t former);
+};

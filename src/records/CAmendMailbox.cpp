@@ -1,0 +1,67 @@
+#include "CAmendMailbox.h"
+
+#include "CSecureWipe.h"
+
+#include "CAccountList.h"
+#include "CAccountValidation.h"
+
+namespace {
+using V = CAccountValidation;
+} // namespace
+
+CAmendMailbox::~CAmendMailbox() {
+    CSecureWipe::Wipe(m_strPassword);
+}
+
+void CAmendMailbox::Load(const CPopAccounts& account) {
+    m_strAccountName = account.GetAccountName();
+    m_strNameAtOpening = m_strAccountName;
+    m_strServer = account.GetServer();
+    m_strUserName = account.GetUserName();
+    std::string password = account.GetPassword();
+    m_strPassword.swap(password);
+    CSecureWipe::Wipe(password);
+    m_strPort = std::to_string(account.m_nPort);
+    m_strTimeout = std::to_string(account.m_dwTimeout / 1000);
+    m_bAlwaysFilter = account.m_bAlwaysFilter != 0 ? 1 : 0;
+}
+
+std::string CAmendMailbox::Validate(const CAccountList& accounts) const {
+    std::int64_t value = 0;
+    // The port must be one a connection can use.
+    if (!V::ParseNumber(m_strPort, V::kMinPort, V::kMaxPort, value))
+        return V::RangeMessage(V::kMinPort, V::kMaxPort);
+    if (!V::ParseNumber(m_strTimeout, V::kMinTimeoutSeconds, V::kMaxTimeoutSeconds, value))
+        return V::RangeMessage(V::kMinTimeoutSeconds, V::kMaxTimeoutSeconds);
+    const std::string name = V::Trim(m_strAccountName);
+    if (name.empty())
+        return kNameMissing;
+    if (V::HasControl(name))
+        return "The account name must not contain line breaks or tabs.";
+    const std::string server = V::Trim(m_strServer);
+    if (V::ServerHasBlank(server))
+        return "The POP3 server name must not contain blanks, line breaks or tabs.";
+    if (V::HasControl(V::Trim(m_strUserName)))
+        return "The user name must not contain line breaks or tabs.";
+    if (!V::PasswordSendable(m_strPassword))
+        return "The password must not contain a line break: the POP3 server could not be sent it.";
+    if (name != m_strNameAtOpening && V::NameInUse(accounts, name, -1))
+        return kNameInUse;
+    return "";
+}
+
+bool CAmendMailbox::Store(CPopAccounts& account, std::string* error) const {
+    if (!account.SetPassword(m_strPassword, error))
+        return false;
+    std::int64_t port = account.m_nPort;
+    std::int64_t seconds = account.m_dwTimeout / 1000;
+    V::ParseNumber(m_strPort, V::kMinPort, V::kMaxPort, port);
+    V::ParseNumber(m_strTimeout, V::kMinTimeoutSeconds, V::kMaxTimeoutSeconds, seconds);
+    account.SetAccountName(V::Trim(m_strAccountName));
+    account.SetServer(V::Trim(m_strServer));
+    account.SetUserName(V::Trim(m_strUserName));
+    account.m_nPort = static_cast<std::int32_t>(port);
+    account.m_dwTimeout = static_cast<std::uint32_t>(seconds) * 1000;
+    account.m_bAlwaysFilter = m_bAlwaysFilter != 0 ? 1 : 0;
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CAccountList;
+class CPopAccounts;
+
+// The Amend Mailbox dialog without its widgets: the fields as the user sees
+// and types them, the checks OK makes, and what it stores. Nothing reaches
+// the account before Store().
+class CAmendMailbox {
+public:
+    CAmendMailbox() = default;
+    CAmendMailbox(const CAmendMailbox&) = default;
+    CAmendMailbox& operator=(const CAmendMailbox&) = default;
+    // The typed password is not left behind in freed memory.
+    ~CAmendMailbox();
+
+    // Copies the account in: the timeout in whole seconds (rounded down), the
+    // plain password, and the name again as the name at opening.
+    void Load(const CPopAccounts& account);
+
+    // "" when OK may close the dialog, else the one message to show. The
+    // field checks come first (port, timeout, then the texts), then the
+    // name: empty after trimming, or changed and used by any account.
+    std::string Validate(const CAccountList& accounts) const;
+
+    // Stores into the account the name, server and user name trimmed, the
+    // password exactly as typed, the port, the timeout in milliseconds and
+    // the spam flag. Call after Validate() passed. False, with the account
+    // untouched, when the password cannot be protected (`error` says why).
+    bool Store(CPopAccounts& account, std::string* error = nullptr) const;
+
+    std::string m_strAccountName;
+    std::string m_strServer;
+    std::string m_strUserName;
+    std::string m_strPassword;
+    std::string m_strPort = "110";
+    std::string m_strTimeout = "30";
+    std::int32_t m_bAlwaysFilter = 1;
+    std::string m_strNameAtOpening;
+
+    static constexpr const char* kNameMissing = "Account name missing";
+    static constexpr const char* kNameInUse = "Account name already in use, please amend";
+};

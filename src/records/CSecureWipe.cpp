@@ -1,0 +1,13 @@
+#include "CSecureWipe.h"
+
+#include <openssl/crypto.h>
+
+void CSecureWipe::Wipe(void* data, std::size_t size) {
+    if (size > 0)
+        OPENSSL_cleanse(data, size);
+}
+
+void CSecureWipe::Wipe(std::string& text) {
+    Wipe(text.data(), text.size());
+    text.clear();
+}

@@ -1,0 +1,611 @@
+// The filter list with the Filter Setup dialog, the spam settings form with
+// the blacklist editor, and Test a Message, in the real main window on the
+// real core, offscreen.
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTextCursor>
+#include <QToolBar>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "CCommandIds.h"
+#include "CCommandTable.h"
+#include "CDovecotServer.h"
+#include "CMainFrame.h"
+#include "CTestDialer.h"
+#include "GuiTestMain.h"
+#include "check/CMailWatcher.h"
+#include "dialogs/CFilterSetupDialog.h"
+#include "dialogs/CTestMessageDlg.h"
+#include "filter/CFilterEngine.h"
+#include "records/CPopAccounts.h"
+#include "services/CClock.h"
+#include "services/CMemoryProfileStore.h"
+#include "views/CFilterListModel.h"
+#include "views/CFilterView.h"
+#include "views/CFilteringFormView.h"
+
+namespace {
+
+std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer, CClock& clock) {
+    CMainFrame::COptions options;
+    options.trayAvailable = [] { return true; };
+    options.trayWait = [](int) {};
+    options.bTimers = false;
+    auto frame = std::make_unique<CMainFrame>(profile, dialer, clock, options);
+    if (!frame->Create())
+        return nullptr;
+    frame->show();
+    return frame;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+CFilterElement* AddRule(CRuleList& list, CFilterEngine& engine, const std::string& value,
+                        std::int32_t action = FA_DELETE) {
+    CFilterElement* rule = engine.NewRule(list);
+    rule->m_strValue = value;
+    rule->m_nAction = action;
+    return rule;
+}
+
+QStringList HeaderTitles(const CFilterView& view) {
+    QStringList titles;
+    for (int i = 0; i < view.model()->columnCount(); ++i)
+        if (!view.isColumnHidden(i))
+            titles << view.model()->headerData(i, Qt::Horizontal).toString();
+    return titles;
+}
+
+QString Cell(const CFilterView& view, int row, int column) {
+    return view.model()->index(row, column).data().toString();
+}
+
+QStringList Items(const QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+template <typename T> T* Child(QWidget* parent, const char* name) {
+    T* child = parent->findChild<T*>(name);
+    if (!child)
+        qWarning("no child %s", name);
+    return child;
+}
+
+} // namespace
+
+class FilterViewsTest : public QObject {
+    Q_OBJECT
+    CTestDialer m_dialer;
+    CSystemClock m_clock;
+    CMemoryProfileStore m_profile;
+    std::unique_ptr<CMainFrame> m_frame;
+
+    CFilterEngine& Engine() { return m_frame->Watcher().Engine(); }
+    std::string DataFile(const char* name) { return m_frame->Watcher().DataFolder() + name; }
+    CFilterView& ListView(const QString& name) {
+        m_frame->ShowFilterList(name);
+        return *m_frame->FilterView();
+    }
+    CFilteringFormView& Form() {
+        m_frame->ShowFilterList("Other");
+        return *m_frame->SpamForm();
+    }
+    bool Enabled(int id) { return m_frame->QueryCommand(id).bEnabled; }
+
+private slots:
+    void init() {
+        CMessageBox::Recorded()->clear();
+        QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
+        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).removeRecursively();
+        QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME"));
+        QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
+        m_profile = CMemoryProfileStore();
+        m_frame = MakeFrame(m_profile, m_dialer, m_clock);
+        QVERIFY(m_frame);
+    }
+    void cleanup() { m_frame.reset(); }
+
+    void columnsFollowTheListKind() {
+        AddRule(Engine().m_arrSender, Engine(), "a");
+        AddRule(Engine().m_arrSender, Engine(), "b");
+        CFilterView& view = ListView("Subject");
+        QCOMPARE(m_frame->ActiveView(), static_cast<QWidget*>(&view));
+        QVERIFY(m_frame->FilterBar()->isVisible());
+        QCOMPARE(HeaderTitles(view),
+                 (QStringList{"Icon", "Condition", "Matches", "Case", "Action", "Hits"}));
+        QCOMPARE(view.columnWidth(3), 60);
+        QSignalSpy resets(view.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(view.model(), &QAbstractItemModel::rowsInserted);
+        ListView("Sender");
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(HeaderTitles(view), (QStringList{"Icon", "Address/Domain", "Condition", "Matches",
+                                                  "Case", "Action", "Hits"}));
+        QCOMPARE(view.columnWidth(1), 100);
+        QCOMPARE(Cell(view, 1, 3), QString("b"));
+        QCOMPARE(Cell(view, 1, 5), QString("Delete"));
+        // The same node again refills the rows only; the user's widths stay.
+        view.setColumnWidth(1, 222);
+        ListView("Sender");
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(view.columnWidth(1), 222);
+        ListView("Subject");
+        QCOMPARE(resets.count(), 2);
+        QCOMPARE(view.model()->columnCount(), 6);
+        ListView("Friends");
+        QCOMPARE(HeaderTitles(view), (QStringList{"What", "Condition", "Matches", "Case", "Hits"}));
+        QCOMPARE(view.ListName(), QString("Friends"));
+        // The action picture sits in column 0.
+        CFilterView& sender = ListView("Sender");
+        const QPixmap cross = sender.model()->index(0, 0).data(Qt::DecorationRole).value<QPixmap>();
+        QCOMPARE(cross.size(), QSize(16, 16));
+        QVERIFY(sender.model()->index(0, 1).data(Qt::DecorationRole).isNull());
+    }
+
+    void addShowsTheDefaultsAndCancelLeavesTheList() {
+        CFilterView& view = ListView("Subject");
+        QStringList conditions;
+        QString condition, action, ifText;
+        view.SetDialogRunner([&](QDialog& dialog) {
+            auto& setup = static_cast<CFilterSetupDialog&>(dialog);
+            conditions = Items(setup.Condition());
+            condition = setup.Condition()->currentText();
+            action = setup.Action()->currentText();
+            ifText = setup.IfText()->text();
+            return int(QDialog::Rejected);
+        });
+        m_frame->OnCommand(Cmd::NewFilter);
+        QCOMPARE(condition, QString("Contains"));
+        QCOMPARE(action, QString("Delete"));
+        QCOMPARE(ifText, QString("If Subject"));
+        QVERIFY(!conditions.contains("Is present"));
+        QVERIFY(!conditions.contains("Is missing"));
+        QCOMPARE(conditions.size(), 13);
+        QCOMPARE(Engine().m_arrSubject.Count(), size_t(0));
+        QCOMPARE(view.model()->rowCount(), 0);
+        QVERIFY(!Exists(DataFile("Subject.flt")));
+    }
+
+    void addWithOkSavesAndSelectsTheNewRow() {
+        AddRule(Engine().m_arrSubject, Engine(), "first");
+        CFilterView& view = ListView("Subject");
+        view.SetDialogRunner([](QDialog& dialog) {
+            auto& setup = static_cast<CFilterSetupDialog&>(dialog);
+            setup.Value()->setText("viagra");
+            setup.Action()->setCurrentIndex(1);
+            setup.accept();
+            return dialog.result();
+        });
+        m_frame->OnCommand(Cmd::NewFilter);
+        QCOMPARE(Engine().m_arrSubject.Count(), size_t(2));
+        QCOMPARE(view.SelectedRow(), 1);
+        QCOMPARE(Cell(view, 1, 0), QString("viagra"));
+        QCOMPARE(Cell(view, 1, 4), QString("Query"));
+        QCOMPARE(ReadFile(DataFile("Subject.flt")),
+                 CFilterEngine::RuleListBytes(Engine().m_arrSubject));
+        QCOMPARE(ReadFile(DataFile("Friend.flt")),
+                 CFilterEngine::RuleListBytes(Engine().m_arrFriend));
+    }
+
+    void removeSelectsTheRowThatTakesItsPlace() {
+        for (const char* value : {"a", "b", "c"})
+            AddRule(Engine().m_arrSubject, Engine(), value);
+        CFilterView& view = ListView("Subject");
+        view.SelectRow(2);
+        m_frame->OnCommand(Cmd::DeleteFilter);
+        QCOMPARE(view.SelectedRow(), 1);
+        QCOMPARE(view.model()->rowCount(), 2);
+        QCOMPARE(ReadFile(DataFile("Subject.flt")),
+                 CFilterEngine::RuleListBytes(Engine().m_arrSubject));
+        view.SelectRow(0);
+        m_frame->OnCommand(Cmd::DeleteFilter);
+        QCOMPARE(view.SelectedRow(), 0);
+        QCOMPARE(Cell(view, 0, 0), QString("b"));
+        m_frame->OnCommand(Cmd::DeleteFilter);
+        QCOMPARE(view.SelectedRow(), -1);
+        QVERIFY(Engine().m_arrSubject.Empty());
+        QVERIFY(!Enabled(Cmd::DeleteFilter));
+        QVERIFY(!Enabled(Cmd::ModifyFilter));
+        QVERIFY(Enabled(Cmd::NewFilter));
+    }
+
+    void moveEnablingAndNoSave() {
+        for (const char* value : {"a", "b", "c"})
+            AddRule(Engine().m_arrHeader, Engine(), value);
+        CFilterView& view = ListView("Header");
+        QVERIFY(!Enabled(Cmd::MoveFilterUp));
+        QVERIFY(!Enabled(Cmd::MoveFilterDown));
+        view.SelectRow(0);
+        QVERIFY(!Enabled(Cmd::MoveFilterUp));
+        QVERIFY(Enabled(Cmd::MoveFilterDown));
+        QVERIFY(m_frame->Commands().Action(Cmd::MoveFilterDown)->isEnabled());
+        m_frame->OnCommand(Cmd::MoveFilterDown);
+        QCOMPARE(view.SelectedRow(), 1);
+        QCOMPARE(Engine().m_arrHeader.At(1)->m_strValue, std::string("a"));
+        QCOMPARE(Cell(view, 0, 0), QString("b"));
+        m_frame->OnCommand(Cmd::MoveFilterDown);
+        QCOMPARE(view.SelectedRow(), 2);
+        QVERIFY(!Enabled(Cmd::MoveFilterDown));
+        QVERIFY(Enabled(Cmd::MoveFilterUp));
+        m_frame->OnCommand(Cmd::MoveFilterUp);
+        QCOMPARE(Cell(view, 2, 0), QString("c"));
+        QVERIFY(!Exists(DataFile("Header.flt")));
+        // Copy and Select All are not the list's.
+        QVERIFY(!Enabled(Cmd::Copy));
+        QVERIFY(!Enabled(Cmd::SelectAll));
+    }
+
+    void headerNamesAreStoredAsChosenOrTrimmed() {
+        CFilterView& view = ListView("Header");
+        QString chosen = "X-Mailer";
+        QStringList names;
+        view.SetDialogRunner([&](QDialog& dialog) {
+            auto& setup = static_cast<CFilterSetupDialog&>(dialog);
+            names = Items(setup.HeaderName());
+            if (chosen.trimmed() == chosen)
+                setup.HeaderName()->setCurrentIndex(setup.HeaderName()->findText(chosen));
+            else
+                setup.HeaderName()->setEditText(chosen);
+            setup.Value()->setText("v");
+            setup.accept();
+            return dialog.result();
+        });
+        m_frame->OnCommand(Cmd::NewFilter);
+        QCOMPARE(names.size(), 29);
+        QCOMPARE(Engine().m_arrHeader.At(0)->m_nHeader, 25);
+        QCOMPARE(Cell(view, 0, 1), QString("X-Mailer"));
+        chosen = " X-Custom ";
+        m_frame->OnCommand(Cmd::NewFilter);
+        QCOMPARE(Engine().m_arrHeader.At(1)->m_nHeader, -1);
+        QCOMPARE(Engine().m_arrHeader.At(1)->m_strHeader, std::string("X-Custom"));
+        QCOMPARE(Cell(view, 1, 1), QString("X-Custom"));
+        // A header name of blanks is refused; the dialog stays open.
+        chosen = "   ";
+        m_frame->OnCommand(Cmd::NewFilter);
+        QCOMPARE(Engine().m_arrHeader.Count(), size_t(2));
+        QCOMPARE(*CMessageBox::Recorded(),
+                 QStringList{"[Warning] The Header line cannot be blank"});
+        QCOMPARE(ReadFile(DataFile("Header.flt")),
+                 CFilterEngine::RuleListBytes(Engine().m_arrHeader));
+    }
+
+    void isBlankEmptiesTheHiddenText() {
+        AddRule(Engine().m_arrSubject, Engine(), "abc");
+        CFilterView& view = ListView("Subject");
+        view.SelectRow(0);
+        bool hidden = false;
+        view.SetDialogRunner([&](QDialog& dialog) {
+            auto& setup = static_cast<CFilterSetupDialog&>(dialog);
+            setup.Condition()->setCurrentIndex(setup.Condition()->findText("Is blank"));
+            hidden = setup.Value()->isHidden() && setup.CaseMatters()->isHidden();
+            setup.accept();
+            return dialog.result();
+        });
+        m_frame->OnCommand(Cmd::ModifyFilter);
+        QVERIFY(hidden);
+        QCOMPARE(Engine().m_arrSubject.At(0)->m_strValue, std::string());
+        QCOMPARE(Engine().m_arrSubject.At(0)->m_nCondition, FC_IS_BLANK);
+        QCOMPARE(Cell(view, 0, 1), QString("Is blank"));
+    }
+
+    void untouchedValuesKeepTheirBytes() {
+        // Not UTF-8, a control character and 100 KB: all come back as they were.
+        const std::string value = "caf\xE9\x01" + std::string(100 * 1024, 'x');
+        AddRule(Engine().m_arrSubject, Engine(), value);
+        CFilterView& view = ListView("Subject");
+        QVERIFY(Cell(view, 0, 0).size() < 400);
+        QVERIFY(Cell(view, 0, 0).contains(QChar(0x2401)));
+        view.SelectRow(0);
+        view.SetDialogRunner([](QDialog& dialog) {
+            auto& setup = static_cast<CFilterSetupDialog&>(dialog);
+            setup.CaseMatters()->setChecked(true);
+            setup.accept();
+            return dialog.result();
+        });
+        m_frame->OnCommand(Cmd::ModifyFilter);
+        QCOMPARE(Engine().m_arrSubject.At(0)->m_strValue, value);
+        QCOMPARE(Engine().m_arrSubject.At(0)->m_bCaseMatters, 1);
+    }
+
+    void friendsDialogAndTheBlankFriend() {
+        CFilterView& view = ListView("Friends");
+        QStringList conditions;
+        bool actionHidden = false, pictureShown = false, partShown = false;
+        view.SetDialogRunner([&](QDialog& dialog) {
+            auto& setup = static_cast<CFilterSetupDialog&>(dialog);
+            conditions = Items(setup.Condition());
+            actionHidden = setup.Action()->isHidden();
+            pictureShown = !setup.Picture()->isHidden();
+            partShown = !setup.AddressPart()->isHidden() && setup.HeaderName()->isHidden();
+            setup.accept();
+            setup.AddressPart()->setCurrentIndex(1);
+            setup.accept();
+            setup.Value()->setText("friends.org");
+            setup.accept();
+            return dialog.result();
+        });
+        m_frame->OnCommand(Cmd::NewFilter);
+        QCOMPARE(conditions, (QStringList{"Equals", "Contains"}));
+        QVERIFY(actionHidden);
+        QVERIFY(pictureShown);
+        QVERIFY(partShown);
+        QCOMPARE(*CMessageBox::Recorded(),
+                 (QStringList{"[Warning] The Email Address line cannot be blank",
+                              "[Warning] The Domain Name line cannot be blank"}));
+        QCOMPARE(Engine().m_arrFriend.Count(), size_t(1));
+        QCOMPARE(Engine().m_arrFriend.At(0)->m_nAddressPart, AP_DOMAIN_NAME);
+        QCOMPARE(Cell(view, 0, 1), QString("Domain Name"));
+    }
+
+    void senderDialogOffersNoHeaderOnlyConditions() {
+        CFilterView& view = ListView("Sender");
+        QStringList conditions;
+        view.SetDialogRunner([&](QDialog& dialog) {
+            conditions = Items(static_cast<CFilterSetupDialog&>(dialog).Condition());
+            return int(QDialog::Rejected);
+        });
+        m_frame->OnCommand(Cmd::NewFilter);
+        QVERIFY(!conditions.contains("Is present"));
+        QVERIFY(!conditions.contains("Is missing"));
+        QVERIFY(conditions.contains("Starts with a number"));
+    }
+
+    void smallMessageActionRoundTrip() {
+        m_frame->Watcher().Settings().SmallMsgAction = 1;
+        CFilteringFormView& form = Form();
+        QVERIFY(m_frame->FilterBar()->isHidden());
+        auto* query = Child<QRadioButton>(&form, "smallQuery");
+        auto* remove = Child<QRadioButton>(&form, "smallDelete");
+        QVERIFY(query->isChecked());
+        remove->click();
+        auto* invalid = Child<QComboBox>(&form, "invalidAction");
+        invalid->setCurrentIndex(0);
+        emit invalid->activated(0);
+        ListView("Subject");
+        QCOMPARE(m_frame->Watcher().Settings().SmallMsgAction, 2);
+        QCOMPARE(m_frame->Watcher().Settings().InvalidAction, 0);
+        // The settings were saved with the form.
+        CSettings saved;
+        saved.LoadSettings(m_profile);
+        QCOMPARE(saved.SmallMsgAction, 2);
+        QCOMPARE(saved.InvalidAction, 0);
+        // Shown again, the form starts from the settings.
+        Form();
+        QVERIFY(remove->isChecked());
+        QCOMPARE(invalid->currentText(), QString("Accept"));
+    }
+
+    void blacklistControlsFollowTheChecks() {
+        CSettings& settings = m_frame->Watcher().Settings();
+        settings.BlacklistCheck = 1;
+        settings.BlacklistAction = 2;
+        settings.BlacklistDomainCheck = 1;
+        CFilteringFormView& form = Form();
+        auto* check = Child<QCheckBox>(&form, "blacklistCheck");
+        auto* domainQuery = Child<QCheckBox>(&form, "domainQuery");
+        auto* domainCheck = Child<QCheckBox>(&form, "domainCheck");
+        QVERIFY(domainQuery->isEnabled());
+        Child<QRadioButton>(&form, "blacklistQuery")->click();
+        QVERIFY(!domainQuery->isEnabled());
+        Child<QRadioButton>(&form, "blacklistDelete")->click();
+        QVERIFY(domainQuery->isEnabled());
+        domainCheck->click();
+        QVERIFY(!domainQuery->isEnabled());
+        domainCheck->click();
+        check->click();
+        for (const char* name : {"blacklistEditor", "editButton", "itemCount", "domainCheck"})
+            QVERIFY2(Child<QWidget>(&form, name)->isHidden(), name);
+        QVERIFY(!Child<QRadioButton>(&form, "blacklistDelete")->isEnabled());
+        QVERIFY(!Child<QRadioButton>(&form, "blacklistQuery")->isEnabled());
+        QVERIFY(!domainQuery->isEnabled());
+        check->click();
+        QVERIFY(!form.Editor()->isHidden());
+        QVERIFY(domainQuery->isEnabled());
+        // The size boxes follow their checks.
+        auto* small = Child<QCheckBox>(&form, "smallCheck");
+        const bool wasOn = small->isChecked();
+        small->click();
+        QCOMPARE(Child<QLineEdit>(&form, "minSize")->isEnabled(), !wasOn);
+        QCOMPARE(Child<QRadioButton>(&form, "smallQuery")->isEnabled(), !wasOn);
+    }
+
+    void editorIsGreyAndReadOnlyUntilEdit() {
+        CFilteringFormView& form = Form();
+        QPlainTextEdit* editor = form.Editor();
+        const QColor grey(198, 195, 198);
+        QVERIFY(editor->isReadOnly());
+        QCOMPARE(editor->palette().color(QPalette::Base), grey);
+        auto* edit = Child<QPushButton>(&form, "editButton");
+        edit->click();
+        QVERIFY(!editor->isReadOnly());
+        QCOMPARE(editor->palette().color(QPalette::Base), QColor(255, 255, 255));
+        edit->click();
+        QVERIFY(editor->isReadOnly());
+        QCOMPARE(editor->palette().color(QPalette::Base), grey);
+        // Edit mode lasts while the form is shown again.
+        edit->click();
+        ListView("Subject");
+        Form();
+        QVERIFY(!editor->isReadOnly());
+    }
+
+    void sizeBoxRefusesWhatIsNoWholeNumber() {
+        m_frame->Watcher().Settings().MinSize = 100;
+        CFilteringFormView& form = Form();
+        auto* box = Child<QLineEdit>(&form, "minSize");
+        auto* large = Child<QLineEdit>(&form, "maxSize");
+        box->setText("12.5");
+        large->setText("30000");
+        Child<QRadioButton>(&form, "smallDelete")->click();
+        ListView("Sender");
+        QCOMPARE(m_frame->Watcher().Settings().MinSize, 100u);
+        QCOMPARE(box->text(), QString("100"));
+        QCOMPARE(m_frame->Watcher().Settings().MaxSize, 30000u);
+        QCOMPARE(m_frame->Watcher().Settings().SmallMsgAction, 2);
+        QCOMPARE(CMessageBox::Recorded()->size(), 1);
+        QVERIFY(CMessageBox::Recorded()->first().contains("If the email is smaller than"));
+        QVERIFY(CMessageBox::Recorded()->first().contains("stays at 100"));
+    }
+
+    void itemCountAndEditCommands() {
+        QFile file(QString::fromStdString(DataFile("BList.lst")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a@b.org\r\nc@d.org\r\n");
+        file.close();
+        CFilteringFormView& form = Form();
+        QCOMPARE(form.ItemCountText(), QString("2 items"));
+        QCOMPARE(Child<QLabel>(&form, "itemCount")->text(), QString("2 items"));
+        QPlainTextEdit* editor = form.Editor();
+        QMenu* menu = form.EditMenu();
+        auto state = [menu](int id) {
+            for (QAction* action : menu->actions())
+                if (action->data().toInt() == id)
+                    return action->isEnabled();
+            return false;
+        };
+        QVERIFY(!state(Cmd::Cut));
+        QVERIFY(!state(Cmd::Copy));
+        QVERIFY(state(Cmd::SelectAll));
+        m_frame->OnCommand(Cmd::SelectAll);
+        QVERIFY(editor->textCursor().hasSelection());
+        QVERIFY(Enabled(Cmd::Copy));
+        QVERIFY(!Enabled(Cmd::Cut)); // read-only
+        form.EditMenu();
+        QVERIFY(state(Cmd::Copy));
+        QVERIFY(!state(Cmd::Paste));
+        Child<QPushButton>(&form, "editButton")->click();
+        QVERIFY(Enabled(Cmd::Cut));
+        m_frame->OnCommand(Cmd::Cut);
+        QCOMPARE(editor->toPlainText(), QString());
+        QVERIFY(Enabled(Cmd::Undo));
+        QVERIFY(Enabled(Cmd::Paste));
+        m_frame->OnCommand(Cmd::Undo);
+        QCOMPARE(editor->toPlainText(), QString("a@b.org\nc@d.org\n"));
+        QVERIFY(Enabled(Cmd::Redo));
+        editor->moveCursor(QTextCursor::End);
+        editor->insertPlainText("e@f.org\n");
+        QTRY_COMPARE(Child<QLabel>(&form, "itemCount")->text(), QString("3 items"));
+        ListView("Subject");
+        QCOMPARE(ReadFile(DataFile("BList.lst")), std::string("a@b.org\r\nc@d.org\r\ne@f.org\r\n"));
+        QCOMPARE(Engine().m_strBlacklist, std::string("a@b.org\r\nc@d.org\r\ne@f.org\r\n"));
+    }
+
+    void unreadableBlacklistIsNeverReplaced() {
+        QVERIFY(QDir().mkpath(QString::fromStdString(DataFile("BList.lst"))));
+        CFilteringFormView& form = Form();
+        QVERIFY(form.Editor()->isReadOnly());
+        QVERIFY(!Child<QPushButton>(&form, "editButton")->isEnabled());
+        QVERIFY(!Child<QLabel>(&form, "blacklistProblem")->isHidden());
+        ListView("Subject");
+        QVERIFY(QFileInfo(QString::fromStdString(DataFile("BList.lst"))).isDir());
+        QVERIFY(CMessageBox::Recorded()->isEmpty());
+
+        // A UTF-16 file with a byte-order mark shows as text.
+        QDir(QString::fromStdString(DataFile("BList.lst"))).removeRecursively();
+        QFile file(QString::fromStdString(DataFile("BList.lst")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\xFF\xFE"
+                              "x\0@\0y\0.\0z\0\r\0\n\0",
+                              16));
+        file.close();
+        Form();
+        QCOMPARE(form.Editor()->toPlainText(), QString("x@y.z\n"));
+        QVERIFY(!Child<QPushButton>(&form, "editButton")->isHidden());
+    }
+
+    void typedAddressesTakeEffectAtTheNextCheck() {
+        CDovecotServer server;
+        std::string error;
+        QVERIFY2(server.Start(error), error.c_str());
+        QVERIFY(server.AddUser("alice", "secret"));
+        QVERIFY(
+            server.DeliverAll("alice", {"From: Spam <spam@junk.org>\r\nTo: alice@example.org\r\n"
+                                        "Subject: offer\r\n\r\n" +
+                                            std::string(500, 'x') + "\r\n",
+                                        "From: bob@example.org\r\nTo: alice@example.org\r\n"
+                                        "Reply-To: bob@example.org\r\nSubject: hi\r\n\r\n" +
+                                            std::string(500, 'y') + "\r\n"}));
+        CMailWatcher& watcher = m_frame->Watcher();
+        CPopAccounts* account = watcher.NewAccount();
+        account->SetAccountName("alice");
+        account->SetServer("127.0.0.1");
+        account->m_nPort = server.Port();
+        account->SetUserName("alice");
+        account->SetPassword("secret");
+        watcher.Settings().BlacklistCheck = 1;
+        watcher.Settings().BlacklistAction = FA_DELETE;
+        m_frame->RefreshTreeAndList();
+
+        CFilteringFormView& form = Form();
+        Child<QPushButton>(&form, "editButton")->click();
+        form.Editor()->setPlainText("spam@junk.org");
+        // The check takes over the form's edits at its start.
+        m_frame->OnCommand(Cmd::CheckAll);
+        QCOMPARE(server.MessageCount("alice"), 1);
+        QCOMPARE(account->MessageCount(), 1);
+        // The filter list on screen shows the hit counts of the check.
+        watcher.Settings().BlacklistCheck = 0;
+        CFilterElement* rule = AddRule(Engine().m_arrSender, Engine(), "bob", FA_QUERY);
+        CFilterView& view = ListView("Sender");
+        view.SelectRow(0);
+        QVERIFY(server.Deliver("alice", "From: bob@example.org\r\nTo: alice@example.org\r\n"
+                                        "Subject: again\r\n\r\n" +
+                                            std::string(500, 'z') + "\r\n"));
+        m_frame->OnCommand(Cmd::CheckAll);
+        QCOMPARE(rule->m_nHits, 1);
+        QCOMPARE(Cell(view, 0, 6), QString("1"));
+        QCOMPARE(view.SelectedRow(), 0);
+        QCOMPARE(ReadFile(DataFile("BList.lst")), std::string("spam@junk.org\r\n"));
+    }
+
+    void testAMessageIsADryRun() {
+        CFilterElement* rule = AddRule(Engine().m_arrSubject, Engine(), "offer", FA_QUERY);
+        ListView("Subject");
+        QVERIFY(Enabled(Cmd::TestMessage));
+        CTestMessageDlg dialog(Engine(), m_frame.get());
+        dialog.HeaderBox()->setPlainText(
+            "From: a@b.org\nTo: me@home.org\nReply-To: a@b.org\nSubject: Special offer");
+        dialog.SizeBox()->setText("5000");
+        QVERIFY(dialog.RunTest());
+        QCOMPARE(dialog.VerdictLabel()->text(), QString("Query"));
+        QCOMPARE(dialog.ReasonLabel()->text(), QString("Subject Contains \"offer\""));
+        QCOMPARE(dialog.DecidedByLabel()->text(), QString("Subject rule 1: Contains \"offer\""));
+        QCOMPARE(rule->m_nHits, 0);
+        dialog.SizeBox()->setText("big");
+        QVERIFY(!dialog.RunTest());
+        QVERIFY(!Exists(DataFile("Subject.flt")));
+    }
+};
+
+TARNWICK_GUI_TEST_MAIN(FilterViewsTest)
+#include "FilterViewsTest.moc"

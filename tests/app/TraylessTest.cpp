@@ -1,0 +1,139 @@
+// The main window on a desktop without a notification area: it is never
+// hidden where the user cannot reach it, the close box asks before it quits,
+// and a notification area that appears later takes over.
+#include <memory>
+
+#include "CCommandIds.h"
+#include "CMainFrame.h"
+#include "CSystemTray.h"
+#include "CTestDialer.h"
+#include "GuiTestMain.h"
+#include "check/CMailWatcher.h"
+#include "services/CClock.h"
+#include "services/CMemoryProfileStore.h"
+
+class TraylessTest : public QObject {
+    Q_OBJECT
+    CTestDialer m_dialer;
+    CSystemClock m_clock;
+    bool m_bTray = false;
+    QList<int> m_arrWaits;
+
+    std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile) {
+        CMainFrame::COptions options;
+        options.trayAvailable = [this] { return m_bTray; };
+        options.trayWait = [this](int seconds) { m_arrWaits << seconds; };
+        options.bTimers = false;
+        return std::make_unique<CMainFrame>(profile, m_dialer, m_clock, options);
+    }
+
+private slots:
+    void init() {
+        CMessageBox::Recorded()->clear();
+        m_bTray = false;
+        m_arrWaits.clear();
+    }
+
+    void windowStaysReachable_data() {
+        QTest::addColumn<int>("startMinimized");
+        QTest::newRow("shown") << 0;
+        QTest::newRow("StartMinimized: on the task bar") << 1;
+    }
+    void windowStaysReachable() {
+        QFETCH(int, startMinimized);
+        CMemoryProfileStore profile;
+        profile.WriteInt("Settings", "StartMinimized", startMinimized);
+        auto frame = MakeFrame(profile);
+        QVERIFY(frame->Create());
+        // The retry still waited once; start-up went on without a tray.
+        QCOMPARE(m_arrWaits, QList<int>{15});
+        QVERIFY(!frame->HasTray());
+        QVERIFY(CMessageBox::Recorded()->isEmpty());
+        frame->ShowAtStartup();
+        QVERIFY(!frame->Tray().IsParked());
+        QVERIFY(frame->isVisible());
+        QCOMPARE(frame->isMinimized(), startMinimized == 1);
+
+        // Minimising, by the user or by the e-mail client setting, leaves the
+        // window on the task bar instead of parking it.
+        frame->showNormal();
+        frame->setWindowState(Qt::WindowMinimized);
+        QTest::qWait(50);
+        QVERIFY(!frame->Tray().IsParked());
+        QVERIFY(frame->isVisible());
+        frame->showNormal();
+        frame->MinimizeMainWindow();
+        QTest::qWait(50);
+        QVERIFY(!frame->Tray().IsParked());
+        QVERIFY(frame->isMinimized());
+        frame->ShowMainWindow();
+        QVERIFY(!frame->isMinimized());
+        QVERIFY(frame->IsMainWindowVisible());
+        frame->close();
+    }
+
+    void closeBoxAsksBeforeQuitting() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile);
+        QVERIFY(frame->Create());
+        frame->ShowAtStartup();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+
+        // The close box asks; No keeps the window.
+        CMessageBox::Answer(false);
+        frame->close();
+        QCOMPARE(CMessageBox::Recorded()->size(), 1);
+        QVERIFY(CMessageBox::Recorded()->at(0).startsWith("[Question] Tarnwick has no icon"));
+        QVERIFY(frame->isVisible());
+        QVERIFY(!profile.Has("Settings", "FirstRun")); // nothing was saved
+
+        // Exit closes at once.
+        frame->OnCommand(Cmd::Exit);
+        QCOMPARE(CMessageBox::Recorded()->size(), 1);
+        QVERIFY(!frame->isVisible());
+        QVERIFY(profile.Has("Settings", "FirstRun"));
+    }
+
+    void closeBoxYesQuits() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile);
+        QVERIFY(frame->Create());
+        frame->ShowAtStartup();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        CMessageBox::Answer(true);
+        frame->close();
+        QCOMPARE(CMessageBox::Recorded()->size(), 1);
+        QVERIFY(!frame->isVisible());
+        QVERIFY(profile.Has("Settings", "FirstRun"));
+    }
+
+    void trayAppearingLaterTakesOver() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile);
+        QVERIFY(frame->Create());
+        frame->ShowAtStartup();
+        frame->showMinimized();
+        QVERIFY(!frame->HasTray());
+
+        m_bTray = true;
+        frame->Tray().RetryPending(); // the retry timer's tick
+        QVERIFY(frame->HasTray());
+        QVERIFY(frame->Tray().IsVisibleInTray());
+        // The window left on the task bar goes into the tray.
+        QVERIFY(frame->Tray().IsParked());
+        QVERIFY(!frame->isVisible());
+        // The icon shows the present state, not the start-up image.
+        QCOMPARE(frame->Tray().CurrentImage(), 128);
+
+        // From now on the close box quits without asking, as with a tray
+        // from the start.
+        frame->ShowMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        frame->close();
+        QVERIFY(CMessageBox::Recorded()->isEmpty());
+        QVERIFY(!frame->isVisible());
+    }
+};
+
+TARNWICK_GUI_TEST_MAIN(TraylessTest)
+#include "TraylessTest.moc"

@@ -1,0 +1,318 @@
+// Servers that lie, flood, stall or break off, against the whole check: each
+// ends within a stated time and memory, with the expected error, and the data
+// file loads back with the records it held before.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "CCheckFixture.h"
+#include "CFakePop3Server.h"
+#include "pop3/CPop3Connection.h"
+#include "records/CAccountList.h"
+#include "records/CMessageInfo.h"
+#include "records/CPopAccounts.h"
+
+namespace {
+
+const char* const kTooLong =
+    "The POP3 server sent a reply longer than Tarnwick accepts; the session was ended";
+
+// The largest resident size of the process while it runs, sampled every
+// millisecond by a thread of its own, in bytes above the size at its start.
+class CPeakMemory {
+public:
+    CPeakMemory() : m_nStart(Resident()), m_nPeak(m_nStart) {
+        m_thread = std::thread([this] {
+            while (!m_bStop) {
+                const long now = Resident();
+                if (now > m_nPeak)
+                    m_nPeak = now;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~CPeakMemory() { Stop(); }
+    CPeakMemory(const CPeakMemory&) = delete;
+    CPeakMemory& operator=(const CPeakMemory&) = delete;
+
+    long GrowthBytes() {
+        Stop();
+        return m_nPeak - m_nStart;
+    }
+
+private:
+    static long Resident() {
+        std::ifstream statm("/proc/self/statm");
+        long pages = 0, resident = 0;
+        statm >> pages >> resident;
+        return resident * ::sysconf(_SC_PAGESIZE);
+    }
+    void Stop() {
+        m_bStop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    const long m_nStart;
+    std::atomic<long> m_nPeak;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
+
+std::string Repeated(const std::string& piece, std::size_t bytes) {
+    std::string text;
+    text.reserve(bytes + piece.size());
+    while (text.size() < bytes)
+        text += piece;
+    return text;
+}
+
+std::string Header(const std::string& subject, const std::string& extra = "") {
+    return "From: Ann <ann@example.org>\r\nTo: user@home.example\r\nSubject: " + subject +
+           "\r\nDate: Wed, 27 Nov 2002 13:58:10 +0000\r\n" + extra;
+}
+
+// Greeting, USER u and PASS p accepted, and the check's STAT.
+CFakePop3Server& LoggedIn(CFakePop3Server& server, const std::string& stat) {
+    return server.Send("+OK ready\r\n")
+        .Reply("USER u\r\n", "+OK\r\n")
+        .Reply("PASS p\r\n", "+OK\r\n")
+        .Reply("STAT\r\n", stat);
+}
+
+struct SHostileCase {
+    const char* name;
+    std::function<void(CFakePop3Server&)> script;
+    // The mailbox's error afterwards ("" for none or no text) and whether it
+    // failed at all.
+    bool failed;
+    std::string error;
+    // Records added to the one that was there.
+    int newRecords;
+    double maxSeconds;
+    long maxMegabytes;
+    // New messages are downloaded whole (DownloadAlways).
+    bool download = false;
+};
+
+TEST(HostileServerTest, EveryCaseEndsBoundedAndKeepsTheData) {
+    const std::string filler = Repeated("X-Filler: " + std::string(60, 'x') + "\r\n", 65536);
+    const std::vector<SHostileCase> cases = {
+        {"endless greeting line",
+         [&](CFakePop3Server& s) { s.Send("+OK ").Flood(std::string(65536, 'g'), 0); }, true,
+         kTooLong, 0, 5, 32},
+        {"endless TOP reply",
+         [&](CFakePop3Server& s) {
+             LoggedIn(s, "+OK 1 100\r\n")
+                 .Reply("STAT\r\n", "+OK 1 100\r\n")
+                 .Reply("LIST\r\n", "+OK\r\n1 100\r\n.\r\n")
+                 .Reply("TOP 1 0\r\n", "+OK\r\n")
+                 .Flood(filler, 0);
+         },
+         true, kTooLong, 0, 5, 48},
+        {"STAT claims 2^31 messages",
+         [&](CFakePop3Server& s) {
+             LoggedIn(s, "+OK 2147483648 1000\r\n")
+                 .Reply("STAT\r\n", "+OK 2147483648 1000\r\n")
+                 .Reply("LIST\r\n", "+OK\r\n1 100\r\n2 100\r\n.\r\n")
+                 .Reply("TOP 1 0\r\n", "+OK\r\n" + Header("one") + "\r\n.\r\n")
+                 .Reply("TOP 2 0\r\n", "+OK\r\n" + Header("two") + "\r\n.\r\n")
+                 .Reply("QUIT\r\n", "+OK\r\n");
+         },
+         true, "The POP3 server listed fewer messages than its STAT reply counted", 2, 5, 16},
+        {"LIST refused forever",
+         [&](CFakePop3Server& s) {
+             LoggedIn(s, "+OK 2147483647 1000\r\n").Reply("STAT\r\n", "+OK 2147483647 1000\r\n");
+             for (int i = 0; i < 5; ++i)
+                 s.Reply("LIST\r\n", "-ERR not today\r\n");
+             s.Reply("QUIT\r\n", "+OK\r\n");
+         },
+         true, "Error retrieving the LIST command from the POP3 server", 0, 5, 16},
+        {"body far beyond its listed size",
+         [&](CFakePop3Server& s) {
+             LoggedIn(s, "+OK 1 4106\r\n")
+                 .Reply("STAT\r\n", "+OK 1 4106\r\n")
+                 .Reply("LIST\r\n", "+OK\r\n1 4106\r\n.\r\n")
+                 .Reply("TOP 1 0\r\n", "+OK\r\n" + Header("big") + "\r\n.\r\n")
+                 .Reply("RETR 1\r\n", "+OK\r\n" + Header("big") + "\r\n")
+                 .Flood(filler, 100u << 20);
+         },
+         true, kTooLong, 1, 10, 48, true},
+        {"40,000 Content-Type lines",
+         [&](CFakePop3Server& s) {
+             const std::string types = Repeated("Content-Type: text/plain\r\n", 40000 * 26);
+             LoggedIn(s, "+OK 1 2000000\r\n")
+                 .Reply("STAT\r\n", "+OK 1 2000000\r\n")
+                 .Reply("LIST\r\n", "+OK\r\n1 2000000\r\n.\r\n")
+                 .Reply("TOP 1 0\r\n", "+OK\r\n" + Header("types", types) + "\r\n.\r\n")
+                 .Reply("QUIT\r\n", "+OK\r\n");
+         },
+         false, "", 1, 5, 48},
+        {"NUL bytes in the header",
+         [&](CFakePop3Server& s) {
+             const std::string nul(1, '\0');
+             LoggedIn(s, "+OK 1 100\r\n")
+                 .Reply("STAT\r\n", "+OK 1 100\r\n")
+                 .Reply("LIST\r\n", "+OK\r\n1 100\r\n.\r\n")
+                 .Reply("TOP 1 0\r\n",
+                        "+OK\r\n" + Header("a" + nul + "b", "X-" + nul + ": " + nul + "\r\n") +
+                            "\r\n.\r\n")
+                 .Reply("QUIT\r\n", "+OK\r\n");
+         },
+         false, "", 1, 5, 16},
+        {"close in the middle of a reply",
+         [&](CFakePop3Server& s) {
+             LoggedIn(s, "+OK 3 300\r\n")
+                 .Reply("STAT\r\n", "+OK 3 300\r\n")
+                 .Reply("LIST\r\n", "+OK\r\n1 100\r\n2 100\r\n3 100\r\n.\r\n")
+                 .Reply("TOP 1 0\r\n", "+OK\r\nFrom: a@b\r\nSubj")
+                 .Close();
+         },
+         true, "Failed to send the TOP command to the POP3 server", 0, 5, 16},
+        {"trickling server",
+         [&](CFakePop3Server& s) {
+             s.Trickle("+OK slow\r\n", 60)
+                 .Reply("USER u\r\n", "+OK\r\n")
+                 .Reply("PASS p\r\n", "+OK\r\n")
+                 .Reply("STAT\r\n", "+OK 1 100\r\n")
+                 .Reply("STAT\r\n", "+OK 1 100\r\n")
+                 .Reply("LIST\r\n", "+OK\r\n1 100\r\n.\r\n")
+                 .Expect("TOP 1 0\r\n")
+                 .Trickle("+OK\r\n" + Header("slow") + "\r\n.\r\n", 5)
+                 .Reply("QUIT\r\n", "+OK\r\n");
+         },
+         false, "", 1, 10, 16},
+    };
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    for (const SHostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFakePop3Server server;
+        c.script(server);
+        std::string error;
+        ASSERT_TRUE(server.Start(error)) << error;
+
+        CRecordingHost host;
+        CMemoryProfileStore profile;
+        CScriptedDialer dialer;
+        CFakeClock clock;
+        CMailWatcher watcher{host, profile, dialer, clock};
+        // The scripts answer the one-at-a-time exchange, without CAPA.
+        watcher.SetFastChecks(false);
+        watcher.LoadSettings();
+        watcher.Settings().DownloadAlways = c.download ? 1 : 0;
+        watcher.Settings().AbortOnSize = 1;
+        watcher.Settings().AbortLimit = 25;
+        watcher.UseDataFolder(FreshDataFolder());
+        watcher.FinishStartUp();
+        CPopAccounts& account = *watcher.NewAccount();
+        account.SetAccountName("Home");
+        account.SetServer("127.0.0.1");
+        account.SetUserName("u");
+        ASSERT_TRUE(account.SetPassword("p"));
+        account.m_nPort = server.Port();
+        account.m_dwTimeout = 1000;
+        CMessageInfo& old = *account.AddMessage(host);
+        old.SetFrom("Old <old@example.org>");
+        old.SetSubject("kept");
+        old.SetText("the text of a message read before");
+        old.m_dwFlags = MI_SEEN;
+        ASSERT_TRUE(watcher.SaveMailData());
+
+        const auto started = std::chrono::steady_clock::now();
+        long growth = 0;
+        {
+            CPeakMemory memory;
+            watcher.CheckAll();
+            growth = memory.GrowthBytes();
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        server.Finish();
+
+        EXPECT_LT(seconds, c.maxSeconds);
+        EXPECT_LT(growth, c.maxMegabytes << 20);
+        EXPECT_EQ(account.m_bError, c.failed ? 1 : 0);
+        if (c.failed) {
+            EXPECT_EQ(account.GetError(), c.error);
+        }
+        EXPECT_FALSE(watcher.Pop3().IsSessionOpen());
+
+        // What the check saved loads back: after a failed pass the old
+        // record whole (a complete pass prunes it, as it is not on the
+        // server), then the new ones, none with more text than the settings
+        // allow.
+        const int kept = c.failed ? 1 : 0;
+        CAccountList loaded;
+        EXPECT_EQ(loaded.LoadMailData(watcher.DataFile(), host), kept + c.newRecords);
+        EXPECT_EQ(loaded.Count(), 1);
+        const CPopAccounts* back = loaded.AccountAt(0);
+        if (!back || back->MessageCount() != kept + c.newRecords) {
+            ADD_FAILURE() << "records in the saved file: " << (back ? back->MessageCount() : -1);
+            continue;
+        }
+        if (kept) {
+            const CMessageInfo& first = *back->MessageAt(0);
+            EXPECT_EQ(first.GetSubject(), "kept");
+            EXPECT_EQ(first.GetText(), "the text of a message read before");
+            EXPECT_EQ(first.m_dwFlags & ~MI_UNCONFIRMED, MI_SEEN);
+        }
+        for (int i = kept; i < back->MessageCount(); ++i)
+            EXPECT_LE(back->MessageAt(i)->GetText().size(), 25u * 1024 + (1u << 20));
+        EXPECT_EQ(host.CountOf("ShowFileError"), 0);
+    }
+}
+
+// A host whose status line runs out of memory while the headers are read.
+class CStarvedHost : public CRecordingHost {
+public:
+    void SetTrayTip(const std::string& text) override {
+        CRecordingHost::SetTrayTip(text);
+        if (text.find("Reading headers") != std::string::npos)
+            throw std::bad_alloc();
+    }
+};
+
+TEST(HostileServerTest, LackOfMemoryEndsTheCheckWithoutSaving) {
+    CFakePop3Server server;
+    LoggedIn(server, "+OK 1 100\r\n").Reply("QUIT\r\n", "+OK\r\n");
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    CStarvedHost host;
+    CMemoryProfileStore profile;
+    CScriptedDialer dialer;
+    CFakeClock clock;
+    CMailWatcher watcher{host, profile, dialer, clock};
+    // The script answers the one-at-a-time exchange, without CAPA.
+    watcher.SetFastChecks(false);
+    watcher.LoadSettings();
+    watcher.UseDataFolder(FreshDataFolder());
+    watcher.FinishStartUp();
+    CPopAccounts& account = *watcher.NewAccount();
+    account.SetServer("127.0.0.1");
+    account.SetUserName("u");
+    ASSERT_TRUE(account.SetPassword("p"));
+    account.m_nPort = server.Port();
+    account.AddMessage(host)->SetSubject("kept");
+    ASSERT_TRUE(watcher.SaveMailData());
+    std::ifstream before(watcher.DataFile(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(before)), {});
+
+    watcher.CheckAll();
+
+    EXPECT_TRUE(server.Finish()) << server.Failure();
+    EXPECT_EQ(host.CountOf("ShowMessage [Stop] Out of memory"), 1);
+    EXPECT_FALSE(watcher.State().m_bChecking);
+    EXPECT_FALSE(watcher.Pop3().IsSessionOpen());
+    EXPECT_EQ(account.MessageCount(), 1);
+    EXPECT_FALSE(account.MessageAt(0)->HasFlag(MI_UNCONFIRMED));
+    std::ifstream after(watcher.DataFile(), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), bytes);
+}
+} // namespace

@@ -1,0 +1,195 @@
+// Setup Mailbox's list actions and the New Mailbox Wizard's rules and
+// stores, on the real core state object.
+#include <gtest/gtest.h>
+
+#include "CCheckFixture.h"
+#include "CFakeClock.h"
+#include "check/CMailboxSetup.h"
+#include "check/CNewAccountPlan.h"
+#include "records/CAccountList.h"
+
+namespace {
+
+class MailboxDialogsTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(m_watcher.StartUp(), CMailWatcher::StartUpResult::Ready); }
+    void Add(const std::string& name, const std::string& password = "pw") {
+        CPopAccounts* account = m_watcher.NewAccount();
+        ASSERT_TRUE(account);
+        account->SetAccountName(name);
+        account->SetServer("pop." + name + ".example");
+        account->SetUserName(name + "-user");
+        account->m_nPort = 1110;
+        account->m_dwTimeout = 45000;
+        account->m_bAlwaysFilter = 0;
+        ASSERT_TRUE(account->SetPassword(password));
+    }
+
+    CRecordingHost m_host;
+    CMemoryProfileStore m_profile;
+    CScriptedDialer m_dialer;
+    CFakeClock m_clock;
+    CMailWatcher m_watcher{m_host, m_profile, m_dialer, m_clock};
+    CMailboxSetup m_setup{m_watcher};
+};
+
+TEST_F(MailboxDialogsTest, ButtonRule) {
+    using B = CMailboxSetup::CButtons;
+    EXPECT_EQ(m_setup.Buttons(-1), (B{false, false, false, false, false}));
+    Add("Home");
+    EXPECT_EQ(m_setup.Buttons(0), (B{true, true, true, false, false}));
+    Add("Work");
+    Add("Lists");
+    EXPECT_EQ(m_setup.Buttons(0), (B{true, true, true, false, true}));
+    EXPECT_EQ(m_setup.Buttons(1), (B{true, true, true, true, true}));
+    EXPECT_EQ(m_setup.Buttons(2), (B{true, true, true, true, false}));
+}
+
+TEST_F(MailboxDialogsTest, CopyTwiceGivesTwoCopiesWithTheSameNameAndThePassword) {
+    Add("Home", "s3cret ü");
+    EXPECT_EQ(m_setup.Copy(0), 1);
+    EXPECT_EQ(m_setup.Copy(0), 2);
+    EXPECT_EQ(m_setup.Names(), (std::vector<std::string>{"Home", "Home1", "Home1"}));
+    const CPopAccounts& copy = *m_watcher.AccountAt(2);
+    EXPECT_EQ(copy.GetServer(), "pop.Home.example");
+    EXPECT_EQ(copy.GetUserName(), "Home-user");
+    EXPECT_EQ(copy.GetPassword(), "s3cret ü");
+    EXPECT_EQ(copy.m_nPort, 1110);
+    EXPECT_EQ(copy.m_dwTimeout, 45000u);
+    EXPECT_EQ(copy.m_bAlwaysFilter, 1);
+    EXPECT_EQ(m_setup.Copy(7), -1);
+}
+
+TEST_F(MailboxDialogsTest, MovesChangeTheCheckOrderAndStopAtTheEnds) {
+    Add("Home");
+    Add("Work");
+    Add("Lists");
+    EXPECT_EQ(m_setup.MoveDown(0), 1);
+    EXPECT_EQ(m_setup.Names(), (std::vector<std::string>{"Work", "Home", "Lists"}));
+    EXPECT_EQ(m_setup.MoveUp(2), 1);
+    EXPECT_EQ(m_setup.Names(), (std::vector<std::string>{"Work", "Lists", "Home"}));
+    EXPECT_EQ(m_setup.MoveUp(0), 0);
+    EXPECT_EQ(m_setup.MoveDown(2), 2);
+    EXPECT_EQ(m_setup.Names(), (std::vector<std::string>{"Work", "Lists", "Home"}));
+}
+
+TEST_F(MailboxDialogsTest, DeleteIsRefusedWhileACheckRuns) {
+    Add("Home");
+    m_watcher.State().m_bChecking = true;
+    EXPECT_EQ(m_setup.Delete(0), CMailboxSetup::kDeleteWhileChecking);
+    EXPECT_EQ(m_setup.Count(), 1);
+    m_watcher.State().m_bChecking = false;
+    EXPECT_EQ(m_setup.Delete(0), "");
+    EXPECT_EQ(m_setup.Count(), 0);
+    EXPECT_EQ(m_setup.New(), 0);
+    EXPECT_EQ(m_watcher.AccountAt(0)->GetAccountName(), "");
+}
+
+TEST_F(MailboxDialogsTest, WizardPageChecks) {
+    Add("Home");
+    struct Case {
+        const char* label;
+        int page;
+        const char* name;
+        const char* server;
+        const char* user;
+        const char* password;
+        const char* interval;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"blank name", 1, "   ", "", "", "", "20", "Please enter an account name."},
+        {"name in use after trimming", 1, " Home ", "", "", "", "20",
+         "The account name Home is already in use.\nPlease choose another."},
+        {"case counts", 1, "home", "", "", "", "20", ""},
+        {"pasted line break", 1, "Ho\r\nme", "", "", "", "20",
+         "The account name must not contain line breaks or tabs."},
+        {"empty server", 2, "x", "", "", "", "20",
+         "Please enter the name of the accounts Pop3 Server"},
+        {"one blank passes", 2, "x", " ", "", "", "20", ""},
+        {"server with a blank inside", 2, "x", "pop example.com", "", "", "20",
+         "The POP3 server name must not contain blanks, line breaks or tabs."},
+        {"empty user", 3, "x", "s", "", "", "20", "Please enter your Username"},
+        {"empty password", 3, "x", "s", "u", "", "20", "Please enter your Password"},
+        {"password with a line break", 3, "x", "s", "u", "a\nb", "20",
+         "The password must not contain a line break: the POP3 server could not be sent it."},
+        {"page 3 passes", 3, "x", "s", "u", "pä", "20", ""},
+        {"interval 2000", 5, "x", "s", "u", "p", "2000",
+         "Please enter an integer between 1 and 1500."},
+        {"interval 1500", 5, "x", "s", "u", "p", "1500", ""},
+        {"interval empty", 5, "x", "s", "u", "p", "",
+         "Please enter an integer between 1 and 1500."},
+        {"no check on page 6", 6, "", "", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        CNewAccountPlan plan;
+        plan.m_strAccountName = c.name;
+        plan.m_strServer = c.server;
+        plan.m_strUserName = c.user;
+        plan.m_strPassword = c.password;
+        plan.m_strInterval = c.interval;
+        EXPECT_EQ(plan.ValidatePage(c.page, m_watcher.Accounts()), c.message) << c.label;
+    }
+}
+
+TEST_F(MailboxDialogsTest, WizardButtons) {
+    using B = CNewAccountPlan::CButtons;
+    EXPECT_EQ(CNewAccountPlan::AtOpening(), (B{false, true, false}));
+    EXPECT_EQ(CNewAccountPlan::AtOpening(1), (B{false, false, true}));
+    EXPECT_EQ(CNewAccountPlan::AfterNext(1), (B{true, true, false}));
+    EXPECT_EQ(CNewAccountPlan::AfterNext(4), (B{true, true, false}));
+    EXPECT_EQ(CNewAccountPlan::AfterNext(5), (B{true, false, true}));
+    EXPECT_EQ(CNewAccountPlan::AfterBack(2), (B{false, true, false}));
+    EXPECT_EQ(CNewAccountPlan::AfterBack(3), (B{true, true, false}));
+    EXPECT_EQ(CNewAccountPlan::AfterBack(6), (B{true, true, false}));
+}
+
+TEST_F(MailboxDialogsTest, WizardFinishStoresTheAccountAndTheConnectionSettings) {
+    m_watcher.Settings().UseDun = 1;
+    m_watcher.Settings().DialUpService = "modem";
+    m_watcher.Settings().CheckInterval = 20;
+    CNewAccountPlan plan;
+    plan.Fill(m_watcher.Settings());
+    plan.SetConnections({"Wired", "Modem"});
+    EXPECT_EQ(plan.m_nConnection, CNewAccountPlan::kDialUp);
+    EXPECT_EQ(plan.m_strConnection, "Modem");
+    EXPECT_TRUE(plan.ConnectionListShown());
+    plan.m_nConnection = CNewAccountPlan::kDirect;
+    EXPECT_FALSE(plan.ConnectionListShown());
+
+    plan.m_strAccountName = " Home ";
+    plan.m_strServer = "pop.example.com ";
+    plan.m_strUserName = "alice";
+    plan.m_strPassword = " secret ";
+    plan.m_bAlwaysFilter = 0;
+    plan.m_bCheckAuto = 1;
+    plan.m_strInterval = "45";
+    plan.m_bScheduleChanged = true;
+    ASSERT_EQ(plan.Finish(m_watcher), 0);
+
+    const CPopAccounts& account = *m_watcher.AccountAt(0);
+    EXPECT_EQ(account.GetAccountName(), "Home");
+    EXPECT_EQ(account.GetServer(), "pop.example.com");
+    EXPECT_EQ(account.GetUserName(), "alice");
+    EXPECT_EQ(account.GetPassword(), " secret ");
+    EXPECT_EQ(account.m_bAlwaysFilter, 0);
+    EXPECT_EQ(account.m_nPort, 110);
+    EXPECT_EQ(account.m_dwTimeout, 30000u);
+    // Direct connection: UseDun 0, the listed connection still stored.
+    EXPECT_EQ(m_watcher.Settings().UseDun, 0);
+    EXPECT_EQ(m_watcher.Settings().DialUpService, "Modem");
+    EXPECT_EQ(m_watcher.Settings().CheckAuto, 1);
+    EXPECT_EQ(m_watcher.Settings().CheckInterval, 45);
+    EXPECT_EQ(m_watcher.Scheduler().m_nMinutesLeft, 45);
+    EXPECT_EQ(m_watcher.Scheduler().m_dtNextDue, CFakeClock::kSampleTime + 45 * 60);
+}
+
+TEST_F(MailboxDialogsTest, WizardEndClearsFirstRunAndSavesEvenWhenCancelled) {
+    EXPECT_EQ(m_watcher.Settings().FirstRun, 1);
+    CNewAccountPlan::End(m_watcher);
+    EXPECT_EQ(m_watcher.Settings().FirstRun, 0);
+    EXPECT_EQ(m_profile.GetInt("Settings", "FirstRun", 1), 0);
+    EXPECT_EQ(m_watcher.AccountCount(), 0);
+}
+
+} // namespace
