@@ -15,12 +15,13 @@
 
 #include <cstdio>
 
+#include "CFrameTestKit.h"
+#include "CTestDialer.h"
 #include "app/CMainFrame.h"
 #include "app/CMessageBox.h"
 #include "check/CMailWatcher.h"
 #include "filter/CFilterEngine.h"
 #include "services/CClock.h"
-#include "services/CDialer.h"
 #include "services/CMemoryProfileStore.h"
 #include "views/CFilteringFormView.h"
 
@@ -31,18 +32,6 @@ constexpr int kKeys = 300;
 constexpr double kLoadTargetMs = 1500;
 constexpr double kKeyTargetMs = 5;
 constexpr double kApplyTargetMs = 1000;
-
-class CNoDialer : public CDialer {
-public:
-    bool Available() const override { return false; }
-    std::vector<std::string> Entries() override { return {}; }
-    bool Dial(const std::string&, std::string& error) override {
-        error = "none";
-        return false;
-    }
-    void HangUp(const std::string&) override {}
-    std::vector<std::string> ActiveConnections() override { return {}; }
-};
 
 bool Report(const char* what, double ms, double target) {
     const bool ok = ms <= target;
@@ -61,13 +50,9 @@ int main(int argc, char** argv) {
     QStringList boxes;
     CMessageBox::Record(&boxes);
     CMemoryProfileStore profile;
-    CNoDialer dialer;
+    CTestDialer dialer;
     CSystemClock clock;
-    CMainFrame::COptions options;
-    options.trayAvailable = [] { return true; };
-    options.trayWait = [](int) {};
-    options.bTimers = false;
-    CMainFrame frame(profile, dialer, clock, options);
+    CMainFrame frame(profile, dialer, clock, TestFrameOptions());
     if (!frame.Create())
         return 1;
     frame.show();

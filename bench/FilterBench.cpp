@@ -91,7 +91,7 @@ int main() {
     auto check = [&] {
         CRawMessage message; // a new message each time: its line index is part of the cost
         message.SetText(header);
-        verdicts += engine.CheckMessage(message, 5000);
+        verdicts += Stored(engine.CheckMessage(message, 5000).eAction);
     };
     auto upper = [&] {
         std::string copy = header;

@@ -10,7 +10,7 @@ packages=(
     libssl-dev libgtest-dev libgmock-dev
     dovecot-core dovecot-pop3d
     python3 ccache clang-format git
-    xvfb xauth trayer imagemagick x11-utils xdotool
+    xvfb xauth trayer imagemagick x11-utils xdotool xdg-utils
     desktop-file-utils appstream dbus file man-db
 )
 

@@ -15,6 +15,9 @@
 #                     rule whose condition compares with nothing
 #   form-readonly.png, form-edit.png   the spam settings form in both edit modes
 #   test-message.png  Test a Message with its result
+#   options-*.png     every page of the Options sheet
+#   wizard-1..6.png   every page of the New Mailbox Wizard
+#   mailbox-setup.png, mailbox-amend.png   the mailbox dialogs
 # Usage: scripts/screenshot.sh [output folder]   (default build-review/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,7 +36,7 @@ fi
 build=build-review
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target tarnwick tarnwick-cli tarnwick_review_mailserver \
-    tarnwick_review_filters >/dev/null
+    tarnwick_review_filters tarnwick_review_dialogs >/dev/null
 
 # A window can close between finding and capturing it; that costs one picture.
 shot() {
@@ -156,5 +159,9 @@ for _ in $(seq 50); do kill -0 "$tarnwick" 2>/dev/null || break; sleep 0.1; done
 mkdir -p "$tmp/filters-data"
 XDG_DATA_HOME=$tmp/filters-data "$build/tests/app/tarnwick_review_filters" "$out" >/dev/null ||
     echo "could not take the filter views' pictures" >&2
+# The settings dialogs, each page on its own.
+mkdir -p "$tmp/dialogs-data"
+XDG_DATA_HOME=$tmp/dialogs-data "$build/tests/app/tarnwick_review_dialogs" "$out" >/dev/null 2>&1 ||
+    echo "the settings dialogs could not be captured" >&2
 echo "screenshots in $out"
 ls "$out"

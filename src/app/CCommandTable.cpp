@@ -97,11 +97,23 @@ QString ThemeIcon(int id) {
 
 } // namespace
 
+QString CCommandTable::WhatsThisText(const CCommandInfo& info) {
+    QString name = info.strText;
+    name.replace("&&", "\x01");
+    name.remove('&');
+    name.replace("\x01", "&");
+    QString prompt = info.strPrompt;
+    if (!prompt.endsWith('.'))
+        prompt += '.';
+    return QString("<b>%1</b><p>%2</p>").arg(name.toHtmlEscaped(), prompt.toHtmlEscaped());
+}
+
 CCommandTable::CCommandTable(QObject* parent) : QObject(parent) {
     for (const CCommandInfo& info : Commands()) {
         auto* action = new QAction(info.strText, this);
         action->setStatusTip(info.strPrompt);
         action->setToolTip(info.strTooltip);
+        action->setWhatsThis(WhatsThisText(info));
         action->setData(info.nId);
         if (!info.strIcon.isEmpty())
             action->setIcon(Icon(info.strIcon));

@@ -36,6 +36,8 @@ public:
     // The toolbar's default buttons in order; 0 stands for a separator.
     static QList<int> DefaultToolbar();
     static QIcon Icon(const QString& baseName);
+    // What's This? help of a command: its name in bold and its prompt.
+    static QString WhatsThisText(const CCommandInfo& info);
 
     QAction* Action(int id) const { return m_actions.value(id, nullptr); }
     QList<int> Ids() const { return m_arrIds; }

@@ -263,15 +263,12 @@ void CMainFrame::RunCheck(const std::function<void()>& check) {
     }
 }
 
-void CMainFrame::ShutDownSteps() {
+void CMainFrame::SaveSteps() {
     m_minuteTimer.stop();
-    m_newMailSeenTimer.stop();
     m_startupTimer.stop();
     if (!m_pWatcher->State().m_bCreating) {
         m_pWatcher->ShutDown();
         SaveLayout();
-        if (m_pProgress)
-            m_pProgress->DestroyProgressWindow();
     }
     if (m_pMonitor && m_pWatcher->Settings().UseDun == 1) {
         m_pMonitor->StopMonitor();
@@ -280,15 +277,24 @@ void CMainFrame::ShutDownSteps() {
     m_profile.Flush();
 }
 
+void CMainFrame::ShutDownSteps() {
+    SaveSteps();
+    m_newMailSeenTimer.stop();
+    if (!m_pWatcher->State().m_bCreating && m_pProgress)
+        m_pProgress->DestroyProgressWindow();
+}
+
 void CMainFrame::Quit() {
     m_bQuitRequested = true;
     close();
 }
 
 void CMainFrame::OnEndSession() {
-    // The desktop may close the window next; that asks nothing.
+    // The desktop may close the window next; that asks nothing. It may also
+    // cancel the log-off: the windows and the tray's new-mail state stay as
+    // they are, so the program works on if it does.
     m_bQuitRequested = true;
-    ShutDownSteps();
+    SaveSteps();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "dialogs/CCustomizeDlg.h"
+
 #include <functional>
 #include <memory>
 
@@ -118,6 +120,8 @@ public:
     QMenu* createPopupMenu() override;
 
     CMailWatcher& Watcher() { return *m_pWatcher; }
+    // nullptr when there is no dial-up library.
+    const CConnectionMonitor* Monitor() const { return m_pMonitor.get(); }
     CCommandTable& Commands() { return *m_pCommands; }
     CSystemTray& Tray() { return *m_pTray; }
     CDesktopNotifier& DesktopNotifier() { return *m_pDesktop; }
@@ -137,6 +141,8 @@ public:
     QString NextCheckPane() const;
     QList<int> ToolbarButtons() const { return m_arrToolbar; }
     void SetToolbarButtons(const QList<int>& ids);
+    // Every command of the menu bar, by menu, as the customise dialog offers them.
+    QList<CCustomizeDlg::CCommandGroup> MenuCommandGroups() const;
 
     // --- CWatcherHost --------------------------------------------------------
     void ShowMessage(const std::string& text, Icon icon) override;
@@ -205,11 +211,18 @@ private:
     bool HandleEditCommand(int id);
     CCommandState EditCommandState(int id) const;
     void RunCheck(const std::function<void()>& check);
+    // What the end of the desktop session and a real shutdown share: the
+    // check timers stopped, everything saved, the connection monitor stopped.
+    void SaveSteps();
+    // SaveSteps, then the new-mail timer stopped and the progress window destroyed.
     void ShutDownSteps();
     void OnFilterCategory(const QString& category);
     // The record selected in the e-mail list, or nullptr.
     const CMessageInfo* SelectedMessage() const;
     void Customize();
+    // View Log File: the log (made empty when it does not exist yet) in the
+    // desktop's program for text files; a message when none can be started.
+    void OpenLogFile();
     void ToggleDock(QDockWidget* dock);
 
     CProfileStore& m_profile;

@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <functional>
 
 #include "CCommandIds.h"
 #include "CCommandTable.h"
@@ -77,8 +78,13 @@ void CMainFrame::SetToolbarButtons(const QList<int>& ids) {
     for (int id : ids) {
         if (id == 0)
             m_pToolbar->addSeparator();
-        else if (QAction* action = m_pCommands->Action(id))
+        else if (QAction* action = m_pCommands->Action(id)) {
             m_pToolbar->addAction(action);
+            // A command without an image is a button with its short name.
+            if (action->icon().isNull())
+                if (auto* button = qobject_cast<QToolButton*>(m_pToolbar->widgetForAction(action)))
+                    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        }
     }
     // The customise entry always ends the bar.
     m_pToolbar->addSeparator();
@@ -89,6 +95,27 @@ void CMainFrame::SetToolbarButtons(const QList<int>& ids) {
     customize->setStatusTip("Customize toolbars and menus.");
     connect(customize, &QAction::triggered, this, [this] { OnCommand(Cmd::CustomizeDialog); });
     m_pToolbar->addAction(customize);
+}
+
+QList<CCustomizeDlg::CCommandGroup> CMainFrame::MenuCommandGroups() const {
+    std::function<void(const QMenu*, QList<int>&)> collect = [&collect](const QMenu* menu,
+                                                                        QList<int>& ids) {
+        for (const QAction* action : menu->actions()) {
+            if (action->menu())
+                collect(action->menu(), ids);
+            else if (!action->isSeparator() && action->data().toInt() > 0 &&
+                     !ids.contains(action->data().toInt()))
+                ids << action->data().toInt();
+        }
+    };
+    QList<CCustomizeDlg::CCommandGroup> groups;
+    for (const QMenu* menu : m_arrMenus) {
+        CCustomizeDlg::CCommandGroup group;
+        group.strTitle = menu->title().remove('&');
+        collect(menu, group.arrIds);
+        groups << group;
+    }
+    return groups;
 }
 
 void CMainFrame::CreateToolbar() {
@@ -116,6 +143,10 @@ void CMainFrame::CreateStatusBar() {
     };
     m_pLastCheckPane = pane("Last Check: 00:00:00", "pane115");
     m_pNextCheckPane = pane("Next Check: 00:00:00", "pane114");
+    m_pLastCheckPane->setWhatsThis("<b>Last Check</b><p>When Tarnwick last checked for mail.</p>");
+    m_pNextCheckPane->setWhatsThis(
+        "<b>Next Check</b><p>When the next automatic mail check is due, or why none is "
+        "planned.</p>");
 }
 
 void CMainFrame::CreateDocks() {
@@ -150,6 +181,20 @@ void CMainFrame::CreateDocks() {
 
     for (QDockWidget* dock : {m_pWorkspaceDock, m_pMessageDock, m_pFieldChooserDock})
         connect(dock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
+    // What's This? help for everything in a bar that has none of its own.
+    m_pViews->setWhatsThis(
+        "<b>Main view</b><p>The e-mail list of the mailbox chosen in the Mailboxes tab, or the "
+        "filter list or spam settings chosen in the Filters tab.</p>");
+    m_pWorkspaceDock->setWhatsThis(
+        "<b>Mailbox/Filter List</b><p>The Mailboxes tab lists your mailboxes with the number of "
+        "messages waiting in each; right-click one for its commands. The Filters tab lists the "
+        "filter lists and the spam settings.</p>");
+    m_pMessageDock->setWhatsThis(
+        "<b>Message Display</b><p>The header values and the text of the message selected in "
+        "the e-mail list.</p>");
+    m_pFieldChooserDock->setWhatsThis(
+        "<b>Email Field Chooser</b><p>The columns hidden from the e-mail list. Drag a column "
+        "header here to hide it, or from here onto the list's header to show it again.</p>");
     connect(m_pWorkspace, &CWorkspaceBar::FilterCategorySelected, this,
             &CMainFrame::OnFilterCategory);
 }
@@ -164,6 +209,9 @@ void CMainFrame::CreateFilterBar() {
     for (int id : {Cmd::NewFilter, Cmd::DeleteFilter, Cmd::ModifyFilter, Cmd::MoveFilterUp,
                    Cmd::MoveFilterDown, Cmd::TestMessage})
         m_pFilterBar->addAction(m_pCommands->Action(id));
+    m_pFilterBar->setWhatsThis(
+        "<b>Filter Control</b><p>Adds, modifies, deletes and reorders the rules of the filter "
+        "list shown.</p>");
     addToolBar(Qt::RightToolBarArea, m_pFilterBar);
 }
 

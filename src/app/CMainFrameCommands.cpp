@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -14,12 +15,15 @@
 #include "CCommandIds.h"
 #include "CCommandTable.h"
 #include "CMainFrame.h"
+#include "CMessageBox.h"
 #include "CSystemTray.h"
+#include "CText.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CCustomizeDlg.h"
 #include "dialogs/CTestMessageDlg.h"
 #include "filter/CSpamDryRun.h"
 #include "records/CMessageInfo.h"
+#include "services/CActivityLog.h"
 #include "views/CFilterView.h"
 #include "views/CFilteringFormView.h"
 #include "views/CVemmickView.h"
@@ -116,8 +120,7 @@ void CMainFrame::OnCommand(int id) {
         UpdatePanes();
         break;
     case Cmd::ViewLogFile:
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(QString::fromStdString(watcher.LogFilePath())));
+        OpenLogFile();
         break;
     case Cmd::StatusBar:
         statusBar()->setVisible(!statusBar()->isVisible());
@@ -198,12 +201,6 @@ CCommandState CMainFrame::QueryCommand(int id) const {
         break;
     case Cmd::StandardToolbar:
         checked(m_pToolbar && !m_pToolbar->isHidden());
-        break;
-    case Cmd::ShowFilters:
-        checked(m_pActiveView && m_pActiveView == m_pFilterView);
-        break;
-    case Cmd::ShowEmails:
-        checked(m_pActiveView == m_pEmailView);
         break;
     case Cmd::Cut:
     case Cmd::Copy:
@@ -389,8 +386,27 @@ void CMainFrame::OnFilterCategory(const QString& category) {
     ShowFilterList(category);
 }
 
+void CMainFrame::OpenLogFile() {
+    CActivityLog& log = m_pWatcher->ActivityLog();
+    // A log that has not been written yet is shown empty, not as an error.
+    log.FileSize();
+    const QString path = Text::FromBytes(log.Path());
+    if (!QFileInfo::exists(path)) {
+        CMessageBox::Show(this, QString("Tarnwick could not create the log file %1.").arg(path),
+                          Icon::Warning);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        CMessageBox::Show(this,
+                          QString("Tarnwick could not open the log file %1.\nNo program for "
+                                  "text files was found (xdg-open, from the xdg-utils package, "
+                                  "starts one); open the file with a text editor instead.")
+                              .arg(path),
+                          Icon::Warning);
+}
+
 void CMainFrame::Customize() {
-    CCustomizeDlg dialog(*m_pCommands, m_arrToolbar, this);
+    CCustomizeDlg dialog(*m_pCommands, m_arrToolbar, MenuCommandGroups(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     SetToolbarButtons(dialog.Toolbar());

@@ -19,7 +19,7 @@ CAddSender::AddressProblem ProblemOf(const std::string& address) {
 } // namespace
 
 CAddSender::AddressProblem CAddSender::TakeAddress(const std::string& from, std::string& address) {
-    address = CFilterEngine::ExtractAddress(from);
+    address = CFilterText::ExtractAddress(from);
     return ProblemOf(address);
 }
 

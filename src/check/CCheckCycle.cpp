@@ -1,6 +1,7 @@
 #include "CCheckCycle.h"
 
 #include <cstdio>
+#include <functional>
 #include <new>
 
 #include "CCertificateTrust.h"
@@ -22,6 +23,24 @@ const char* const kMonths[12] = {"January",   "February", "March",    "April",
                                  "May",       "June",     "July",     "August",
                                  "September", "October",  "November", "December"};
 
+// The wait hooks of the POP3 client and the dial rules for as long as the
+// object lives.
+class CWaitHooks {
+public:
+    CWaitHooks(CMailWatcher& watcher, std::function<bool()> hook) : m_watcher(watcher) {
+        m_watcher.Pop3().SetWaitHook(hook);
+        m_watcher.DialRules().SetWaitHook(std::move(hook));
+    }
+    ~CWaitHooks() {
+        m_watcher.Pop3().SetWaitHook({});
+        m_watcher.DialRules().SetWaitHook({});
+    }
+    CWaitHooks(const CWaitHooks&) = delete;
+    CWaitHooks& operator=(const CWaitHooks&) = delete;
+
+private:
+    CMailWatcher& m_watcher;
+};
 } // namespace
 
 std::string CCheckCycle::ReportHeading(std::time_t now) {
@@ -85,6 +104,7 @@ void CCheckCycle::RunCheck(int first, int last, bool all) {
         return;
     }
     state.m_bChecking = true;
+    const CWaitHooks hooks(m_watcher, [this] { return KeepWaiting(); });
     m_watcher.Host().Repaint();
     if (!Prepare(last - first, all))
         return;
@@ -200,6 +220,15 @@ void CCheckCycle::SaveAndShowReport() {
         m_watcher.Notifier().ShowPendingReport(1);
 }
 
+bool CCheckCycle::Cancelled() const {
+    return m_watcher.Settings().Progress && m_watcher.Host().ProgressCancelled();
+}
+
+bool CCheckCycle::KeepWaiting() {
+    m_watcher.Host().ProgressPump();
+    return !Cancelled();
+}
+
 void CCheckCycle::PumpAndStep() {
     m_watcher.Host().ProgressPump();
     m_watcher.Host().ProgressStepIt();
@@ -223,7 +252,10 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     CSecureWipe::Wipe(password);
     m_watcher.CertificateTrust().NoteOutcome(account.GetServer(), account.m_nPort,
                                              pop3.LastTlsOutcome());
+    // A wait the user cancelled is no server error: the check just ends.
     if (!loggedIn) {
+        if (Cancelled())
+            return;
         state.m_nMailboxErrors = 1;
         m_watcher.MarkMailboxFailed(account);
         return;
@@ -234,8 +266,10 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     if (m_watcher.FastChecks() && CheckWithExtensions(account))
         return;
     if (!pop3.QueryStat(state.m_nMailboxCount, state.m_nMailboxBytes)) {
-        state.m_nMailboxErrors = 1;
-        m_watcher.MarkMailboxFailed(account);
+        if (!Cancelled()) {
+            state.m_nMailboxErrors = 1;
+            m_watcher.MarkMailboxFailed(account);
+        }
         pop3.Quit();
         return;
     }
@@ -262,8 +296,10 @@ bool CCheckCycle::CheckWithExtensions(CPopAccounts& account) {
         CPipelinedPass pass(m_watcher, m_processor, pop3, pipelining, uids);
         switch (pass.Run(account)) {
         case CPipelinedPass::Result::StatFailed:
-            state.m_nMailboxErrors = 1;
-            m_watcher.MarkMailboxFailed(account);
+            if (!Cancelled()) {
+                state.m_nMailboxErrors = 1;
+                m_watcher.MarkMailboxFailed(account);
+            }
             break;
         case CPipelinedPass::Result::NoSizeList:
             complete = ReadMessages(account);
@@ -314,6 +350,7 @@ bool CCheckCycle::ReadMessages(CPopAccounts& account) {
             complete = false;
             break;
         }
+        state.m_nMessageNumber = number;
         m_watcher.Status().SetStatusText(status);
         std::uint32_t size = 0;
         if (pop3.FetchHeader(number, header) && pop3.SizeOf(number, size)) {
@@ -322,6 +359,9 @@ bool CCheckCycle::ReadMessages(CPopAccounts& account) {
                 complete = false;
                 break;
             }
+        } else if (Cancelled()) {
+            complete = false;
+            break;
         } else {
             bounds.Failed();
             complete = false;
@@ -334,6 +374,7 @@ bool CCheckCycle::ReadMessages(CPopAccounts& account) {
             }
         }
     }
+    state.m_nMessageNumber = 0;
     m_processor.EndMailbox();
     return complete;
 }

@@ -57,6 +57,12 @@ private:
     bool CheckWithExtensions(CPopAccounts& account);
     static void PruneUnconfirmed(CPopAccounts& account);
     void PumpAndStep();
+    // Whether the user has cancelled the check from the progress window.
+    bool Cancelled() const;
+    // While a check runs, the POP3 client and the dial rules call this
+    // between short slices of every wait: window messages get through as at
+    // the check's own checkpoints, and Cancel ends the wait.
+    bool KeepWaiting();
 
     CMailWatcher& m_watcher;
     CMessageProcessor& m_processor;

@@ -148,17 +148,17 @@ void CMessageProcessor::DownloadRequested(CPopAccounts& account, CMessageInfo& r
 int CMessageProcessor::ProcessNew(CPopAccounts& account, CHeaderLookup& headers,
                                   CHeaderValues& values, std::uint32_t size, int number) {
     const CSettings& settings = m_watcher.Settings();
-    CFilterEngine& engine = m_watcher.Engine();
-    const std::int32_t verdict =
-        account.m_bAlwaysFilter == 1 ? engine.CheckMessage(headers, size) : FA_ACCEPT;
-    if (verdict == FA_DELETE) {
-        DeleteSpam(account, values, size, number);
+    CSpamVerdict verdict;
+    if (account.m_bAlwaysFilter == 1)
+        verdict = m_watcher.Engine().CheckMessage(headers, size);
+    if (verdict.eAction == FilterAction::Delete) {
+        DeleteSpam(account, values, size, number, verdict.strReason);
         return 0;
     }
-    const bool queried = verdict != FA_ACCEPT;
+    const bool queried = verdict.eAction != FilterAction::Accept;
     if (queried && !settings.LogNewMail && settings.LogSpam)
-        Log("*Warning* Tarnwick detected Spam Mail Reason:" + engine.m_strSpamReason, account,
-            values, size);
+        Log("*Warning* Tarnwick detected Spam Mail Reason:" + verdict.strReason, account, values,
+            size);
 
     CMessageInfo* record = account.AddMessage(m_watcher.Host());
     if (!record)
@@ -178,7 +178,7 @@ int CMessageProcessor::ProcessNew(CPopAccounts& account, CHeaderLookup& headers,
     DownloadNew(account, *record, size, number);
     if (queried) {
         record->m_dwFlags |= MI_QUERY;
-        record->SetQueryReason(engine.m_strSpamReason);
+        record->SetQueryReason(std::move(verdict.strReason));
     }
     if (headers.HasAttachment())
         record->m_dwFlags |= MI_ATTACHMENT;
@@ -187,13 +187,11 @@ int CMessageProcessor::ProcessNew(CPopAccounts& account, CHeaderLookup& headers,
 }
 
 void CMessageProcessor::DeleteSpam(CPopAccounts& account, const CHeaderValues& values,
-                                   std::uint32_t size, int number) {
+                                   std::uint32_t size, int number, const std::string& reason) {
     m_watcher.Status().SetStatusText("Deleting Spam at " + account.GetAccountName());
     // No record either way: a message whose deletion failed is met again as
-    // new at the next check and screened again. The reason is this message's,
-    // whatever the engine has judged since.
-    Delete(number, [this, &account, values, size,
-                    reason = m_watcher.Engine().m_strSpamReason](bool deleted) {
+    // new at the next check and screened again.
+    Delete(number, [this, &account, values, size, reason](bool deleted) {
         if (m_watcher.Settings().LogAutoDelete)
             Log(deleted ? "Tarnwick deleted Spam Mail  Reason:" + reason
                         : std::string("**Failed to Delete Spam message**"),

@@ -72,7 +72,7 @@ private:
     int ProcessNew(CPopAccounts& account, CHeaderLookup& headers, CHeaderValues& values,
                    std::uint32_t size, int number);
     void DeleteSpam(CPopAccounts& account, const CHeaderValues& values, std::uint32_t size,
-                    int number);
+                    int number, const std::string& reason);
     void DownloadNew(CPopAccounts& account, CMessageInfo& record, std::uint32_t size, int number);
     // The text of a fetched message as DisplayType chooses it.
     std::string TextToKeep(const CRawMessage& message) const;

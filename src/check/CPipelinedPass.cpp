@@ -91,6 +91,7 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
             complete = false;
             break;
         }
+        state.m_nMessageNumber = number;
         m_watcher.Status().SetStatusText(status);
         const std::string& uid = uids.empty() ? none : uids[number - 1];
         std::uint32_t size = 0;
@@ -105,6 +106,11 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
                    m_pipeline.ReadText(header) && m_pop3.SizeOf(number, size);
             if (read)
                 m_processor.ProcessMessage(account, header, size, number, uid);
+        }
+        if (!read && Cancelled()) {
+            // A wait the user cancelled is no server error.
+            complete = false;
+            break;
         }
         if (!read) {
             bounds.Failed();
@@ -122,10 +128,15 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
             }
         }
     }
+    state.m_nMessageNumber = 0;
     Drain(true);
     m_processor.SetFollowUps(nullptr);
     m_processor.EndMailbox(&account, complete);
     return complete;
+}
+
+bool CPipelinedPass::Cancelled() const {
+    return m_watcher.Settings().Progress && m_watcher.Host().ProgressCancelled();
 }
 
 void CPipelinedPass::ReadFollowUpsBeforeTop() {

@@ -67,6 +67,7 @@ private:
     static bool AnyRecordHoldsUids(const CPopAccounts& account);
     // Reads the replies ahead of the head TOP: those of deletions and downloads.
     void ReadFollowUpsBeforeTop();
+    bool Cancelled() const;
     void ReadFollowUp();
     // Reads everything sent (and the follow-ups not sent yet) to its end;
     // `quit`: the session ends with QUIT (sent with them when pipelining).

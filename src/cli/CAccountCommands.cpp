@@ -8,9 +8,11 @@
 #include "CCliText.h"
 #include "CPasswordInput.h"
 #include "CTextTable.h"
+#include "check/CCertificateTrust.h"
 #include "check/CMailWatcher.h"
 #include "records/CAccountList.h"
 #include "records/CAccountValidation.h"
+#include "records/CMailboxSecurity.h"
 #include "records/CSecureWipe.h"
 
 namespace {
@@ -24,7 +26,11 @@ struct CAccountInput {
 
     bool m_bName = false, m_bServer = false, m_bPort = false, m_bUser = false;
     bool m_bTimeout = false, m_bFilter = false, m_bPassword = false;
+    bool m_bSecurity = false, m_bTrust = false;
     std::string m_strName, m_strServer, m_strUser, m_strPassword;
+    std::int32_t m_nSecurity = CMailboxSecurity::kDefault;
+    // The fingerprint in its normal form; "" forgets the trust.
+    std::string m_strTrust;
     std::int32_t m_nPort = 110;
     std::uint32_t m_dwTimeout = 30000;
     std::int32_t m_bAlwaysFilter = 1;
@@ -78,6 +84,25 @@ bool ParseInput(const CCommandLine& args, CAccountInput& in) {
         in.m_bFilter = true;
         in.m_bAlwaysFilter = 0;
     }
+    if (args.Has("security")) {
+        if (!CMailboxSecurity::FromWord(args.Value("security"), in.m_nSecurity)) {
+            CCliSession::Fail("--security takes tls, starttls or none, not '" +
+                              args.Value("security") + "'");
+            return false;
+        }
+        in.m_bSecurity = true;
+    }
+    if (args.Has("trust-fingerprint")) {
+        const std::string given = args.Value("trust-fingerprint");
+        in.m_strTrust = CCertificateInfo::NormalFingerprint(given);
+        if (in.m_strTrust.empty() && CCliText::Lower(given) != "none") {
+            CCliSession::Fail("--trust-fingerprint takes the certificate's SHA-256 fingerprint "
+                              "(64 hex digits, in pairs joined by colons or not) or none, not '" +
+                              given + "'");
+            return false;
+        }
+        in.m_bTrust = true;
+    }
     if (args.Has("filter")) {
         const std::string value = CCliText::Lower(args.Value("filter"));
         if (value != "on" && value != "off") {
@@ -128,6 +153,13 @@ bool Apply(const CAccountInput& in, CPopAccounts& account) {
         account.SetServer(in.m_strServer);
     if (in.m_bUser)
         account.SetUserName(in.m_strUser);
+    // A new choice of security brings its usual port, unless a port is
+    // given or the mailbox already used another than the usual one.
+    if (in.m_bSecurity && !in.m_bPort)
+        account.m_nPort =
+            CMailboxSecurity::PortAfterChange(account.m_nSecurity, in.m_nSecurity, account.m_nPort);
+    if (in.m_bSecurity)
+        account.m_nSecurity = in.m_nSecurity;
     if (in.m_bPort)
         account.m_nPort = in.m_nPort;
     if (in.m_bTimeout)
@@ -143,6 +175,8 @@ int RunAdd(CCliSession& session, const CCommandLine& args) {
     CAccountInput in;
     if (!ParseInput(args, in) || !ReadPassword(in))
         return EXIT_BAD;
+    // New mailboxes are encrypted unless told otherwise.
+    in.m_bSecurity = true;
     if (!session.Open(true))
         return EXIT_BAD;
     CMailWatcher& watcher = session.Watcher();
@@ -163,7 +197,7 @@ int RunSet(CCliSession& session, const CCommandLine& args) {
     if (!ParseInput(args, in))
         return EXIT_BAD;
     const bool bAny = in.m_bName || in.m_bServer || in.m_bUser || in.m_bPort || in.m_bTimeout ||
-                      in.m_bFilter || args.Has("password-stdin");
+                      in.m_bFilter || in.m_bSecurity || in.m_bTrust || args.Has("password-stdin");
     if (!bAny)
         return CCliSession::Fail("account set needs at least one field to change");
     if (args.Has("password-stdin") && !ReadPassword(in))
@@ -181,6 +215,15 @@ int RunSet(CCliSession& session, const CCommandLine& args) {
         return EXIT_BAD;
     if (!Apply(in, account))
         return EXIT_BAD;
+    // The trust goes with the server and port the mailbox has now.
+    if (in.m_bTrust) {
+        CCertificateTrust& trust = watcher.CertificateTrust();
+        const bool stored = in.m_strTrust.empty()
+                                ? trust.Forget(account.GetServer(), account.m_nPort)
+                                : trust.Trust(account.GetServer(), account.m_nPort, in.m_strTrust);
+        if (!stored)
+            return CCliSession::Fail("cannot store the trusted certificate in the profile");
+    }
     return session.SaveMailData() ? EXIT_OK : EXIT_BAD;
 }
 
@@ -203,7 +246,8 @@ std::vector<std::string> Fields(int index, const CPopAccounts& a) {
             std::to_string(a.m_dwTimeout / 1000),
             a.m_bAlwaysFilter ? "on" : "off",
             a.m_bError ? "failed" : "ok",
-            a.GetError()};
+            a.GetError(),
+            CMailboxSecurity::Word(a.m_nSecurity)};
 }
 
 int RunList(CCliSession& session, const CCommandLine& args) {
@@ -211,10 +255,14 @@ int RunList(CCliSession& session, const CCommandLine& args) {
         return EXIT_BAD;
     CMailWatcher& watcher = session.Watcher();
     const bool bTsv = args.Has("tsv");
-    CTextTable table(
-        {"Index", "Name", "Server", "Port", "User", "Timeout", "Filter", "State", "Last error"});
+    CTextTable table({"Index", "Name", "Server", "Port", "User", "Timeout", "Filter", "State",
+                      "Last error", "Security"});
     std::string out;
     for (int i = 0; i < watcher.AccountCount(); ++i) {
+        const CPopAccounts& account = *watcher.AccountAt(i);
+        if (CMailboxSecurity::SendsPasswordInClear(account.m_nSecurity))
+            std::fprintf(stderr, "tarnwick-cli: warning: %s: %s\n",
+                         account.GetAccountName().c_str(), CMailboxSecurity::kUnencryptedWarning);
         if (bTsv)
             out += CCliText::TsvLine(Fields(i, *watcher.AccountAt(i)));
         else
@@ -230,16 +278,21 @@ int RunList(CCliSession& session, const CCommandLine& args) {
 void AddAccountCommands(std::vector<CCliCommand>& table) {
     table.push_back({"account",
                      "add",
-                     "account add --name NAME --server HOST [--port N] [--user USER] "
-                     "[--timeout SECONDS] [--no-filter]",
+                     "account add --name NAME --server HOST [--security tls|starttls|none] "
+                     "[--port N] [--user USER] [--timeout SECONDS] [--no-filter]",
                      "add a mailbox; the password is read from standard input",
                      "Adds a POP3 mailbox at the end of the mailbox list. The password is read "
                      "as one line from standard input (with echo off on a terminal), never "
                      "from an argument. The name, server and user are stored without "
-                     "surrounding blanks; the name must not be in use. Defaults: port 110, "
-                     "timeout 30 seconds (1 to 600), spam checks on.",
+                     "surrounding blanks; the name must not be in use. --security says how "
+                     "the connection is protected: tls (TLS from the first byte, port 995), "
+                     "starttls (STLS before the login, port 110; the check fails when the "
+                     "server does not offer it) or none (plain text, port 110: the password "
+                     "crosses the network unencrypted). Defaults: tls on port 995, timeout 30 "
+                     "seconds (1 to 600), spam checks on.",
                      {{"name", true},
                       {"server", true},
+                      {"security", true},
                       {"port", true},
                       {"user", true},
                       {"timeout", true},
@@ -253,9 +306,10 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      "account list [--tsv]",
                      "list the mailboxes",
                      "Lists the mailboxes in check order: index, name, server, port, user, "
-                     "timeout in seconds, spam checks on or off, the state of the last check "
-                     "and the text of the last error. With --tsv one tab-separated line per "
-                     "mailbox and no heading.",
+                     "timeout in seconds, spam checks on or off, the state of the last check, "
+                     "the text of the last error and the security (tls, starttls, none). Each "
+                     "mailbox whose password is sent unencrypted gets a warning on standard "
+                     "error. With --tsv one tab-separated line per mailbox and no heading.",
                      {{"tsv", false}},
                      0,
                      0,
@@ -274,14 +328,22 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      RunRemove});
     table.push_back({"account",
                      "set",
-                     "account set NAME [--name NEW] [--server HOST] [--port N] [--user USER] "
-                     "[--timeout SECONDS] [--filter on|off] [--password-stdin]",
+                     "account set NAME [--name NEW] [--server HOST] [--security tls|starttls|none] "
+                     "[--port N] [--user USER] [--timeout SECONDS] [--filter on|off] "
+                     "[--password-stdin] [--trust-fingerprint SHA256|none]",
                      "change a mailbox",
                      "Changes the given fields of a mailbox and keeps the others. With "
                      "--password-stdin the new password is read as one line from standard "
-                     "input. A new name must not be in use by another mailbox.",
+                     "input. A new name must not be in use by another mailbox. A new "
+                     "--security brings its usual port unless --port is given or the mailbox "
+                     "uses another port than the usual one. --trust-fingerprint trusts the one "
+                     "certificate with that SHA-256 fingerprint (as the failed check showed "
+                     "it) for the mailbox's server and port, even when it does not verify; a "
+                     "changed certificate is refused again. none ends that trust.",
                      {{"name", true},
                       {"server", true},
+                      {"security", true},
+                      {"trust-fingerprint", true},
                       {"port", true},
                       {"user", true},
                       {"timeout", true},

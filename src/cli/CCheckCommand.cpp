@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "CCliCommand.h"
+#include "CCliProgress.h"
 #include "CCliSession.h"
 #include "CCliText.h"
 #include "check/CMailWatcher.h"
@@ -70,12 +71,16 @@ int RunCheck(CCliSession& session, const CCommandLine& args) {
     monitor.Start();
     CCliHost::CatchInterrupt();
     const int fileErrorsBefore = session.Host().FileErrors();
-    session.Host().SetEchoStatus(true);
-    if (index < 0)
-        watcher.CheckAll();
-    else
-        watcher.CheckAccount(index);
-    session.Host().SetEchoStatus(false);
+    const bool quiet = args.Has("quiet");
+    {
+        CCliProgress progress(CCliProgress::ModeFor(quiet, stderr), stderr);
+        session.Host().SetProgress(&progress, &watcher.State());
+        if (index < 0)
+            watcher.CheckAll();
+        else
+            watcher.CheckAccount(index);
+        session.Host().SetProgress(nullptr, nullptr);
+    }
 
     const CWatcherState& state = watcher.State();
     // A check that ran always leaves its report heading; none means the dial
@@ -85,7 +90,8 @@ int RunCheck(CCliSession& session, const CCommandLine& args) {
                           "no connection is up");
         return EXIT_CHECK_FAILED;
     }
-    std::fputs(CCliText::ToUnixLines(state.m_strCheckReport).c_str(), stdout);
+    if (!quiet)
+        std::fputs(CCliText::ToUnixLines(state.m_strCheckReport).c_str(), stdout);
     std::printf("%s\n", watcher.Status().SummaryText(watcher.Accounts()).c_str());
     std::fflush(stdout);
     if (state.m_bGeneralError) {
@@ -99,22 +105,25 @@ int RunCheck(CCliSession& session, const CCommandLine& args) {
 } // namespace
 
 void AddCheckCommands(std::vector<CCliCommand>& table) {
-    table.push_back({"check",
-                     "",
-                     "check [--mailbox NAME]",
-                     "check all mailboxes, or one, for new mail",
-                     "Checks every mailbox in list order, or only the named one, as the tray "
-                     "program does: the dial rules, the spam checks, the deletions and "
-                     "downloads that marks ask for, the activity log, and the data and filter "
-                     "files saved at the end. Status texts go to standard error as they are "
-                     "set; the check report and the summary go to standard output. Sound, the "
-                     "e-mail client and windows are never started. Ctrl-C stops the check at "
-                     "its next checkpoint when the Progress setting is on; a second Ctrl-C "
-                     "ends it at once. Exit status 1 when "
-                     "a mailbox failed or dialling failed.",
-                     {{"mailbox", true}},
-                     0,
-                     0,
-                     true,
-                     RunCheck});
+    table.push_back(
+        {"check",
+         "",
+         "check [--mailbox NAME] [--quiet]",
+         "check all mailboxes, or one, for new mail",
+         "Checks every mailbox in list order, or only the named one, as the tray "
+         "program does: the dial rules, the spam checks, the deletions and "
+         "downloads that marks ask for, the activity log, and the data and filter "
+         "files saved at the end. On a terminal one progress line on standard "
+         "error shows the mailbox and the message being read; elsewhere each "
+         "status text is printed once. The check report and the summary go to "
+         "standard output; with --quiet only the summary and errors are printed. Sound, the "
+         "e-mail client and windows are never started. Ctrl-C stops the check at "
+         "its next checkpoint when the Progress setting is on; a second Ctrl-C "
+         "ends it at once. Exit status 1 when "
+         "a mailbox failed or dialling failed.",
+         {{"mailbox", true}, {"quiet", false}},
+         0,
+         0,
+         true,
+         RunCheck});
 }

@@ -1,5 +1,8 @@
 #include "CCliHost.h"
 
+#include "CCliProgress.h"
+#include "services/CWatcherState.h"
+
 #include <csignal>
 #include <cstdio>
 
@@ -28,6 +31,8 @@ void CCliHost::CatchInterrupt() {
 
 void CCliHost::ShowMessage(const std::string& text, Icon) {
     ++m_nMessages;
+    if (m_pProgress)
+        m_pProgress->Clear();
     // A message box may hold several lines; an error on a terminal takes one.
     std::string line = text;
     for (char& c : line)
@@ -38,12 +43,15 @@ void CCliHost::ShowMessage(const std::string& text, Icon) {
 
 void CCliHost::ShowFileError(const std::string& path, const std::string& reason) {
     ++m_nFileErrors;
+    if (m_pProgress)
+        m_pProgress->Clear();
     std::fprintf(stderr, "tarnwick-cli: %s: %s\n", path.c_str(), reason.c_str());
 }
 
 void CCliHost::SetTrayTip(const std::string& text) {
-    if (m_bEchoStatus)
-        std::fprintf(stderr, "%s\n", WithoutPrefix(text).c_str());
+    if (m_pProgress && m_pState)
+        m_pProgress->Status(WithoutPrefix(text), m_pState->m_nMessageNumber,
+                            m_pState->m_nMailboxCount);
     if (m_onCheckpoint)
         m_onCheckpoint();
 }

@@ -5,14 +5,17 @@
 
 #include "services/CNoOpHost.h"
 
+class CCliProgress;
+struct CWatcherState;
+
 // The user interface of the command line, as the core sees it.
 //
-// Status texts go to standard error as they are set, one line each; message
-// boxes and file errors go to standard error as "tarnwick-cli: " lines and are
-// counted, so a command can end with a failure status after them. There is no
-// window: the progress, tray, tree and report calls do nothing, the sound is
-// not played and the e-mail client is not started (a terminal program must
-// not start desktop programs behind the user's back).
+// Status texts go to the progress display while one is set (during a
+// check); message boxes and file errors go to standard error as
+// "tarnwick-cli: " lines and are counted, so a command can end with a failure status after them.
+// There is no window: the progress, tray, tree and report calls do nothing, the sound is not played
+// and the e-mail client is not started (a terminal program must not start desktop programs behind
+// the user's back).
 class CCliHost : public CNoOpHost {
 public:
     void ShowMessage(const std::string& text, Icon icon) override;
@@ -21,8 +24,12 @@ public:
     void ProgressPump() override;
     bool ProgressCancelled() const override;
 
-    // Status texts are printed only while this is on (during a check).
-    void SetEchoStatus(bool on) { m_bEchoStatus = on; }
+    // Status texts go to `progress` while it is set, with the message being
+    // read and the count from `state` (during a check); nullptr: not shown.
+    void SetProgress(CCliProgress* progress, const CWatcherState* state) {
+        m_pProgress = progress;
+        m_pState = state;
+    }
     // Run at every status text and progress checkpoint: the moments at which
     // the tray program's timers (its connection monitor) get their turn.
     std::function<void()> m_onCheckpoint;
@@ -35,7 +42,8 @@ public:
     int Messages() const { return m_nMessages; }
 
 private:
-    bool m_bEchoStatus = false;
+    CCliProgress* m_pProgress = nullptr;
+    const CWatcherState* m_pState = nullptr;
     int m_nFileErrors = 0;
     int m_nMessages = 0;
 };

@@ -28,7 +28,7 @@ bool ParseList(const std::string& text, FilterList& list) {
     for (int i = 0; i < 4; ++i) {
         const auto candidate = static_cast<FilterList>(i);
         if (CCliText::EqualsNoCase(text, kListWords[i]) ||
-            CCliText::EqualsNoCase(text, CRuleValidation::BaseName(candidate))) {
+            CCliText::EqualsNoCase(text, CFilterNames::BaseName(candidate))) {
             list = candidate;
             return true;
         }
@@ -38,7 +38,7 @@ bool ParseList(const std::string& text, FilterList& list) {
 }
 
 CRuleList& ListOf(CFilterEngine& engine, FilterList list) {
-    return *engine.ListByName(CRuleValidation::BaseName(list));
+    return *engine.ListByName(CFilterNames::BaseName(list));
 }
 
 // The condition by its name in the condition table, letter case ignored, and

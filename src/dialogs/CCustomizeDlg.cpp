@@ -7,6 +7,7 @@
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -39,7 +40,7 @@ QPushButton* Button(const QString& text, QWidget* parent) {
 } // namespace
 
 CCustomizeDlg::CCustomizeDlg(const CCommandTable& commands, const QList<int>& toolbar,
-                             QWidget* parent)
+                             const QList<CCommandGroup>& groups, QWidget* parent)
     : QDialog(parent), m_commands(commands) {
     setObjectName("customizeDialog");
     setWindowTitle("Customize");
@@ -47,7 +48,7 @@ CCustomizeDlg::CCustomizeDlg(const CCommandTable& commands, const QList<int>& to
         m_shortcuts.insert(id, commands.Action(id)->shortcuts());
 
     auto* tabs = new QTabWidget(this);
-    tabs->addTab(BuildToolbarPage(), "Toolbar");
+    tabs->addTab(BuildToolbarPage(groups), "Toolbar");
     tabs->addTab(BuildKeyboardPage(), "Keyboard");
     for (int id : toolbar)
         AddButtonItem(id, m_pButtons->count());
@@ -61,16 +62,31 @@ CCustomizeDlg::CCustomizeDlg(const CCommandTable& commands, const QList<int>& to
     resize(560, 420);
 }
 
-QWidget* CCustomizeDlg::BuildToolbarPage() {
+QWidget* CCustomizeDlg::BuildToolbarPage(const QList<CCommandGroup>& groups) {
     auto* page = new QWidget(this);
     m_pCommands = new QListWidget(page);
     m_pCommands->setObjectName("availableCommands");
-    for (int id : m_commands.Ids()) {
-        const QAction* action = m_commands.Action(id);
-        if (action->icon().isNull())
-            continue;
-        auto* item = new QListWidgetItem(action->icon(), action->toolTip(), m_pCommands);
-        item->setData(Qt::UserRole, id);
+    const QList<CCommandGroup> offered =
+        groups.isEmpty() ? QList<CCommandGroup>{{"Commands", m_commands.Ids()}} : groups;
+    // A blank image keeps the names of commands without one in line.
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    for (const CCommandGroup& group : offered) {
+        auto* heading = new QListWidgetItem(group.strTitle, m_pCommands);
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        heading->setFlags(Qt::NoItemFlags);
+        heading->setData(Qt::UserRole, -1);
+        for (int id : group.arrIds) {
+            const QAction* action = m_commands.Action(id);
+            if (!action)
+                continue;
+            const QIcon icon = action->icon().isNull() ? QIcon(blank) : action->icon();
+            auto* item = new QListWidgetItem(icon, action->toolTip(), m_pCommands);
+            item->setData(Qt::UserRole, id);
+            item->setToolTip(action->statusTip());
+        }
     }
     m_pButtons = new QListWidget(page);
     m_pButtons->setObjectName("toolbarButtons");

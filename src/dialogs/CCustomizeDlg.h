@@ -16,8 +16,16 @@ class QListWidget;
 class CCustomizeDlg : public QDialog {
     Q_OBJECT
 public:
+    // The commands of one menu, in menu order, under the menu's title.
+    struct CCommandGroup {
+        QString strTitle;
+        QList<int> arrIds;
+    };
+
+    // `groups` are the commands offered for the toolbar, by menu; without
+    // groups every command of the table is offered under "Commands".
     CCustomizeDlg(const CCommandTable& commands, const QList<int>& toolbar,
-                  QWidget* parent = nullptr);
+                  const QList<CCommandGroup>& groups = {}, QWidget* parent = nullptr);
 
     QList<int> Toolbar() const;
     const QHash<int, QList<QKeySequence>>& Shortcuts() const { return m_shortcuts; }
@@ -38,7 +46,7 @@ public:
     QListWidget* KeyCommandList() const { return m_pKeyCommands; }
 
 private:
-    QWidget* BuildToolbarPage();
+    QWidget* BuildToolbarPage(const QList<CCommandGroup>& groups);
     QWidget* BuildKeyboardPage();
     void AddButtonItem(int id, int row);
     void ShowKeys();

@@ -44,6 +44,7 @@ CFilterSetupDialog::CFilterSetupDialog(const CFilterEngine& engine, FilterList k
     : QDialog(parent), m_eKind(kind) {
     setObjectName("filterSetupDialog");
     setWindowTitle("Filter Setup");
+    setMinimumWidth(400);
     m_loaded.nCondition = rule.m_nCondition;
     m_loaded.nAction = rule.m_nAction;
     m_loaded.bCaseMatters = rule.m_bCaseMatters != 0;
@@ -157,9 +158,11 @@ void CFilterSetupDialog::ApplyConditionRule() {
     const bool compares = CRuleValidation::ComparesText(m_pCondition->currentData().toInt());
     m_pValue->setVisible(compares);
     m_pCase->setVisible(compares);
-    // No empty rows where the hidden controls were.
-    if (isVisible())
-        adjustSize();
+    // No empty rows where the hidden controls were; the width stays.
+    if (isVisible()) {
+        layout()->activate();
+        resize(width(), minimumSizeHint().height());
+    }
 }
 
 CRuleEntry CFilterSetupDialog::Entry() const {

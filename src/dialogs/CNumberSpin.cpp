@@ -11,7 +11,9 @@ CNumberSpin::CNumberSpin(int lower, int upper, QWidget* parent)
     setAccelerated(true);
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     setKeyboardTracking(true);
-    setMaximumWidth(fontMetrics().horizontalAdvance("00000000") + 40);
+    // Room for five digits besides the arrows, whatever the style.
+    setMinimumWidth(fontMetrics().horizontalAdvance("000000") + 36);
+    setMaximumWidth(fontMetrics().horizontalAdvance("000000") + 60);
     connect(lineEdit(), &QLineEdit::textEdited, this, &CNumberSpin::Edited);
 }
 

@@ -20,6 +20,8 @@ CVemmickOptions::CVemmickOptions(COptionsPages& values, CActivityLog& log, CSoun
     setWindowTitle("Options");
     auto* layout = new QVBoxLayout(this);
     m_pTabs = new QTabWidget(this);
+    // Every tab stays in sight; the sheet grows to hold them.
+    m_pTabs->setUsesScrollButtons(false);
     m_pGeneral = new CGeneralOptions(values, player, m_pTabs);
     m_pMessages = new CViewOptions(values, m_pTabs);
     m_pConnection = new CDialupOptions(values, m_pTabs);

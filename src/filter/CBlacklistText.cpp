@@ -1,5 +1,7 @@
 #include "CBlacklistText.h"
 
+#include "CFilterText.h"
+
 #include <cstdint>
 
 namespace {
@@ -88,4 +90,12 @@ std::string CBlacklistText::Decode(std::string_view bytes) {
     if (startsWith("\xEF\xBB\xBF"))
         return NormaliseLineEnds(bytes.substr(3));
     return NormaliseLineEnds(bytes);
+}
+
+bool CBlacklistText::Contains(std::string_view blacklist, std::string_view text) {
+    return CFilterText::FindNoCase(blacklist, text, 0) != -1;
+}
+
+void CBlacklistText::Prepend(std::string& blacklist, const std::string& address) {
+    blacklist.insert(0, address + "\r\n");
 }

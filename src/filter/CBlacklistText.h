@@ -9,8 +9,16 @@
 // and becomes UTF-8, an unpaired surrogate becoming '?' and a lone last byte
 // dropped; a file beginning EF BB BF loses the mark and keeps its bytes.
 // Lines of any length are kept whole.
+//
+// The blacklist is that text in memory: the newest entry first, each line
+// ended by CR LF. An entry matches wherever it occurs in the text.
 class CBlacklistText {
 public:
+    // The text occurs anywhere in the blacklist, ASCII letter case ignored.
+    static bool Contains(std::string_view blacklist, std::string_view text);
+    // Puts the address in front of the blacklist, followed by CR LF.
+    static void Prepend(std::string& blacklist, const std::string& address);
+
     static std::string Decode(std::string_view bytes);
 
     // UTF-16 code units (the byte-order mark already removed) as UTF-8.

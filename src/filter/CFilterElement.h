@@ -6,31 +6,59 @@
 class CArchiveReader;
 class CArchiveWriter;
 
-// Conditions of a rule: indices into the condition table, stored in rules.
-enum FilterCondition : std::int32_t {
-    FC_CONTAINS = 1,
-    FC_NOT_CONTAINS = 2,
-    FC_CONTAINS_WORD = 3,
-    FC_EQUALS = 4,
-    FC_NOT_EQUALS = 5,
-    FC_STARTS_WITH = 6,
-    FC_NOT_STARTS_WITH = 7,
-    FC_ENDS_WITH = 8,
-    FC_NOT_ENDS_WITH = 9,
-    FC_IS_BLANK = 10,
-    FC_IS_NOT_BLANK = 11,
-    FC_IS_UPPERCASE = 12,
-    FC_STARTS_WITH_NUMBER = 13,
-    FC_IS_PRESENT = 14,
-    FC_IS_MISSING = 15,
+// The condition of a rule. The numbers are indices into the condition table
+// and are what rule files store.
+enum class FilterCondition : std::int32_t {
+    Contains = 1,
+    NotContains = 2,
+    ContainsWord = 3,
+    Equals = 4,
+    NotEquals = 5,
+    StartsWith = 6,
+    NotStartsWith = 7,
+    EndsWith = 8,
+    NotEndsWith = 9,
+    IsBlank = 10,
+    IsNotBlank = 11,
+    IsUppercase = 12,
+    StartsWithNumber = 13,
+    IsPresent = 14,
+    IsMissing = 15,
 };
 
-// Verdicts and rule actions: indices into the action table.
-enum FilterAction : std::int32_t {
-    FA_ACCEPT = 0,
-    FA_QUERY = 1,
-    FA_DELETE = 2,
+// A verdict, and the action of a rule or of a built-in check: indices into
+// the action table, as rule files and the settings store them.
+enum class FilterAction : std::int32_t {
+    Accept = 0,
+    Query = 1,
+    Delete = 2,
 };
+
+// The stored integers by name, for the rule's fields and the settings.
+constexpr std::int32_t Stored(FilterCondition condition) {
+    return static_cast<std::int32_t>(condition);
+}
+constexpr std::int32_t Stored(FilterAction action) {
+    return static_cast<std::int32_t>(action);
+}
+inline constexpr std::int32_t FC_CONTAINS = Stored(FilterCondition::Contains);
+inline constexpr std::int32_t FC_NOT_CONTAINS = Stored(FilterCondition::NotContains);
+inline constexpr std::int32_t FC_CONTAINS_WORD = Stored(FilterCondition::ContainsWord);
+inline constexpr std::int32_t FC_EQUALS = Stored(FilterCondition::Equals);
+inline constexpr std::int32_t FC_NOT_EQUALS = Stored(FilterCondition::NotEquals);
+inline constexpr std::int32_t FC_STARTS_WITH = Stored(FilterCondition::StartsWith);
+inline constexpr std::int32_t FC_NOT_STARTS_WITH = Stored(FilterCondition::NotStartsWith);
+inline constexpr std::int32_t FC_ENDS_WITH = Stored(FilterCondition::EndsWith);
+inline constexpr std::int32_t FC_NOT_ENDS_WITH = Stored(FilterCondition::NotEndsWith);
+inline constexpr std::int32_t FC_IS_BLANK = Stored(FilterCondition::IsBlank);
+inline constexpr std::int32_t FC_IS_NOT_BLANK = Stored(FilterCondition::IsNotBlank);
+inline constexpr std::int32_t FC_IS_UPPERCASE = Stored(FilterCondition::IsUppercase);
+inline constexpr std::int32_t FC_STARTS_WITH_NUMBER = Stored(FilterCondition::StartsWithNumber);
+inline constexpr std::int32_t FC_IS_PRESENT = Stored(FilterCondition::IsPresent);
+inline constexpr std::int32_t FC_IS_MISSING = Stored(FilterCondition::IsMissing);
+inline constexpr std::int32_t FA_ACCEPT = Stored(FilterAction::Accept);
+inline constexpr std::int32_t FA_QUERY = Stored(FilterAction::Query);
+inline constexpr std::int32_t FA_DELETE = Stored(FilterAction::Delete);
 
 // Which part of the sender a Sender or Friends rule tests.
 enum FilterAddressPart : std::int32_t {

@@ -1,25 +1,16 @@
 #include "CFilterEngine.h"
 
 #include <array>
-#include <new>
 
-#include "CFilterFiles.h"
 #include "CFilterTables.h"
 #include "CFilterText.h"
 #include "CHeaderLookup.h"
-#include "CRuleFile.h"
 #include "CTestedText.h"
 #include "pop3/CRawMessage.h"
 #include "records/CMessageSink.h"
 #include "services/CSettings.h"
 
 namespace {
-
-const char* const kListNames[] = {"Subject", "Sender", "Header", "Friend"};
-
-std::string RuleFilePath(const std::string& dataFolder, const std::string& baseName) {
-    return dataFolder + baseName + ".flt";
-}
 
 // Conditions that compare the value with the rule's text after folding case.
 bool FoldsPattern(std::int32_t condition) {
@@ -37,96 +28,71 @@ bool FoldsPattern(std::int32_t condition) {
     }
 }
 
+FilterAction AsAction(std::int32_t stored) {
+    return static_cast<FilterAction>(stored);
+}
+
+// A verdict whose reason has no condition and no compared text.
+CSpamVerdict Verdict(std::int32_t action, const std::string& subject) {
+    return {AsAction(action), CFilterEngine::Reason(subject, "", "")};
+}
+
 } // namespace
 
 CFilterEngine::CFilterEngine(const CSettings& settings) : m_pSettings(&settings) {}
 
-// ---- Name tables
+// ---- Rule lists and their files
 
-std::string CFilterEngine::HeaderName(std::int32_t index, const CFilterElement* rule) const {
-    if (index == -1)
-        return rule ? rule->m_strHeader : std::string();
-    return std::string(CFilterTables::NameAt(CFilterTables::kHeaderNames, index));
+CRuleList* CFilterEngine::ListByName(const std::string& baseName) {
+    for (int i = 0; i < 4; ++i)
+        if (baseName == CFilterNames::BaseName(static_cast<FilterList>(i)))
+            return &List(static_cast<FilterList>(i));
+    return nullptr;
 }
 
-std::int32_t CFilterEngine::HeaderIndex(const std::string& name) const {
-    const auto& table = CFilterTables::kHeaderNames;
-    for (std::size_t i = 0; i < table.size(); ++i)
-        if (table[i] == name)
-            return static_cast<std::int32_t>(i);
-    return -1;
-}
-
-std::string CFilterEngine::ConditionName(std::int32_t index) const {
-    return std::string(CFilterTables::NameAt(CFilterTables::kConditionNames, index));
-}
-
-std::string CFilterEngine::ActionName(std::int32_t index) const {
-    return std::string(CFilterTables::NameAt(CFilterTables::kActionNames, index));
-}
-
-std::string CFilterEngine::AddressPartName(std::int32_t value) const {
-    if (value == AP_EMAIL_ADDRESS || value == AP_DOMAIN_NAME)
-        return std::string(CFilterTables::kAddressPartNames[value]);
-    return std::string(CFilterTables::kAddressPartNames[2]);
-}
-
-// ---- Rule lists
-
-CFilterElement* CFilterEngine::NewRule(CRuleList& list, CMessageSink* sink) {
-    try {
-        return list.Append(std::make_unique<CFilterElement>());
-    } catch (const std::bad_alloc&) {
-        if (sink)
-            sink->ShowMessage("Out of memory", CMessageSink::Icon::Stop);
-        return nullptr;
+CRuleList& CFilterEngine::List(FilterList list) {
+    switch (list) {
+    case FilterList::Subject:
+        return m_arrSubject;
+    case FilterList::Sender:
+        return m_arrSender;
+    case FilterList::Header:
+        return m_arrHeader;
+    default:
+        return m_arrFriend;
     }
 }
 
-void CFilterEngine::RemoveRule(CRuleList& list, std::ptrdiff_t index) {
-    list.RemoveAt(index);
-}
-
-CFilterElement* CFilterEngine::RuleAt(CRuleList& list, std::ptrdiff_t index) const {
-    return list.At(index);
-}
-
-CRuleList* CFilterEngine::ListByName(const std::string& baseName) {
-    CRuleList* lists[] = {&m_arrSubject, &m_arrSender, &m_arrHeader, &m_arrFriend};
-    for (std::size_t i = 0; i < 4; ++i)
-        if (baseName == kListNames[i])
-            return lists[i];
-    return nullptr;
+CFilterFiles::CLists CFilterEngine::Lists() {
+    return {m_arrSubject, m_arrSender, m_arrHeader, m_arrFriend};
 }
 
 bool CFilterEngine::LoadRuleList(const std::string& dataFolder, const std::string& baseName,
                                  CRuleList& list, CMessageSink& sink) {
-    return m_files.LoadRuleList(RuleFilePath(dataFolder, baseName), list,
+    return m_files.LoadRuleList(CFilterFiles::RuleFilePath(dataFolder, baseName), list,
                                 m_pSettings->ZeroHitCount == 0, sink);
 }
 
 bool CFilterEngine::SaveRuleList(const std::string& dataFolder, const std::string& baseName,
                                  const CRuleList& list, CMessageSink& sink) {
-    return m_files.SaveRuleList(RuleFilePath(dataFolder, baseName), list, sink);
-}
-
-std::string CFilterEngine::RuleListBytes(const CRuleList& list) {
-    return CRuleFile::Bytes(list);
+    return m_files.SaveRuleList(CFilterFiles::RuleFilePath(dataFolder, baseName), list, sink);
 }
 
 bool CFilterEngine::LoadFilters(const std::string& dataFolder, CMessageSink& sink) {
-    bool ok = true;
-    for (const char* name : kListNames)
-        ok = LoadRuleList(dataFolder, name, *ListByName(name), sink) && ok;
-    LoadBlacklist(dataFolder);
-    return ok;
+    return m_files.LoadFilters(dataFolder, Lists(), m_strBlacklist, m_pSettings->ZeroHitCount == 0,
+                               sink);
+}
+
+void CFilterEngine::LoadBlacklist(const std::string& dataFolder) {
+    m_strBlacklist = m_files.ReadBlacklist(dataFolder + kBlacklistFile);
+}
+
+bool CFilterEngine::SaveBlacklist(const std::string& dataFolder, CMessageSink& sink) {
+    return m_files.WriteBlacklist(dataFolder + kBlacklistFile, m_strBlacklist, sink);
 }
 
 bool CFilterEngine::SaveFilters(const std::string& dataFolder, CMessageSink& sink) {
-    bool ok = true;
-    for (const char* name : kListNames)
-        ok = SaveRuleList(dataFolder, name, *ListByName(name), sink) && ok;
-    return SaveBlacklist(dataFolder, sink) && ok;
+    return m_files.SaveFilters(dataFolder, Lists(), m_strBlacklist, sink);
 }
 
 // ---- Matching
@@ -142,14 +108,14 @@ void CFilterEngine::FlushMatchValue() {
     case PatternRecord::Nothing:
         return;
     case PatternRecord::Empty:
-        m_strMatchValue.clear();
+        m_lastTest.strValue.clear();
         break;
     case PatternRecord::AsTyped:
-        m_strMatchValue = m_pPendingRule->m_strValue;
+        m_lastTest.strValue = m_pPendingRule->m_strValue;
         break;
     case PatternRecord::Folded:
-        m_strMatchValue = m_pPendingRule->m_strValue;
-        CFilterText::LowerInPlace(m_strMatchValue);
+        m_lastTest.strValue = m_pPendingRule->m_strValue;
+        CFilterText::LowerInPlace(m_lastTest.strValue);
         break;
     }
     m_ePending = PatternRecord::Nothing;
@@ -159,7 +125,7 @@ bool CFilterEngine::Match(const CTestedText& text, const CFilterElement& rule) {
     m_pPendingRule = &rule;
     m_ePending = PatternRecord::Empty;
     const std::int32_t condition = rule.m_nCondition;
-    m_nMatchCondition = condition;
+    m_lastTest.nCondition = condition;
     const bool fold = rule.m_bCaseMatters == 0;
     const std::string_view value = text.Value();
     const std::string_view pattern = rule.m_strValue;
@@ -211,47 +177,11 @@ bool CFilterEngine::Match(const CTestedText& text, const CFilterElement& rule) {
     }
 }
 
-bool CFilterEngine::ContainsWord(const std::string& pattern, const std::string& value) {
-    return CFilterText::ContainsWord(pattern, value);
-}
-
-std::string CFilterEngine::ExtractAddress(const std::string& text) {
-    return CFilterText::ExtractAddress(text);
-}
-
-std::string CFilterEngine::SenderDomain(const std::string& address) {
-    return CFilterText::SenderDomain(address);
-}
-
-std::ptrdiff_t CFilterEngine::FindFrom(const std::string& text, const std::string& pattern,
-                                       std::ptrdiff_t start) {
-    return CFilterText::FindFrom(text, pattern, start);
-}
-
-std::ptrdiff_t CFilterEngine::FindNoCase(const std::string& text, const std::string& pattern,
-                                         std::ptrdiff_t start) {
-    return CFilterText::FindNoCase(text, pattern, start);
-}
-
-std::ptrdiff_t CFilterEngine::FindCharFrom(const std::string& text, char character,
-                                           std::ptrdiff_t start) {
-    return CFilterText::FindCharFrom(text, character, start);
-}
-
-std::ptrdiff_t CFilterEngine::CountTokens(const std::string& text, const std::string& delimiter) {
-    return CFilterText::CountTokens(text, delimiter);
-}
-
-std::string CFilterEngine::GetToken(const std::string& text, const std::string& delimiter,
-                                    std::ptrdiff_t n) {
-    return CFilterText::GetToken(text, delimiter, n);
-}
-
 // ---- Scans
 
 bool CFilterEngine::IsFriend(const CRawMessage& message) {
-    const std::string address = ExtractAddress(message.FromValue());
-    return IsFriendAddress(CTestedText(address), CTestedText(SenderDomain(address)));
+    const std::string address = CFilterText::ExtractAddress(message.FromValue());
+    return IsFriendAddress(CTestedText(address), CTestedText(CFilterText::SenderDomain(address)));
 }
 
 bool CFilterEngine::IsFriendAddress(const CTestedText& whole, const CTestedText& domain) {
@@ -266,17 +196,18 @@ bool CFilterEngine::IsFriendAddress(const CTestedText& whole, const CTestedText&
     return false;
 }
 
-std::int32_t CFilterEngine::ScanSenderRules(const CRawMessage& message) {
-    const std::string address = ExtractAddress(message.FromValue());
-    return ScanSenderAddress(CTestedText(address), CTestedText(SenderDomain(address)));
+FilterAction CFilterEngine::ScanSenderRules(const CRawMessage& message) {
+    const std::string address = CFilterText::ExtractAddress(message.FromValue());
+    return AsAction(
+        ScanSenderAddress(CTestedText(address), CTestedText(CFilterText::SenderDomain(address))));
 }
 
 std::int32_t CFilterEngine::ScanSenderAddress(const CTestedText& whole, const CTestedText& domain) {
     for (const auto& rule : m_arrSender) {
         const std::int32_t part = rule->m_nAddressPart;
-        m_strMatchField.assign(CFilterTables::kAddressPartNames[part == AP_EMAIL_ADDRESS ? 0
-                                                                : part == AP_DOMAIN_NAME ? 1
-                                                                                         : 2]);
+        m_lastTest.strField.assign(CFilterTables::kAddressPartNames[part == AP_EMAIL_ADDRESS ? 0
+                                                                    : part == AP_DOMAIN_NAME ? 1
+                                                                                             : 2]);
         if (Match(rule->m_nAddressPart == AP_EMAIL_ADDRESS ? whole : domain, *rule)) {
             ++rule->m_nHits;
             FlushMatchValue();
@@ -287,8 +218,8 @@ std::int32_t CFilterEngine::ScanSenderAddress(const CTestedText& whole, const CT
     return FA_ACCEPT;
 }
 
-std::int32_t CFilterEngine::ScanSubjectRules(const CRawMessage& message) {
-    return ScanSubject(CTestedText(message.SubjectValue()));
+FilterAction CFilterEngine::ScanSubjectRules(const CRawMessage& message) {
+    return AsAction(ScanSubject(CTestedText(message.SubjectValue())));
 }
 
 std::int32_t CFilterEngine::ScanSubject(const CTestedText& subject) {
@@ -303,9 +234,9 @@ std::int32_t CFilterEngine::ScanSubject(const CTestedText& subject) {
     return FA_ACCEPT;
 }
 
-std::int32_t CFilterEngine::ScanHeaderRules(const CRawMessage& message) {
+FilterAction CFilterEngine::ScanHeaderRules(const CRawMessage& message) {
     CHeaderLookup headers(message);
-    return ScanHeaders(headers);
+    return AsAction(ScanHeaders(headers));
 }
 
 std::int32_t CFilterEngine::ScanHeaders(CHeaderLookup& headers) {
@@ -315,16 +246,16 @@ std::int32_t CFilterEngine::ScanHeaders(CHeaderLookup& headers) {
     std::array<signed char, kTable> presence{};
     for (const auto& rule : m_arrHeader) {
         if (rule->m_nHeader == -1)
-            m_strMatchField.assign(rule->m_strHeader);
+            m_lastTest.strField.assign(rule->m_strHeader);
         else
-            m_strMatchField.assign(
+            m_lastTest.strField.assign(
                 CFilterTables::NameAt(CFilterTables::kHeaderNames, rule->m_nHeader));
-        const std::string& name = m_strMatchField;
+        const std::string& name = m_lastTest.strField;
         const bool inTable = rule->m_nHeader >= 0 && std::size_t(rule->m_nHeader) < kTable;
         const std::size_t slot = inTable ? std::size_t(rule->m_nHeader) : 0;
         bool matched = false;
         if (rule->m_nCondition == FC_IS_PRESENT || rule->m_nCondition == FC_IS_MISSING) {
-            m_nMatchCondition = rule->m_nCondition;
+            m_lastTest.nCondition = rule->m_nCondition;
             m_ePending = PatternRecord::Empty;
             bool present = false;
             if (!inTable)
@@ -352,31 +283,7 @@ std::int32_t CFilterEngine::ScanHeaders(CHeaderLookup& headers) {
     return FA_ACCEPT;
 }
 
-// ---- Blacklist
-
-void CFilterEngine::LoadBlacklist(const std::string& dataFolder) {
-    m_strBlacklist = m_files.ReadBlacklist(dataFolder + CFilterEngine::kBlacklistFile);
-}
-
-bool CFilterEngine::SaveBlacklist(const std::string& dataFolder, CMessageSink& sink) {
-    return m_files.WriteBlacklist(dataFolder + CFilterEngine::kBlacklistFile, m_strBlacklist, sink);
-}
-
-bool CFilterEngine::BlacklistContains(const std::string& text) const {
-    return CFilterText::FindNoCase(m_strBlacklist, text, 0) != -1;
-}
-
-bool CFilterEngine::BlacklistContainsAddress(const std::string& address) const {
-    return BlacklistContains(address);
-}
-
-bool CFilterEngine::BlacklistContainsDomain(const std::string& domain) const {
-    return BlacklistContains("@" + domain);
-}
-
-void CFilterEngine::AddToBlacklist(const std::string& address) {
-    m_strBlacklist.insert(0, address + "\r\n");
-}
+// ---- Blacklist and friends
 
 CFilterElement* CFilterEngine::AddFriend(const std::string& address, CMessageSink* sink) {
     CFilterElement* rule = NewRule(m_arrFriend, sink);
@@ -390,32 +297,29 @@ CFilterElement* CFilterEngine::AddFriend(const std::string& address, CMessageSin
 
 // ---- The check
 
-void CFilterEngine::SetReason(const std::string& subject, const std::string& condition,
-                              const std::string& compared) {
+std::string CFilterEngine::Reason(const std::string& subject, const std::string& condition,
+                                  const std::string& compared) {
     const std::string quoted = compared.empty() ? compared : "\"" + compared + "\"";
-    m_strSpamReason = subject + " " + condition + " " + quoted;
+    return subject + " " + condition + " " + quoted;
 }
 
-bool CFilterEngine::IsInvalidAddress(const std::string& address) {
-    return IsInvalidAddressText(address);
-}
-
-bool CFilterEngine::IsInvalidAddressText(std::string_view address) {
+bool CFilterEngine::IsInvalidAddress(std::string_view address) {
     return address.size() < 5 || address.find('.') == std::string_view::npos ||
            CFilterText::CountTokens(address, "@") != 2;
 }
 
-bool CFilterEngine::BlacklistHas(std::string_view text) const {
-    return CFilterText::FindNoCase(m_strBlacklist, text, 0) != -1;
+CSpamVerdict CFilterEngine::RuleVerdict(std::int32_t action, const std::string& subject) const {
+    return {AsAction(action), Reason(subject, CFilterNames::ConditionName(m_lastTest.nCondition),
+                                     m_lastTest.strValue)};
 }
 
-std::int32_t CFilterEngine::CheckMessage(const CRawMessage& message, std::uint32_t size) {
+CSpamVerdict CFilterEngine::CheckMessage(const CRawMessage& message, std::uint32_t size) {
     // One pass over the header answers every look-up of this check.
     CHeaderLookup headers(message);
     return CheckMessage(headers, size);
 }
 
-std::int32_t CFilterEngine::CheckMessage(CHeaderLookup& headers, std::uint32_t size) {
+CSpamVerdict CFilterEngine::CheckMessage(CHeaderLookup& headers, std::uint32_t size) {
     const CSettings& settings = *m_pSettings;
     // Views into the look-up, which keeps every value it handed out.
     const std::string_view from = headers.Value("From").Value();
@@ -428,81 +332,65 @@ std::int32_t CFilterEngine::CheckMessage(CHeaderLookup& headers, std::uint32_t s
         testedDomain = CTestedText(CFilterText::SenderDomain(fromAddress));
     }
     if (IsFriendAddress(testedAddress, testedDomain))
-        return FA_ACCEPT;
+        return {};
 
     const std::string_view sender = fromAddress.empty() ? from : fromAddress;
     if (settings.BlacklistCheck != 0 && !sender.empty()) {
-        if (BlacklistHas(sender)) {
-            SetReason("Senders Email Address '" + std::string(sender) + "' is blacklisted", "", "");
-            return settings.BlacklistAction;
-        }
+        if (BlacklistContains(sender))
+            return Verdict(settings.BlacklistAction,
+                           "Senders Email Address '" + std::string(sender) + "' is blacklisted");
         if (settings.BlacklistDomainCheck != 0) {
             const std::string domain = CFilterText::SenderDomain(sender);
-            if (!domain.empty() && BlacklistContainsDomain(domain)) {
-                SetReason("Senders Domain Name '" + domain + "' is blacklisted", "", "");
+            if (!domain.empty() && BlacklistContains("@" + domain)) {
                 // A whole domain is a coarse net: it queries where an
                 // address match would delete.
-                if (settings.BListDomainQuery == 1 && settings.BlacklistAction == FA_DELETE)
-                    return FA_QUERY;
-                return settings.BlacklistAction;
+                const bool query =
+                    settings.BListDomainQuery == 1 && settings.BlacklistAction == FA_DELETE;
+                return Verdict(query ? FA_QUERY : settings.BlacklistAction,
+                               "Senders Domain Name '" + domain + "' is blacklisted");
             }
         }
     }
 
-    if (const std::int32_t v = ScanSenderAddress(testedAddress, testedDomain); v != FA_ACCEPT) {
-        SetReason("Sender-" + m_strMatchField, ConditionName(m_nMatchCondition), m_strMatchValue);
-        return v;
-    }
+    if (const std::int32_t v = ScanSenderAddress(testedAddress, testedDomain); v != FA_ACCEPT)
+        return RuleVerdict(v, "Sender-" + m_lastTest.strField);
     // An empty list tests nothing, so the subject need not be made ready.
     if (!m_arrSubject.Empty()) {
-        if (const std::int32_t v = ScanSubject(headers.Value("Subject")); v != FA_ACCEPT) {
-            SetReason("Subject", ConditionName(m_nMatchCondition), m_strMatchValue);
-            return v;
-        }
+        if (const std::int32_t v = ScanSubject(headers.Value("Subject")); v != FA_ACCEPT)
+            return RuleVerdict(v, "Subject");
     }
-    if (const std::int32_t v = ScanHeaders(headers); v != FA_ACCEPT) {
-        SetReason("Header-" + m_strMatchField, ConditionName(m_nMatchCondition), m_strMatchValue);
-        return v;
-    }
+    if (const std::int32_t v = ScanHeaders(headers); v != FA_ACCEPT)
+        return RuleVerdict(v, "Header-" + m_lastTest.strField);
     return CheckSizeAndAddresses(headers, size, sender);
 }
 
-std::int32_t CFilterEngine::CheckSizeAndAddresses(CHeaderLookup& headers, std::uint32_t size,
+CSpamVerdict CFilterEngine::CheckSizeAndAddresses(CHeaderLookup& headers, std::uint32_t size,
                                                   std::string_view sender) {
     const CSettings& settings = *m_pSettings;
-    if (settings.SmallMsgCheck != 0 && size < settings.MinSize) {
-        SetReason("Email is less than " + std::to_string(settings.MinSize) + " bytes", "", "");
-        return settings.SmallMsgAction;
-    }
-    if (settings.LargeMsgCheck != 0 && size > settings.MaxSize) {
-        SetReason("Email is greater than " + std::to_string(settings.MaxSize) + " bytes", "", "");
-        return settings.LargeMsgAction;
-    }
-    if (settings.AttachmentCheck != 0 && headers.HasAttachment()) {
-        SetReason("Email has 1 or more attachments", "", "");
-        return settings.AttachmentAction;
-    }
-    if (settings.InvalidAction != 0 && IsInvalidAddressText(sender)) {
-        SetReason("Sender Address '" + std::string(sender) + "' is an invalid format", "", "");
-        return settings.InvalidAction;
-    }
+    if (settings.SmallMsgCheck != 0 && size < settings.MinSize)
+        return Verdict(settings.SmallMsgAction,
+                       "Email is less than " + std::to_string(settings.MinSize) + " bytes");
+    if (settings.LargeMsgCheck != 0 && size > settings.MaxSize)
+        return Verdict(settings.LargeMsgAction,
+                       "Email is greater than " + std::to_string(settings.MaxSize) + " bytes");
+    if (settings.AttachmentCheck != 0 && headers.HasAttachment())
+        return Verdict(settings.AttachmentAction, "Email has 1 or more attachments");
+    if (settings.InvalidAction != 0 && IsInvalidAddress(sender))
+        return Verdict(settings.InvalidAction,
+                       "Sender Address '" + std::string(sender) + "' is an invalid format");
     if (settings.NotEqualsAction != 0) {
         const std::string_view reply = CFilterText::AddressPart(headers.ReplyValue());
-        if (sender != reply) {
-            SetReason("Sender Address '" + std::string(sender) +
-                          "' does not equal Reply Address '" + std::string(reply) + "'",
-                      "", "");
-            return settings.NotEqualsAction;
-        }
+        if (sender != reply)
+            return Verdict(settings.NotEqualsAction, "Sender Address '" + std::string(sender) +
+                                                         "' does not equal Reply Address '" +
+                                                         std::string(reply) + "'");
     }
     if (settings.EqualsAction != 0) {
         const std::string_view recipient = CFilterText::AddressPart(headers.Value("To").Value());
-        if (sender == recipient) {
-            SetReason("Sender Address '" + std::string(sender) + "' equals Recipient Address '" +
-                          std::string(recipient) + "'",
-                      "", "");
-            return settings.EqualsAction;
-        }
+        if (sender == recipient)
+            return Verdict(settings.EqualsAction, "Sender Address '" + std::string(sender) +
+                                                      "' equals Recipient Address '" +
+                                                      std::string(recipient) + "'");
     }
-    return FA_ACCEPT;
+    return {};
 }

@@ -1,9 +1,47 @@
 #include "CFilterFiles.h"
 
 #include "CBlacklistText.h"
+#include "CFilterNames.h"
 #include "CRuleFile.h"
 #include "records/CMessageSink.h"
 #include "records/CSafeFile.h"
+
+std::string CFilterFiles::RuleFilePath(const std::string& dataFolder, const std::string& baseName) {
+    return dataFolder + baseName + ".flt";
+}
+
+bool CFilterFiles::LoadFilters(const std::string& dataFolder, const CLists& lists,
+                               std::string& blacklist, bool keepHits, CMessageSink& sink) {
+    bool ok = LoadRuleList(RuleFilePath(dataFolder, CFilterNames::BaseName(FilterList::Subject)),
+                           lists.subject, keepHits, sink);
+    ok = LoadRuleList(RuleFilePath(dataFolder, CFilterNames::BaseName(FilterList::Sender)),
+                      lists.sender, keepHits, sink) &&
+         ok;
+    ok = LoadRuleList(RuleFilePath(dataFolder, CFilterNames::BaseName(FilterList::Header)),
+                      lists.header, keepHits, sink) &&
+         ok;
+    ok = LoadRuleList(RuleFilePath(dataFolder, CFilterNames::BaseName(FilterList::Friends)),
+                      lists.friends, keepHits, sink) &&
+         ok;
+    blacklist = ReadBlacklist(dataFolder + kBlacklistFile);
+    return ok;
+}
+
+bool CFilterFiles::SaveFilters(const std::string& dataFolder, const CLists& lists,
+                               const std::string& blacklist, CMessageSink& sink) {
+    bool ok = SaveRuleList(RuleFilePath(dataFolder, CFilterNames::BaseName(FilterList::Subject)),
+                           lists.subject, sink);
+    ok = SaveRuleList(RuleFilePath(dataFolder, CFilterNames::BaseName(FilterList::Sender)),
+                      lists.sender, sink) &&
+         ok;
+    ok = SaveRuleList(RuleFilePath(dataFolder, CFilterNames::BaseName(FilterList::Header)),
+                      lists.header, sink) &&
+         ok;
+    ok = SaveRuleList(RuleFilePath(dataFolder, CFilterNames::BaseName(FilterList::Friends)),
+                      lists.friends, sink) &&
+         ok;
+    return WriteBlacklist(dataFolder + kBlacklistFile, blacklist, sink) && ok;
+}
 
 bool CFilterFiles::LoadRuleList(const std::string& path, CRuleList& list, bool keepHits,
                                 CMessageSink& sink) {

@@ -17,6 +17,25 @@ class CMessageSink;
 // destroy what the damaged part still holds.
 class CFilterFiles {
 public:
+    // The blacklist's file in the data folder.
+    static constexpr const char* kBlacklistFile = "BList.lst";
+    // The four rule lists in the order they are loaded and saved.
+    struct CLists {
+        CRuleList& subject;
+        CRuleList& sender;
+        CRuleList& header;
+        CRuleList& friends;
+    };
+    // The path of a rule file: dataFolder + baseName + ".flt".
+    static std::string RuleFilePath(const std::string& dataFolder, const std::string& baseName);
+    // Subject, Sender, Header and Friend appended from their files, then the
+    // blacklist (BList.lst) read. False when something was reported.
+    bool LoadFilters(const std::string& dataFolder, const CLists& lists, std::string& blacklist,
+                     bool keepHits, CMessageSink& sink);
+    // The four files, then the blacklist file.
+    bool SaveFilters(const std::string& dataFolder, const CLists& lists,
+                     const std::string& blacklist, CMessageSink& sink);
+
     // Appends the file's rules to the list. A missing file is no error.
     bool LoadRuleList(const std::string& path, CRuleList& list, bool keepHits, CMessageSink& sink);
     bool SaveRuleList(const std::string& path, const CRuleList& list, CMessageSink& sink);

@@ -2,23 +2,7 @@
 
 #include <algorithm>
 
-#include "CFilterTables.h"
 #include "CFilterText.h"
-
-namespace {
-const char* const kBaseNames[] = {"Subject", "Sender", "Header", "Friend"};
-
-// The first table index whose name equals `name` exactly, or -1.
-std::int32_t HeaderTableIndex(const std::string& name) {
-    const auto& names = CFilterTables::kHeaderNames;
-    const auto found = std::find(names.begin(), names.end(), name);
-    return found == names.end() ? -1 : static_cast<std::int32_t>(found - names.begin());
-}
-} // namespace
-
-const char* CRuleValidation::BaseName(FilterList list) {
-    return kBaseNames[static_cast<int>(list)];
-}
 
 std::vector<std::int32_t> CRuleValidation::OfferedConditions(FilterList list) {
     if (list == FilterList::Friends)
@@ -47,11 +31,7 @@ std::string CRuleValidation::Refusal(FilterList list, const CRuleEntry& entry) {
         return "The Header line cannot be blank";
     if (list != FilterList::Friends || !entry.strValue.empty())
         return "";
-    const std::int32_t part = entry.nAddressPart;
-    const std::string_view name = part == AP_EMAIL_ADDRESS ? CFilterTables::kAddressPartNames[0]
-                                  : part == AP_DOMAIN_NAME ? CFilterTables::kAddressPartNames[1]
-                                                           : CFilterTables::kAddressPartNames[2];
-    return "The " + std::string(name) + " line cannot be blank";
+    return "The " + CFilterNames::AddressPartName(entry.nAddressPart) + " line cannot be blank";
 }
 
 void CRuleValidation::Store(FilterList list, const CRuleEntry& entry, CFilterElement& rule) {
@@ -59,7 +39,7 @@ void CRuleValidation::Store(FilterList list, const CRuleEntry& entry, CFilterEle
     rule.m_bCaseMatters = entry.bCaseMatters ? 1 : 0;
     if (HasHeader(list)) {
         const std::string name(CFilterText::Trim(entry.strHeader));
-        rule.m_nHeader = HeaderTableIndex(name);
+        rule.m_nHeader = CFilterNames::HeaderIndex(name);
         rule.m_strHeader = rule.m_nHeader < 0 ? name : "";
     } else {
         rule.m_nAddressPart = entry.nAddressPart;

@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "CFilterElement.h"
-
-// The four rule lists, in the order of the workspace tree and of their files.
-enum class FilterList : int { Subject = 0, Sender = 1, Header = 2, Friends = 3 };
+#include "CFilterNames.h"
 
 // What the user chose for one rule in the Filter Setup dialog, or gave on the
 // command line, before it is stored in the rule.
@@ -27,8 +25,8 @@ struct CRuleEntry {
 // refusal, and how an accepted entry is stored.
 class CRuleValidation {
 public:
-    // The base name of the list's file: "Subject", "Sender", "Header", "Friend".
-    static const char* BaseName(FilterList list);
+    // The base name of the list's file (CFilterNames::BaseName).
+    static const char* BaseName(FilterList list) { return CFilterNames::BaseName(list); }
 
     // The conditions the list offers, in the order they are offered: friends
     // only "Equals" and "Contains"; the subject and sender lists all but "Is

@@ -44,10 +44,11 @@ CSpamDryRun::CResult CSpamDryRun::Run(const CFilterEngine& engine, const CRawMes
                                       std::uint32_t size) {
     CFilterEngine copy = engine;
     CResult result;
-    result.nVerdict = copy.CheckMessage(message, size);
-    result.strVerdict = copy.ActionName(result.nVerdict);
-    if (result.nVerdict != FA_ACCEPT)
-        result.strReason = copy.m_strSpamReason;
+    CSpamVerdict verdict = copy.CheckMessage(message, size);
+    result.nVerdict = Stored(verdict.eAction);
+    result.strVerdict = CFilterNames::ActionName(verdict.eAction);
+    if (verdict.eAction != FilterAction::Accept)
+        result.strReason = std::move(verdict.strReason);
 
     // Friends are tested first; then the rule lists in the order the check
     // scans them. At most one rule of all of them gets a hit.

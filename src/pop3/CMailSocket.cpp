@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -35,8 +36,17 @@ int PollUntil(int fd, short events, Clock::time_point deadline) {
 
 } // namespace
 
-int CMailSocket::WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
-    return PollUntil(fd, events, deadline);
+int CMailSocket::WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline,
+                         const CMailTransport* waiter) {
+    if (!waiter || !waiter->HasWaitHook())
+        return PollUntil(fd, events, deadline);
+    for (;;) {
+        const auto slice =
+            std::min(deadline, Clock::now() + std::chrono::milliseconds(kHookSliceMs));
+        const int result = PollUntil(fd, events, slice);
+        if (result != 0 || Clock::now() >= deadline || !waiter->KeepWaiting())
+            return result;
+    }
 }
 
 CMailSocket::~CMailSocket() {
@@ -101,7 +111,7 @@ bool CMailSocket::ConnectOne(const void* address, unsigned length, unsigned time
     if (errno != EINPROGRESS && errno != EINTR)
         return false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    if (PollUntil(m_hSocket, POLLOUT, deadline) <= 0)
+    if (WaitFor(m_hSocket, POLLOUT, deadline, this) <= 0)
         return false;
     int error = 0;
     socklen_t size = sizeof error;
@@ -122,7 +132,7 @@ bool CMailSocket::Send(const char* data, std::size_t length) {
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const int events = PollUntil(m_hSocket, POLLOUT, deadline);
+            const int events = WaitFor(m_hSocket, POLLOUT, deadline, this);
             if (events > 0 && !(events & (POLLERR | POLLHUP | POLLNVAL)))
                 continue;
         }

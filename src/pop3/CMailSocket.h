@@ -31,8 +31,11 @@ public:
     int Handle() const { return m_hSocket; }
     unsigned ConnectTimeout() const { return m_dwSendTimeout; }
     // Waits for `events` on `fd` until the deadline: the poll() result bits,
-    // 0 on timeout, -1 on failure. Signals do not shorten the wait.
-    static int WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline);
+    // 0 on timeout, -1 on failure. Signals do not shorten the wait. With a
+    // `waiter` that has a wait hook, the wait goes in slices with the hook
+    // asked between them; the hook may end it early, as a timeout.
+    static int WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline,
+                       const CMailTransport* waiter = nullptr);
 
 private:
     bool OpenSocket(int family);

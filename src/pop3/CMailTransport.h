@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "CTlsOutcome.h"
@@ -13,7 +14,19 @@
 // more than once; the destructor of an implementation closes too. No call throws.
 class CMailTransport {
 public:
+    // Called between short slices of every wait (connect, send, receive)
+    // while it is set, so that the caller can keep a window alive; false
+    // stops the wait, which then fails as if its time had run out.
+    using WaitHook = std::function<bool()>;
+    // Slice of a wait while a hook is set.
+    static constexpr int kHookSliceMs = 50;
+
     virtual ~CMailTransport() = default;
+
+    virtual void SetWaitHook(WaitHook hook) { m_waitHook = std::move(hook); }
+    bool HasWaitHook() const { return static_cast<bool>(m_waitHook); }
+    // True when a wait may go on: no hook, or the hook says so.
+    bool KeepWaiting() const { return !m_waitHook || m_waitHook(); }
 
     // Makes the transport ready for a connection, dropping an old one. False
     // when the system cannot give it a socket.
@@ -54,4 +67,7 @@ public:
         return CTlsOutcome{};
     }
     virtual bool IsEncrypted() const { return false; }
+
+private:
+    WaitHook m_waitHook;
 };

@@ -57,6 +57,8 @@ const char* const kListNotRead = "Error retrieving the LIST command from the POP
 const char* const kTopNotSent = "Failed to send the TOP command to the POP3 server";
 const char* const kRetrNotSent = "Failed to send the RETR command to the POP3 server";
 const char* const kDeleNotSent = "Failed to send the DELE command to the POP3 server";
+const char* const kWaitStopped =
+    "Tarnwick stopped waiting for the POP3 server because the check was cancelled";
 const char* const kNoStls = "The POP3 server does not offer STLS; the password was not sent";
 const char* const kStlsRefused = "The POP3 server refused the STLS command";
 const char* const kReplyTooLong =
@@ -139,6 +141,9 @@ void CPop3Connection::Report(const char* text) const {
     // that fail because of it add no text of their own.
     if (m_bReplyTooLong && text != kReplyTooLong)
         return;
+    // A wait ended by the hook fails like a timeout; the user is told why.
+    if (m_Socket->HasWaitHook() && !m_Socket->KeepWaiting())
+        text = kWaitStopped;
     if (m_errorSink)
         m_errorSink(text);
 }
@@ -457,9 +462,12 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
             end = End::Failed;
         } else {
             const long long left = static_cast<long long>(m_dwTimeout) - silent + 1;
-            if (!m_Socket->WaitReadable(static_cast<int>(std::min<long long>(kWaitStepMs, left)),
+            const int step = m_Socket->HasWaitHook() ? CMailTransport::kHookSliceMs : kWaitStepMs;
+            if (!m_Socket->WaitReadable(static_cast<int>(std::min<long long>(step, left)),
                                         readable))
                 end = End::Failed;
+            else if (!readable && !m_Socket->KeepWaiting())
+                end = End::Failed; // the wait hook ended the wait
         }
         if (end == End::Failed) {
             kept = received;

@@ -50,6 +50,12 @@ public:
     CPop3Connection& operator=(const CPop3Connection&) = delete;
 
     void SetErrorSink(ErrorSink sink) { m_errorSink = std::move(sink); }
+    // Called between short slices of every wait for the server (connect,
+    // send, reply), e.g. to let window messages through; false ends the
+    // wait: the call fails, with the text "Tarnwick stopped waiting for the
+    // POP3 server because the check was cancelled" where it would report one.
+    // An empty hook waits without interruption.
+    void SetWaitHook(CMailTransport::WaitHook hook) { m_Socket->SetWaitHook(std::move(hook)); }
     // Milliseconds a reply may stay silent; also bounds the connect.
     void SetReplyTimeout(std::uint32_t milliseconds) { m_dwTimeout = milliseconds; }
     std::uint32_t ReplyTimeout() const { return m_dwTimeout; }

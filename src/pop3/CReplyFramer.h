@@ -19,8 +19,8 @@
 // end stay here for the next reply. With nothing announced the framer passes
 // bytes through as they come.
 //
-// Everything else (Create, ConnectTo, Send, Close) goes straight to the inner
-// transport.
+// Everything else (Create, ConnectTo, Send, Close, the wait hook, TLS) goes
+// straight to the inner transport.
 class CReplyFramer : public CMailTransport {
 public:
     explicit CReplyFramer(std::unique_ptr<CMailTransport> inner) : m_inner(std::move(inner)) {}
@@ -44,6 +44,11 @@ public:
     bool WaitReadable(int timeoutMs, bool& readable) override;
     void Close() override;
     bool IsOpen() const override { return m_inner->IsOpen(); }
+    void SetWaitHook(WaitHook hook) override { m_inner->SetWaitHook(std::move(hook)); }
+    CTlsOutcome StartTls(const std::string& host, const std::string& pinnedFingerprint) override {
+        return m_inner->StartTls(host, pinnedFingerprint);
+    }
+    bool IsEncrypted() const override { return m_inner->IsEncrypted(); }
 
 private:
     // Reads what the inner transport has into the buffer; false when it

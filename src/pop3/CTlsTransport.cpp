@@ -156,7 +156,7 @@ bool CTlsTransport::WaitForLibrary(int result, Clock::time_point deadline) {
         events = POLLOUT;
     else
         return false;
-    const int ready = CMailSocket::WaitFor(m_plain.Handle(), events, deadline);
+    const int ready = CMailSocket::WaitFor(m_plain.Handle(), events, deadline, this);
     return ready > 0 && !(ready & POLLNVAL);
 }
 

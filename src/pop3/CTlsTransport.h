@@ -24,6 +24,11 @@ public:
     CTlsTransport(const CTlsTransport&) = delete;
     CTlsTransport& operator=(const CTlsTransport&) = delete;
 
+    // The plain connection under the encryption waits with the same hook.
+    void SetWaitHook(WaitHook hook) override {
+        m_plain.SetWaitHook(hook);
+        CMailTransport::SetWaitHook(std::move(hook));
+    }
     bool Create() override;
     bool ConnectTo(const std::string& host, int port, unsigned timeoutMs) override;
     bool Send(const char* data, std::size_t length) override;

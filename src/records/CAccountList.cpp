@@ -61,42 +61,23 @@ bool CountFits(std::int32_t count, std::size_t minSize, const CArchiveReader& re
 } // namespace
 
 CPopAccounts* CAccountList::NewAccount(CMessageSink& sink) {
-    try {
-        auto account = std::make_unique<CPopAccounts>();
-        m_arrAccounts.push_back(std::move(account));
-        return m_arrAccounts.back().get();
-    } catch (const std::bad_alloc&) {
-        sink.ShowMessage("Out of memory", CMessageSink::Icon::Stop);
-        return nullptr;
-    }
+    return m_arrAccounts.New(&sink);
 }
 
 CPopAccounts* CAccountList::AccountAt(int index) {
-    if (index < 0 || index >= Count())
-        return nullptr;
-    return m_arrAccounts[static_cast<std::size_t>(index)].get();
+    return m_arrAccounts.At(index);
 }
 
 const CPopAccounts* CAccountList::AccountAt(int index) const {
-    if (index < 0 || index >= Count())
-        return nullptr;
-    return m_arrAccounts[static_cast<std::size_t>(index)].get();
+    return m_arrAccounts.At(index);
 }
 
 bool CAccountList::RemoveAccount(int index) {
-    if (index < 0 || index >= Count())
-        return false;
-    m_arrAccounts.erase(m_arrAccounts.begin() + index);
-    return true;
+    return m_arrAccounts.RemoveAt(index);
 }
 
 bool CAccountList::MoveAccount(int from, int to) {
-    if (from < 0 || from >= Count() || to < 0 || to >= Count())
-        return false;
-    auto account = std::move(m_arrAccounts[static_cast<std::size_t>(from)]);
-    m_arrAccounts.erase(m_arrAccounts.begin() + from);
-    m_arrAccounts.insert(m_arrAccounts.begin() + to, std::move(account));
-    return true;
+    return m_arrAccounts.Move(from, to);
 }
 
 void CAccountList::Store(CArchiveWriter& writer) const {
@@ -135,8 +116,8 @@ bool CAccountList::Load(CArchiveReader& reader, int& records) {
         auto account = std::make_unique<CPopAccounts>();
         if (!account->Load(reader))
             return false;
-        m_arrAccounts.push_back(std::move(account));
-        if (!LoadMessages(reader, *m_arrAccounts.back(), records))
+        CPopAccounts& added = *m_arrAccounts.Append(std::move(account));
+        if (!LoadMessages(reader, added, records))
             return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "COwnedList.h"
 #include "CPopAccounts.h"
 
 class CArchiveReader;
@@ -30,8 +31,8 @@ public:
     // Moves the account at `from` so that it ends up at index `to`; the
     // accounts between shift by one. False for an index outside the list.
     bool MoveAccount(int from, int to);
-    int Count() const { return static_cast<int>(m_arrAccounts.size()); }
-    void Clear() { m_arrAccounts.clear(); }
+    int Count() const { return static_cast<int>(m_arrAccounts.Count()); }
+    void Clear() { m_arrAccounts.Clear(); }
 
     // Reads the data file and appends its accounts. No file: nothing happens.
     // A file that cannot be read or is damaged is reported through
@@ -56,5 +57,5 @@ private:
     bool LoadMessages(CArchiveReader& reader, CPopAccounts& account, int& records);
     std::size_t StoredSizeEstimate() const;
 
-    std::vector<std::unique_ptr<CPopAccounts>> m_arrAccounts;
+    COwnedList<CPopAccounts> m_arrAccounts;
 };

@@ -44,34 +44,19 @@ bool CPopAccounts::PasswordInOlderForm() const {
 }
 
 CMessageInfo* CPopAccounts::AddMessage(CMessageSink& sink) {
-    try {
-        auto message = std::make_unique<CMessageInfo>();
-        m_arrMessages.push_back(std::move(message));
-        return m_arrMessages.back().get();
-    } catch (const std::bad_alloc&) {
-        // unique_ptr has already destroyed the half-made record.
-        sink.ShowMessage("Out of memory - cannot store Pop3 Mail info", CMessageSink::Icon::Stop);
-        return nullptr;
-    }
+    return m_arrMessages.New(&sink, "Out of memory - cannot store Pop3 Mail info");
 }
 
 CMessageInfo* CPopAccounts::MessageAt(int index) {
-    if (index < 0 || index >= MessageCount())
-        return nullptr;
-    return m_arrMessages[static_cast<std::size_t>(index)].get();
+    return m_arrMessages.At(index);
 }
 
 const CMessageInfo* CPopAccounts::MessageAt(int index) const {
-    if (index < 0 || index >= MessageCount())
-        return nullptr;
-    return m_arrMessages[static_cast<std::size_t>(index)].get();
+    return m_arrMessages.At(index);
 }
 
 bool CPopAccounts::RemoveMessage(int index) {
-    if (index < 0 || index >= MessageCount())
-        return false;
-    m_arrMessages.erase(m_arrMessages.begin() + index);
-    return true;
+    return m_arrMessages.RemoveAt(index);
 }
 
 int CPopAccounts::UnseenCount() const {
@@ -80,7 +65,7 @@ int CPopAccounts::UnseenCount() const {
 }
 
 void CPopAccounts::AppendMessage(std::unique_ptr<CMessageInfo> message) {
-    m_arrMessages.push_back(std::move(message));
+    m_arrMessages.Append(std::move(message));
 }
 
 void CPopAccounts::Store(CArchiveWriter& writer) const {

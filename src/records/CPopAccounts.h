@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CMessageInfo.h"
+#include "COwnedList.h"
 
 class CArchiveReader;
 class CArchiveWriter;
@@ -52,8 +53,8 @@ public:
     // Removes and destroys the record; later records move down by one.
     // False (and nothing happens) for an index outside the list.
     bool RemoveMessage(int index);
-    void RemoveAllMessages() { m_arrMessages.clear(); }
-    int MessageCount() const { return static_cast<int>(m_arrMessages.size()); }
+    void RemoveAllMessages() { m_arrMessages.Clear(); }
+    int MessageCount() const { return static_cast<int>(m_arrMessages.Count()); }
     // Records without MI_SEEN.
     int UnseenCount() const;
 
@@ -65,26 +66,21 @@ public:
     bool Load(CArchiveReader& reader);
     // Appends an already made record (used while loading).
     void AppendMessage(std::unique_ptr<CMessageInfo> message);
-    void ReserveMessages(std::size_t count) { m_arrMessages.reserve(count); }
+    void ReserveMessages(std::size_t count) { m_arrMessages.Reserve(count); }
 
     std::int32_t m_nPort = 110;
     std::uint32_t m_dwTimeout = 30000; // milliseconds the client waits for more of a reply
     std::int32_t m_bError = 0;         // the last check of this mailbox failed
     std::int32_t m_bAlwaysFilter = 1;  // new messages go through the spam checks
     // How the connection to the server is protected: SECURITY_NONE (the value
-    // of every older file), SECURITY_STARTTLS or SECURITY_TLS. Kept in the
-    // file where older versions wrote a reserved 0, so the layout is unchanged.
+    // of every older file), SECURITY_STARTTLS or SECURITY_TLS (names, ports
+    // and the rules of the choice: CMailboxSecurity). Kept in the file where
+    // older versions wrote a reserved 0, so the layout is unchanged.
     std::int32_t m_nSecurity = SECURITY_NONE;
 
     static constexpr std::int32_t SECURITY_NONE = 0;
     static constexpr std::int32_t SECURITY_STARTTLS = 1;
     static constexpr std::int32_t SECURITY_TLS = 2;
-    // The usual ports: 110 for plain text and STARTTLS, 995 for TLS.
-    static constexpr std::int32_t kPlainPort = 110;
-    static constexpr std::int32_t kTlsPort = 995;
-    static std::int32_t UsualPort(std::int32_t security) {
-        return security == SECURITY_TLS ? kTlsPort : kPlainPort;
-    }
 
 private:
     std::string m_strAccountName;
@@ -92,5 +88,5 @@ private:
     std::string m_strUserName;
     std::string m_strPassword; // protected bytes
     std::string m_strError;    // kept when m_bError is cleared
-    std::vector<std::unique_ptr<CMessageInfo>> m_arrMessages;
+    COwnedList<CMessageInfo> m_arrMessages;
 };

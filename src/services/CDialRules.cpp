@@ -1,5 +1,7 @@
 #include "CDialRules.h"
 
+#include <algorithm>
+
 #include "CClock.h"
 #include "CDialer.h"
 #include "CNotifier.h"
@@ -14,6 +16,8 @@ constexpr std::size_t kMaxEntryName = 256;
 constexpr int kHangUpWaitMs = 3000;
 // How long "Connection Error" stays readable before the check ends.
 constexpr int kDialErrorWaitMs = 500;
+// Slice of a pause while a wait hook is set.
+constexpr int kPauseSliceMs = 50;
 } // namespace
 
 CDialRules::CDialRules(CWatcherState& state, CSettings& settings, CDialer& dialer, CClock& clock,
@@ -40,7 +44,7 @@ bool CDialRules::DialIfNeeded() {
     if (m_settings.UseDun == 1 && !m_state.m_bConnected && DialConnection() != 0) {
         m_state.m_bGeneralError = true;
         m_status.SetStatusText("Connection Error");
-        m_clock.SleepMs(kDialErrorWaitMs);
+        Pause(kDialErrorWaitMs);
         return false;
     }
     m_state.m_strGeneralError.clear();
@@ -87,7 +91,7 @@ void CDialRules::AbandonDial() {
     if (m_hRasConn.empty())
         return;
     m_dialer.HangUp(m_hRasConn);
-    m_clock.SleepMs(kHangUpWaitMs);
+    Pause(kHangUpWaitMs);
     m_hRasConn.clear();
 }
 
@@ -96,9 +100,26 @@ void CDialRules::DisconnectLine() {
     if (!m_hRasConn.empty()) {
         m_status.SetStatusText("Disconnecting...");
         m_dialer.HangUp(m_hRasConn);
-        m_clock.SleepMs(kHangUpWaitMs);
+        Pause(kHangUpWaitMs);
     }
     m_hRasConn.clear();
+}
+
+void CDialRules::SetWaitHook(CDialer::WaitHook hook) {
+    m_dialer.SetWaitHook(hook);
+    m_waitHook = std::move(hook);
+}
+
+void CDialRules::Pause(int milliseconds) {
+    if (!m_waitHook) {
+        m_clock.SleepMs(milliseconds);
+        return;
+    }
+    // A pause is never cut short; the hook only keeps the window alive.
+    for (int left = milliseconds; left > 0; left -= kPauseSliceMs) {
+        m_clock.SleepMs(std::min(left, kPauseSliceMs));
+        m_waitHook();
+    }
 }
 
 void CDialRules::OnMonitorEvent(MonitorEvent event) {

@@ -2,8 +2,9 @@
 
 #include <string>
 
+#include "CDialer.h"
+
 class CClock;
-class CDialer;
 class CNotifier;
 class CSettings;
 class CStatusText;
@@ -54,6 +55,9 @@ public:
     void DisconnectLine();
     // Connected sets m_bConnected, Gone clears it, the others change nothing.
     void OnMonitorEvent(MonitorEvent event);
+    // Called between short slices while a dial, a hang-up or a pause waits
+    // (the dialer gets it too); false from it cancels a dial. Empty: plain waits.
+    void SetWaitHook(CDialer::WaitHook hook);
 
     // The connection this program dialled itself; "" when none.
     std::string m_hRasConn;
@@ -61,6 +65,8 @@ public:
 
 private:
     bool IsActive(const std::string& entry);
+    // Sleeps on the clock; with a wait hook in slices, asking it between them.
+    void Pause(int milliseconds);
 
     CWatcherState& m_state;
     CSettings& m_settings;
@@ -68,4 +74,5 @@ private:
     CClock& m_clock;
     CStatusText& m_status;
     CNotifier& m_notifier;
+    CDialer::WaitHook m_waitHook;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One active connection as the connection monitor sees it: activating
@@ -17,7 +19,15 @@ struct CActiveConnection {
 // use a double of this interface.
 class CDialer {
 public:
+    // Called between short slices while Dial or HangUp waits for the system,
+    // so that the caller can keep a window alive; false from it cancels a
+    // dial (a hang-up always runs to its end).
+    using WaitHook = std::function<bool()>;
+
     virtual ~CDialer() = default;
+
+    void SetWaitHook(WaitHook hook) { m_waitHook = std::move(hook); }
+    const WaitHook& GetWaitHook() const { return m_waitHook; }
 
     // False when the dial-up library is missing (no nmcli on PATH).
     virtual bool Available() const = 0;
@@ -38,4 +48,7 @@ public:
             states.push_back({std::move(name), true});
         return states;
     }
+
+private:
+    WaitHook m_waitHook;
 };

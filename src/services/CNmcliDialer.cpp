@@ -1,5 +1,6 @@
 #include "CNmcliDialer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,10 +20,14 @@ namespace {
 // Captured output beyond this is dropped; nmcli's answers are far smaller.
 constexpr std::size_t kMaxCapture = 1 << 20;
 
+// Slice of a wait while a wait hook is set.
+constexpr int kHookSliceMs = 50;
+
 struct CRunResult {
     bool bStarted = false;
     bool bTimedOut = false;
-    int nExitStatus = -1; // the exit status when the program ended normally
+    bool bCancelled = false; // the wait hook said stop
+    int nExitStatus = -1;    // the exit status when the program ended normally
     std::string strOut;
     std::string strErr;
     std::string strFailure; // why it did not start
@@ -117,8 +122,10 @@ bool SpawnChild(const std::string& program, std::vector<std::string> argv, int o
     return rc == 0;
 }
 
-// Reads both pipes until they close or the time is up.
-bool DrainUntilClosed(int outFd, int errFd, int timeoutMs, CRunResult& result) {
+// Reads both pipes until they close, the time is up or the hook says stop
+// (which sets bCancelled).
+bool DrainUntilClosed(int outFd, int errFd, int timeoutMs, const CDialer::WaitHook& hook,
+                      CRunResult& result) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
@@ -129,9 +136,15 @@ bool DrainUntilClosed(int outFd, int errFd, int timeoutMs, CRunResult& result) {
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return false;
-        const int ready = ::poll(fds, 2, static_cast<int>(left));
+        const int wait =
+            hook ? std::min<int>(kHookSliceMs, static_cast<int>(left)) : static_cast<int>(left);
+        const int ready = ::poll(fds, 2, wait);
         if (ready < 0 && errno != EINTR)
             return false;
+        if (ready == 0 && hook && !hook()) {
+            result.bCancelled = true;
+            return false;
+        }
         for (int i = 0; i < 2 && ready > 0; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
                 continue;
@@ -149,7 +162,8 @@ bool DrainUntilClosed(int outFd, int errFd, int timeoutMs, CRunResult& result) {
     return true;
 }
 
-CRunResult RunNmcli(const std::vector<std::string>& args, int timeoutMs) {
+CRunResult RunNmcli(const std::vector<std::string>& args, int timeoutMs,
+                    const CDialer::WaitHook& hook = {}) {
     CRunResult result;
     const std::string program = FindOnPath("nmcli");
     if (program.empty()) {
@@ -171,8 +185,8 @@ CRunResult RunNmcli(const std::vector<std::string>& args, int timeoutMs) {
     CloseFd(outPipe[1]);
     CloseFd(errPipe[1]);
     if (result.bStarted) {
-        if (!DrainUntilClosed(outPipe[0], errPipe[0], timeoutMs, result)) {
-            result.bTimedOut = true;
+        if (!DrainUntilClosed(outPipe[0], errPipe[0], timeoutMs, hook, result)) {
+            result.bTimedOut = !result.bCancelled;
             ::kill(-pid, SIGKILL);
         }
         result.nExitStatus = WaitForExit(pid);
@@ -183,7 +197,7 @@ CRunResult RunNmcli(const std::vector<std::string>& args, int timeoutMs) {
 }
 
 bool Succeeded(const CRunResult& result) {
-    return result.bStarted && !result.bTimedOut && result.nExitStatus == 0;
+    return result.bStarted && !result.bTimedOut && !result.bCancelled && result.nExitStatus == 0;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -227,6 +241,8 @@ std::string FailureText(const CRunResult& result) {
         return result.strFailure;
     if (result.bTimedOut)
         return "nmcli did not finish in time";
+    if (result.bCancelled)
+        return "The dial was cancelled";
     for (const std::string* stream : {&result.strErr, &result.strOut}) {
         for (const std::string& line : Lines(*stream)) {
             std::string text = Trimmed(line);
@@ -266,7 +282,8 @@ bool CNmcliDialer::Dial(const std::string& entry, std::string& error) {
         error = "No connection is chosen to dial";
         return false;
     }
-    const CRunResult result = RunNmcli({"connection", "up", "id", entry}, m_nDialTimeoutMs);
+    const CRunResult result =
+        RunNmcli({"connection", "up", "id", entry}, m_nDialTimeoutMs, GetWaitHook());
     if (Succeeded(result))
         return true;
     error = CutText(FailureText(result), kMaxErrorText);
@@ -274,8 +291,17 @@ bool CNmcliDialer::Dial(const std::string& entry, std::string& error) {
 }
 
 void CNmcliDialer::HangUp(const std::string& entry) {
-    if (!entry.empty())
-        RunNmcli({"connection", "down", "id", entry}, m_nHangUpTimeoutMs);
+    if (entry.empty())
+        return;
+    // The hook keeps the window alive, but a hang-up is never cut short.
+    const WaitHook& hook = GetWaitHook();
+    WaitHook pumpOnly;
+    if (hook)
+        pumpOnly = [&hook] {
+            hook();
+            return true;
+        };
+    RunNmcli({"connection", "down", "id", entry}, m_nHangUpTimeoutMs, pumpOnly);
 }
 
 std::vector<std::string> CNmcliDialer::ActiveConnections() {

@@ -27,6 +27,9 @@ struct CWatcherState {
     std::string m_strLastMailError;
     int m_nMailboxNew = 0;
     int m_nMailboxCount = 0;
+    // The number of the message whose header the check is reading (from 1),
+    // 0 while it does something else.
+    int m_nMessageNumber = 0;
     int m_nMailboxBytes = 0;
     int m_nMailboxErrors = 0;
 

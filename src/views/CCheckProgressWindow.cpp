@@ -56,6 +56,10 @@ bool CCheckProgressWindow::CreateProgressWindow(QWidget* owner, const QString& t
     m_pCancel->setObjectName("cancelButton");
     m_pCancel->setAutoDefault(false);
     connect(m_pCancel, &QPushButton::clicked, this, &CCheckProgressWindow::CancelProgress);
+    setWhatsThis("<b>Mail check progress</b><p>What the running mail check is doing and how far "
+                 "it has come.</p>");
+    m_pCancel->setWhatsThis("<b>Cancel</b><p>Stops the mail check after its current step; the "
+                            "mailboxes not yet checked wait for the next check.</p>");
 
     const QFont font = QApplication::font("QMessageBox");
     m_pText->setFont(font);
@@ -184,11 +188,20 @@ bool CCheckProgressWindow::eventFilter(QObject* watched, QEvent* event) {
         // Not ours to take: the main loop sees it and ends after the check.
         m_bQuitRequested = true;
     } else if (m_bEscapeCancels && event->type() == QEvent::KeyPress &&
-               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !m_bCancelled) {
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !m_bCancelled &&
+               IsOwnKeyEvent(watched)) {
         CancelProgress();
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool CCheckProgressWindow::IsOwnKeyEvent(QObject* receiver) const {
+    // Escape typed elsewhere (closing a menu, leaving a dialog of the main
+    // window) is not meant for the check: only this window, while it is the
+    // active one, takes it as Cancel.
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
+    return widget && widget->window() == this && QApplication::activeWindow() == this;
 }
 
 void CCheckProgressWindow::keyPressEvent(QKeyEvent* event) {

@@ -37,7 +37,9 @@ public:
     int StepProgress();
     // Taken literally (a '%' is just a character), cut to 511 characters.
     void SetProgressText(const QString& text);
-    // Works off the pending events. With escapeCancels a typed Escape cancels.
+    // Works off the pending events. With escapeCancels an Escape typed into
+    // this window while it is the active window cancels; Escape anywhere
+    // else keeps its own meaning.
     // Returns at once, without pumping, once the application has been asked
     // to quit: the request is left for the main event loop.
     void PumpProgressMessages(bool escapeCancels);
@@ -66,6 +68,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool IsOwnKeyEvent(QObject* receiver) const;
     void LayOut();
     void PlaceWindow();
 

@@ -4,11 +4,17 @@
 #include <QListWidget>
 #include <QToolBar>
 
+#include <QToolButton>
+
 #include "CCommandIds.h"
 #include "CCommandTable.h"
+#include "CFrameTestKit.h"
 #include "CLayoutStore.h"
+#include "CTestDialer.h"
 #include "GuiTestMain.h"
 #include "dialogs/CCustomizeDlg.h"
+#include "services/CClock.h"
+#include "services/CMemoryProfileStore.h"
 
 namespace {
 void Select(QListWidget* list, int id) {
@@ -42,6 +48,49 @@ private slots:
         QCOMPARE(dialog.Toolbar(), (QList<int>{Cmd::About, Cmd::ViewLogFile, 0}));
         dialog.ResetToolbar();
         QCOMPARE(dialog.Toolbar(), CCommandTable::DefaultToolbar());
+    }
+
+    void everyMenuCommandIsOfferedByMenuWithTextButtonsForThoseWithoutImages() {
+        CMemoryProfileStore profile;
+        CTestDialer dialer;
+        CSystemClock clock;
+        auto frame = MakeFrame(profile, dialer, clock);
+        QVERIFY(frame->Create());
+        const QList<CCustomizeDlg::CCommandGroup> groups = frame->MenuCommandGroups();
+        QStringList titles;
+        for (const auto& group : groups)
+            titles << group.strTitle;
+        QCOMPARE(titles,
+                 (QStringList{"File", "Edit", "Mailboxes", "Messages", "Tools", "View", "Help"}));
+        CCustomizeDlg dialog(frame->Commands(), {}, groups);
+        QList<int> offered;
+        QStringList headings;
+        for (int row = 0; row < dialog.CommandList()->count(); ++row) {
+            const QListWidgetItem* item = dialog.CommandList()->item(row);
+            const int id = item->data(Qt::UserRole).toInt();
+            if (id > 0)
+                offered << id;
+            else
+                headings << item->text();
+        }
+        QCOMPARE(headings, titles);
+        for (int id : {Cmd::StartEmailClient, Cmd::SuspendAutoCheck, Cmd::SetupMailbox,
+                       Cmd::ClearAndRecheck, Cmd::AlwaysFilter, Cmd::SelectAllMessages, Cmd::Exit,
+                       Cmd::ShowFilters, Cmd::ShowEmails, Cmd::FieldChooser, Cmd::Copy})
+            QVERIFY2(offered.contains(id), qPrintable(QString::number(id)));
+        // A heading cannot be put on the bar.
+        dialog.CommandList()->setCurrentRow(0);
+        dialog.AddSelected();
+        QVERIFY(dialog.Toolbar().isEmpty());
+
+        // A command without an image becomes a text button.
+        QVERIFY(frame->Commands().Action(Cmd::Exit)->icon().isNull());
+        frame->SetToolbarButtons({Cmd::Exit});
+        auto* button = qobject_cast<QToolButton*>(
+            frame->Toolbar()->widgetForAction(frame->Commands().Action(Cmd::Exit)));
+        QVERIFY(button);
+        QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextOnly);
+        QCOMPARE(button->text(), QString("Exit"));
     }
 
     void aKeyBelongsToOneCommand() {

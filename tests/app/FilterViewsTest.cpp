@@ -27,6 +27,7 @@
 #include "CCommandIds.h"
 #include "CCommandTable.h"
 #include "CDovecotServer.h"
+#include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CTestDialer.h"
 #include "GuiTestMain.h"
@@ -34,26 +35,16 @@
 #include "dialogs/CFilterSetupDialog.h"
 #include "dialogs/CTestMessageDlg.h"
 #include "filter/CFilterEngine.h"
+#include "filter/CRuleFile.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
 #include "views/CFilterListModel.h"
 #include "views/CFilterView.h"
 #include "views/CFilteringFormView.h"
+#include "views/CWorkspaceBar.h"
 
 namespace {
-
-std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer, CClock& clock) {
-    CMainFrame::COptions options;
-    options.trayAvailable = [] { return true; };
-    options.trayWait = [](int) {};
-    options.bTimers = false;
-    auto frame = std::make_unique<CMainFrame>(profile, dialer, clock, options);
-    if (!frame->Create())
-        return nullptr;
-    frame->show();
-    return frame;
-}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -131,7 +122,8 @@ private slots:
         QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
         m_profile = CMemoryProfileStore();
         m_frame = MakeFrame(m_profile, m_dialer, m_clock);
-        QVERIFY(m_frame);
+        QVERIFY(m_frame->Create());
+        m_frame->show();
     }
     void cleanup() { m_frame.reset(); }
 
@@ -211,10 +203,8 @@ private slots:
         QCOMPARE(view.SelectedRow(), 1);
         QCOMPARE(Cell(view, 1, 0), QString("viagra"));
         QCOMPARE(Cell(view, 1, 4), QString("Query"));
-        QCOMPARE(ReadFile(DataFile("Subject.flt")),
-                 CFilterEngine::RuleListBytes(Engine().m_arrSubject));
-        QCOMPARE(ReadFile(DataFile("Friend.flt")),
-                 CFilterEngine::RuleListBytes(Engine().m_arrFriend));
+        QCOMPARE(ReadFile(DataFile("Subject.flt")), CRuleFile::Bytes(Engine().m_arrSubject));
+        QCOMPARE(ReadFile(DataFile("Friend.flt")), CRuleFile::Bytes(Engine().m_arrFriend));
     }
 
     void removeSelectsTheRowThatTakesItsPlace() {
@@ -225,8 +215,7 @@ private slots:
         m_frame->OnCommand(Cmd::DeleteFilter);
         QCOMPARE(view.SelectedRow(), 1);
         QCOMPARE(view.model()->rowCount(), 2);
-        QCOMPARE(ReadFile(DataFile("Subject.flt")),
-                 CFilterEngine::RuleListBytes(Engine().m_arrSubject));
+        QCOMPARE(ReadFile(DataFile("Subject.flt")), CRuleFile::Bytes(Engine().m_arrSubject));
         view.SelectRow(0);
         m_frame->OnCommand(Cmd::DeleteFilter);
         QCOMPARE(view.SelectedRow(), 0);
@@ -295,8 +284,7 @@ private slots:
         QCOMPARE(Engine().m_arrHeader.Count(), size_t(2));
         QCOMPARE(*CMessageBox::Recorded(),
                  QStringList{"[Warning] The Header line cannot be blank"});
-        QCOMPARE(ReadFile(DataFile("Header.flt")),
-                 CFilterEngine::RuleListBytes(Engine().m_arrHeader));
+        QCOMPARE(ReadFile(DataFile("Header.flt")), CRuleFile::Bytes(Engine().m_arrHeader));
     }
 
     void isBlankEmptiesTheHiddenText() {
@@ -569,7 +557,11 @@ private slots:
         CFilteringFormView& form = Form();
         Child<QPushButton>(&form, "editButton")->click();
         form.Editor()->setPlainText("spam@junk.org");
-        // The check takes over the form's edits at its start.
+        // Choosing another node of the Filters tree takes over the edits.
+        emit m_frame->Workspace()->FilterCategorySelected("Subject");
+        QCOMPARE(m_frame->ActiveView(), static_cast<QWidget*>(m_frame->FilterView()));
+        QCOMPARE(m_frame->FilterView()->ListName(), QString("Subject"));
+        QCOMPARE(ReadFile(DataFile("BList.lst")), std::string("spam@junk.org\r\n"));
         m_frame->OnCommand(Cmd::CheckAll);
         QCOMPARE(server.MessageCount("alice"), 1);
         QCOMPARE(account->MessageCount(), 1);
@@ -586,6 +578,20 @@ private slots:
         QCOMPARE(Cell(view, 0, 6), QString("1"));
         QCOMPARE(view.SelectedRow(), 0);
         QCOMPARE(ReadFile(DataFile("BList.lst")), std::string("spam@junk.org\r\n"));
+    }
+
+    void aCheckTakesOverTheFormsEdits() {
+        CFilteringFormView& form = Form();
+        Child<QPushButton>(&form, "editButton")->click();
+        form.Editor()->setPlainText("late@junk.org\n");
+        Child<QCheckBox>(&form, "attachmentCheck")->click();
+        const std::int32_t attachments = m_frame->Watcher().Settings().AttachmentCheck;
+        // No mailbox: the check still takes over the form and saves the files.
+        m_frame->Watcher().CheckAll();
+        QCOMPARE(Engine().m_strBlacklist, std::string("late@junk.org\r\n"));
+        QCOMPARE(ReadFile(DataFile("BList.lst")), std::string("late@junk.org\r\n"));
+        QCOMPARE(m_frame->Watcher().Settings().AttachmentCheck, attachments == 0 ? 1 : 0);
+        QCOMPARE(m_frame->ActiveView(), static_cast<QWidget*>(&form));
     }
 
     void testAMessageIsADryRun() {

@@ -32,7 +32,8 @@ private slots:
         program.start(TARNWICK_PROGRAM, {});
         QVERIFY(program.waitForStarted());
         QVERIFY(activated.wait(20000));
-        QVERIFY(program.waitForFinished(20000));
+        // It may have ended while the spy waited: waitForFinished then says false.
+        QVERIFY(program.state() == QProcess::NotRunning || program.waitForFinished(20000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
     }

@@ -20,6 +20,7 @@
 #include "CCommandIds.h"
 #include "CCommandTable.h"
 #include "CDovecotServer.h"
+#include "CFrameTestKit.h"
 #include "CLayoutStore.h"
 #include "CMainFrame.h"
 #include "CQtProfileStore.h"
@@ -51,26 +52,6 @@ QAction* FindItem(QMenu* menu, int id) {
             return action;
     }
     return nullptr;
-}
-
-std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer, CClock& clock) {
-    CMainFrame::COptions options;
-    options.trayAvailable = [] { return true; };
-    options.trayWait = [](int) {};
-    options.bTimers = false;
-    return std::make_unique<CMainFrame>(profile, dialer, clock, options);
-}
-
-void AddAccount(CMainFrame& frame, const std::string& name, int port = 110,
-                const std::string& user = "", const std::string& password = "") {
-    CPopAccounts* account = frame.Watcher().NewAccount();
-    QVERIFY(account);
-    account->SetAccountName(name);
-    account->SetServer("127.0.0.1");
-    account->m_nPort = port;
-    account->SetUserName(user);
-    account->SetPassword(password);
-    frame.RefreshTreeAndList();
 }
 
 // A bar content that takes Check All itself and shows it checked.

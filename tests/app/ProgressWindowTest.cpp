@@ -2,6 +2,7 @@
 // text, Escape, Cancel and a quit request while pumping, and its position.
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 
@@ -77,6 +78,8 @@ private slots:
         CCheckProgressWindow window(profile);
         window.CreateProgressWindow(nullptr, "Checking Mailboxes...", true);
         window.ShowProgress();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         QCoreApplication::postEvent(
             &window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         window.PumpProgressMessages(false);
@@ -88,6 +91,35 @@ private slots:
         QVERIFY(window.isHidden());
         window.ResetProgress();
         QVERIFY(!window.IsCancelled());
+    }
+
+    void escapeElsewhereDoesNotCancel() {
+        // Escape that closes a menu or leaves another window of the program
+        // while the check pumps belongs to that window.
+        CMemoryProfileStore profile;
+        CCheckProgressWindow window(profile);
+        window.CreateProgressWindow(nullptr, "Checking Mailboxes...", true);
+        window.ShowProgress();
+        QWidget other;
+        auto* field = new QLineEdit(&other);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QCoreApplication::postEvent(
+            field, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        window.PumpProgressMessages(true);
+        QVERIFY(!window.IsCancelled());
+        // Even one sent to the progress window counts only while it is active.
+        QCoreApplication::postEvent(
+            &window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        window.PumpProgressMessages(true);
+        QVERIFY(!window.IsCancelled());
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCoreApplication::postEvent(
+            &window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        window.PumpProgressMessages(true);
+        QVERIFY(window.IsCancelled());
     }
 
     void cancelButtonCancels() {

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 
+#include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CTestDialer.h"
@@ -82,11 +83,7 @@ int main(int argc, char** argv) {
     CMemoryProfileStore profile;
     CTestDialer dialer;
     CSystemClock clock;
-    CMainFrame::COptions options;
-    options.trayAvailable = [] { return true; };
-    options.trayWait = [](int) {};
-    options.bTimers = false;
-    CMainFrame frame(profile, dialer, clock, options);
+    CMainFrame frame(profile, dialer, clock, TestFrameOptions());
     if (!frame.Create())
         return 1;
     CMailWatcher& watcher = frame.Watcher();

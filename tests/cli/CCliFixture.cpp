@@ -47,8 +47,8 @@ void CCliFixture::StartServer() {
 }
 
 void CCliFixture::AddMailbox(const std::string& name, const std::string& password) {
-    Ok({"account", "add", "--name", name, "--server", m_server.Host(), "--port",
-        std::to_string(m_server.Port()), "--user", "alice"},
+    Ok({"account", "add", "--name", name, "--server", m_server.Host(), "--security", "none",
+        "--port", std::to_string(m_server.Port()), "--user", "alice"},
        password + "\n");
 }
 

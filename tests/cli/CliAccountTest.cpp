@@ -1,6 +1,7 @@
 // The mailbox list: fields stored as the mailbox dialogs store them, and the
 // password taken from standard input only.
 #include "CCliFixture.h"
+#include "CTestCertificates.h"
 
 namespace {
 using CliAccountTest = CCliFixture;
@@ -21,8 +22,8 @@ TEST_F(CliAccountTest, FieldsAreStoredAsTheMailboxDialogsStoreThem) {
         "600", "--no-filter"},
        "\n");
     const std::vector<std::vector<std::string>> expected = {
-        {"0", "Home", "pop.example.com", "110", "alice", "30", "on", "ok", ""},
-        {"1", "home", "10.0.0.1", "995", "", "600", "off", "ok", ""},
+        {"0", "Home", "pop.example.com", "995", "alice", "30", "on", "ok", "", "tls"},
+        {"1", "home", "10.0.0.1", "995", "", "600", "off", "ok", "", "tls"},
     };
     EXPECT_EQ(Accounts(), expected);
 
@@ -32,8 +33,8 @@ TEST_F(CliAccountTest, FieldsAreStoredAsTheMailboxDialogsStoreThem) {
     // #INDEX names a mailbox when no mailbox has that name.
     Ok({"account", "set", "#1", "--name", " Work ", "--filter", "on", "--user", "bob"});
     const std::vector<std::vector<std::string>> changed = {
-        {"0", "Home", "pop.example.com", "110", "alice", "1", "off", "ok", ""},
-        {"1", "Work", "10.0.0.1", "995", "bob", "600", "on", "ok", ""},
+        {"0", "Home", "pop.example.com", "995", "alice", "1", "off", "ok", "", "tls"},
+        {"1", "Work", "10.0.0.1", "995", "bob", "600", "on", "ok", "", "tls"},
     };
     EXPECT_EQ(Accounts(), changed);
 
@@ -50,8 +51,8 @@ TEST_F(CliAccountTest, FieldsAreStoredAsTheMailboxDialogsStoreThem) {
 TEST_F(CliAccountTest, TheReadablePasswordReachesTheServer) {
     StartServer();
     // A CR LF line end is not part of the password.
-    Ok({"account", "add", "--name", "Home", "--server", m_server.Host(), "--port",
-        std::to_string(m_server.Port()), "--user", "alice"},
+    Ok({"account", "add", "--name", "Home", "--server", m_server.Host(), "--security", "none",
+        "--port", std::to_string(m_server.Port()), "--user", "alice"},
        "wrong\r\n");
     EXPECT_EQ(Cli({"check"}).m_nExit, 1);
     ASSERT_EQ(Accounts().size(), 1u);
@@ -64,6 +65,92 @@ TEST_F(CliAccountTest, TheReadablePasswordReachesTheServer) {
     EXPECT_EQ(Accounts()[0][7], "ok");
     // The last error text stays until another failure replaces it.
     EXPECT_EQ(Accounts()[0][8], "User name or Password not recognized by the POP3 server");
+}
+
+TEST_F(CliAccountTest, TheSecurityChoiceBringsItsUsualPort) {
+    struct SStep {
+        std::vector<std::string> args;
+        std::string port;
+        std::string security;
+    } steps[] = {
+        {{"account", "add", "--name", "A", "--server", "a", "--security", "none"}, "110", "none"},
+        {{"account", "set", "A", "--security", "TLS"}, "995", "tls"},
+        {{"account", "set", "A", "--security", "starttls"}, "110", "starttls"},
+        // A port of the user's own stays whatever the choice.
+        {{"account", "set", "A", "--port", "1995"}, "1995", "starttls"},
+        {{"account", "set", "A", "--security", "tls"}, "1995", "tls"},
+        {{"account", "set", "A", "--security", "none", "--port", "995"}, "995", "none"},
+    };
+    for (const SStep& step : steps) {
+        const std::string input = step.args[1] == "add" ? "pw\n" : "";
+        const CCliResult result = Cli(step.args, input);
+        ASSERT_EQ(result.m_nExit, 0) << step.args.back() << ": " << result.m_strErr;
+        ASSERT_EQ(Accounts().size(), 1u);
+        EXPECT_EQ(Accounts()[0][3], step.port) << step.args.back();
+        EXPECT_EQ(Accounts()[0][9], step.security) << step.args.back();
+    }
+    const auto before = Snapshot();
+    for (const std::vector<std::string>& refused : std::vector<std::vector<std::string>>{
+             {"account", "set", "A", "--security", "ssl"},
+             {"account", "set", "A", "--trust-fingerprint", "AB:CD"},
+             {"account", "add", "--name", "B", "--server", "b", "--security", ""}}) {
+        EXPECT_EQ(Cli(refused, "pw\n").m_nExit, 2) << refused.back();
+    }
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(CliAccountTest, TheListWarnsOfPasswordsSentUnencrypted) {
+    Ok({"account", "add", "--name", "Plain", "--server", "a", "--security", "none"}, "pw\n");
+    Ok({"account", "add", "--name", "Safe", "--server", "b", "--security", "starttls"}, "pw\n");
+    for (const bool tsv : {false, true}) {
+        std::vector<std::string> args = {"account", "list"};
+        if (tsv)
+            args.push_back("--tsv");
+        const CCliResult result = Cli(args);
+        EXPECT_EQ(result.m_nExit, 0);
+        EXPECT_EQ(
+            result.m_strErr,
+            "tarnwick-cli: warning: Plain: The password of this mailbox is sent unencrypted\n");
+        EXPECT_NE(result.m_strOut.find("starttls"), std::string::npos);
+    }
+}
+
+TEST_F(CliAccountTest, ACertificateThatDoesNotVerifyCanBeTrusted) {
+    CTestCertificates certificates;
+    std::string error;
+    ASSERT_TRUE(certificates.Make(error)) << error;
+    certificates.UseAsTrustStore();
+    m_server.EnableTls(certificates.CertificateFile(CTestCertificates::Kind::SelfSigned),
+                       certificates.KeyFile());
+    StartServer();
+    Ok({"account", "add", "--name", "Home", "--server", m_server.Host(), "--port",
+        std::to_string(m_server.TlsPort()), "--user", "alice"},
+       "secret\n");
+    EXPECT_EQ(Cli({"check"}).m_nExit, 1);
+    const std::string fingerprint = certificates.Fingerprint(CTestCertificates::Kind::SelfSigned);
+    EXPECT_EQ(Accounts()[0][8], "The POP3 server's certificate could not be verified: "
+                                "self-signed certificate (SHA-256 fingerprint " +
+                                    fingerprint + ")");
+
+    // Pasted as the check showed it, or without colons in lower case.
+    std::string plain;
+    for (const char c : fingerprint) {
+        if (c != ':')
+            plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    Ok({"account", "set", "Home", "--trust-fingerprint", plain});
+    CCliResult result = Cli({"check"});
+    EXPECT_EQ(result.m_nExit, 0) << result.m_strErr;
+    EXPECT_EQ(Accounts()[0][7], "ok");
+
+    // The trust was for that certificate only.
+    Ok({"account", "set", "Home", "--trust-fingerprint",
+        certificates.Fingerprint(CTestCertificates::Kind::Valid)});
+    EXPECT_EQ(Cli({"check"}).m_nExit, 1);
+    EXPECT_NE(Accounts()[0][8].find("has changed since it was trusted"), std::string::npos);
+    Ok({"account", "set", "Home", "--trust-fingerprint", "none"});
+    EXPECT_EQ(Cli({"check"}).m_nExit, 1);
+    EXPECT_NE(Accounts()[0][8].find("self-signed certificate"), std::string::npos);
 }
 
 } // namespace

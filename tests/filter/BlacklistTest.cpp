@@ -74,9 +74,10 @@ TEST(Blacklist, LoadsTheFixturesAndSavesTheTextUnchanged) {
         WriteBytes(folder + "BList.lst", Fixture(fixture));
         CFilterEngine engine(settings);
         engine.m_strBlacklist = "stale";
-        engine.LoadBlacklist(folder);
+        ASSERT_TRUE(engine.LoadFilters(folder, host));
         EXPECT_EQ(engine.m_strBlacklist, kTwoLines);
-        ASSERT_TRUE(engine.SaveBlacklist(folder, host));
+        CFilterFiles files;
+        ASSERT_TRUE(files.WriteBlacklist(folder + "BList.lst", engine.m_strBlacklist, host));
         EXPECT_EQ(ReadBytes(folder + "BList.lst"), kTwoLines);
     }
     EXPECT_TRUE(host.Calls().empty());
@@ -85,8 +86,9 @@ TEST(Blacklist, LoadsTheFixturesAndSavesTheTextUnchanged) {
 TEST(Blacklist, MissingFileGivesAnEmptyText) {
     CSettings settings;
     CFilterEngine engine(settings);
+    CRecordingHost host;
     engine.m_strBlacklist = "stale\r\n";
-    engine.LoadBlacklist(FreshDataFolder());
+    ASSERT_TRUE(engine.LoadFilters(FreshDataFolder(), host));
     EXPECT_EQ(engine.m_strBlacklist, "");
 }
 
@@ -96,7 +98,8 @@ TEST(Blacklist, SaveFailureIsReportedAndKeepsTheText) {
     CRecordingHost host;
     engine.m_strBlacklist = "a@b.c\r\n";
     const std::string folder = FreshDataFolder() + "gone/";
-    EXPECT_FALSE(engine.SaveBlacklist(folder, host));
+    CFilterFiles files;
+    EXPECT_FALSE(files.WriteBlacklist(folder + "BList.lst", engine.m_strBlacklist, host));
     ASSERT_EQ(host.Calls().size(), 1u);
     EXPECT_EQ(host.Calls()[0].rfind("ShowFileError " + folder + "BList.lst: ", 0), 0u);
     EXPECT_EQ(engine.m_strBlacklist, "a@b.c\r\n");
@@ -111,13 +114,13 @@ TEST(Blacklist, LookupsSearchTheWholeTextIgnoringCase) {
         {"alice@example.com", false}, {"x@junk.org", false},     {"com\r\n@junk", true},
     };
     for (const auto& [address, listed] : addresses)
-        EXPECT_EQ(engine.BlacklistContainsAddress(address), listed) << address;
+        EXPECT_EQ(engine.BlacklistContains(address), listed) << address;
     const std::pair<std::string, bool> domains[] = {
         {"example.com", true}, {"EXAMPLE.com", true}, {"junk.org", true},
         {"other.org", false},  {"ample.com", false},
     };
     for (const auto& [domain, listed] : domains)
-        EXPECT_EQ(engine.BlacklistContainsDomain(domain), listed) << domain;
+        EXPECT_EQ(engine.BlacklistContains("@" + domain), listed) << domain;
 }
 
 TEST(Blacklist, AddingPutsTheNewestEntryFirst) {
@@ -129,9 +132,9 @@ TEST(Blacklist, AddingPutsTheNewestEntryFirst) {
     engine.AddToBlacklist("second@b.com");
     engine.AddToBlacklist("second@b.com"); // no duplicate check
     EXPECT_EQ(engine.m_strBlacklist, "second@b.com\r\nsecond@b.com\r\nfirst@a.com\r\n");
-    ASSERT_TRUE(engine.SaveBlacklist(folder, host));
+    ASSERT_TRUE(engine.SaveFilters(folder, host));
     CFilterEngine loaded(settings);
-    loaded.LoadBlacklist(folder);
+    ASSERT_TRUE(loaded.LoadFilters(folder, host));
     EXPECT_EQ(loaded.m_strBlacklist, engine.m_strBlacklist);
 
     CFilterElement* rule = engine.AddFriend("pal@friends.org");

@@ -12,7 +12,16 @@
 
 namespace {
 
-const std::string kUnset = "(no reason)";
+// The reason of a verdict that no stage reached.
+const std::string kUnset;
+
+// Runs a rule test whose record the scans below must replace.
+void LeaveRecord(CFilterEngine& engine, const std::string& value) {
+    CFilterElement rule;
+    rule.m_nCondition = FC_EQUALS;
+    rule.m_strValue = value;
+    engine.MatchCondition("", rule);
+}
 
 CRawMessage Message(const std::vector<std::string>& lines) {
     std::string text;
@@ -249,9 +258,9 @@ TEST(CheckMessage, VerdictsAndReasons) {
         CSettings settings;
         CFilterEngine engine(settings);
         c.setup(engine, settings);
-        engine.m_strSpamReason = kUnset;
-        EXPECT_EQ(engine.CheckMessage(Message(c.lines), c.size), c.verdict) << c.label;
-        EXPECT_EQ(engine.m_strSpamReason, c.reason) << c.label;
+        const CSpamVerdict verdict = engine.CheckMessage(Message(c.lines), c.size);
+        EXPECT_EQ(Stored(verdict.eAction), c.verdict) << c.label;
+        EXPECT_EQ(verdict.strReason, c.reason) << c.label;
     }
 }
 
@@ -305,14 +314,12 @@ TEST(CheckMessage, StagesRunInOrder) {
     for (const auto& stage : stages)
         stage.first(engine, settings);
     for (std::size_t i = 0; i < stages.size(); ++i) {
-        engine.m_strSpamReason = kUnset;
-        EXPECT_NE(engine.CheckMessage(Message(current), 10), FA_ACCEPT) << i;
-        EXPECT_EQ(engine.m_strSpamReason, stages[i].second) << i;
+        const CSpamVerdict verdict = engine.CheckMessage(Message(current), 10);
+        EXPECT_NE(verdict.eAction, FilterAction::Accept) << i;
+        EXPECT_EQ(verdict.strReason, stages[i].second) << i;
         off[i](engine, settings, current);
     }
-    engine.m_strSpamReason = kUnset;
-    EXPECT_EQ(engine.CheckMessage(Message(current), 10), FA_ACCEPT);
-    EXPECT_EQ(engine.m_strSpamReason, kUnset);
+    EXPECT_EQ(engine.CheckMessage(Message(current), 10), CSpamVerdict{});
 }
 
 TEST(CheckMessage, FirstMatchCountsItsHitOnly) {
@@ -322,8 +329,8 @@ TEST(CheckMessage, FirstMatchCountsItsHitOnly) {
     CFilterElement& later = Rule(engine, engine.m_arrSubject, FC_CONTAINS, "pills");
     CFilterElement& friendRule = Rule(engine, engine.m_arrFriend, FC_CONTAINS, "nobody");
     const CRawMessage message = Message(With(kClean, "Subject: cheap pills"));
-    EXPECT_EQ(engine.ScanSubjectRules(message), FA_ACCEPT);
-    EXPECT_EQ(engine.ScanSubjectRules(message), FA_ACCEPT);
+    EXPECT_EQ(engine.ScanSubjectRules(message), FilterAction::Accept);
+    EXPECT_EQ(engine.ScanSubjectRules(message), FilterAction::Accept);
     EXPECT_EQ(shield.m_nHits, 2);
     EXPECT_EQ(later.m_nHits, 0);
     EXPECT_FALSE(engine.IsFriend(message));
@@ -334,16 +341,16 @@ TEST(CheckMessage, ACopyGivesADryRun) {
     CSettings settings;
     CFilterEngine engine(settings);
     CFilterElement& rule = Rule(engine, engine.m_arrSubject, FC_CONTAINS, "pills", FA_QUERY);
-    engine.m_strSpamReason = kUnset;
+    LeaveRecord(engine, "before");
     const CRawMessage message = Message(With(kClean, "Subject: cheap pills"));
 
     CFilterEngine dryRun = engine;
-    EXPECT_EQ(dryRun.CheckMessage(message, 1000), FA_QUERY);
-    EXPECT_EQ(dryRun.m_strSpamReason, "Subject Contains \"pills\"");
+    const CSpamVerdict expected{FilterAction::Query, "Subject Contains \"pills\""};
+    EXPECT_EQ(dryRun.CheckMessage(message, 1000), expected);
     EXPECT_EQ(rule.m_nHits, 0);
-    EXPECT_EQ(engine.m_strSpamReason, kUnset);
+    EXPECT_EQ(engine.LastTest().strValue, "before");
 
-    EXPECT_EQ(engine.CheckMessage(message, 1000), FA_QUERY);
+    EXPECT_EQ(engine.CheckMessage(message, 1000), expected);
     EXPECT_EQ(rule.m_nHits, 1);
 }
 
@@ -371,10 +378,10 @@ TEST(CheckMessage, SenderScanTestsAddressOrDomain) {
         CFilterEngine engine(settings);
         CFilterElement& rule = Rule(engine, engine.m_arrSender, c.condition, c.value, FA_QUERY);
         rule.m_nAddressPart = c.addressPart;
-        const std::int32_t expected = c.matches ? FA_QUERY : FA_ACCEPT;
+        const FilterAction expected = c.matches ? FilterAction::Query : FilterAction::Accept;
         EXPECT_EQ(engine.ScanSenderRules(Message({"From: " + c.from})), expected) << c.label;
         EXPECT_EQ(rule.m_nHits, c.matches ? 1 : 0) << c.label;
-        EXPECT_EQ(engine.m_strMatchField, engine.AddressPartName(c.addressPart)) << c.label;
+        EXPECT_EQ(engine.LastTest().strField, engine.AddressPartName(c.addressPart)) << c.label;
     }
 }
 
@@ -382,12 +389,12 @@ TEST(CheckMessage, HeaderPresenceIgnoresNameCase) {
     CSettings settings;
     CFilterEngine engine(settings);
     Rule(engine, engine.m_arrHeader, FC_IS_PRESENT, "stale", FA_QUERY).m_nHeader = 25;
-    engine.m_strMatchValue = "left over";
-    EXPECT_EQ(engine.ScanHeaderRules(Message({"x-mailer: Bulk"})), FA_QUERY);
-    EXPECT_EQ(engine.m_strMatchField, "X-Mailer");
-    EXPECT_EQ(engine.m_strMatchValue, "");
-    EXPECT_EQ(engine.m_nMatchCondition, FC_IS_PRESENT);
-    EXPECT_EQ(engine.ScanHeaderRules(Message({"Subject: x"})), FA_ACCEPT);
+    LeaveRecord(engine, "left over");
+    EXPECT_EQ(engine.ScanHeaderRules(Message({"x-mailer: Bulk"})), FilterAction::Query);
+    EXPECT_EQ(engine.LastTest().strField, "X-Mailer");
+    EXPECT_EQ(engine.LastTest().strValue, "");
+    EXPECT_EQ(engine.LastTest().nCondition, FC_IS_PRESENT);
+    EXPECT_EQ(engine.ScanHeaderRules(Message({"Subject: x"})), FilterAction::Accept);
 }
 
 // After a scan that matched nothing, the record holds the last rule tested;
@@ -407,31 +414,31 @@ TEST(CheckMessage, RecordAfterAScanWithoutMatch) {
          "MUCH LONGER THAN THE SUBJECT",
          FC_ENDS_WITH},
         {"no pattern last", {{FC_CONTAINS, "ABC"}, {FC_IS_BLANK, "ignored"}}, "", FC_IS_BLANK},
-        {"empty list", {}, "left", 99},
+        {"empty list", {}, "left", FC_EQUALS},
     };
     for (const RecordCase& c : cases) {
         CSettings settings;
         CFilterEngine engine(settings);
         for (const auto& [condition, value] : c.rules)
             Rule(engine, engine.m_arrSubject, condition, value);
-        engine.m_strMatchValue = "left";
-        engine.m_nMatchCondition = 99;
-        EXPECT_EQ(engine.ScanSubjectRules(Message({"Subject: Lunch"})), FA_ACCEPT) << c.label;
-        EXPECT_EQ(engine.m_strMatchValue, c.value) << c.label;
-        EXPECT_EQ(engine.m_nMatchCondition, c.condition) << c.label;
+        LeaveRecord(engine, "left");
+        EXPECT_EQ(engine.ScanSubjectRules(Message({"Subject: Lunch"})), FilterAction::Accept)
+            << c.label;
+        EXPECT_EQ(engine.LastTest().strValue, c.value) << c.label;
+        EXPECT_EQ(engine.LastTest().nCondition, c.condition) << c.label;
     }
 
     CSettings settings;
     CFilterEngine engine(settings);
     Rule(engine, engine.m_arrHeader, FC_CONTAINS, "ABC");
     Rule(engine, engine.m_arrHeader, FC_IS_MISSING, "ignored").m_nHeader = 17; // Subject
-    EXPECT_EQ(engine.ScanHeaderRules(Message({"Subject: Lunch"})), FA_ACCEPT);
-    EXPECT_EQ(engine.m_strMatchValue, "");
-    EXPECT_EQ(engine.m_strMatchField, "Subject");
-    EXPECT_EQ(engine.m_nMatchCondition, FC_IS_MISSING);
+    EXPECT_EQ(engine.ScanHeaderRules(Message({"Subject: Lunch"})), FilterAction::Accept);
+    EXPECT_EQ(engine.LastTest().strValue, "");
+    EXPECT_EQ(engine.LastTest().strField, "Subject");
+    EXPECT_EQ(engine.LastTest().nCondition, FC_IS_MISSING);
 }
 
-TEST(CheckMessage, SetReasonKeepsEverySpace) {
+TEST(CheckMessage, ReasonKeepsEverySpace) {
     const std::tuple<std::string, std::string, std::string, std::string> cases[] = {
         {"Email has 1 or more attachments", "", "", "Email has 1 or more attachments  "},
         {"Header-X-Mailer", "Is missing", "", "Header-X-Mailer Is missing "},
@@ -439,10 +446,6 @@ TEST(CheckMessage, SetReasonKeepsEverySpace) {
         {"Subject", "", "x", "Subject  \"x\""},
         {"", "", "", "  "},
     };
-    CSettings settings;
-    CFilterEngine engine(settings);
-    for (const auto& [subject, condition, compared, reason] : cases) {
-        engine.SetReason(subject, condition, compared);
-        EXPECT_EQ(engine.m_strSpamReason, reason);
-    }
+    for (const auto& [subject, condition, compared, reason] : cases)
+        EXPECT_EQ(CFilterEngine::Reason(subject, condition, compared), reason);
 }

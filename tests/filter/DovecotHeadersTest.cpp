@@ -8,6 +8,7 @@
 #include "CDovecotServer.h"
 #include "CTestMailGenerator.h"
 #include "filter/CFilterEngine.h"
+#include "filter/CFilterText.h"
 #include "pop3/CPop3Connection.h"
 #include "pop3/CRawMessage.h"
 #include "services/CSettings.h"
@@ -22,7 +23,7 @@ struct RealCase {
     std::string header; // LF line ends, as a delivery agent writes them
     std::string body;
     std::int32_t verdict;
-    std::string reason; // "" for a verdict of 0: no reason is set
+    std::string reason; // "" for a verdict of 0: no stage reached one
 };
 
 const std::vector<RealCase> kCases = {
@@ -124,9 +125,9 @@ TEST(DovecotHeaders, VerdictsAndReasons) {
         std::uint32_t size = 0;
         ASSERT_TRUE(pop3.FetchHeader(number, message)) << c.label;
         ASSERT_TRUE(pop3.SizeOf(number, size)) << c.label;
-        engine.m_strSpamReason.clear();
-        EXPECT_EQ(engine.CheckMessage(message, size), c.verdict) << c.label;
-        EXPECT_EQ(engine.m_strSpamReason, c.reason) << c.label;
+        const CSpamVerdict verdict = engine.CheckMessage(message, size);
+        EXPECT_EQ(Stored(verdict.eAction), c.verdict) << c.label;
+        EXPECT_EQ(verdict.strReason, c.reason) << c.label;
     }
     EXPECT_TRUE(pop3.Quit());
     EXPECT_TRUE(errors.empty());
@@ -162,10 +163,11 @@ TEST(DovecotHeaders, GeneratedMessagesAndTheAttachmentStage) {
     for (std::size_t i = 0; i < mails.size(); ++i) {
         CRawMessage message;
         ASSERT_TRUE(pop3.FetchHeader(static_cast<int>(i) + 1, message));
-        EXPECT_EQ(engine.CheckMessage(message, 1000), mails[i].m_bAttachment ? FA_QUERY : FA_ACCEPT)
+        EXPECT_EQ(engine.CheckMessage(message, 1000).eAction,
+                  mails[i].m_bAttachment ? FilterAction::Query : FilterAction::Accept)
             << i;
-        EXPECT_EQ(engine.ExtractAddress(message.FromValue()),
-                  engine.ExtractAddress(mails[i].m_strFrom))
+        EXPECT_EQ(CFilterText::ExtractAddress(message.FromValue()),
+                  CFilterText::ExtractAddress(mails[i].m_strFrom))
             << i;
     }
     EXPECT_TRUE(pop3.Quit());

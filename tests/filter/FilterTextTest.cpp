@@ -31,14 +31,14 @@ const FindCase kFinds[] = {
 
 TEST(FilterText, FindFromAndFindNoCase) {
     for (const FindCase& c : kFinds) {
-        EXPECT_EQ(CFilterEngine::FindFrom(c.text, c.pattern, c.start), c.exact)
+        EXPECT_EQ(CFilterText::FindFrom(c.text, c.pattern, c.start), c.exact)
             << c.text << " / " << c.pattern << " @" << c.start;
-        EXPECT_EQ(CFilterEngine::FindNoCase(c.text, c.pattern, c.start), c.noCase)
+        EXPECT_EQ(CFilterText::FindNoCase(c.text, c.pattern, c.start), c.noCase)
             << c.text << " / " << c.pattern << " @" << c.start;
     }
-    EXPECT_EQ(CFilterEngine::FindCharFrom("a@b@c", '@', 0), 1);
-    EXPECT_EQ(CFilterEngine::FindCharFrom("a@b@c", '@', 2), 3);
-    EXPECT_EQ(CFilterEngine::FindCharFrom("a@b@c", '@', 4), -1);
+    EXPECT_EQ(CFilterText::FindCharFrom("a@b@c", '@', 0), 1);
+    EXPECT_EQ(CFilterText::FindCharFrom("a@b@c", '@', 2), 3);
+    EXPECT_EQ(CFilterText::FindCharFrom("a@b@c", '@', 4), -1);
 }
 
 struct TokenCase {
@@ -63,8 +63,8 @@ const TokenCase kTokens[] = {
 
 TEST(FilterText, CountTokensAndGetToken) {
     for (const TokenCase& c : kTokens) {
-        EXPECT_EQ(CFilterEngine::CountTokens(c.text, c.delimiter), c.count) << c.text;
-        EXPECT_EQ(CFilterEngine::GetToken(c.text, c.delimiter, c.n), c.token)
+        EXPECT_EQ(CFilterText::CountTokens(c.text, c.delimiter), c.count) << c.text;
+        EXPECT_EQ(CFilterText::GetToken(c.text, c.delimiter, c.n), c.token)
             << c.text << " #" << c.n;
     }
 }
@@ -89,8 +89,8 @@ const AddressCase kAddresses[] = {
 
 TEST(FilterText, ExtractAddressAndSenderDomain) {
     for (const AddressCase& c : kAddresses) {
-        EXPECT_EQ(CFilterEngine::ExtractAddress(c.from), c.address) << c.from;
-        EXPECT_EQ(CFilterEngine::SenderDomain(c.address), c.domain) << c.address;
+        EXPECT_EQ(CFilterText::ExtractAddress(c.from), c.address) << c.from;
+        EXPECT_EQ(CFilterText::SenderDomain(c.address), c.domain) << c.address;
     }
 }
 
@@ -119,7 +119,7 @@ const WordCase kWords[] = {
 
 TEST(FilterText, ContainsWord) {
     for (const WordCase& c : kWords)
-        EXPECT_EQ(CFilterEngine::ContainsWord(c.pattern, c.value), c.word)
+        EXPECT_EQ(CFilterText::ContainsWord(c.pattern, c.value), c.word)
             << c.pattern << " in " << c.value;
 }
 

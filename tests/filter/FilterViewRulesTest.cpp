@@ -199,7 +199,10 @@ TEST(SpamDryRun, TellsWhatDecidedAndChangesNothing) {
     CSettings settings;
     settings.NotEqualsAction = 0;
     CFilterEngine engine(settings);
-    engine.m_strSpamReason = "earlier reason";
+    CFilterElement earlier;
+    earlier.m_nCondition = FC_EQUALS;
+    earlier.m_strValue = "earlier";
+    engine.MatchCondition("", earlier); // a last-test record the dry run must keep
     engine.NewRule(engine.m_arrSender)->m_strValue = "other";
     CFilterElement* rule = engine.NewRule(engine.m_arrSender);
     rule->m_strValue = "bulk";
@@ -215,7 +218,7 @@ TEST(SpamDryRun, TellsWhatDecidedAndChangesNothing) {
     EXPECT_EQ(ruled.strList, "Sender");
     EXPECT_EQ(ruled.nRule, 1);
     EXPECT_TRUE(engine.m_arrSender == before.m_arrSender);
-    EXPECT_EQ(engine.m_strSpamReason, "earlier reason");
+    EXPECT_EQ(engine.LastTest().strValue, "earlier");
 
     struct Case {
         const char* label;

@@ -15,7 +15,7 @@ struct MatchCase {
     bool caseMatters;
     std::string value;
     bool matches;
-    std::string matchValue; // m_strMatchValue afterwards
+    std::string matchValue; // the last-test record's value afterwards
 };
 
 const MatchCase kCases[] = {
@@ -82,11 +82,14 @@ TEST(MatchCondition, EveryCondition) {
         rule.m_nCondition = c.condition;
         rule.m_strValue = c.pattern;
         rule.m_bCaseMatters = c.caseMatters ? 1 : 0;
-        engine.m_strMatchValue = "left over";
-        engine.m_nMatchCondition = -99;
+        // A record left by an earlier test, which this one must replace.
+        CFilterElement earlier;
+        earlier.m_nCondition = FC_NOT_EQUALS;
+        earlier.m_strValue = "left over";
+        engine.MatchCondition("", earlier);
         EXPECT_EQ(engine.MatchCondition(c.value, rule), c.matches) << c.label;
-        EXPECT_EQ(engine.m_strMatchValue, c.matchValue) << c.label;
-        EXPECT_EQ(engine.m_nMatchCondition, c.condition) << c.label;
+        EXPECT_EQ(engine.LastTest().strValue, c.matchValue) << c.label;
+        EXPECT_EQ(engine.LastTest().nCondition, c.condition) << c.label;
         // The rule itself is never changed by a test.
         EXPECT_EQ(rule.m_strValue, c.pattern) << c.label;
     }

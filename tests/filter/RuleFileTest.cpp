@@ -8,6 +8,7 @@
 #include "CRecordingHost.h"
 #include "FilterTestFiles.h"
 #include "filter/CFilterEngine.h"
+#include "filter/CRuleFile.h"
 #include "services/CSettings.h"
 
 using namespace filtertest;
@@ -135,7 +136,7 @@ TEST(RuleFile, LongValueUsesTheSixteenBitPrefix) {
     CSettings settings;
     CFilterEngine engine(settings);
     engine.NewRule(engine.m_arrSender)->m_strValue = std::string(300, 'v');
-    const std::string bytes = CFilterEngine::RuleListBytes(engine.m_arrSender);
+    const std::string bytes = CRuleFile::Bytes(engine.m_arrSender);
     // Count, class header (2+2+2+14) and five integers come first.
     const std::size_t valueAt = 4 + 20 + 5 * 4;
     EXPECT_EQ(Hex(bytes.substr(valueAt, 3)), "FF2C01");
@@ -219,7 +220,7 @@ TEST(RuleFile, DamagedFilesAreReportedKeptAndMovedAside) {
         EXPECT_FALSE(Exists(path + ".damaged"));
         ASSERT_TRUE(engine.SaveRuleList(folder, "Header", engine.m_arrHeader, host));
         EXPECT_EQ(ReadBytes(path + ".damaged"), original);
-        EXPECT_EQ(ReadBytes(path), CFilterEngine::RuleListBytes(engine.m_arrHeader));
+        EXPECT_EQ(ReadBytes(path), CRuleFile::Bytes(engine.m_arrHeader));
 
         // Once moved aside, later saves just replace the file.
         WriteBytes(path + ".damaged", "older");

@@ -128,10 +128,10 @@ TEST(RuleValidation, StoreWritesWhatTheListUses) {
 }
 
 TEST(RuleValidation, ListsKeepTheirFileNames) {
-    EXPECT_STREQ(CRuleValidation::BaseName(FilterList::Subject), "Subject");
-    EXPECT_STREQ(CRuleValidation::BaseName(FilterList::Sender), "Sender");
-    EXPECT_STREQ(CRuleValidation::BaseName(FilterList::Header), "Header");
-    EXPECT_STREQ(CRuleValidation::BaseName(FilterList::Friends), "Friend");
+    EXPECT_STREQ(CFilterNames::BaseName(FilterList::Subject), "Subject");
+    EXPECT_STREQ(CFilterNames::BaseName(FilterList::Sender), "Sender");
+    EXPECT_STREQ(CFilterNames::BaseName(FilterList::Header), "Header");
+    EXPECT_STREQ(CFilterNames::BaseName(FilterList::Friends), "Friend");
 }
 
 } // namespace

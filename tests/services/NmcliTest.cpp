@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,39 @@ TEST(Nmcli, AHungNmcliIsKilledWithWhatItStarted) {
     EXPECT_FALSE(dialer.Dial("Home", error));
     EXPECT_EQ(error, "nmcli did not finish in time");
     EXPECT_TRUE(dialer.Entries().empty());
+}
+
+} // namespace
+
+namespace {
+
+// A dial that hangs keeps calling the wait hook; the hook ends it at once
+// (nmcli is stopped) and a hang-up cannot be cut short.
+TEST(Nmcli, WaitHookIsCalledWhileNmcliRunsAndCanCancelADial) {
+    CFakeNmcli nmcli;
+    nmcli.SetHang();
+    CNmcliDialer dialer;
+    int calls = 0;
+    dialer.SetWaitHook([&calls] { return ++calls < 6; });
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(dialer.Dial("Home DSL", error));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(error, "The dial was cancelled");
+    EXPECT_EQ(calls, 6);
+    // Far below the 30 s the fake sleeps.
+    EXPECT_LT(took, std::chrono::seconds(10));
+
+    // A hang-up only pumps: the hook's "stop" is not taken as Cancel, the
+    // call runs until nmcli ends (here: its own timeout).
+    calls = 0;
+    dialer.SetTimeouts(5000, 400, 5000);
+    dialer.SetWaitHook([&calls] {
+        ++calls;
+        return false;
+    });
+    dialer.HangUp("Home DSL");
+    EXPECT_GE(calls, 4);
 }
 
 } // namespace

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+#include "CMainFrame.h"
+#include "check/CMailWatcher.h"
+#include "records/CPopAccounts.h"
+
+// The main window's start-up as tests, benchmarks and review pictures want
+// it: the tray is there at once, no timers run.
+inline CMainFrame::COptions TestFrameOptions() {
+    CMainFrame::COptions options;
+    options.trayAvailable = [] { return true; };
+    options.trayWait = [](int) {};
+    options.bTimers = false;
+    return options;
+}
+
+// A main window for tests, with those options.
+inline std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer,
+                                             CClock& clock) {
+    return std::make_unique<CMainFrame>(profile, dialer, clock, TestFrameOptions());
+}
+
+// A mailbox on 127.0.0.1, shown in the tree at once.
+inline void AddAccount(CMainFrame& frame, const std::string& name, int port = 110,
+                       const std::string& user = "", const std::string& password = "") {
+    CPopAccounts* account = frame.Watcher().NewAccount();
+    QVERIFY(account);
+    account->SetAccountName(name);
+    account->SetServer("127.0.0.1");
+    account->m_nPort = port;
+    account->SetUserName(user);
+    account->SetPassword(password);
+    frame.RefreshTreeAndList();
+}

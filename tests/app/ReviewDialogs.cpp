@@ -1,0 +1,118 @@
+// Shows every page of the Options sheet and the New Mailbox Wizard and both
+// mailbox dialogs on the real display, saves each as a PNG in the folder
+// given as the first argument, and ends. For scripts/screenshot.sh (not a
+// test).
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+
+#include "CRecordingHost.h"
+#include "CSoundPlayer.h"
+#include "check/CMailWatcher.h"
+#include "check/CNewAccountPlan.h"
+#include "dialogs/CAmendMailboxDlg.h"
+#include "dialogs/CNewAccountWiz.h"
+#include "dialogs/CSetupMailboxDlg.h"
+#include "dialogs/CVemmickOptions.h"
+#include "records/CAccountList.h"
+#include "records/CAmendMailbox.h"
+#include "services/CClock.h"
+#include "services/CDialer.h"
+#include "services/CMemoryProfileStore.h"
+#include "services/COptionsPages.h"
+
+namespace {
+
+class CReviewDialer : public CDialer {
+public:
+    bool Available() const override { return true; }
+    std::vector<std::string> Entries() override { return {"Wired connection 1", "Mobile"}; }
+    bool Dial(const std::string&, std::string&) override { return false; }
+    void HangUp(const std::string&) override {}
+    std::vector<std::string> ActiveConnections() override { return {}; }
+};
+
+// Lets the window settle, then saves it.
+void Save(QWidget* window, const QString& path) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(25);
+    }
+    window->grab().save(path);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Osterlund");
+    QApplication::setApplicationName("Tarnwick");
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+
+    CRecordingHost host;
+    CMemoryProfileStore profile;
+    CReviewDialer dialer;
+    CSystemClock clock;
+    CMailWatcher watcher(host, profile, dialer, clock);
+    watcher.StartUp();
+    for (const char* name : {"Home", "Work & Lists", "Old provider"}) {
+        CPopAccounts* account = watcher.NewAccount();
+        account->SetAccountName(name);
+        account->SetServer("pop.example.com");
+        account->SetUserName("alice");
+        account->SetPassword("secret");
+    }
+
+    CSoundPlayer player;
+    COptionsPages pages;
+    pages.FromSettings(watcher.Settings());
+    pages.SetConnections(dialer.Entries());
+    {
+        CVemmickOptions sheet(pages, watcher.ActivityLog(), &player);
+        const char* names[] = {"general", "messages", "connection", "schedule", "log"};
+        for (int i = 0; i < sheet.Tabs()->count(); ++i) {
+            sheet.Tabs()->setCurrentIndex(i);
+            Save(&sheet, out + "/options-" + names[i] + ".png");
+        }
+    }
+    {
+        CNewAccountPlan plan;
+        plan.Fill(watcher.Settings());
+        plan.SetConnections(dialer.Entries());
+        plan.m_nConnection = CNewAccountPlan::kDialUp;
+        plan.m_bCheckAuto = 1;
+        CNewAccountWiz wizard(plan, watcher.Accounts());
+        wizard.show();
+        Save(&wizard, out + "/wizard-1.png");
+        const char* fill[] = {"Home2", "pop.example.com", "alice"};
+        for (int page = 2; page <= 6; ++page) {
+            if (page == 2)
+                wizard.NameEdit()->setText(fill[0]);
+            if (page == 3)
+                wizard.ServerEdit()->setText(fill[1]);
+            if (page == 4) {
+                wizard.UserEdit()->setText(fill[2]);
+                wizard.PasswordEdit()->setText("secret");
+            }
+            wizard.next();
+            Save(&wizard, QString("%1/wizard-%2.png").arg(out).arg(page));
+        }
+    }
+    {
+        CSetupMailboxDlg setup(watcher);
+        Save(&setup, out + "/mailbox-setup.png");
+    }
+    {
+        CAmendMailbox values;
+        values.Load(*watcher.AccountAt(0));
+        CAmendMailboxDlg amend(values, watcher.Accounts());
+        Save(&amend, out + "/mailbox-amend.png");
+    }
+    return 0;
+}

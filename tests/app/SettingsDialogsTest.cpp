@@ -1,0 +1,681 @@
+// The Options sheet, the New Mailbox Wizard and the Setup and Amend Mailbox
+// dialogs, offscreen on the real core: what the user's clicks and typing
+// change, what OK and Cancel store, and one first start against a local
+// Dovecot that is set up entirely through the wizard.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+#include "CAutostartEntry.h"
+#include "CCommandIds.h"
+#include "CCommandTable.h"
+#include "CDovecotServer.h"
+#include "CMainFrame.h"
+#include "CMessageBox.h"
+#include "CRecordingHost.h"
+#include "GuiTestMain.h"
+#include "check/CMailWatcher.h"
+#include "check/CNewAccountPlan.h"
+#include "dialogs/CAmendMailboxDlg.h"
+#include "dialogs/CBrowseEdit.h"
+#include "dialogs/CDialupOptions.h"
+#include "dialogs/CGeneralOptions.h"
+#include "dialogs/CLogFileOptions.h"
+#include "dialogs/CMailCheckingOptions.h"
+#include "dialogs/CNewAccountWiz.h"
+#include "dialogs/CNumberSpin.h"
+#include "dialogs/CSetupMailboxDlg.h"
+#include "dialogs/CVemmickOptions.h"
+#include "dialogs/CViewOptions.h"
+#include "dialogs/CWizPage.h"
+#include "records/CAccountList.h"
+#include "services/CClock.h"
+#include "services/CConnectionMonitor.h"
+#include "services/CDialer.h"
+#include "services/CMemoryProfileStore.h"
+#include "services/COptionsPages.h"
+#include "views/CWorkspaceBar.h"
+
+#include <QTreeWidget>
+
+namespace {
+
+// NetworkManager with a fixed list of connections, none of them up.
+class CListDialer : public CDialer {
+public:
+    bool Available() const override { return m_bAvailable; }
+    std::vector<std::string> Entries() override { return m_arrEntries; }
+    bool Dial(const std::string&, std::string& error) override {
+        error = "not in this test";
+        return false;
+    }
+    void HangUp(const std::string&) override {}
+    std::vector<std::string> ActiveConnections() override { return {}; }
+
+    bool m_bAvailable = true;
+    std::vector<std::string> m_arrEntries = {"Wired", "Office VPN", "bridge"};
+};
+
+std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer, CClock& clock) {
+    CMainFrame::COptions options;
+    options.trayAvailable = [] { return true; };
+    options.trayWait = [](int) {};
+    options.bTimers = false;
+    return std::make_unique<CMainFrame>(profile, dialer, clock, options);
+}
+
+// Runs `act` on the modal dialog of type T once it is open; the dialog's
+// exec() keeps the event loop running meanwhile. Gives up after 5 s.
+template <class T> void WhenOpen(std::function<void(T*)> act, int triesLeft = 500) {
+    QTimer::singleShot(10, [act, triesLeft] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            act(dialog);
+            return;
+        }
+        if (triesLeft > 0)
+            WhenOpen<T>(act, triesLeft - 1);
+    });
+}
+
+QStringList& Boxes() {
+    return *CMessageBox::Recorded();
+}
+
+void Type(QLineEdit* edit, const QString& text) {
+    edit->setText(text);
+}
+
+CPopAccounts* AddAccount(CMailWatcher& watcher, const std::string& name) {
+    CPopAccounts* account = watcher.NewAccount();
+    account->SetAccountName(name);
+    account->SetServer("pop.example.com");
+    account->SetUserName("user");
+    account->SetPassword("pw");
+    return account;
+}
+
+} // namespace
+
+class SettingsDialogsTest : public QObject {
+    Q_OBJECT
+    CListDialer m_dialer;
+    CSystemClock m_clock;
+    QList<QUrl> m_arrOpened;
+
+public slots:
+    void OpenUrl(const QUrl& url) { m_arrOpened << url; }
+
+private slots:
+    void initTestCase() { QDesktopServices::setUrlHandler("file", this, "OpenUrl"); }
+    void init() {
+        Boxes().clear();
+        m_arrOpened.clear();
+        m_dialer = CListDialer();
+        QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
+        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).removeRecursively();
+        QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME"));
+        QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    }
+
+    // --- Options sheet -----------------------------------------------------
+
+    void generalPageHideAndStartEmailClient() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        COptionsPages values;
+        values.StartEmail = 1;
+        values.ShowDisplay = 1;
+        values.PlaySound = 0;
+        values.Message = 0;
+        CVemmickOptions sheet(values, frame->Watcher().ActivityLog(), nullptr);
+        CGeneralOptions* page = sheet.GeneralPage();
+        QVERIFY(!page->SoundFile()->isEnabled());
+        QVERIFY(!page->PlayButton()->isEnabled());
+        QVERIFY(!page->TopmostBox()->isEnabled());
+        QVERIFY(page->ShowBox()->isEnabled());
+
+        page->HideBox()->click();
+        QVERIFY(!page->ShowBox()->isChecked());
+        QVERIFY(!page->ShowBox()->isEnabled());
+        page->StartEmailBox()->click(); // unticked: Hide goes too, Show comes back
+        QVERIFY(!page->HideBox()->isChecked());
+        QVERIFY(page->ShowBox()->isEnabled());
+        QCOMPARE(values.ClientHideDisplay, 0);
+
+        page->PlaySoundBox()->click();
+        QVERIFY(page->SoundFile()->isEnabled());
+        QVERIFY(page->StopButton()->isEnabled());
+        page->MessageBox()->click();
+        QVERIFY(page->TopmostBox()->isEnabled());
+
+        // Browsing replaces the text with the chosen file's full path.
+        CBrowseEdit::SetChooser([](const QString& title, const QString&, const QString& filter) {
+            return title == "Select WAV file" && filter.contains("*.wav") ? QString("/tmp/x.wav")
+                                                                          : QString();
+        });
+        page->SoundFile()->BrowseButton()->click();
+        CBrowseEdit::SetChooser({});
+        QCOMPARE(values.SoundFile, std::string("/tmp/x.wav"));
+    }
+
+    void optionsOkStoresAppliesAndSaves() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        CSettings& settings = frame->Watcher().Settings();
+        settings.NoQueryBlackThis = 0;
+        settings.NoConfirmFriendThis = 1;
+        settings.DialUpService = "no longer there";
+        settings.LoadOnStartup = 1;
+        bool suspendedWhileOpen = false;
+        bool modalWhileOpen = false;
+        bool queryShownTicked = false;
+        QString preselected;
+        WhenOpen<CVemmickOptions>([&](CVemmickOptions* sheet) {
+            suspendedWhileOpen = frame->Watcher().State().m_bSuspended;
+            modalWhileOpen = frame->Watcher().State().m_bModalSettings;
+            queryShownTicked = sheet->MessagesPage()->QueryBlackBox()->isChecked();
+            preselected = sheet->ConnectionPage()->ConnectionList()->currentText();
+            sheet->ConnectionPage()->DialRadio()->click();
+            sheet->SchedulePage()->IntervalSpin()->SetText("1200");
+            emit sheet->SchedulePage()->IntervalSpin()->Edited();
+            sheet->SchedulePage()->AutoBox()->click();
+            sheet->accept();
+        });
+        QVERIFY(frame->RunOptions());
+        QVERIFY(suspendedWhileOpen);
+        QVERIFY(modalWhileOpen);
+        QVERIFY(queryShownTicked);
+        // A stale connection name preselects the first entry, which OK stores.
+        QCOMPARE(preselected, QString("bridge"));
+        QCOMPARE(settings.DialUpService, std::string("bridge"));
+        QCOMPARE(settings.UseDun, 1);
+        QCOMPARE(settings.CheckInterval, 1200);
+        QCOMPARE(settings.CheckAuto, 1);
+        QCOMPARE(settings.NoQueryBlackThis, 0);
+        QCOMPARE(settings.NoConfirmFriendThis, 1);
+        QVERIFY(!frame->Watcher().State().m_bSuspended);
+        QVERIFY(!frame->Watcher().State().m_bModalSettings);
+        // Applied: schedule, monitor, autostart entry; saved to the profile.
+        QCOMPARE(frame->Watcher().Scheduler().m_nMinutesLeft, 1200);
+        QVERIFY(frame->Monitor() && frame->Monitor()->IsStarted());
+        QVERIFY(QFile::exists(CAutostartEntry::FilePath()));
+        QCOMPARE(profile.GetInt("Schedule", "CheckInterval", 0), 1200);
+        QCOMPARE(profile.GetString("Dun", "DialUpService", ""), std::string("bridge"));
+    }
+
+    void optionsRangeMessagesKeepTheSheetOpen() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        bool openAfterOk = false;
+        int tabAfterOk = -1;
+        int wrapped = 0;
+        WhenOpen<CVemmickOptions>([&](CVemmickOptions* sheet) {
+            CNumberSpin* size = sheet->MessagesPage()->SizeSpin();
+            size->SetText("0");
+            emit size->Edited();
+            sheet->Tabs()->setCurrentIndex(CVemmickOptions::Schedule);
+            sheet->accept();
+            openAfterOk = sheet->isVisible();
+            tabAfterOk = sheet->Tabs()->currentIndex();
+            CNumberSpin* interval = sheet->SchedulePage()->IntervalSpin();
+            interval->SetText("999");
+            interval->stepBy(1);
+            wrapped = interval->Text().toInt();
+            sheet->reject();
+        });
+        QVERIFY(!frame->RunOptions());
+        QVERIFY(openAfterOk);
+        QCOMPARE(tabAfterOk, int(CVemmickOptions::Messages));
+        QVERIFY(Boxes().contains("[Warning] Please enter an integer between 1 and 32767."));
+        QCOMPARE(wrapped, 1);
+        QCOMPARE(frame->Watcher().Settings().AbortLimit, 25);
+    }
+
+    void optionsCancelLeavesSettingsTimerAndMonitor() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        CSettings& settings = frame->Watcher().Settings();
+        const CSettings before = settings;
+        const int minutesLeft = frame->Watcher().Scheduler().m_nMinutesLeft;
+        frame->Watcher().State().m_bSuspended = true; // the user had suspended checks
+        WhenOpen<CVemmickOptions>([&](CVemmickOptions* sheet) {
+            sheet->ConnectionPage()->DialRadio()->click();
+            sheet->GeneralPage()->LoadOnStartupBox()->click();
+            sheet->SchedulePage()->IntervalSpin()->SetText("7");
+            emit sheet->SchedulePage()->IntervalSpin()->Edited();
+            sheet->reject();
+        });
+        QVERIFY(!frame->RunOptions());
+        QCOMPARE(settings.UseDun, before.UseDun);
+        QCOMPARE(settings.LoadOnStartup, before.LoadOnStartup);
+        QCOMPARE(settings.CheckInterval, before.CheckInterval);
+        QCOMPARE(frame->Watcher().Scheduler().m_nMinutesLeft, minutesLeft);
+        QVERIFY(frame->Monitor() && !frame->Monitor()->IsStarted());
+        QVERIFY(frame->Watcher().State().m_bSuspended);
+        QVERIFY(!frame->Watcher().State().m_bModalSettings);
+        QVERIFY(!QFile::exists(CAutostartEntry::FilePath()));
+        QCOMPARE(profile.GetInt("Dun", "UseDun", -1), -1); // nothing saved
+    }
+
+    void connectionPageWithoutNmcli() {
+        m_dialer.m_bAvailable = false;
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        WhenOpen<CVemmickOptions>([&](CVemmickOptions* sheet) {
+            CDialupOptions* page = sheet->ConnectionPage();
+            QVERIFY(!page->DialRadio()->isEnabled());
+            QVERIFY(page->LanRadio()->isChecked());
+            QCOMPARE(page->ConnectionList()->count(), 0);
+            QVERIFY(!page->NoDialBox()->isEnabled());
+            sheet->reject();
+        });
+        frame->RunOptions();
+    }
+
+    void logPageShowsSizeAndClears() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        CActivityLog& log = frame->Watcher().ActivityLog();
+        QVERIFY(!QFile::exists(QString::fromStdString(log.Path())));
+        COptionsPages values;
+        values.FromSettings(frame->Watcher().Settings());
+        {
+            CVemmickOptions sheet(values, log, nullptr);
+            CLogFileOptions* page = sheet.LogPage();
+            // Opening the page makes the empty file.
+            QCOMPARE(page->SizeLabel()->text(), QString("0 Bytes"));
+            QCOMPARE(page->PathLabel()->text(),
+                     QString::fromStdString(frame->Watcher().LogFilePath()));
+            QVERIFY(log.WriteEntry("New Mail - Account:Home"));
+            page->RefreshSize();
+            QVERIFY(page->SizeLabel()->text() != "0 Bytes");
+            CMessageBox::Answer(false);
+            page->ClearLog();
+            QVERIFY(page->SizeLabel()->text() != "0 Bytes");
+            CMessageBox::Answer(true);
+            page->ClearLog();
+            QCOMPARE(page->SizeLabel()->text(), QString("0 Bytes"));
+            QVERIFY(Boxes().contains("[Question] Are you sure you want to clear the log file?"));
+
+            // The spam box needs logging on and "New emails received" off.
+            QVERIFY(page->SpamBox()->isEnabled());
+            page->NewMailBox()->click();
+            QVERIFY(!page->SpamBox()->isEnabled());
+            page->NewMailBox()->click();
+            page->EnableBox()->click();
+            QVERIFY(!page->NewMailBox()->isEnabled());
+            QVERIFY(!page->SpamBox()->isEnabled());
+        }
+    }
+
+    void helpOpensTheManualAtTheSection() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        QVERIFY(frame->Commands().Action(Cmd::HelpTopics)->isEnabled());
+        frame->OnCommand(Cmd::HelpTopics);
+        QCOMPARE(m_arrOpened.size(), 1);
+        QCOMPARE(m_arrOpened[0].fragment(), QString("contents"));
+        QFile manual(m_arrOpened[0].toLocalFile());
+        QVERIFY(manual.open(QIODevice::ReadOnly));
+        const QByteArray html = manual.readAll();
+        for (const char* section :
+             {"contents", "options-general", "options-messages", "options-connection",
+              "options-schedule", "options-log", "wizard-1", "wizard-6", "setup-mailbox",
+              "amend-mailbox", "email-list", "filters", "spam-settings"})
+            QVERIFY2(html.contains(QByteArray("id=\"") + section + "\""), section);
+
+        COptionsPages values;
+        values.FromSettings(frame->Watcher().Settings());
+        CVemmickOptions sheet(values, frame->Watcher().ActivityLog(), nullptr);
+        sheet.show();
+        sheet.Tabs()->setCurrentIndex(CVemmickOptions::Schedule);
+        sheet.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        QTest::keyClick(sheet.Tabs()->currentWidget(), Qt::Key_F1);
+        QCOMPARE(m_arrOpened.size(), 2);
+        QCOMPARE(m_arrOpened[1].fragment(), QString("options-schedule"));
+    }
+
+    // --- New Mailbox Wizard ------------------------------------------------
+
+    void wizardPageChecks() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        AddAccount(frame->Watcher(), "Home");
+        CNewAccountPlan plan;
+        plan.Fill(frame->Watcher().Settings());
+        plan.SetConnections(m_dialer.Entries());
+        CNewAccountWiz wizard(plan, frame->Watcher().Accounts());
+        wizard.show();
+        QVERIFY(wizard.WelcomeHeading()->isVisible()); // FirstRun is still 1
+        QCOMPARE(wizard.windowTitle(), QString("New Mailbox Wizard - 1 of 6"));
+        QVERIFY(!wizard.button(QWizard::BackButton)->isVisible());
+
+        struct Step {
+            QString text;
+            int pageAfter;
+            QString box;
+        };
+        const QList<Step> names = {
+            {"   ", 0, "[None] Please enter an account name."},
+            {" Home ", 0,
+             "[None] The account name Home is already in use.\nPlease choose another."},
+            {"home", 1, ""},
+        };
+        for (const Step& step : names) {
+            Boxes().clear();
+            Type(wizard.NameEdit(), step.text);
+            wizard.next();
+            QCOMPARE(wizard.currentId(), step.pageAfter);
+            QCOMPARE(Boxes().value(0), step.box);
+        }
+        Type(wizard.ServerEdit(), "");
+        wizard.next();
+        QCOMPARE(wizard.currentId(), 1);
+        Type(wizard.ServerEdit(), " ");
+        wizard.next();
+        QCOMPARE(wizard.currentId(), 2);
+        QVERIFY(wizard.button(QWizard::BackButton)->isEnabled());
+        Boxes().clear();
+        wizard.next();
+        QCOMPARE(Boxes().value(0), QString("[None] Please enter your Username"));
+        Type(wizard.UserEdit(), "alice");
+        Type(wizard.PasswordEdit(), "line\nbreak");
+        wizard.next();
+        QCOMPARE(wizard.currentId(), 2);
+        QVERIFY(wizard.PasswordEdit()->echoMode() == QLineEdit::Password);
+        Type(wizard.PasswordEdit(), "pässwörd");
+        wizard.next();
+        QCOMPARE(wizard.currentId(), 3);
+
+        // Direct hides the list; back on page 4 dial-up shows the same entry.
+        QVERIFY(wizard.DirectRadio()->isChecked());
+        QVERIFY(!wizard.ConnectionList()->isVisible());
+        wizard.DialUpRadio()->click();
+        QVERIFY(wizard.ConnectionList()->isVisible());
+        wizard.ConnectionList()->setCurrentIndex(1);
+        emit wizard.ConnectionList()->activated(1);
+        QCOMPARE(plan.m_strConnection, std::string("Office VPN"));
+        wizard.DirectRadio()->click();
+        QVERIFY(!wizard.ConnectionList()->isVisible());
+        wizard.next();
+        QCOMPARE(wizard.currentId(), 4);
+        wizard.back();
+        wizard.DialUpRadio()->click();
+        QVERIFY(wizard.ConnectionList()->isVisible());
+        QCOMPARE(wizard.ConnectionList()->currentText(), QString("Office VPN"));
+        wizard.DirectRadio()->click();
+        wizard.next();
+
+        // Page 5: 2000 minutes stays here with the range message.
+        wizard.AutoCheckBox()->setChecked(true);
+        QVERIFY(wizard.IntervalSpin()->isVisible());
+        wizard.IntervalSpin()->SetText("2000");
+        Boxes().clear();
+        wizard.next();
+        QCOMPARE(wizard.currentId(), 4);
+        QCOMPARE(Boxes().value(0), QString("[None] Please enter an integer between 1 and 1500."));
+        wizard.IntervalSpin()->SetText("30");
+        wizard.next();
+        QCOMPARE(wizard.currentId(), 5);
+        QCOMPARE(wizard.windowTitle(), QString("New Mailbox Wizard - 6 of 6"));
+        QVERIFY(wizard.button(QWizard::FinishButton)->isVisible());
+        QVERIFY(!wizard.button(QWizard::NextButton)->isVisible());
+        QCOMPARE(plan.m_strServer, std::string(" "));
+        QCOMPARE(plan.m_strInterval, std::string("30"));
+        QCOMPARE(frame->Watcher().AccountCount(), 1); // nothing made before Finish
+    }
+
+    void wizardFinishThroughTheCommand() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->Watcher().Settings().UseDun = 1;
+        frame->Watcher().Settings().DialUpService = "wired";
+        bool modalWhileOpen = false;
+        WhenOpen<CNewAccountWiz>([&](CNewAccountWiz* wizard) {
+            modalWhileOpen = frame->Watcher().State().m_bModalSettings &&
+                             !frame->Commands().Action(Cmd::Options)->isEnabled();
+            Type(wizard->NameEdit(), "Home");
+            wizard->next();
+            Type(wizard->ServerEdit(), "pop.example.com");
+            wizard->next();
+            Type(wizard->UserEdit(), "alice");
+            Type(wizard->PasswordEdit(), "secret");
+            wizard->FilterBox()->setChecked(false);
+            wizard->next();
+            QCOMPARE(wizard->ConnectionList()->currentText(), QString("Wired"));
+            wizard->DirectRadio()->click();
+            wizard->next();
+            wizard->next();
+            wizard->accept();
+        });
+        QVERIFY(frame->RunNewMailboxWizard());
+        QVERIFY(modalWhileOpen);
+        QCOMPARE(frame->Watcher().AccountCount(), 1);
+        const CPopAccounts& account = *frame->Watcher().AccountAt(0);
+        QCOMPARE(account.GetAccountName(), std::string("Home"));
+        QCOMPARE(account.GetPassword(), std::string("secret"));
+        QCOMPARE(account.m_bAlwaysFilter, 0);
+        CSettings& settings = frame->Watcher().Settings();
+        QCOMPARE(settings.UseDun, 0);
+        QCOMPARE(settings.DialUpService, std::string("Wired"));
+        QCOMPARE(settings.FirstRun, 0);
+        QCOMPARE(profile.GetInt("Settings", "FirstRun", 1), 0);
+        QVERIFY(!frame->Watcher().State().m_bModalSettings);
+        QVERIFY(frame->Workspace()->MailboxTree()->topLevelItem(0)->childCount() == 1);
+        // The data file holds the new mailbox.
+        QVERIFY(QFile::exists(QString::fromStdString(frame->Watcher().DataFile())));
+    }
+
+    void wizardCancelOnFirstRunClearsFirstRun() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        QCOMPARE(frame->Watcher().Settings().FirstRun, 1);
+        bool stayedAfterNo = false;
+        WhenOpen<CNewAccountWiz>([&](CNewAccountWiz* wizard) {
+            CMessageBox::Answer(false);
+            wizard->reject();
+            stayedAfterNo = wizard->isVisible();
+            CMessageBox::Answer(true);
+            wizard->reject();
+        });
+        QVERIFY(!frame->RunNewMailboxWizard());
+        QVERIFY(stayedAfterNo);
+        QCOMPARE(Boxes().count(QString("[Question] ") + CNewAccountWiz::kCancelQuestion), 2);
+        QCOMPARE(frame->Watcher().AccountCount(), 0);
+        QCOMPARE(frame->Watcher().Settings().FirstRun, 0);
+        QCOMPARE(profile.GetInt("Settings", "FirstRun", 1), 0);
+    }
+
+    // --- Setup Mailbox and Amend Mailbox -----------------------------------
+
+    void setupNewCancelCopyDelete() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        CMailWatcher& watcher = frame->Watcher();
+        AddAccount(watcher, "Home");
+        CSetupMailboxDlg dialog(watcher);
+        dialog.SetAmend([](int) { return false; });
+        dialog.NewButton()->click();
+        QCOMPARE(watcher.AccountCount(), 1);
+        QCOMPARE(dialog.List()->count(), 1);
+
+        dialog.CopyButton()->click();
+        dialog.List()->setCurrentRow(0);
+        dialog.CopyButton()->click();
+        QCOMPARE(dialog.List()->count(), 3);
+        QCOMPARE(dialog.List()->item(1)->text(), QString("Home1"));
+        QCOMPARE(dialog.List()->item(2)->text(), QString("Home1"));
+        QCOMPARE(dialog.List()->currentRow(), 2);
+        QVERIFY(!dialog.DownButton()->isEnabled());
+        QVERIFY(dialog.UpButton()->isEnabled());
+
+        watcher.State().m_bChecking = true;
+        dialog.DeleteButton()->click();
+        QCOMPARE(watcher.AccountCount(), 3);
+        QCOMPARE(Boxes().value(0), QString("[Warning] ") + CMailboxSetup::kDeleteWhileChecking);
+        watcher.State().m_bChecking = false;
+        for (int i = 0; i < 3; ++i)
+            dialog.DeleteButton()->click();
+        QCOMPARE(watcher.AccountCount(), 0);
+        for (QAbstractButton* button : {static_cast<QAbstractButton*>(dialog.ModifyButton()),
+                                        static_cast<QAbstractButton*>(dialog.CopyButton()),
+                                        static_cast<QAbstractButton*>(dialog.DeleteButton()),
+                                        static_cast<QAbstractButton*>(dialog.UpButton()),
+                                        static_cast<QAbstractButton*>(dialog.DownButton())})
+            QVERIFY(!button->isEnabled());
+        QVERIFY(dialog.NewButton()->isEnabled());
+    }
+
+    void setupMoveDownChangesTheCheckOrderWhenClosed() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        AddAccount(frame->Watcher(), "Home");
+        AddAccount(frame->Watcher(), "Work");
+        WhenOpen<CSetupMailboxDlg>([](CSetupMailboxDlg* dialog) {
+            QCOMPARE(dialog->List()->currentRow(), 0);
+            dialog->DownButton()->click();
+            QCOMPARE(dialog->List()->currentRow(), 1);
+            dialog->close(); // closing counts as OK
+        });
+        frame->OnCommand(Cmd::SetupMailbox);
+        QCOMPARE(frame->Watcher().AccountAt(0)->GetAccountName(), std::string("Work"));
+        QCOMPARE(frame->Workspace()->MailboxTree()->topLevelItem(0)->child(0)->text(0).left(4),
+                 QString("Work"));
+        // Saved: a second program reading the data file sees the new order.
+        CAccountList reread;
+        CRecordingHost sink;
+        reread.LoadMailData(frame->Watcher().DataFile(), sink);
+        QCOMPARE(reread.AccountAt(0)->GetAccountName(), std::string("Work"));
+    }
+
+    void amendChecksAndStores() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        CMailWatcher& watcher = frame->Watcher();
+        AddAccount(watcher, "Home");
+        AddAccount(watcher, "Home");
+        AddAccount(watcher, "Work");
+        QStringList seen;
+        WhenOpen<CAmendMailboxDlg>([&](CAmendMailboxDlg* dialog) {
+            QCOMPARE(dialog->TimeoutEdit()->text(), QString("30"));
+            QVERIFY(dialog->PasswordEdit()->echoMode() == QLineEdit::Password);
+            QCOMPARE(dialog->PasswordEdit()->text(), QString("pw"));
+            for (const char* timeout : {"0", "601"}) {
+                Boxes().clear();
+                dialog->TimeoutEdit()->setText(timeout);
+                dialog->accept();
+                seen << Boxes().value(0);
+            }
+            dialog->TimeoutEdit()->setText("600");
+            Boxes().clear();
+            dialog->NameEdit()->setText("Work");
+            dialog->accept();
+            seen << Boxes().value(0);
+            Boxes().clear();
+            dialog->NameEdit()->setText("  ");
+            dialog->accept();
+            seen << Boxes().value(0);
+            // Its own name passes, although account 1 has it too.
+            dialog->NameEdit()->setText(" Home ");
+            dialog->ServerEdit()->setText(" pop.other.example ");
+            dialog->PortEdit()->setText("1110");
+            dialog->accept();
+        });
+        QVERIFY(CAmendMailboxDlg::AmendAccount(watcher, 0, frame.get()));
+        QCOMPARE(seen, (QStringList{"[Information] Please enter an integer between 1 and 600.",
+                                    "[Information] Please enter an integer between 1 and 600.",
+                                    "[Information] Account name already in use, please amend",
+                                    "[Information] Account name missing"}));
+        const CPopAccounts& account = *watcher.AccountAt(0);
+        QCOMPARE(account.GetAccountName(), std::string("Home"));
+        QCOMPARE(account.GetServer(), std::string("pop.other.example"));
+        QCOMPARE(account.m_dwTimeout, 600000u);
+        QCOMPARE(account.m_nPort, 1110);
+
+        // Cancel stores nothing.
+        WhenOpen<CAmendMailboxDlg>([](CAmendMailboxDlg* dialog) {
+            dialog->NameEdit()->setText("Changed");
+            dialog->reject();
+        });
+        QVERIFY(!CAmendMailboxDlg::AmendAccount(watcher, 2, frame.get()));
+        QCOMPARE(watcher.AccountAt(2)->GetAccountName(), std::string("Work"));
+    }
+
+    // --- A first start, set up through the wizard --------------------------
+
+    void firstStartWizardThenCheckAgainstDovecot() {
+        CDovecotServer server;
+        std::string error;
+        QVERIFY2(server.Start(error), error.c_str());
+        QVERIFY(server.AddUser("alice", "s3cret"));
+        QVERIFY(server.DeliverAll("alice", {"From: a@example.org\r\nTo: alice@example.org\r\n"
+                                            "Subject: first\r\n\r\nbody\r\n",
+                                            "From: b@example.org\r\nTo: alice@example.org\r\n"
+                                            "Subject: second\r\n\r\nbody\r\n"}));
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        QCOMPARE(frame->Watcher().AccountCount(), 0);
+        QCOMPARE(frame->Watcher().Settings().FirstRun, 1);
+        WhenOpen<CNewAccountWiz>([&](CNewAccountWiz* wizard) {
+            Type(wizard->NameEdit(), "Alice");
+            wizard->next();
+            Type(wizard->ServerEdit(), QString::fromStdString(server.Host()));
+            wizard->next();
+            Type(wizard->UserEdit(), "alice");
+            Type(wizard->PasswordEdit(), "s3cret");
+            for (int i = 0; i < 3; ++i)
+                wizard->next();
+            wizard->accept();
+        });
+        QVERIFY(frame->RunNewMailboxWizard());
+        // The wizard leaves the port at its default; this server has its own.
+        WhenOpen<CSetupMailboxDlg>([&](CSetupMailboxDlg* setup) {
+            WhenOpen<CAmendMailboxDlg>([&](CAmendMailboxDlg* amend) {
+                amend->PortEdit()->setText(QString::number(server.Port()));
+                amend->accept();
+            });
+            setup->ModifyButton()->click();
+            setup->accept();
+        });
+        frame->OnCommand(Cmd::SetupMailbox);
+        frame->OnCommand(Cmd::CheckAll);
+        const CPopAccounts& account = *frame->Watcher().AccountAt(0);
+        QCOMPARE(account.m_bError, 0);
+        QCOMPARE(account.MessageCount(), 2);
+        QCOMPARE(frame->Workspace()->MailboxTree()->topLevelItem(0)->child(0)->text(0),
+                 QString("Alice (2)"));
+    }
+};
+
+TARNWICK_GUI_TEST_MAIN(SettingsDialogsTest)
+#include "SettingsDialogsTest.moc"

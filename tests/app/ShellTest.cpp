@@ -1,0 +1,214 @@
+// The main window while a check waits for a server or for the network: the
+// window keeps handling events, the dialling state is visible, Cancel ends
+// the wait; and the end of the desktop session leaves the windows working.
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QWhatsThis>
+
+#include "CCommandIds.h"
+#include "CCommandTable.h"
+#include "CFakePop3Server.h"
+#include "CFrameTestKit.h"
+#include "CSystemTray.h"
+#include "CTestDialer.h"
+#include "GuiTestMain.h"
+#include "records/CPopAccounts.h"
+#include "services/CClock.h"
+#include "services/CMemoryProfileStore.h"
+#include "services/CWatcherState.h"
+#include "views/CCheckProgressWindow.h"
+
+namespace {
+
+// A network connection that takes a while to come up; while it dials it
+// calls the wait hook as the real dialer does and samples what the user sees.
+class CSlowDialer : public CDialer {
+public:
+    bool Available() const override { return true; }
+    std::vector<std::string> Entries() override { return {"Home DSL"}; }
+    bool Dial(const std::string&, std::string&) override {
+        for (int i = 0; i < 6; ++i) {
+            QTest::qSleep(20);
+            if (const WaitHook& hook = GetWaitHook())
+                hook();
+            if (m_sample)
+                m_sample();
+        }
+        return true;
+    }
+    void HangUp(const std::string&) override {}
+    std::vector<std::string> ActiveConnections() override { return {}; }
+    std::function<void()> m_sample;
+};
+
+// Takes the URLs the desktop would open.
+class CUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> m_urls;
+public slots:
+    void Open(const QUrl& url) { m_urls << url; }
+};
+
+} // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+    CTestDialer m_dialer;
+    CSystemClock m_clock;
+
+private slots:
+    void init() { CMessageBox::Recorded()->clear(); }
+
+    void silentServerKeepsTheWindowAliveAndCancelEndsTheWait() {
+        // The server takes the connection and never greets.
+        CFakePop3Server server;
+        server.Stall(30000);
+        std::string error;
+        QVERIFY2(server.Start(error), error.c_str());
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->show();
+        AddAccount(*frame, "Silent", server.Port(), "u", "p");
+        frame->Watcher().AccountAt(0)->m_dwTimeout = 8000;
+
+        // Events go on while the check waits: a timer fires and the user
+        // clicks Cancel in the progress window.
+        bool timerRan = false;
+        QTimer::singleShot(300, frame.get(), [&] {
+            timerRan = true;
+            auto* cancel = frame->Progress().findChild<QPushButton*>("cancelButton");
+            QVERIFY(cancel && frame->Progress().isVisible());
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        QElapsedTimer took;
+        took.start();
+        frame->OnCommand(Cmd::CheckAll);
+
+        QVERIFY(timerRan);
+        // Ended at the click, not at the mailbox's timeout (twice 8 s before).
+        QVERIFY2(took.elapsed() < 4000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(!frame->Watcher().State().m_bChecking);
+        QCOMPARE(frame->Watcher().AccountAt(0)->m_bError, 0);
+        QVERIFY(frame->Progress().isHidden());
+    }
+
+    void dialingIsShownWhileTheConnectionComesUp() {
+        CSlowDialer dialer;
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->show();
+        CMailWatcher& watcher = frame->Watcher();
+        watcher.Settings().UseDun = 1;
+        watcher.Settings().DialUpService = "Home DSL";
+        AddAccount(*frame, "Home", 1);
+        QStringList texts;
+        QList<int> images;
+        bool progressShown = true;
+        bool timerRan = false;
+        bool timerRanDuringDial = false;
+        dialer.m_sample = [&] {
+            timerRanDuringDial = timerRan;
+            texts << frame->Progress().StatusText();
+            images << frame->Tray().CurrentImage();
+            progressShown = progressShown && frame->Progress().isVisible();
+        };
+        // A timer that only fires if events flow during the dial.
+        QTimer::singleShot(0, frame.get(), [&] { timerRan = true; });
+        frame->OnCommand(Cmd::CheckAll);
+
+        QCOMPARE(texts.size(), 6);
+        QCOMPARE(texts.first(), QString("Dialing..."));
+        QCOMPARE(images.first(), 188);
+        QVERIFY(progressShown);
+        QVERIFY(timerRanDuringDial);
+    }
+
+    void endOfSessionLeavesTheWindowsWorking() {
+        CFakePop3Server server;
+        server.Send("+OK ready\r\n")
+            .Reply("USER u\r\n", "+OK\r\n")
+            .Reply("PASS p\r\n", "+OK\r\n")
+            .Reply("CAPA\r\n", "-ERR unknown command\r\n")
+            .Reply("STAT\r\n", "+OK 0 0\r\n")
+            .Reply("QUIT\r\n", "+OK bye\r\n");
+        std::string error;
+        QVERIFY2(server.Start(error), error.c_str());
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        AddAccount(*frame, "Home", server.Port(), "u", "p");
+
+        // The desktop announces the end of the session, then does not end it.
+        frame->OnEndSession();
+        QVERIFY(frame->Progress().IsCreated());
+
+        bool progressShown = false;
+        QTimer::singleShot(0, frame.get(), [&] { progressShown = frame->Progress().isVisible(); });
+        frame->OnCommand(Cmd::CheckAll);
+        QVERIFY(server.Finish());
+        QVERIFY(progressShown);
+    }
+
+    void everyCommandAndBarHasWhatsThisHelp() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        for (int id : frame->Commands().Ids())
+            QVERIFY2(!frame->Commands().Action(id)->whatsThis().isEmpty(),
+                     qPrintable(QString::number(id)));
+        QCOMPARE(frame->Commands().Action(Cmd::CheckAll)->whatsThis(),
+                 QString("<b>Check All Mailboxes</b><p>Check all Mailboxes.</p>"));
+        for (QDockWidget* dock : frame->findChildren<QDockWidget*>())
+            QVERIFY2(!dock->whatsThis().isEmpty(), qPrintable(dock->objectName()));
+        QVERIFY(!frame->Progress().findChild<QPushButton*>("cancelButton")->whatsThis().isEmpty());
+        frame->OnCommand(Cmd::ContextHelp);
+        QVERIFY(QWhatsThis::inWhatsThisMode());
+        QWhatsThis::leaveWhatsThisMode();
+    }
+
+    void viewLogFileShowsTheLogOrSaysWhyNot() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        const QString path = QString::fromStdString(frame->Watcher().LogFilePath());
+        QVERIFY(!QFileInfo::exists(path));
+
+        // No program for text files: the user is told, and the log now exists.
+        frame->OnCommand(Cmd::ViewLogFile);
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(CMessageBox::Recorded()->size(), 1);
+        QVERIFY(CMessageBox::Recorded()->first().contains(path));
+
+        CUrlRecorder opener;
+        QDesktopServices::setUrlHandler("file", &opener, "Open");
+        CMessageBox::Recorded()->clear();
+        frame->OnCommand(Cmd::ViewLogFile);
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(opener.m_urls, QList<QUrl>{QUrl::fromLocalFile(path)});
+        QVERIFY(CMessageBox::Recorded()->isEmpty());
+    }
+
+    void viewSwitchesCarryNoCheckMarks() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        for (int id : {Cmd::ShowFilters, Cmd::ShowEmails}) {
+            frame->OnCommand(id);
+            frame->UpdateCommandUI();
+            QVERIFY(!frame->QueryCommand(Cmd::ShowFilters).bCheckable);
+            QVERIFY(!frame->Commands().Action(Cmd::ShowFilters)->isCheckable());
+            QVERIFY(!frame->Commands().Action(Cmd::ShowEmails)->isCheckable());
+        }
+    }
+};
+
+TARNWICK_GUI_TEST_MAIN(ShellTest)
+#include "ShellTest.moc"
