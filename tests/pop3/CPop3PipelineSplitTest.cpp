@@ -29,8 +29,8 @@ const std::string kFirstBlock = "+OK 2 320\r\n"
                                 "+OK\r\n1 120\r\n2 200\r\n.\r\n"
                                 "+OK\r\n" +
                                 kHeader1 + "\r\n.\r\n" + "-ERR no\r\n";
-const std::string kSecondBlock = "+OK\r\n" + kHeader1 + "\r\n" + kBody + ".\r\n" +
-                                 "+OK deleted\r\n" + "+OK bye\r\n";
+const std::string kSecondBlock =
+    "+OK\r\n" + kHeader1 + "\r\n" + kBody + ".\r\n" + "+OK deleted\r\n" + "+OK bye\r\n";
 
 struct CResult {
     bool stat = false, uids = false, sizes = false, top1 = false, top2 = true;
