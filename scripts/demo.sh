@@ -8,11 +8,12 @@
 # The demo home is TARNWICK_DEMO_HOME (default BUILD_DIR/demo-home); it is
 # made afresh at every run and kept afterwards, so that tarnwick-cli can look
 # at what the check left (its file "pids" names the processes and the port):
-#   XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data build/src/cli/tarnwick-cli messages
+#   XDG_CONFIG_HOME=$PWD/build/demo-home/config XDG_DATA_HOME=$PWD/build/demo-home/data \
+#       build/src/cli/tarnwick-cli messages
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
-home=${TARNWICK_DEMO_HOME:-$build/demo-home}
+home=$(realpath -m "${TARNWICK_DEMO_HOME:-$build/demo-home}")
 tarnwick="$build/src/app/tarnwick"
 cli="$build/src/cli/tarnwick-cli"
 server="$build/demo/tarnwick-demo-server"

@@ -6,6 +6,8 @@
 #   bash scripts/run.sh                 build, start in the background, return
 #   bash scripts/run.sh --foreground    build and run in this terminal
 #   bash scripts/run.sh --build-only    build both programs, start nothing
+#   bash scripts/run.sh --demo          build, then run Tarnwick in this terminal
+#                                       on a demo mailbox of its own (scripts/demo.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,11 +15,14 @@ mode=background
 case "${1:-}" in
     --foreground) mode=foreground; shift ;;
     --build-only) mode=build; shift ;;
+    --demo) mode=demo; shift ;;
 esac
 
 bash scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target tarnwick tarnwick-cli
+targets=(tarnwick tarnwick-cli)
+[ "$mode" = demo ] && targets+=(tarnwick-demo-server)
+cmake --build build --target "${targets[@]}"
 
 program=./build/src/app/tarnwick
 case "$mode" in
@@ -26,6 +31,8 @@ case "$mode" in
         exit 0 ;;
     foreground)
         exec "$program" "$@" ;;
+    demo)
+        exec bash scripts/demo.sh build ;;
 esac
 
 state_dir="${XDG_STATE_HOME:-$HOME/.local/state}/tarnwick"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors and runs
 # every test; then builds the core tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs them again.
+# UndefinedBehaviorSanitizer and runs them again; last, each fuzz target runs
+# for a short while, so that a target that breaks is noticed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -25,4 +26,6 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 || status=1
 echo "== Core tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300 || status=1
+echo "== Fuzz targets (libFuzzer, 20 s each)"
+bash scripts/fuzz.sh 20 || status=1
 exit $status

@@ -45,7 +45,6 @@
 namespace {
 
 constexpr int kMinuteMs = 60000;
-constexpr int kNewMailSeenMs = 500;
 constexpr int kTrayIdentifier = 132;
 
 // Blocks for the tray retry; a notification area that appears meanwhile ends
@@ -85,9 +84,6 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, C
         if (m_pMonitor)
             m_pMonitor->Poll();
     });
-    m_newMailSeenTimer.setInterval(kNewMailSeenMs);
-    connect(&m_newMailSeenTimer, &QTimer::timeout, this,
-            [this] { m_pWatcher->Notifier().AcknowledgeNewMail(); });
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommandUI);
 }
 
@@ -99,7 +95,6 @@ CMainFrame::~CMainFrame() {
     m_minuteTimer.stop();
     m_startupTimer.stop();
     m_monitorTimer.stop();
-    m_newMailSeenTimer.stop();
     // The views and bars go before the core they show.
     delete m_pReport;
     delete m_pProgress;
@@ -118,7 +113,7 @@ bool CMainFrame::Create() {
             [this] { OnCommand(Cmd::ShowWindow); });
 
     m_pViews = new QStackedWidget(this);
-    m_pEmailView = new CVemmickView(m_pViews);
+    m_pEmailView = new CVemmickView(watcher, m_pViews);
     m_pViews->addWidget(m_pEmailView);
     m_pActiveView = m_pEmailView;
     setCentralWidget(m_pViews);
@@ -149,13 +144,12 @@ bool CMainFrame::Create() {
     StartMonitor();
 
     watcher.Scheduler().ScheduleNextCheck();
-    if (m_options.bTimers) {
+    if (m_options.bTimers)
         m_minuteTimer.start();
-        m_newMailSeenTimer.start();
-    }
     watcher.Status().SetStatusText(watcher.Status().SummaryText(watcher.Accounts()));
     RebuildMailboxTree();
     m_pWorkspace->BuildFilterTree();
+    InitialListSetUp();
     if (m_options.bTimers)
         m_startupTimer.start(watcher.Settings().StartDelay * 1000);
     UpdatePanes();
@@ -225,6 +219,11 @@ void CMainFrame::SaveLayout() {
 }
 
 void CMainFrame::ShowAtStartup() {
+    ShowWindowAtStartup();
+    FirstRunStep();
+}
+
+void CMainFrame::ShowWindowAtStartup() {
     if (m_pTray->IsParked())
         return;
     if (HasTray()) {
@@ -267,6 +266,7 @@ void CMainFrame::SaveSteps() {
     m_minuteTimer.stop();
     m_startupTimer.stop();
     if (!m_pWatcher->State().m_bCreating) {
+        m_pEmailView->SaveLayout(m_profile);
         m_pWatcher->ShutDown();
         SaveLayout();
     }
@@ -279,7 +279,7 @@ void CMainFrame::SaveSteps() {
 
 void CMainFrame::ShutDownSteps() {
     SaveSteps();
-    m_newMailSeenTimer.stop();
+    m_pEmailView->StopTicks();
     if (!m_pWatcher->State().m_bCreating && m_pProgress)
         m_pProgress->DestroyProgressWindow();
 }
@@ -346,16 +346,7 @@ void CMainFrame::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CMainFrame::RebuildMailboxTree() {
-    QList<CWorkspaceBar::CMailboxItem> items;
-    for (int i = 0; i < m_pWatcher->AccountCount(); ++i) {
-        const CPopAccounts* account = m_pWatcher->AccountAt(i);
-        CWorkspaceBar::CMailboxItem item;
-        item.strName = Text::FromBytes(account->GetAccountName());
-        item.nMessages = account->MessageCount();
-        item.bError = account->m_bError != 0;
-        items << item;
-    }
-    m_pWorkspace->RebuildMailboxTree(items);
+    m_pWorkspace->RebuildMailboxTree(m_pWatcher->Accounts(), m_pWatcher->State());
 }
 
 void CMainFrame::UpdatePanes() {

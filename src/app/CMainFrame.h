@@ -31,6 +31,7 @@ class CMessageReportDlg;
 class CProfileStore;
 class CSoundPlayer;
 class CSystemTray;
+class CTestMessageDlg;
 class CVemmickView;
 class CWorkspaceBar;
 class QDockWidget;
@@ -56,6 +57,7 @@ public:
         std::function<bool()> trayAvailable; // default: the notification area exists
         CTrayStartup::Wait trayWait;         // default: blocks, ends early when the tray appears
         bool bTimers = true;                 // start the minute and start-up timers
+        bool bFirstRunWizard = true;         // ShowAtStartup opens the wizard at a first start
     };
 
     CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, COptions options);
@@ -69,6 +71,8 @@ public:
     // Shows the window unless start-up parked it in the tray; without a tray
     // it shows it (minimised to the task bar with StartMinimized) and tells
     // the user where Tarnwick is.
+    // Then, at a first start (FirstRun), opens the New Mailbox Wizard when
+    // there is no mailbox.
     void ShowAtStartup();
     // The icon is in a notification area. Without one the window is never
     // hidden (minimising leaves it on the task bar) and the close box asks
@@ -82,6 +86,12 @@ public:
     void UpdateCommandUI();
 
     void SwitchView(QWidget* view);
+    // The mail views (CMainFrameMail.cpp). The tree's selection picks the
+    // mailbox; index is a message of it, -2 for none.
+    void ShowMessageInBar(int index);
+    void ShowSelectedMailbox();
+    void RefreshMailboxCounts();
+
     void ShowEmailView();
     void ShowFilterView();
     void ShowSpamSettings();
@@ -91,6 +101,9 @@ public:
     // "Test a message" on the message selected in the e-mail list, or on a
     // pasted header when none is selected.
     void TestMessage();
+    // Puts the selected message into the dialog and tests it; nothing when
+    // no message is selected.
+    void PrepareTestMessage(CTestMessageDlg& dialog) const;
     void ToggleFilterBar();
 
     // The settings commands. RunOptions: true after OK. RunNewMailboxWizard:
@@ -137,6 +150,8 @@ public:
     CFilterView* FilterView() const { return m_pFilterView; }
     CFilteringFormView* SpamForm() const { return m_pSpamForm; }
     CWorkspaceBar* Workspace() const { return m_pWorkspace; }
+    CMessageBar* MessageBar() const { return m_pMessageBar; }
+    CFieldChooserBar* FieldChooserList() const { return m_pFieldChooser; }
     QString LastCheckPane() const;
     QString NextCheckPane() const;
     QList<int> ToolbarButtons() const { return m_arrToolbar; }
@@ -217,6 +232,16 @@ private:
     // SaveSteps, then the new-mail timer stopped and the progress window destroyed.
     void ShutDownSteps();
     void OnFilterCategory(const QString& category);
+    // The mail views' part of start-up, commands and rules (CMainFrameMail.cpp).
+    void ConnectMailViews();
+    void InitialListSetUp();
+    void FirstRunStep();
+    void ShowWindowAtStartup();
+    void OnMailboxSelected(int index);
+    bool HandleMailCommand(int id);
+    bool QueryMailCommand(int id, CCommandState& state) const;
+    bool MessageCommandEnabled() const;
+    void ClearEntriesAndRecheck();
     // The record selected in the e-mail list, or nullptr.
     const CMessageInfo* SelectedMessage() const;
     void Customize();
@@ -263,9 +288,6 @@ private:
     QTimer m_minuteTimer;
     QTimer m_startupTimer;
     QTimer m_monitorTimer;
-    // Ends the tray's new-mail state once the user has the main window in
-    // front of them; checked twice a second.
-    QTimer m_newMailSeenTimer;
     bool m_bCloseAfterCheck = false;
     // Exit, the end of the session or a termination signal asked to end.
     bool m_bQuitRequested = false;

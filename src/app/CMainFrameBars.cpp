@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -167,7 +168,7 @@ void CMainFrame::CreateDocks() {
     m_pMessageDock->hide();
 
     m_pFieldChooser = new CFieldChooserBar;
-    m_pFieldChooser->SetHiddenColumns(m_pEmailView->HiddenColumnTitles());
+    m_pFieldChooser->SetHiddenColumns(m_pEmailView->HiddenColumns());
     m_pFieldChooserDock = new QDockWidget("Email Field Chooser", this);
     m_pFieldChooserDock->setObjectName("fieldChooser");
     m_pFieldChooserDock->setWidget(m_pFieldChooser);
@@ -197,6 +198,7 @@ void CMainFrame::CreateDocks() {
         "header here to hide it, or from here onto the list's header to show it again.</p>");
     connect(m_pWorkspace, &CWorkspaceBar::FilterCategorySelected, this,
             &CMainFrame::OnFilterCategory);
+    ConnectMailViews();
 }
 
 void CMainFrame::CreateFilterBar() {
@@ -269,9 +271,9 @@ void CMainFrame::CreateContextMenus() {
                     ShowPopupMenu(menu, widget->mapToGlobal(pos));
                 });
     };
-    attach(m_pEmailView, 162);
-    attach(m_pWorkspace->MailboxTree(), 163);
-    attach(m_pMessageBar, 130);
+    // The e-mail list and the Mailboxes tree select what was clicked first
+    // and then ask for their menus (ConnectMailViews).
+    attach(m_pMessageBar->TextBox(), 130);
 }
 
 void CMainFrame::ShowPopupMenu(int id, const QPoint& globalPos) {

@@ -56,7 +56,7 @@ bool CMainFrame::RouteToTarget(int id) {
 void CMainFrame::OnCommand(int id) {
     if (!QueryCommand(id).bEnabled)
         return;
-    if (RouteToTarget(id) || HandleEditCommand(id)) {
+    if (RouteToTarget(id) || HandleMailCommand(id) || HandleEditCommand(id)) {
         UpdateCommandUI();
         return;
     }
@@ -158,6 +158,8 @@ CCommandState CMainFrame::QueryCommand(int id) const {
     if (auto* view = dynamic_cast<const CCommandTarget*>(m_pActiveView))
         if (view->QueryCommand(id, state))
             return state;
+    if (QueryMailCommand(id, state))
+        return state;
     const CMailWatcher& watcher = *m_pWatcher;
     const CWatcherState& flags = watcher.State();
     auto checked = [&state](bool on) {
@@ -211,16 +213,6 @@ CCommandState CMainFrame::QueryCommand(int id) const {
         return EditCommandState(id);
     // Their handlers belong to the views and dialogs that own them; until one
     // takes the command it cannot be chosen.
-    case Cmd::SaveMessage:
-    case Cmd::PrintMessage:
-    case Cmd::CheckSelected:
-    case Cmd::ClearAndRecheck:
-    case Cmd::AlwaysFilter:
-    case Cmd::DisplayMessage:
-    case Cmd::DeleteMessage:
-    case Cmd::SelectAllMessages:
-    case Cmd::AddToFriends:
-    case Cmd::AddToBlacklist:
     case Cmd::NewFilter:
     case Cmd::DeleteFilter:
     case Cmd::ModifyFilter:
@@ -314,6 +306,7 @@ void CMainFrame::ShowEmailView() {
     SwitchView(m_pEmailView);
     if (!m_pFilterBar->isHidden())
         m_pFilterBar->hide();
+    m_pEmailView->ApplyListOptions();
     UpdateCommandUI();
 }
 
@@ -362,18 +355,22 @@ void CMainFrame::ShowFilterList(const QString& name) {
 }
 
 const CMessageInfo* CMainFrame::SelectedMessage() const {
-    // The e-mail list does not offer a selected record yet.
-    return nullptr;
+    const int message = m_pEmailView->FirstSelectedMessage();
+    return message == CVemmickView::kNone ? nullptr : m_pEmailView->Model().RecordAt(message);
 }
 
-void CMainFrame::TestMessage() {
-    CTestMessageDlg dialog(m_pWatcher->Engine(), this);
+void CMainFrame::PrepareTestMessage(CTestMessageDlg& dialog) const {
     if (const CMessageInfo* record = SelectedMessage()) {
         dialog.SetMessage(CSpamDryRun::RecordHeader(*record), std::uint32_t(record->m_nSize),
                           "The header lines Tarnwick keeps of the message selected in the e-mail "
                           "list. Edit them or paste another header to test it.");
         dialog.RunTest();
     }
+}
+
+void CMainFrame::TestMessage() {
+    CTestMessageDlg dialog(m_pWatcher->Engine(), this);
+    PrepareTestMessage(dialog);
     dialog.exec();
 }
 

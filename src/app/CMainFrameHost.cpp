@@ -80,7 +80,8 @@ void CMainFrame::RefreshTreeAndList() {
     // A check has new hit counts for the rules on screen.
     if (m_pFilterView)
         m_pFilterView->Model()->Refresh();
-    RebuildMailboxTree();
+    RefreshMailboxCounts();
+    ShowSelectedMailbox();
     UpdatePanes();
     UpdateCommandUI();
 }

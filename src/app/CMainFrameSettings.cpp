@@ -17,6 +17,7 @@
 #include "views/CFilterView.h"
 #include "views/CFilteringFormView.h"
 #include "views/CVemmickView.h"
+#include "views/CWorkspaceBar.h"
 
 void CMainFrame::RestartMonitor() {
     if (!m_pMonitor)
@@ -71,6 +72,8 @@ bool CMainFrame::RunOptions() {
         if (pages.m_bScheduleChanged)
             watcher.Scheduler().ScheduleNextCheck();
         RestartMonitor();
+        if (m_pActiveView == m_pEmailView)
+            m_pEmailView->ApplyListOptions();
         watcher.SaveSettings();
     }
     EndSettingsDialog();
@@ -94,6 +97,10 @@ bool CMainFrame::RunNewMailboxWizard() {
     CNewAccountPlan::End(watcher);
     if (finished) {
         RebuildMailboxTree();
+        // The new mailbox is the one the user wants to see.
+        if (index < 0 || !m_pWorkspace->SelectMailbox(index))
+            m_pWorkspace->SelectRememberedMailbox();
+        ShowSelectedMailbox();
     }
     EndSettingsDialog();
     return index >= 0;
@@ -109,6 +116,8 @@ void CMainFrame::RunSetupMailbox() {
     m_bSettingsDialogOpen = false;
     m_pWatcher->SaveMailData();
     RebuildMailboxTree();
+    m_pWorkspace->SelectRememberedMailbox();
+    ShowSelectedMailbox();
     UpdateCommandUI();
 }
 

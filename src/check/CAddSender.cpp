@@ -1,5 +1,7 @@
 #include "CAddSender.h"
 
+#include <cctype>
+
 #include "CMailWatcher.h"
 #include "filter/CFilterEngine.h"
 #include "filter/CFilterText.h"
@@ -11,9 +13,14 @@ namespace {
 CAddSender::AddressProblem ProblemOf(const std::string& address) {
     if (CFilterText::Trim(address).empty())
         return CAddSender::AddressProblem::Blank;
-    for (unsigned char c : address)
+    bool letterOrDigit = false;
+    for (unsigned char c : address) {
         if (c < 0x20 || c == 0x7F)
             return CAddSender::AddressProblem::ControlCharacters;
+        letterOrDigit = letterOrDigit || std::isalnum(c);
+    }
+    if (CFilterText::Trim(address).size() < 2 || !letterOrDigit)
+        return CAddSender::AddressProblem::MatchesEverySender;
     return CAddSender::AddressProblem::None;
 }
 } // namespace

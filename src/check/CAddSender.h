@@ -54,7 +54,9 @@ public:
     };
 
     // Why an add-sender command cannot use a From text.
-    enum class AddressProblem { None, Blank, ControlCharacters };
+    // MatchesEverySender: one character, or no letter or digit at all ("@",
+    // "."), which as a rule or blacklist entry would catch every sender.
+    enum class AddressProblem { None, Blank, ControlCharacters, MatchesEverySender };
 
     explicit CAddSender(CMailWatcher& watcher) : m_watcher(watcher) {}
 

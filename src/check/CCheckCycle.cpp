@@ -246,7 +246,17 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     m_watcher.Status().SetStatusText("Connecting to " + account.GetServer());
 
     UseSecurityOf(account);
-    std::string password = account.GetPassword();
+    std::string password;
+    std::string unreadable;
+    if (!account.ReadPassword(password, unreadable)) {
+        // An empty PASS would only earn "Password not recognized": nothing
+        // is sent, and the user reads what is wrong and what to do.
+        state.m_strLastMailError = "The stored password cannot be read (" + unreadable +
+                                   "); enter the password again in the mailbox's settings";
+        state.m_nMailboxErrors = 1;
+        m_watcher.MarkMailboxFailed(account);
+        return;
+    }
     const bool loggedIn =
         pop3.Login(account.GetServer(), account.GetUserName(), password, account.m_nPort);
     CSecureWipe::Wipe(password);

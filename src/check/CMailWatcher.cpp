@@ -4,9 +4,11 @@
 #include "CCheckCycle.h"
 #include "CMessageProcessor.h"
 #include "filter/CFilterEngine.h"
+#include "filter/CFilterFiles.h"
 #include "pop3/CPop3Connection.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
+#include "records/CSafeFile.h"
 #include "services/CDataFolder.h"
 #include "services/CProfileStore.h"
 #include "services/CWatcherHost.h"
@@ -71,6 +73,13 @@ bool CMailWatcher::OpenDataFolder() {
         return false;
     }
     UseDataFolder(folder.Folder());
+    if (folder.ReadableByOthers())
+        m_host.ShowMessage("Other users of this computer can read the Tarnwick data folder " +
+                               folder.Folder() +
+                               ", which holds your mailboxes, messages and rules. To keep them "
+                               "private, run: chmod 700 " +
+                               folder.Folder(),
+                           CMessageSink::Icon::Warning);
     return true;
 }
 
@@ -81,6 +90,15 @@ void CMailWatcher::UseDataFolder(const std::string& folder) {
     m_activityLog.m_bWithSource = true;
     m_activityLog.m_bWithTime = true;
     m_activityLog.m_strSource = "Tarnwick";
+}
+
+void CMailWatcher::RemoveStaleTemporaries() {
+    // A save cut short by a crash leaves its temporary file; one written to
+    // within the last minute may belong to a save running right now.
+    constexpr int kStaleAfterSeconds = 60;
+    std::vector<std::string> names = CFilterFiles::FileNames();
+    names.push_back(CDataFolder::kDataFileName);
+    CSafeFile::RemoveStaleTemporaries(m_strDataFolder, names, kStaleAfterSeconds);
 }
 
 std::string CMailWatcher::LogFilePath() const {
@@ -94,6 +112,7 @@ CMailWatcher::StartUpResult CMailWatcher::StartUp(const AfterSettings& afterSett
         return StartUpResult::Stopped;
     if (!OpenDataFolder())
         return StartUpResult::Stopped;
+    RemoveStaleTemporaries();
     const bool data = LoadMailData();
     const bool filters = LoadFilters();
     m_dialRules.DetectMissingDialer();

@@ -65,8 +65,11 @@ public:
     void SaveSettings();
     // Creates the per-user data folder when needed, points m_strDataFile and
     // the activity log into it. False (with the reason shown through the host)
-    // when the folder cannot be made.
+    // when the folder cannot be made. Warns when other users can read it.
     bool OpenDataFolder();
+    // Removes what interrupted saves of the data and filter files left in the
+    // data folder (CSafeFile::RemoveStaleTemporaries); StartUp runs it.
+    void RemoveStaleTemporaries();
     // Uses the given folder (ending with '/') instead of the per-user one.
     void UseDataFolder(const std::string& folder);
     // Sets m_bCreating; LoadSettings; afterSettings (when given); the data

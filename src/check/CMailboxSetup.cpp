@@ -1,5 +1,7 @@
 #include "CMailboxSetup.h"
 
+#include "records/CMailboxSecurity.h"
+
 #include "records/CSecureWipe.h"
 
 #include "CMailWatcher.h"
@@ -26,7 +28,13 @@ CMailboxSetup::CButtons CMailboxSetup::Buttons(int selected) const {
 }
 
 int CMailboxSetup::New() {
-    return m_watcher.NewAccount() ? m_watcher.AccountCount() - 1 : -1;
+    CPopAccounts* account = m_watcher.NewAccount();
+    if (!account)
+        return -1;
+    // A new mailbox is encrypted unless the user chooses otherwise.
+    account->m_nSecurity = CMailboxSecurity::kDefault;
+    account->m_nPort = CMailboxSecurity::UsualPort(account->m_nSecurity);
+    return m_watcher.AccountCount() - 1;
 }
 
 int CMailboxSetup::Copy(int index) {
@@ -37,6 +45,7 @@ int CMailboxSetup::Copy(int index) {
     const std::string server = source->GetServer();
     const std::string user = source->GetUserName();
     const std::int32_t port = source->m_nPort;
+    const std::int32_t security = source->m_nSecurity;
     const std::uint32_t timeout = source->m_dwTimeout;
     std::string password = source->GetPassword();
     CPopAccounts* copy = m_watcher.NewAccount();
@@ -48,6 +57,9 @@ int CMailboxSetup::Copy(int index) {
     copy->SetServer(server);
     copy->SetUserName(user);
     copy->m_nPort = port;
+    // The port goes with its security: a copy in plain text on a TLS port
+    // would fail, or send the password in the clear.
+    copy->m_nSecurity = security;
     copy->m_dwTimeout = timeout;
     copy->SetPassword(password);
     CSecureWipe::Wipe(password);

@@ -31,12 +31,13 @@ public:
     // below the selected one.
     CButtons Buttons(int selected) const;
 
-    // A new account with the defaults at the end of the list; its index, or
-    // -1 when none could be made ("Out of memory" has been shown).
+    // A new account with the defaults at the end of the list, but encrypted
+    // with TLS on port 995; its index, or -1 when none could be made ("Out of
+    // memory" has been shown).
     int New();
     // A copy of the account at `index` at the end: its name followed by "1"
-    // (no name check), server, port, timeout, user name and password; the
-    // spam flag keeps the default. Its index, or -1.
+    // (no name check), server, port, security, timeout, user name and
+    // password; the spam flag keeps the default. Its index, or -1.
     int Copy(int index);
     // Removes the account with its records. "" when done, else the message
     // to show (a running check holds the accounts).

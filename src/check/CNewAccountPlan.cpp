@@ -127,6 +127,8 @@ int CNewAccountPlan::Finish(CMailWatcher& watcher) const {
     account->SetServer(V::Trim(m_strServer));
     account->SetUserName(V::Trim(m_strUserName));
     account->m_bAlwaysFilter = m_bAlwaysFilter != 0 ? 1 : 0;
+    account->m_nSecurity = m_nSecurity;
+    account->m_nPort = CMailboxSecurity::UsualPort(m_nSecurity);
 
     CSettings& settings = watcher.Settings();
     settings.UseDun = m_nConnection == kDialUp ? 1 : 0;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "records/CMailboxSecurity.h"
+
 class CAccountList;
 class CMailWatcher;
 class CSettings;
@@ -69,8 +71,10 @@ public:
     // Page 1
     std::int32_t m_nFirstRun = 0;
     std::string m_strAccountName;
-    // Page 2
+    // Page 2: the server and how the connection to it is protected (the
+    // new mailbox gets that choice's usual port).
     std::string m_strServer;
+    std::int32_t m_nSecurity = CMailboxSecurity::kDefault;
     // Page 3
     std::string m_strUserName;
     std::string m_strPassword;

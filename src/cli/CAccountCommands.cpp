@@ -44,6 +44,12 @@ bool ParseInput(const CCommandLine& args, CAccountInput& in) {
             CCliSession::Fail("the account name is empty");
             return false;
         }
+        // A line feed or an escape would break the tables and the tree.
+        if (CAccountValidation::HasControl(in.m_strName)) {
+            CCliSession::Fail("the account name must not hold control characters (a line "
+                              "break, a tab or an escape)");
+            return false;
+        }
     }
     if (args.Has("server")) {
         in.m_bServer = true;
@@ -52,10 +58,23 @@ bool ParseInput(const CCommandLine& args, CAccountInput& in) {
             CCliSession::Fail("the POP3 server name is empty");
             return false;
         }
+        if (CAccountValidation::ServerHasPort(in.m_strServer)) {
+            CCliSession::Fail("the POP3 server name must not hold a colon; give the port with "
+                              "--port");
+            return false;
+        }
+        if (CAccountValidation::ServerHasBlank(in.m_strServer)) {
+            CCliSession::Fail("the POP3 server name must not hold blanks or control characters");
+            return false;
+        }
     }
     if (args.Has("user")) {
         in.m_bUser = true;
         in.m_strUser = CAccountValidation::Trim(args.Value("user"));
+        if (CAccountValidation::HasControl(in.m_strUser)) {
+            CCliSession::Fail("the user name must not hold control characters");
+            return false;
+        }
     }
     std::int64_t number = 0;
     if (args.Has("port")) {

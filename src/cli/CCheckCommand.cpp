@@ -9,6 +9,7 @@
 #include "CCliSession.h"
 #include "CCliText.h"
 #include "check/CMailWatcher.h"
+#include "records/CPopAccounts.h"
 #include "services/CConnectionMonitor.h"
 #include "services/CDialRules.h"
 #include "services/CStatusText.h"
@@ -97,6 +98,17 @@ int RunCheck(CCliSession& session, const CCommandLine& args) {
     if (state.m_bGeneralError) {
         CCliSession::Fail("dialling failed: " + state.m_strGeneralError);
         return EXIT_CHECK_FAILED;
+    }
+    // Each mailbox that failed, with the reason the tree's tooltip shows.
+    for (int i = 0; i < watcher.AccountCount(); ++i) {
+        const CPopAccounts& account = *watcher.AccountAt(i);
+        if (account.m_bError == 0)
+            continue;
+        const std::string reason = account.GetError().empty()
+                                       ? std::string("the server gave no reason")
+                                       : account.GetError();
+        CCliSession::Fail("mailbox " + CCliText::ForTerminal(account.GetAccountName()) +
+                          " failed: " + CCliText::ForTerminal(reason));
     }
     if (session.Host().FileErrors() != fileErrorsBefore)
         return EXIT_BAD;

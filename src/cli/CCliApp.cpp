@@ -129,7 +129,9 @@ int CCliApp::RunCommand(const CCliCommand& command, const std::vector<std::strin
                                  parsed.Operands()[command.m_nMaxOperands] + "'" + usage);
     try {
         CCliSession session;
-        return command.m_pfnRun(session, parsed);
+        const int status = command.m_pfnRun(session, parsed);
+        // What could be read has been shown; the file error still counts.
+        return status == EXIT_OK && session.FilesReported() ? EXIT_BAD : status;
     } catch (const std::bad_alloc&) {
         // The command's saves had not run: every file holds what it held.
         return CCliSession::Fail("out of memory; no file was changed");

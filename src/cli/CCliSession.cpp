@@ -33,8 +33,15 @@ bool CCliSession::Open(bool writes) {
         Fail(error);
         return false;
     }
-    // The core has already said which file failed and why.
-    return m_pWatcher->StartUp() == CMailWatcher::StartUpResult::Ready;
+    // The core has already said which file failed and why. A command that
+    // only reads goes on with what could be read (and ends with status 2);
+    // one that writes stops before it changes anything.
+    const CMailWatcher::StartUpResult result = m_pWatcher->StartUp();
+    if (result == CMailWatcher::StartUpResult::FilesReported && !writes) {
+        m_bFilesReported = true;
+        return true;
+    }
+    return result == CMailWatcher::StartUpResult::Ready;
 }
 
 bool CCliSession::SaveMailData() {

@@ -26,8 +26,11 @@ public:
 
     // Takes the lock when `writes`, then loads the settings, the data file,
     // the rule lists and the blacklist. False after one error line on
-    // standard error (Tarnwick running, a file that could not be read).
+    // standard error (Tarnwick running, a file that could not be read). A
+    // command that does not write goes on after a file error with what could
+    // be read; FilesReported then tells that it must end with EXIT_BAD.
     bool Open(bool writes);
+    bool FilesReported() const { return m_bFilesReported; }
 
     CMailWatcher& Watcher() { return *m_pWatcher; }
     CCliHost& Host() { return m_host; }
@@ -62,4 +65,5 @@ private:
     std::unique_ptr<CProfileStore> m_pProfile;
     std::unique_ptr<CDialer> m_pDialer;
     std::unique_ptr<CMailWatcher> m_pWatcher;
+    bool m_bFilesReported = false;
 };

@@ -237,6 +237,10 @@ std::string SenderAddress(const std::string& text) {
     case CAddSender::AddressProblem::ControlCharacters:
         CCliSession::Fail("an address must not hold control characters or line breaks");
         return "";
+    case CAddSender::AddressProblem::MatchesEverySender:
+        CCliSession::Fail("'" + address +
+                          "' would match every sender; give a whole address or domain");
+        return "";
     case CAddSender::AddressProblem::None:
         break;
     }
@@ -327,9 +331,10 @@ void AddFilterCommands(std::vector<CCliCommand>& table) {
          "add a filter rule at the end of a list",
          "Adds a rule at the end of the list. The condition is named as in the condition "
          "table (\"Contains\", \"Does not start with\", \"Is blank\", ...; letter case "
-         "ignored); friends take only Equals or Contains, the subject list not Is present or "
-         "Is missing. Is blank to Is missing compare with nothing and keep no value. Defaults: "
-         "case ignored, action delete, header Cc, part address. A friend needs a value.",
+         "ignored); friends take only Equals or Contains, the subject and sender lists not Is "
+         "present or Is missing (only a header can be present or missing). Is blank to Is "
+         "missing compare with nothing and keep no value. Defaults: case ignored, action "
+         "delete, header Cc, part address. A friend needs a value, a header rule a header name.",
          RuleOptions(), 0, 0, true, RunRuleAdd});
     table.push_back({"rule",
                      "list",

@@ -2,6 +2,7 @@
 
 #include "CCliText.h"
 
+#include "services/COptionsPages.h"
 #include "services/CProfileStore.h"
 #include "services/CSettings.h"
 #include <climits>
@@ -63,7 +64,8 @@ std::vector<Entry> BuildEntries() {
         Switch("View", "DownloadAlways", &CSettings::DownloadAlways),
         Switch("View", "DisplayAlways", &CSettings::DisplayAlways),
         Number("View", "DisplayType", &CSettings::DisplayType, 0, 1),
-        Number("View", "AbortLimit", &CSettings::AbortLimit, 1, 32767),
+        Number("View", "AbortLimit", &CSettings::AbortLimit, COptionsPages::kMinAbortLimit,
+               COptionsPages::kMaxAbortLimit),
         Switch("View", "AbortOnSize", &CSettings::AbortOnSize),
         Switch("Log", "EnableLog", &CSettings::EnableLog),
         Switch("Log", "LogAutoDelete", &CSettings::LogAutoDelete),
@@ -71,7 +73,8 @@ std::vector<Entry> BuildEntries() {
         Switch("Log", "LogNewMail", &CSettings::LogNewMail),
         Switch("Log", "LogSpam", &CSettings::LogSpam),
         Switch("Schedule", "CheckAuto", &CSettings::CheckAuto),
-        Number("Schedule", "CheckInterval", &CSettings::CheckInterval, 1, 1500),
+        Number("Schedule", "CheckInterval", &CSettings::CheckInterval, COptionsPages::kMinInterval,
+               COptionsPages::kMaxInterval),
         Switch("Filters", "SmallMsgCheck", &CSettings::SmallMsgCheck),
         Switch("Filters", "LargeMsgCheck", &CSettings::LargeMsgCheck),
         Number("Filters", "SmallMsgAction", &CSettings::SmallMsgAction, 1, 2),

@@ -1,8 +1,11 @@
 #include "CAmendMailboxDlg.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -11,8 +14,12 @@
 #include "CHelpManual.h"
 #include "CMessageBox.h"
 #include "CText.h"
+#include "CTrustCertificateDlg.h"
+#include "check/CCertificateTrust.h"
 #include "check/CMailWatcher.h"
 #include "records/CAccountList.h"
+#include "records/CAccountValidation.h"
+#include "records/CMailboxSecurity.h"
 
 namespace {
 QLineEdit* NumberEdit(QWidget* parent) {
@@ -55,12 +62,41 @@ CAmendMailboxDlg::CAmendMailboxDlg(const CAmendMailbox& values, const CAccountLi
     m_pPort->setText(QString::fromStdString(values.m_strPort));
     m_pTimeout->setText(QString::fromStdString(values.m_strTimeout));
     m_pFilter->setChecked(values.m_bAlwaysFilter != 0);
+    // A value this version does not know shows as the safe choice.
+    const int shown = m_pSecurity->findData(values.m_nSecurity);
+    m_pSecurity->setCurrentIndex(shown >= 0 ? shown : 0);
+    m_nSecurity = m_pSecurity->currentData().toInt();
+    connect(m_pSecurity, &QComboBox::currentIndexChanged, this, &CAmendMailboxDlg::SecurityChosen);
+    connect(m_pServer, &QLineEdit::textChanged, this, &CAmendMailboxDlg::ShowSecurityState);
+    connect(m_pPort, &QLineEdit::textChanged, this, &CAmendMailboxDlg::ShowSecurityState);
+    connect(m_pCertificate, &QPushButton::clicked, this, [this] {
+        if (m_pTrust)
+            CTrustCertificateDlg::Offer(*m_pTrust, CAccountValidation::Trim(Values().m_strServer),
+                                        m_pPort->text().toInt(), this);
+        ShowSecurityState();
+    });
+    ShowSecurityState();
     setMinimumWidth(420);
 }
 
 void CAmendMailboxDlg::AddServerRows(QFormLayout* form) {
     m_pServer = new QLineEdit(this);
     form->addRow("POP3 Se&rver:", m_pServer);
+    auto* security = new QHBoxLayout;
+    m_pSecurity = new QComboBox(this);
+    for (const std::int32_t value :
+         {CPopAccounts::SECURITY_TLS, CPopAccounts::SECURITY_STARTTLS, CPopAccounts::SECURITY_NONE})
+        m_pSecurity->addItem(CMailboxSecurity::Name(value), value);
+    security->addWidget(m_pSecurity);
+    m_pCertificate = new QPushButton("&Certificate...", this);
+    m_pCertificate->setToolTip("Show the certificate the last check refused, to trust it");
+    security->addWidget(m_pCertificate);
+    security->addStretch();
+    form->addRow("S&ecurity:", security);
+    m_pWarning = new QLabel(CMailboxSecurity::kUnencryptedWarning, this);
+    m_pWarning->setWordWrap(true);
+    m_pWarning->setStyleSheet("color: #b00020;");
+    form->addRow(QString(), m_pWarning);
     m_pUser = new QLineEdit(this);
     form->addRow("&User name:", m_pUser);
     m_pPassword = new QLineEdit(this);
@@ -72,16 +108,50 @@ void CAmendMailboxDlg::AddServerRows(QFormLayout* form) {
     form->addRow("&Timeout (Seconds)", m_pTimeout);
 }
 
+namespace {
+// A text the user left as shown keeps its stored bytes, also when they are
+// not UTF-8 (a password typed on a Latin-1 terminal must not change).
+std::string Typed(const QLineEdit* edit, const std::string& stored) {
+    return edit->text() == Text::FromBytes(stored) ? stored : Text::ToBytes(edit->text());
+}
+} // namespace
+
 CAmendMailbox CAmendMailboxDlg::Values() const {
     CAmendMailbox values = m_values;
-    values.m_strAccountName = Text::ToBytes(m_pName->text());
-    values.m_strServer = Text::ToBytes(m_pServer->text());
-    values.m_strUserName = Text::ToBytes(m_pUser->text());
-    values.m_strPassword = Text::ToBytes(m_pPassword->text());
+    values.m_strAccountName = Typed(m_pName, m_values.m_strAccountName);
+    values.m_strServer = Typed(m_pServer, m_values.m_strServer);
+    values.m_strUserName = Typed(m_pUser, m_values.m_strUserName);
+    values.m_strPassword = Typed(m_pPassword, m_values.m_strPassword);
     values.m_strPort = Text::ToBytes(m_pPort->text());
     values.m_strTimeout = Text::ToBytes(m_pTimeout->text());
     values.m_bAlwaysFilter = m_pFilter->isChecked() ? 1 : 0;
+    values.m_nSecurity = m_pSecurity->currentData().toInt();
     return values;
+}
+
+void CAmendMailboxDlg::SecurityChosen() {
+    CAmendMailbox rule;
+    rule.m_nSecurity = m_nSecurity;
+    rule.m_strPort = Text::ToBytes(m_pPort->text());
+    rule.ChooseSecurity(m_pSecurity->currentData().toInt());
+    m_pPort->setText(QString::fromStdString(rule.m_strPort));
+    m_nSecurity = rule.m_nSecurity;
+    ShowSecurityState();
+}
+
+void CAmendMailboxDlg::SetCertificateTrust(CCertificateTrust* trust) {
+    m_pTrust = trust;
+    ShowSecurityState();
+}
+
+void CAmendMailboxDlg::ShowSecurityState() {
+    const std::int32_t security = m_pSecurity->currentData().toInt();
+    // Hidden, not just emptied, so that the dialog does not hold a blank row.
+    m_pWarning->setVisible(CMailboxSecurity::SendsPasswordInClear(security));
+    m_pCertificate->setEnabled(
+        m_pTrust && !CMailboxSecurity::SendsPasswordInClear(security) &&
+        m_pTrust->Refused(CAccountValidation::Trim(Text::ToBytes(m_pServer->text())),
+                          m_pPort->text().toInt()) != nullptr);
 }
 
 void CAmendMailboxDlg::accept() {
@@ -100,6 +170,7 @@ bool CAmendMailboxDlg::AmendAccount(CMailWatcher& watcher, int index, QWidget* p
     CAmendMailbox values;
     values.Load(*account);
     CAmendMailboxDlg dialog(values, watcher.Accounts(), parent);
+    dialog.SetCertificateTrust(&watcher.CertificateTrust());
     if (dialog.exec() != QDialog::Accepted)
         return false;
     std::string error;

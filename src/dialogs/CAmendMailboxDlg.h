@@ -5,8 +5,12 @@
 #include "records/CAmendMailbox.h"
 
 class CAccountList;
+class CCertificateTrust;
 class CMailWatcher;
 class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
 class QFormLayout;
 class QLineEdit;
 
@@ -33,6 +37,17 @@ public:
     QLineEdit* PortEdit() const { return m_pPort; }
     QLineEdit* TimeoutEdit() const { return m_pTimeout; }
     QCheckBox* FilterBox() const { return m_pFilter; }
+    // "SSL/TLS", "STARTTLS", "None", each with its value as item data.
+    QComboBox* SecurityBox() const { return m_pSecurity; }
+    // The unencrypted-password warning, shown while None is chosen.
+    QLabel* SecurityWarning() const { return m_pWarning; }
+    // Opens the certificate a check of this server and port refused, to
+    // trust it; enabled only while there is one.
+    QPushButton* CertificateButton() const { return m_pCertificate; }
+
+    // Where refused certificates are looked up and trust is stored; without
+    // it the certificate button stays disabled.
+    void SetCertificateTrust(CCertificateTrust* trust);
 
     void accept() override;
 
@@ -40,6 +55,8 @@ private:
     // The rows that say how the server is reached, kept together so that a
     // further connection setting joins them in one place.
     void AddServerRows(QFormLayout* form);
+    void SecurityChosen();
+    void ShowSecurityState();
 
     CAmendMailbox m_values;
     const CAccountList& m_accounts;
@@ -50,4 +67,10 @@ private:
     QLineEdit* m_pPort = nullptr;
     QLineEdit* m_pTimeout = nullptr;
     QCheckBox* m_pFilter = nullptr;
+    QComboBox* m_pSecurity = nullptr;
+    QLabel* m_pWarning = nullptr;
+    QPushButton* m_pCertificate = nullptr;
+    // The choice before the last change, for the port rule.
+    std::int32_t m_nSecurity = 0;
+    CCertificateTrust* m_pTrust = nullptr;
 };

@@ -72,6 +72,7 @@ CFilterSetupDialog::CFilterSetupDialog(const CFilterEngine& engine, FilterList k
     m_pValue->setObjectName("value");
     m_pValue->setMaxLength(kMaxValueLength);
     m_pValue->setMinimumWidth(320);
+    m_pValue->setPlaceholderText("The text to compare with");
     m_pCase = new QCheckBox("Case Matters", this);
     m_pCase->setObjectName("caseMatters");
     m_pActionLabel = new QLabel("Then:", this);

@@ -16,6 +16,8 @@
 #include "CText.h"
 #include "CWizPage.h"
 #include "check/CNewAccountPlan.h"
+#include "records/CMailboxSecurity.h"
+#include "records/CPopAccounts.h"
 #include "services/COptionsPages.h"
 
 CNewAccountWiz::CNewAccountWiz(CNewAccountPlan& plan, const CAccountList& accounts, QWidget* parent)
@@ -86,6 +88,28 @@ void CNewAccountWiz::BuildServer() {
     m_pServer = new QLineEdit(Text::FromBytes(m_plan.m_strServer), page);
     label->setBuddy(m_pServer);
     page->AddWidget(m_pServer);
+    QLabel* securityLabel = page->AddText(
+        "Security: SSL/TLS (port 995) is what most providers offer; STARTTLS encrypts a "
+        "connection on port 110; None sends everything, the password too, as it is.",
+        false);
+    securityLabel->setWordWrap(true);
+    m_pSecurity = new QComboBox(page);
+    for (const std::int32_t value :
+         {CPopAccounts::SECURITY_TLS, CPopAccounts::SECURITY_STARTTLS, CPopAccounts::SECURITY_NONE})
+        m_pSecurity->addItem(CMailboxSecurity::Name(value), value);
+    const int shown = m_pSecurity->findData(m_plan.m_nSecurity);
+    m_pSecurity->setCurrentIndex(shown >= 0 ? shown : 0);
+    securityLabel->setBuddy(m_pSecurity);
+    page->AddWidget(m_pSecurity);
+    m_pSecurityWarning = new QLabel(CMailboxSecurity::kUnencryptedWarning, page);
+    m_pSecurityWarning->setStyleSheet("color: #b00020;");
+    page->AddWidget(m_pSecurityWarning);
+    const auto showWarning = [this] {
+        m_pSecurityWarning->setVisible(
+            CMailboxSecurity::SendsPasswordInClear(m_pSecurity->currentData().toInt()));
+    };
+    connect(m_pSecurity, &QComboBox::currentIndexChanged, this, showWarning);
+    showWarning();
     page->AddStretch();
     page->SetCheck([this] { return CheckPage(2); });
     AddPage(page);
@@ -223,6 +247,7 @@ bool CNewAccountWiz::CheckPage(int number) {
         break;
     case 2:
         m_plan.m_strServer = Text::ToBytes(m_pServer->text());
+        m_plan.m_nSecurity = m_pSecurity->currentData().toInt();
         break;
     case 3:
         m_plan.m_strUserName = Text::ToBytes(m_pUser->text());

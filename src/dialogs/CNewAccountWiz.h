@@ -31,6 +31,10 @@ public:
     QLabel* WelcomeHeading() const { return m_pWelcome; }
     QLineEdit* NameEdit() const { return m_pName; }
     QLineEdit* ServerEdit() const { return m_pServer; }
+    // "SSL/TLS", "STARTTLS", "None" with the value as item data, and the
+    // warning shown while None is chosen.
+    QComboBox* SecurityBox() const { return m_pSecurity; }
+    QLabel* SecurityWarning() const { return m_pSecurityWarning; }
     QLineEdit* UserEdit() const { return m_pUser; }
     QLineEdit* PasswordEdit() const { return m_pPassword; }
     QCheckBox* FilterBox() const { return m_pFilter; }
@@ -64,6 +68,8 @@ private:
     QLabel* m_pWelcome = nullptr;
     QLineEdit* m_pName = nullptr;
     QLineEdit* m_pServer = nullptr;
+    QComboBox* m_pSecurity = nullptr;
+    QLabel* m_pSecurityWarning = nullptr;
     QLineEdit* m_pUser = nullptr;
     QLineEdit* m_pPassword = nullptr;
     QCheckBox* m_pFilter = nullptr;

@@ -6,6 +6,28 @@
 #include "records/CMessageSink.h"
 #include "records/CSafeFile.h"
 
+namespace {
+const char* const kLeftAlone =
+    "the file could not be read, so it is left alone and not saved over until Tarnwick "
+    "starts again with the file readable";
+
+// Takes every report, for reads nobody is told about.
+class CSilentSink : public CMessageSink {
+public:
+    void ShowMessage(const std::string&, Icon) override {}
+    void ShowFileError(const std::string&, const std::string&) override {}
+};
+} // namespace
+
+std::vector<std::string> CFilterFiles::FileNames() {
+    std::vector<std::string> names;
+    for (FilterList list :
+         {FilterList::Subject, FilterList::Sender, FilterList::Header, FilterList::Friends})
+        names.push_back(RuleFilePath("", CFilterNames::BaseName(list)));
+    names.push_back(kBlacklistFile);
+    return names;
+}
+
 std::string CFilterFiles::RuleFilePath(const std::string& dataFolder, const std::string& baseName) {
     return dataFolder + baseName + ".flt";
 }
@@ -23,8 +45,7 @@ bool CFilterFiles::LoadFilters(const std::string& dataFolder, const CLists& list
     ok = LoadRuleList(RuleFilePath(dataFolder, CFilterNames::BaseName(FilterList::Friends)),
                       lists.friends, keepHits, sink) &&
          ok;
-    blacklist = ReadBlacklist(dataFolder + kBlacklistFile);
-    return ok;
+    return ReadBlacklist(dataFolder + kBlacklistFile, blacklist, sink) && ok;
 }
 
 bool CFilterFiles::SaveFilters(const std::string& dataFolder, const CLists& lists,
@@ -45,12 +66,14 @@ bool CFilterFiles::SaveFilters(const std::string& dataFolder, const CLists& list
 
 bool CFilterFiles::LoadRuleList(const std::string& path, CRuleList& list, bool keepHits,
                                 CMessageSink& sink) {
-    if (!CSafeFile::Exists(path))
+    m_setUnreadable.erase(path);
+    if (CSafeFile::IsMissing(path))
         return true;
     std::string bytes;
     std::string error;
     if (!CSafeFile::Read(path, bytes, error)) {
-        sink.ShowFileError(path, error);
+        m_setUnreadable.insert(path);
+        sink.ShowFileError(path, error + "; " + kLeftAlone);
         return false;
     }
     if (!CRuleFile::Parse(bytes, list, keepHits, error)) {
@@ -60,6 +83,15 @@ bool CFilterFiles::LoadRuleList(const std::string& path, CRuleList& list, bool k
     }
     m_setDamaged.erase(path);
     m_written.NoteRead(path, bytes);
+    return true;
+}
+
+bool CFilterFiles::RefuseUnreadable(const std::string& path, CMessageSink& sink) {
+    if (m_setUnreadable.count(path) == 0)
+        return false;
+    // Shown once: every check saves, and the load has said why.
+    if (m_setRefusalShown.insert(path).second)
+        sink.ShowFileError(path, std::string("not saved: ") + kLeftAlone);
     return true;
 }
 
@@ -77,7 +109,7 @@ bool CFilterFiles::MoveAsideIfDamaged(const std::string& path, CMessageSink& sin
 
 bool CFilterFiles::SaveRuleList(const std::string& path, const CRuleList& list,
                                 CMessageSink& sink) {
-    if (!MoveAsideIfDamaged(path, sink))
+    if (RefuseUnreadable(path, sink) || !MoveAsideIfDamaged(path, sink))
         return false;
     std::string error;
     if (!m_written.Write(path, CRuleFile::Bytes(list), error)) {
@@ -87,17 +119,34 @@ bool CFilterFiles::SaveRuleList(const std::string& path, const CRuleList& list,
     return true;
 }
 
-std::string CFilterFiles::ReadBlacklist(const std::string& path) {
+bool CFilterFiles::ReadBlacklist(const std::string& path, std::string& text, CMessageSink& sink) {
+    text.clear();
+    m_setUnreadable.erase(path);
+    if (CSafeFile::IsMissing(path))
+        return true;
     std::string bytes;
     std::string error;
-    if (!CSafeFile::Read(path, bytes, error))
-        return {};
+    if (!CSafeFile::Read(path, bytes, error)) {
+        m_setUnreadable.insert(path);
+        sink.ShowFileError(path, error + "; " + kLeftAlone);
+        return false;
+    }
     m_written.NoteRead(path, bytes);
-    return CBlacklistText::Decode(bytes);
+    text = CBlacklistText::Decode(bytes);
+    return true;
+}
+
+std::string CFilterFiles::ReadBlacklist(const std::string& path) {
+    CSilentSink silent;
+    std::string text;
+    ReadBlacklist(path, text, silent);
+    return text;
 }
 
 bool CFilterFiles::WriteBlacklist(const std::string& path, const std::string& text,
                                   CMessageSink& sink) {
+    if (RefuseUnreadable(path, sink))
+        return false;
     std::string error;
     if (!m_written.Write(path, text, error)) {
         sink.ShowFileError(path, error);

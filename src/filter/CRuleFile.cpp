@@ -23,10 +23,9 @@ bool CRuleFile::Parse(const std::string& bytes, CRuleList& list, bool keepHits,
         error = archive.Error();
         return false;
     }
-    if (count < 0) {
-        error = "a negative number of rules";
-        return false;
-    }
+    // As in the data file, a count of 0 or less means no rules.
+    if (count <= 0)
+        return true;
     for (std::int32_t i = 0; i < count; ++i) {
         auto rule = std::make_unique<CFilterElement>();
         if (!archive.ReadObjectTag(CFilterElement::kClassName) || !rule->Read(archive, keepHits)) {

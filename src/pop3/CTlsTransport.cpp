@@ -180,6 +180,9 @@ CTlsOutcome CTlsTransport::StartTls(const std::string& host, const std::string& 
         return outcome;
     }
     SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, NoteVerifyResult);
+    // Whole records and what follows them in one read, rather than a read
+    // for each record's header and another for its body.
+    SSL_CTX_set_read_ahead(context.get(), 1);
     m_pSsl = SSL_new(context.get());
     m_nVerifyError = X509_V_OK;
     bool prepared = m_pSsl && SSL_set_fd(m_pSsl, m_plain.Handle()) == 1 &&
@@ -313,7 +316,20 @@ bool CTlsTransport::WaitReadable(int timeoutMs, bool& readable) {
     if (m_bEnded || SSL_pending(m_pSsl) > 0)
         return true;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    short events = POLLIN;
     for (;;) {
+        // Bytes the library holds already are looked at first; else the
+        // socket is waited for before the library reads, so that a reply not
+        // there yet costs no read that finds nothing.
+        if (events != POLLIN || !SSL_has_pending(m_pSsl)) {
+            const int ready = CMailSocket::WaitFor(m_plain.Handle(), events, deadline);
+            if (ready < 0 || (ready & POLLNVAL))
+                return false;
+            if (ready == 0) {
+                readable = false;
+                return true;
+            }
+        }
         // A readable socket may hold only part of a record, or a record
         // without data (a session ticket): peeking tells whether data is
         // there without taking it.
@@ -322,7 +338,6 @@ bool CTlsTransport::WaitReadable(int timeoutMs, bool& readable) {
         if (result > 0)
             return true;
         const int error = SSL_get_error(m_pSsl, result);
-        short events = 0;
         if (error == SSL_ERROR_WANT_READ) {
             events = POLLIN;
         } else if (error == SSL_ERROR_WANT_WRITE) {
@@ -331,13 +346,6 @@ bool CTlsTransport::WaitReadable(int timeoutMs, bool& readable) {
             // The end of the stream or an error: the next Receive reports it.
             m_bEnded = true;
             m_nEndResult = error == SSL_ERROR_ZERO_RETURN ? 0 : -1;
-            return true;
-        }
-        const int ready = CMailSocket::WaitFor(m_plain.Handle(), events, deadline);
-        if (ready < 0 || (ready & POLLNVAL))
-            return false;
-        if (ready == 0) {
-            readable = false;
             return true;
         }
     }

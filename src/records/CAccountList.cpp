@@ -30,9 +30,10 @@ public:
     CReadFile& operator=(const CReadFile&) = delete;
 
     bool Open() {
-        m_fd = ::open(m_strPath.c_str(), O_RDONLY | O_CLOEXEC);
+        m_fd = ::open(m_strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         struct stat info {};
         if (m_fd < 0 || ::fstat(m_fd, &info) != 0) {
+            m_bMissing = errno == ENOENT || errno == ENOTDIR;
             m_strError = std::strerror(errno);
             return false;
         }
@@ -44,6 +45,8 @@ public:
         return true;
     }
     int Fd() const { return m_fd; }
+    // Open failed because nothing is there.
+    bool Missing() const { return m_bMissing; }
     std::size_t Size() const { return m_nSize; }
     const std::string& Error() const { return m_strError; }
 
@@ -52,7 +55,12 @@ private:
     std::string m_strError;
     int m_fd = -1;
     std::size_t m_nSize = 0;
+    bool m_bMissing = false;
 };
+
+const char* const kLeftAlone =
+    "the file could not be read, so it is left alone and the mailboxes are not saved over it "
+    "until Tarnwick starts again with the file readable";
 
 bool CountFits(std::int32_t count, std::size_t minSize, const CArchiveReader& reader) {
     return static_cast<std::size_t>(count) <= reader.Remaining() / minSize;
@@ -142,39 +150,62 @@ bool CAccountList::LoadMessages(CArchiveReader& reader, CPopAccounts& account, i
 }
 
 int CAccountList::LoadMailData(const std::string& path, CMessageSink& sink) {
-    if (!CSafeFile::Exists(path))
-        return 0;
+    m_strUnreadable.clear();
+    m_strDamaged.clear();
+    m_bRefusalShown = false;
     int records = 0;
     try {
         // The file is read in pieces straight into the records, so a load
         // never holds the whole file and all its records at once.
         CReadFile file(path);
         if (!file.Open()) {
-            sink.ShowFileError(path, file.Error());
+            if (file.Missing())
+                return 0;
+            m_strUnreadable = path;
+            sink.ShowFileError(path, file.Error() + "; " + kLeftAlone);
             return 0;
         }
         CArchiveReader reader(file.Fd(), file.Size());
         if (Load(reader, records))
             return records;
-        std::string reason = "the file is damaged (" + reader.Error() + ")";
-        std::string moveError;
-        if (CSafeFile::MoveAside(path, moveError))
-            reason += "; it was moved aside as " + path + ".damaged";
-        else
-            reason += "; it could not be moved aside: " + moveError;
-        sink.ShowFileError(path, reason);
+        // What was read stays; the file itself is moved aside only when a
+        // save writes its replacement, so a command that saves nothing
+        // changes no file.
+        m_strDamaged = path;
+        sink.ShowFileError(path, "the file is damaged (" + reader.Error() +
+                                     "); what could be read is kept, and the file will be "
+                                     "moved aside as " +
+                                     path + ".damaged when the mailboxes are next saved");
     } catch (const std::bad_alloc&) {
+        // A list only partly read must not replace the file.
+        m_strUnreadable = path;
         sink.ShowMessage("Out of memory", CMessageSink::Icon::Stop);
     }
     return records;
 }
 
 bool CAccountList::SaveMailData(const std::string& path, CMessageSink& sink) const {
+    if (path == m_strUnreadable) {
+        // Shown once: every check saves, and the load has said why.
+        if (!m_bRefusalShown)
+            sink.ShowFileError(path, std::string("not saved: ") + kLeftAlone);
+        m_bRefusalShown = true;
+        return false;
+    }
     try {
         CArchiveWriter writer;
         writer.Reserve(StoredSizeEstimate());
         Store(writer);
         std::string error;
+        if (path == m_strDamaged) {
+            if (!CSafeFile::MoveAside(path, error) && !CSafeFile::IsMissing(path)) {
+                sink.ShowFileError(path, "the damaged file could not be moved aside, so it "
+                                         "was not replaced: " +
+                                             error);
+                return false;
+            }
+            m_strDamaged.clear();
+        }
         if (CSafeFile::Write(path, writer.Bytes(), error))
             return true;
         sink.ShowFileError(path, error);

@@ -35,15 +35,17 @@ public:
     void Clear() { m_arrAccounts.Clear(); }
 
     // Reads the data file and appends its accounts. No file: nothing happens.
-    // A file that cannot be read or is damaged is reported through
-    // ShowFileError naming the file; the accounts and records read before the
-    // damage are kept, and a damaged file is moved aside as path + ".damaged"
-    // (replacing an older one) so that no save overwrites it. Returns the
-    // number of message records read.
+    // A file that is there but cannot be read is reported through
+    // ShowFileError naming the file, and no later SaveMailData of this list
+    // replaces it. A damaged file is reported too; the accounts and records
+    // read before the damage are kept, and the next SaveMailData moves the
+    // file aside as path + ".damaged" (replacing an older one) just before it
+    // writes the list in its place. Returns the number of records read.
     int LoadMailData(const std::string& path, CMessageSink& sink);
     // Writes the whole list to the data file through a temporary file that is
     // flushed and renamed over it, so a failed save leaves the old file whole.
-    // A failure is reported through ShowFileError; returns false then.
+    // A failure is reported through ShowFileError; returns false then. A file
+    // the last load could not read is not written (reported the first time).
     bool SaveMailData(const std::string& path, CMessageSink& sink) const;
 
     // The bytes of the data file for this list.
@@ -58,4 +60,9 @@ private:
     std::size_t StoredSizeEstimate() const;
 
     COwnedList<CPopAccounts> m_arrAccounts;
+    // The data file as the last load found it: one it could not read, which
+    // no save replaces, and one it found damaged, moved aside by the next save.
+    std::string m_strUnreadable;
+    mutable std::string m_strDamaged;
+    mutable bool m_bRefusalShown = false;
 };

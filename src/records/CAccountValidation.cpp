@@ -2,6 +2,9 @@
 
 #include "CAccountList.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 namespace {
 constexpr const char* kBlanks = " \t\r\n";
 }
@@ -57,6 +60,12 @@ bool CAccountValidation::HasControl(const std::string& text) {
 
 bool CAccountValidation::ServerHasBlank(const std::string& server) {
     return server.find(' ') != std::string::npos || HasControl(server);
+}
+
+bool CAccountValidation::ServerHasPort(const std::string& server) {
+    in6_addr address{};
+    return server.find(':') != std::string::npos &&
+           ::inet_pton(AF_INET6, server.c_str(), &address) != 1;
 }
 
 bool CAccountValidation::PasswordSendable(const std::string& password) {

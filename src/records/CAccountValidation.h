@@ -30,6 +30,9 @@ public:
     // A blank or a control character inside an already trimmed server name:
     // no host name has one.
     static bool ServerHasBlank(const std::string& server);
+    // A colon in a server name that is not an IPv6 literal: a port written
+    // after the name ("pop.example.com:995"), which belongs in the port field.
+    static bool ServerHasPort(const std::string& server);
     // The POP3 client sends the password as one command line, which a CR, LF
     // or NUL would end or cut.
     static bool PasswordSendable(const std::string& password);

@@ -4,6 +4,7 @@
 
 #include "CAccountList.h"
 #include "CAccountValidation.h"
+#include "CMailboxSecurity.h"
 
 namespace {
 using V = CAccountValidation;
@@ -24,6 +25,24 @@ void CAmendMailbox::Load(const CPopAccounts& account) {
     m_strPort = std::to_string(account.m_nPort);
     m_strTimeout = std::to_string(account.m_dwTimeout / 1000);
     m_bAlwaysFilter = account.m_bAlwaysFilter != 0 ? 1 : 0;
+    m_nSecurity = account.m_nSecurity;
+}
+
+void CAmendMailbox::ChooseSecurity(std::int32_t security) {
+    std::int64_t port = CMailboxSecurity::UsualPort(m_nSecurity);
+    if (!m_strPort.empty() && !V::ParseNumber(m_strPort, V::kMinPort, V::kMaxPort, port))
+        port = 0; // not a port: left for Validate to refuse
+    const std::int32_t moved =
+        CMailboxSecurity::PortAfterChange(m_nSecurity, security, static_cast<std::int32_t>(port));
+    if (port != 0)
+        m_strPort = std::to_string(moved);
+    m_nSecurity = security;
+}
+
+std::string CAmendMailbox::SecurityWarning() const {
+    return CMailboxSecurity::SendsPasswordInClear(m_nSecurity)
+               ? CMailboxSecurity::kUnencryptedWarning
+               : "";
 }
 
 std::string CAmendMailbox::Validate(const CAccountList& accounts) const {
@@ -63,5 +82,6 @@ bool CAmendMailbox::Store(CPopAccounts& account, std::string* error) const {
     account.m_nPort = static_cast<std::int32_t>(port);
     account.m_dwTimeout = static_cast<std::uint32_t>(seconds) * 1000;
     account.m_bAlwaysFilter = m_bAlwaysFilter != 0 ? 1 : 0;
+    account.m_nSecurity = m_nSecurity;
     return true;
 }

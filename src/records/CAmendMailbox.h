@@ -27,8 +27,8 @@ public:
     std::string Validate(const CAccountList& accounts) const;
 
     // Stores into the account the name, server and user name trimmed, the
-    // password exactly as typed, the port, the timeout in milliseconds and
-    // the spam flag. Call after Validate() passed. False, with the account
+    // password exactly as typed, the port, the security, the timeout in
+    // milliseconds and the spam flag. Call after Validate() passed. False, with the account
     // untouched, when the password cannot be protected (`error` says why).
     bool Store(CPopAccounts& account, std::string* error = nullptr) const;
 
@@ -39,7 +39,15 @@ public:
     std::string m_strPort = "110";
     std::string m_strTimeout = "30";
     std::int32_t m_bAlwaysFilter = 1;
+    std::int32_t m_nSecurity = 0;
     std::string m_strNameAtOpening;
+
+    // The user chose another security: the port field follows to the
+    // choice's usual port when it held the usual port of the old one (or
+    // nothing); a port the user typed stays.
+    void ChooseSecurity(std::int32_t security);
+    // The warning the dialog shows for the choice, "" when none.
+    std::string SecurityWarning() const;
 
     static constexpr const char* kNameMissing = "Account name missing";
     static constexpr const char* kNameInUse = "Account name already in use, please amend";

@@ -8,6 +8,7 @@
 #include "CMessageSink.h"
 #include "CPasswordCipher.h"
 #include "CSecureWipe.h"
+#include "CUserKey.h"
 
 bool CPopAccounts::SetPassword(const std::string& plain, std::string* error) {
     std::string protectedBytes;
@@ -32,6 +33,25 @@ std::string CPopAccounts::GetPassword() const {
     if (CPasswordCipher::HasProtectedShape(m_strPassword))
         return {};
     return CPasswordCipher::DecodeOlderForm(m_strPassword);
+}
+
+bool CPopAccounts::ReadPassword(std::string& plain, std::string& error) const {
+    plain.clear();
+    if (m_strPassword.empty())
+        return true;
+    if (CPasswordCipher::Unprotect(m_strPassword, plain))
+        return true;
+    if (!CPasswordCipher::HasProtectedShape(m_strPassword)) {
+        plain = CPasswordCipher::DecodeOlderForm(m_strPassword);
+        return true;
+    }
+    std::string key;
+    if (!CUserKey::Get(key, error))
+        error = "the key file " + CUserKey::KeyPath() + " cannot be used: " + error;
+    else
+        error = "it was protected with another key than " + CUserKey::KeyPath();
+    CSecureWipe::Wipe(key);
+    return false;
 }
 
 bool CPopAccounts::PasswordInOlderForm() const {

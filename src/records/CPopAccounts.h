@@ -37,6 +37,10 @@ public:
     bool SetPassword(const std::string& plain, std::string* error = nullptr);
     // The plain password ("" when none is stored).
     std::string GetPassword() const;
+    // The plain password into `plain`; false with a one-line reason when a
+    // password is stored but cannot be opened (the key file is refused or
+    // missing, or it is not the key the password was protected with).
+    bool ReadPassword(std::string& plain, std::string& error) const;
     // The bytes that go to the data file.
     const std::string& GetProtectedPassword() const { return m_strPassword; }
     // True when the stored field is in the older form, which the next

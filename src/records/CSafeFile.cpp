@@ -1,8 +1,12 @@
 #include "CSafeFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +22,19 @@ std::string FolderOf(const std::string& path) {
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// NAME.XXXXXX with NAME one of `names` and six letters or digits, as
+// mkstemp makes them.
+bool IsTemporaryOf(const std::string& file, const std::vector<std::string>& names) {
+    constexpr std::size_t kSuffix = 7; // the dot and six characters
+    if (file.size() <= kSuffix || file[file.size() - kSuffix] != '.')
+        return false;
+    for (std::size_t i = file.size() - kSuffix + 1; i < file.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(file[i])))
+            return false;
+    const std::string base = file.substr(0, file.size() - kSuffix);
+    return std::find(names.begin(), names.end(), base) != names.end();
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -36,30 +53,48 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 } // namespace
 
+std::string CSafeFile::WriteTarget(const std::string& path) {
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return target;
+        std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size())
+            return target;
+        link.resize(static_cast<std::size_t>(n));
+        target = link.front() == '/' ? link : FolderOf(target) + "/" + link;
+    }
+    return target;
+}
+
 bool CSafeFile::Write(const std::string& path, const std::string& bytes, std::string& error) {
-    std::string temp = path + ".XXXXXX";
+    const std::string target = WriteTarget(path);
+    std::string temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         error = SystemError();
         return false;
     }
-    // mkstemp creates 0600; data files follow the user's umask like any other file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    // mkstemp creates 0600, which a new file keeps; a file that is there
+    // keeps the permission bits its owner gave it.
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(fd, existing.st_mode & 07777);
     if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
         error = SystemError();
         ::close(fd);
         ::unlink(temp.c_str());
         return false;
     }
-    if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::close(fd) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
         error = SystemError();
         ::unlink(temp.c_str());
         return false;
     }
     // Make the rename itself durable.
-    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+    const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -68,13 +103,20 @@ bool CSafeFile::Write(const std::string& path, const std::string& bytes, std::st
 }
 
 bool CSafeFile::Read(const std::string& path, std::string& bytes, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a FIFO would wait for a writer: O_NONBLOCK opens it at once,
+    // and the type test below refuses it before any read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         error = SystemError();
         return false;
     }
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? "it is a folder, not a file" : "not a regular file";
+        ::close(fd);
+        return false;
+    }
+    if (info.st_size > 0)
         bytes.reserve(static_cast<std::size_t>(info.st_size));
     bytes.clear();
     char buffer[65536];
@@ -98,6 +140,34 @@ bool CSafeFile::Read(const std::string& path, std::string& bytes, std::string& e
 bool CSafeFile::Exists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
+}
+
+bool CSafeFile::IsMissing(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+int CSafeFile::RemoveStaleTemporaries(const std::string& folder,
+                                      const std::vector<std::string>& names, int minAgeSeconds) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    const std::time_t now = std::time(nullptr);
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!IsTemporaryOf(name, names))
+            continue;
+        const std::string path = folder + name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::getuid() || now - info.st_mtime <= minAgeSeconds)
+            continue;
+        if (::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 bool CSafeFile::MoveAside(const std::string& path, std::string& error) {

@@ -44,6 +44,8 @@ bool CDataFolder::Open(std::string& error) {
     }
     if (!MakeFolders(folder, error))
         return false;
+    struct stat info {};
+    m_bReadableByOthers = ::stat(folder.c_str(), &info) == 0 && (info.st_mode & 0044) != 0;
     m_strDataFolder = folder;
     m_strDataFile = folder + kDataFileName;
     return true;

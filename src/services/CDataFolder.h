@@ -15,6 +15,8 @@ public:
 
     const std::string& Folder() const { return m_strDataFolder; } // ends with '/'
     const std::string& DataFile() const { return m_strDataFile; } // Folder() + "TarnwickData"
+    // The folder (found, not made, by Open) lets its group or others read it.
+    bool ReadableByOthers() const { return m_bReadableByOthers; }
 
     // The folder path, without creating anything; "" when there is no home.
     static std::string FolderPath();
@@ -22,4 +24,5 @@ public:
 private:
     std::string m_strDataFolder;
     std::string m_strDataFile;
+    bool m_bReadableByOthers = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 
 #include "CFilterListModel.h"
 #include "app/CCommandIds.h"
@@ -177,6 +178,39 @@ void CFilterView::MoveRule(int step) {
     FillFilterRow(row);
     FillFilterRow(other);
     SelectRow(other);
+}
+
+void CFilterView::keyPressEvent(QKeyEvent* event) {
+    int command = 0;
+    const bool ctrl = event->modifiers() == Qt::ControlModifier;
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        switch (event->key()) {
+        case Qt::Key_Insert:
+            command = Cmd::NewFilter;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            command = Cmd::ModifyFilter;
+            break;
+        case Qt::Key_Delete:
+            command = Cmd::DeleteFilter;
+            break;
+        default:
+            break;
+        }
+    } else if (ctrl && event->key() == Qt::Key_Up) {
+        command = Cmd::MoveFilterUp;
+    } else if (ctrl && event->key() == Qt::Key_Down) {
+        command = Cmd::MoveFilterDown;
+    }
+    CCommandState state;
+    if (command == 0 || !QueryCommand(command, state)) {
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    if (state.bEnabled)
+        HandleCommand(command);
+    event->accept();
 }
 
 bool CFilterView::HandleCommand(int id) {

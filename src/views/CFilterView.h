@@ -62,6 +62,10 @@ signals:
     // "Test a message" was chosen; the frame knows the selected message.
     void TestMessageRequested();
 
+protected:
+    // Insert adds, Enter modifies, Delete removes, Ctrl+Up and Ctrl+Down move.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void ApplyColumnLayout();
     int RunDialog(QDialog& dialog);

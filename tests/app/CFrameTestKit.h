@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QTest>
 
 #include <memory>
@@ -10,12 +11,14 @@
 #include "records/CPopAccounts.h"
 
 // The main window's start-up as tests, benchmarks and review pictures want
-// it: the tray is there at once, no timers run.
+// it: the tray is there at once, no timers run, no wizard opens at a first
+// start.
 inline CMainFrame::COptions TestFrameOptions() {
     CMainFrame::COptions options;
     options.trayAvailable = [] { return true; };
     options.trayWait = [](int) {};
     options.bTimers = false;
+    options.bFirstRunWizard = false;
     return options;
 }
 
@@ -36,4 +39,13 @@ inline void AddAccount(CMainFrame& frame, const std::string& name, int port = 11
     account->SetUserName(user);
     account->SetPassword(password);
     frame.RefreshTreeAndList();
+}
+
+// An empty data folder and profile folder in the test's home, so that a
+// case starts without data files or a profile file.
+inline void ClearTestHome() {
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+        QDir(qEnvironmentVariable(variable)).removeRecursively();
+        QDir().mkpath(qEnvironmentVariable(variable));
+    }
 }

@@ -36,12 +36,14 @@
 #include "dialogs/CTestMessageDlg.h"
 #include "filter/CFilterEngine.h"
 #include "filter/CRuleFile.h"
+#include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
 #include "views/CFilterListModel.h"
 #include "views/CFilterView.h"
 #include "views/CFilteringFormView.h"
+#include "views/CVemmickView.h"
 #include "views/CWorkspaceBar.h"
 
 namespace {
@@ -220,7 +222,7 @@ private slots:
         m_frame->OnCommand(Cmd::DeleteFilter);
         QCOMPARE(view.SelectedRow(), 0);
         QCOMPARE(Cell(view, 0, 0), QString("b"));
-        m_frame->OnCommand(Cmd::DeleteFilter);
+        QTest::keyClick(&view, Qt::Key_Delete);
         QCOMPARE(view.SelectedRow(), -1);
         QVERIFY(Engine().m_arrSubject.Empty());
         QVERIFY(!Enabled(Cmd::DeleteFilter));
@@ -246,9 +248,21 @@ private slots:
         QCOMPARE(view.SelectedRow(), 2);
         QVERIFY(!Enabled(Cmd::MoveFilterDown));
         QVERIFY(Enabled(Cmd::MoveFilterUp));
-        m_frame->OnCommand(Cmd::MoveFilterUp);
+        QTest::keyClick(&view, Qt::Key_Up, Qt::ControlModifier);
         QCOMPARE(Cell(view, 2, 0), QString("c"));
+        QCOMPARE(view.SelectedRow(), 1);
         QVERIFY(!Exists(DataFile("Header.flt")));
+        // The list's context menu follows the same rules.
+        QMenu* menu = m_frame->ContextMenu(164);
+        QVERIFY(menu);
+        view.SelectRow(0);
+        emit menu->aboutToShow();
+        QStringList enabled;
+        for (QAction* action : menu->actions())
+            if (action->isEnabled())
+                enabled << action->text();
+        QCOMPARE(enabled, (QStringList{"&New...", "&Modify...", "&Delete", "Move Do&wn",
+                                       "&Test a Message..."}));
         // Copy and Select All are not the list's.
         QVERIFY(!Enabled(Cmd::Copy));
         QVERIFY(!Enabled(Cmd::SelectAll));
@@ -592,6 +606,31 @@ private slots:
         QCOMPARE(ReadFile(DataFile("BList.lst")), std::string("late@junk.org\r\n"));
         QCOMPARE(m_frame->Watcher().Settings().AttachmentCheck, attachments == 0 ? 1 : 0);
         QCOMPARE(m_frame->ActiveView(), static_cast<QWidget*>(&form));
+    }
+
+    void testAMessageTakesTheSelectedMessage() {
+        Engine().m_strBlacklist = "spam@junk.org\r\n";
+        CPopAccounts* account = m_frame->Watcher().NewAccount();
+        account->SetAccountName("Home");
+        CMessageInfo* record = account->AddMessage(m_frame->Watcher().Host());
+        record->SetFrom("Spam <spam@junk.org>");
+        record->SetSubject("Offer");
+        record->m_nSize = 4321;
+        m_frame->RefreshTreeAndList();
+        m_frame->EmailView()->ShowMailboxMessages(0);
+        m_frame->EmailView()->SelectMessages({0});
+        CTestMessageDlg dialog(Engine(), m_frame.get());
+        m_frame->PrepareTestMessage(dialog);
+        QCOMPARE(dialog.SizeBox()->text(), QString("4321"));
+        QVERIFY(dialog.HeaderBox()->toPlainText().startsWith("From: Spam <spam@junk.org>\n"));
+        QCOMPARE(dialog.VerdictLabel()->text(), QString("Delete"));
+        QCOMPARE(dialog.DecidedByLabel()->text(), QString("Blacklist: the sender's address"));
+        // Without a selection the dialog waits for a pasted header.
+        m_frame->EmailView()->SelectMessages({});
+        CTestMessageDlg empty(Engine(), m_frame.get());
+        m_frame->PrepareTestMessage(empty);
+        QVERIFY(empty.HeaderBox()->toPlainText().isEmpty());
+        QVERIFY(empty.VerdictLabel()->text().isEmpty());
     }
 
     void testAMessageIsADryRun() {

@@ -36,6 +36,7 @@
 #include "views/CCheckProgressWindow.h"
 #include "views/CFilterView.h"
 #include "views/CFilteringFormView.h"
+#include "views/CMessageBar.h"
 #include "views/CVemmickView.h"
 #include "views/CWorkspaceBar.h"
 
@@ -81,10 +82,7 @@ private slots:
     void init() {
         CMessageBox::Recorded()->clear();
         // Every case starts without data files or a profile file.
-        QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
-        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).removeRecursively();
-        QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME"));
-        QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
+        ClearTestHome();
     }
 
     void checkAllNeedsAMailboxInMenuToolbarAndTray() {
@@ -220,11 +218,17 @@ private slots:
         QVERIFY(frame->Create());
         frame->show();
         frame->OnCommand(Cmd::ToggleMessageBar);
-        auto* text = qobject_cast<QPlainTextEdit*>(frame->MessageDock()->widget());
+        QPlainTextEdit* text = frame->MessageBar()->TextBox();
         QVERIFY(text);
         text->setPlainText("From: someone\nSubject: hello");
         QApplication::setActiveWindow(frame.get());
         text->setFocus();
+        frame->UpdateCommandUI();
+        // Copy takes the selected part of the message text.
+        QVERIFY(!frame->Commands().Action(Cmd::Copy)->isEnabled());
+        QTextCursor cursor = text->textCursor();
+        cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+        text->setTextCursor(cursor);
         frame->UpdateCommandUI();
         QVERIFY(frame->Commands().Action(Cmd::Copy)->isEnabled());
         QVERIFY(frame->Commands().Action(Cmd::SelectAll)->isEnabled());

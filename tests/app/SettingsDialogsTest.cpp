@@ -25,6 +25,7 @@
 #include "CCommandIds.h"
 #include "CCommandTable.h"
 #include "CDovecotServer.h"
+#include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CRecordingHost.h"
@@ -49,6 +50,7 @@
 #include "services/CDialer.h"
 #include "services/CMemoryProfileStore.h"
 #include "services/COptionsPages.h"
+#include "views/CVemmickView.h"
 #include "views/CWorkspaceBar.h"
 
 #include <QTreeWidget>
@@ -70,14 +72,6 @@ public:
     bool m_bAvailable = true;
     std::vector<std::string> m_arrEntries = {"Wired", "Office VPN", "bridge"};
 };
-
-std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile, CDialer& dialer, CClock& clock) {
-    CMainFrame::COptions options;
-    options.trayAvailable = [] { return true; };
-    options.trayWait = [](int) {};
-    options.bTimers = false;
-    return std::make_unique<CMainFrame>(profile, dialer, clock, options);
-}
 
 // Runs `act` on the modal dialog of type T once it is open; the dialog's
 // exec() keeps the event loop running meanwhile. Gives up after 5 s.
@@ -126,10 +120,7 @@ private slots:
         Boxes().clear();
         m_arrOpened.clear();
         m_dialer = CListDialer();
-        QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
-        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).removeRecursively();
-        QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME"));
-        QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
+        ClearTestHome();
     }
 
     // --- Options sheet -----------------------------------------------------
@@ -630,6 +621,18 @@ private slots:
         QCOMPARE(watcher.AccountAt(2)->GetAccountName(), std::string("Work"));
     }
 
+    void amendKeepsTheBytesOfFieldsLeftAsShown() {
+        CAccountList accounts;
+        CAmendMailbox values;
+        values.m_strAccountName = "Caf\xE9"; // Latin-1, as another program may have stored it
+        values.m_strPassword = "p\xE4ss";
+        CAmendMailboxDlg dialog(values, accounts);
+        QCOMPARE(dialog.Values().m_strPassword, std::string("p\xE4ss"));
+        QCOMPARE(dialog.Values().m_strAccountName, std::string("Caf\xE9"));
+        dialog.PasswordEdit()->setText(QString::fromUtf8("p\xC3\xA4ss!"));
+        QCOMPARE(dialog.Values().m_strPassword, std::string("p\xC3\xA4ss!"));
+    }
+
     // --- A first start, set up through the wizard --------------------------
 
     void firstStartWizardThenCheckAgainstDovecot() {
@@ -642,14 +645,21 @@ private slots:
                                             "From: b@example.org\r\nTo: alice@example.org\r\n"
                                             "Subject: second\r\n\r\nbody\r\n"}));
         CMemoryProfileStore profile;
-        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        CMainFrame::COptions options = TestFrameOptions();
+        options.bFirstRunWizard = true;
+        auto frame = std::make_unique<CMainFrame>(profile, m_dialer, m_clock, options);
         QVERIFY(frame->Create());
         QCOMPARE(frame->Watcher().AccountCount(), 0);
         QCOMPARE(frame->Watcher().Settings().FirstRun, 1);
+        bool welcomed = false;
         WhenOpen<CNewAccountWiz>([&](CNewAccountWiz* wizard) {
+            welcomed = wizard->WelcomeHeading()->isVisible();
             Type(wizard->NameEdit(), "Alice");
             wizard->next();
             Type(wizard->ServerEdit(), QString::fromStdString(server.Host()));
+            // This test server speaks plain text only.
+            wizard->SecurityBox()->setCurrentIndex(
+                wizard->SecurityBox()->findData(CPopAccounts::SECURITY_NONE));
             wizard->next();
             Type(wizard->UserEdit(), "alice");
             Type(wizard->PasswordEdit(), "s3cret");
@@ -657,7 +667,12 @@ private slots:
                 wizard->next();
             wizard->accept();
         });
-        QVERIFY(frame->RunNewMailboxWizard());
+        // The first start opens the wizard by itself once the window shows.
+        frame->ShowAtStartup();
+        QVERIFY(welcomed);
+        QCOMPARE(frame->Watcher().AccountCount(), 1);
+        QCOMPARE(frame->Watcher().Settings().FirstRun, 0);
+        QCOMPARE(frame->Workspace()->SelectedMailbox(), 0);
         // The wizard leaves the port at its default; this server has its own.
         WhenOpen<CSetupMailboxDlg>([&](CSetupMailboxDlg* setup) {
             WhenOpen<CAmendMailboxDlg>([&](CAmendMailboxDlg* amend) {
@@ -674,6 +689,9 @@ private slots:
         QCOMPARE(account.MessageCount(), 2);
         QCOMPARE(frame->Workspace()->MailboxTree()->topLevelItem(0)->child(0)->text(0),
                  QString("Alice (2)"));
+        // The e-mail list shows the mailbox's two messages.
+        QCOMPARE(frame->EmailView()->ShownMailbox(), 0);
+        QCOMPARE(frame->EmailView()->model()->rowCount(), 2);
     }
 };
 

@@ -24,6 +24,7 @@ class TraylessTest : public QObject {
         options.trayAvailable = [this] { return m_bTray; };
         options.trayWait = [this](int seconds) { m_arrWaits << seconds; };
         options.bTimers = false;
+        options.bFirstRunWizard = false;
         return std::make_unique<CMainFrame>(profile, m_dialer, m_clock, options);
     }
 

@@ -3,6 +3,10 @@
 // file loads back with the records it held before.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +21,7 @@
 #include "records/CAccountList.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
+#include "records/CUserKey.h"
 
 namespace {
 
@@ -315,4 +320,47 @@ TEST(HostileServerTest, LackOfMemoryEndsTheCheckWithoutSaving) {
     std::ifstream after(watcher.DataFile(), std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), bytes);
 }
+TEST(HostileServerTest, AStoredPasswordThatCannotBeReadIsNeverSent) {
+    // A server that takes connections and would answer a login.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    CRecordingHost host;
+    CMemoryProfileStore profile;
+    CScriptedDialer dialer;
+    CFakeClock clock;
+    CMailWatcher watcher{host, profile, dialer, clock};
+    watcher.LoadSettings();
+    watcher.UseDataFolder(FreshDataFolder());
+    watcher.FinishStartUp();
+    CPopAccounts& account = *watcher.NewAccount();
+    account.SetServer("127.0.0.1");
+    account.SetUserName("u");
+    ASSERT_TRUE(account.SetPassword("p"));
+    account.m_nPort = ntohs(address.sin_port);
+    // Others may read the key file now: it is refused.
+    ASSERT_EQ(::chmod(CUserKey::KeyPath().c_str(), 0644), 0);
+
+    watcher.CheckAll();
+
+    ::chmod(CUserKey::KeyPath().c_str(), 0600);
+    EXPECT_EQ(account.m_bError, 1);
+    EXPECT_EQ(account.GetError().rfind("The stored password cannot be read (the key file " +
+                                           CUserKey::KeyPath() + " cannot be used: ",
+                                       0),
+              0u)
+        << account.GetError();
+    EXPECT_NE(account.GetError().find("enter the password again"), std::string::npos);
+    EXPECT_EQ(watcher.State().m_nErrorTotal, 1);
+    // Nobody connected: no USER, no empty PASS.
+    EXPECT_LT(::accept(listener, nullptr, nullptr), 0);
+    ::close(listener);
+}
+
 } // namespace

@@ -7,6 +7,8 @@
 #include "check/CMailboxSetup.h"
 #include "check/CNewAccountPlan.h"
 #include "records/CAccountList.h"
+#include "records/CAmendMailbox.h"
+#include "records/CMailboxSecurity.h"
 
 namespace {
 
@@ -173,7 +175,9 @@ TEST_F(MailboxDialogsTest, WizardFinishStoresTheAccountAndTheConnectionSettings)
     EXPECT_EQ(account.GetUserName(), "alice");
     EXPECT_EQ(account.GetPassword(), " secret ");
     EXPECT_EQ(account.m_bAlwaysFilter, 0);
-    EXPECT_EQ(account.m_nPort, 110);
+    // New mailboxes are encrypted from the first byte, on its usual port.
+    EXPECT_EQ(account.m_nSecurity, CPopAccounts::SECURITY_TLS);
+    EXPECT_EQ(account.m_nPort, 995);
     EXPECT_EQ(account.m_dwTimeout, 30000u);
     // Direct connection: UseDun 0, the listed connection still stored.
     EXPECT_EQ(m_watcher.Settings().UseDun, 0);
@@ -182,6 +186,98 @@ TEST_F(MailboxDialogsTest, WizardFinishStoresTheAccountAndTheConnectionSettings)
     EXPECT_EQ(m_watcher.Settings().CheckInterval, 45);
     EXPECT_EQ(m_watcher.Scheduler().m_nMinutesLeft, 45);
     EXPECT_EQ(m_watcher.Scheduler().m_dtNextDue, CFakeClock::kSampleTime + 45 * 60);
+}
+
+TEST_F(MailboxDialogsTest, NewAndCopiedMailboxesKeepTheirSecurityWithItsPort) {
+    ASSERT_EQ(m_setup.New(), 0);
+    EXPECT_EQ(m_watcher.AccountAt(0)->m_nSecurity, CPopAccounts::SECURITY_TLS);
+    EXPECT_EQ(m_watcher.AccountAt(0)->m_nPort, 995);
+    Add("Plain");
+    m_watcher.AccountAt(1)->m_nSecurity = CPopAccounts::SECURITY_STARTTLS;
+    ASSERT_EQ(m_setup.Copy(1), 2);
+    EXPECT_EQ(m_watcher.AccountAt(2)->m_nSecurity, CPopAccounts::SECURITY_STARTTLS);
+    EXPECT_EQ(m_watcher.AccountAt(2)->m_nPort, 1110);
+
+    // The wizard's choice brings its usual port.
+    for (const std::int32_t security :
+         {CPopAccounts::SECURITY_NONE, CPopAccounts::SECURITY_STARTTLS}) {
+        CNewAccountPlan plan;
+        plan.m_strAccountName = "W" + std::to_string(security);
+        plan.m_strServer = "pop.example.com";
+        plan.m_nSecurity = security;
+        const int index = plan.Finish(m_watcher);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(m_watcher.AccountAt(index)->m_nSecurity, security);
+        EXPECT_EQ(m_watcher.AccountAt(index)->m_nPort, 110);
+    }
+}
+
+TEST(AmendMailboxSecurityTest, TheChoiceMovesTheUsualPortOnly) {
+    using A = CPopAccounts;
+    struct SCase {
+        std::int32_t from;
+        std::string port;
+        std::int32_t to;
+        std::string portAfter;
+    } cases[] = {
+        {A::SECURITY_NONE, "110", A::SECURITY_TLS, "995"},
+        {A::SECURITY_TLS, "995", A::SECURITY_STARTTLS, "110"},
+        {A::SECURITY_STARTTLS, "110", A::SECURITY_NONE, "110"},
+        {A::SECURITY_TLS, "995", A::SECURITY_TLS, "995"},
+        // A port the user typed stays.
+        {A::SECURITY_NONE, "1110", A::SECURITY_TLS, "1110"},
+        {A::SECURITY_TLS, "110", A::SECURITY_STARTTLS, "110"},
+        // An empty field takes the usual port; what is not a port is left
+        // for OK to refuse.
+        {A::SECURITY_NONE, "", A::SECURITY_TLS, "995"},
+        {A::SECURITY_NONE, "99999", A::SECURITY_TLS, "99999"},
+    };
+    for (const SCase& c : cases) {
+        CAmendMailbox values;
+        values.m_nSecurity = c.from;
+        values.m_strPort = c.port;
+        values.ChooseSecurity(c.to);
+        EXPECT_EQ(values.m_strPort, c.portAfter) << c.from << " " << c.port << " " << c.to;
+        EXPECT_EQ(values.m_nSecurity, c.to);
+        EXPECT_EQ(values.SecurityWarning().empty(), c.to != A::SECURITY_NONE);
+    }
+
+    // Load and Store carry the choice.
+    CPopAccounts account;
+    account.m_nSecurity = A::SECURITY_STARTTLS;
+    CAmendMailbox values;
+    values.Load(account);
+    EXPECT_EQ(values.m_nSecurity, A::SECURITY_STARTTLS);
+    values.ChooseSecurity(A::SECURITY_TLS);
+    ASSERT_TRUE(values.Store(account));
+    EXPECT_EQ(account.m_nSecurity, A::SECURITY_TLS);
+    EXPECT_EQ(account.m_nPort, 995);
+}
+
+TEST(MailboxSecurityTest, NamesWordsAndPorts) {
+    using A = CPopAccounts;
+    using S = CMailboxSecurity;
+    EXPECT_STREQ(S::Name(A::SECURITY_TLS), "SSL/TLS");
+    EXPECT_STREQ(S::Name(A::SECURITY_STARTTLS), "STARTTLS");
+    EXPECT_STREQ(S::Name(A::SECURITY_NONE), "None");
+    EXPECT_STREQ(S::Name(5), "Unknown");
+    for (const std::int32_t security : {A::SECURITY_NONE, A::SECURITY_STARTTLS, A::SECURITY_TLS}) {
+        std::int32_t parsed = -1;
+        EXPECT_TRUE(S::FromWord(S::Word(security), parsed));
+        EXPECT_EQ(parsed, security);
+    }
+    std::int32_t parsed = 7;
+    EXPECT_TRUE(S::FromWord("StartTLS", parsed));
+    EXPECT_EQ(parsed, A::SECURITY_STARTTLS);
+    for (const char* word : {"ssl", "", "tls ", "unknown"}) {
+        parsed = 7;
+        EXPECT_FALSE(S::FromWord(word, parsed)) << word;
+        EXPECT_EQ(parsed, 7);
+    }
+    EXPECT_EQ(S::UsualPort(A::SECURITY_TLS), 995);
+    EXPECT_EQ(S::UsualPort(A::SECURITY_STARTTLS), 110);
+    EXPECT_TRUE(S::SendsPasswordInClear(A::SECURITY_NONE));
+    EXPECT_FALSE(S::SendsPasswordInClear(A::SECURITY_STARTTLS));
 }
 
 TEST_F(MailboxDialogsTest, WizardEndClearsFirstRunAndSavesEvenWhenCancelled) {

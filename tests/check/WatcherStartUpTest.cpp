@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "CCheckFixture.h"
+#include "filter/CFilterEngine.h"
 #include "records/CPopAccounts.h"
 
 namespace {
@@ -125,6 +129,110 @@ TEST_F(WatcherStartUpTest, DamagedDataFileIsReportedAndStartUpGoesOn) {
     EXPECT_EQ(m_host.CountOf("ShowFileError " + Folder() + "TarnwickData"), 1);
     EXPECT_EQ(watcher.DataFolder(), Folder());
     EXPECT_FALSE(watcher.State().m_bCreating);
+}
+
+TEST_F(WatcherStartUpTest, FilesThatCannotBeReadAreReportedAndNeverSavedOver) {
+    {
+        CMailWatcher first(m_host, m_profile, m_dialer, m_clock);
+        ASSERT_EQ(first.StartUp(), CMailWatcher::StartUpResult::Ready);
+        first.NewAccount()->SetAccountName("Home");
+        first.Engine().NewRule(first.Engine().m_arrSubject)->m_strValue = "viagra";
+        first.Engine().m_strBlacklist = "spam@example.org\r\n";
+        ASSERT_TRUE(first.ShutDown());
+    }
+    const std::string files[] = {"TarnwickData", "Subject.flt", "BList.lst"};
+    // A FIFO cannot be read as a file by anyone; a file of mode 000 by
+    // anyone but root.
+    std::vector<std::string> kinds = {"fifo"};
+    if (::geteuid() != 0)
+        kinds.push_back("mode 000");
+    for (const std::string& kind : kinds) {
+        SCOPED_TRACE(kind);
+        std::map<std::string, std::string> before;
+        for (const std::string& name : files) {
+            const std::string path = Folder() + name;
+            std::ifstream in(path, std::ios::binary);
+            before[name].assign(std::istreambuf_iterator<char>(in), {});
+            if (kind == "fifo") {
+                ASSERT_EQ(std::rename(path.c_str(), (path + ".kept").c_str()), 0);
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            } else {
+                ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+            }
+        }
+        m_host.ClearCalls();
+        CMailWatcher watcher(m_host, m_profile, m_dialer, m_clock);
+        EXPECT_EQ(watcher.StartUp(), CMailWatcher::StartUpResult::FilesReported);
+        for (const std::string& name : files)
+            EXPECT_EQ(m_host.CountOf("ShowFileError " + Folder() + name + ": "), 1) << name;
+        watcher.NewAccount()->SetAccountName("Typed since");
+        watcher.Engine().m_strBlacklist = "typed@example.org\r\n";
+
+        // Every save leaves them alone, and says so once.
+        EXPECT_FALSE(watcher.ShutDown());
+        EXPECT_FALSE(watcher.ShutDown());
+        for (const std::string& name : files) {
+            const std::string path = Folder() + name;
+            EXPECT_EQ(m_host.CountOf("ShowFileError " + path + ": "), 2) << name;
+            if (kind == "fifo") {
+                struct stat info {};
+                EXPECT_EQ(::lstat(path.c_str(), &info), 0);
+                EXPECT_TRUE(S_ISFIFO(info.st_mode)) << name;
+                std::remove(path.c_str());
+                ASSERT_EQ(std::rename((path + ".kept").c_str(), path.c_str()), 0);
+            } else {
+                ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+            }
+            std::ifstream in(path, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before[name]) << name;
+        }
+        // The files that could be read were saved as usual.
+        EXPECT_EQ(m_host.CountOf("ShowFileError " + Folder() + "Sender.flt"), 0);
+    }
+}
+
+TEST_F(WatcherStartUpTest, StartUpRemovesTemporaryFilesLeftByACrash) {
+    ASSERT_TRUE(std::filesystem::create_directories(Folder()));
+    ::chmod(Folder().c_str(), 0700);
+    const std::string stale = Folder() + "TarnwickData.Ab12Cd";
+    const std::string fresh = Folder() + "Subject.flt.Ef34Gh";
+    for (const std::string& path : {stale, fresh})
+        std::ofstream(path, std::ios::binary) << "half a save";
+    timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), times, 0), 0);
+    CMailWatcher watcher(m_host, m_profile, m_dialer, m_clock);
+    ASSERT_EQ(watcher.StartUp(), CMailWatcher::StartUpResult::Ready);
+    EXPECT_FALSE(FileExists(stale));
+    // Written within the last minute: a save may be running.
+    EXPECT_TRUE(FileExists(fresh));
+}
+
+TEST_F(WatcherStartUpTest, ADataFolderOthersCanReadIsWarnedOf) {
+    ASSERT_TRUE(std::filesystem::create_directories(Folder()));
+    for (const mode_t mode : {0755, 0750, 0700}) {
+        ASSERT_EQ(::chmod(Folder().c_str(), mode), 0);
+        m_host.ClearCalls();
+        CMailWatcher watcher(m_host, m_profile, m_dialer, m_clock);
+        ASSERT_EQ(watcher.StartUp(), CMailWatcher::StartUpResult::Ready);
+        EXPECT_EQ(m_host.CountOf("ShowMessage [Warning] Other users of this computer can read"),
+                  mode == 0700 ? 0 : 1)
+            << std::oct << mode;
+    }
+}
+
+TEST_F(WatcherStartUpTest, ANewDataFolderIsPrivate) {
+    CMailWatcher watcher(m_host, m_profile, m_dialer, m_clock);
+    ASSERT_EQ(watcher.StartUp(), CMailWatcher::StartUpResult::Ready);
+    watcher.NewAccount()->SetAccountName("Home");
+    ASSERT_TRUE(watcher.ShutDown());
+    struct stat info {};
+    ASSERT_EQ(::stat(Folder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    for (const char* name : {"TarnwickData", "Subject.flt", "BList.lst"}) {
+        ASSERT_EQ(::stat((Folder() + name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+    }
+    EXPECT_EQ(m_host.CountOf("ShowMessage"), 0);
 }
 
 } // namespace

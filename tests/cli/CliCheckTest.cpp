@@ -151,6 +151,12 @@ TEST_F(CliCheckTest, AnUnreachableMailboxFailsTheCheckButNotTheOthers) {
     EXPECT_NE(out.back().find(", 1 Server error(s)"), std::string::npos) << out.back();
     EXPECT_NE(result.m_strOut.find("Home 1 new message(s)"), std::string::npos);
     EXPECT_EQ(Records().size(), 1u);
+    // The failed mailbox is named with its reason; the one that worked is not.
+    EXPECT_NE(result.m_strErr.find(
+                  "tarnwick-cli: mailbox Down failed: Could not connect to the POP3 mailbox\n"),
+              std::string::npos)
+        << result.m_strErr;
+    EXPECT_EQ(result.m_strErr.find("mailbox Home failed"), std::string::npos);
 
     // The log holds the new mail; clearing it empties it.
     EXPECT_NE(Ok({"log"}).find(" : New Mail - Account:Home, From:Alice <alice@example.com>, "

@@ -120,6 +120,8 @@ TEST_F(CliUsageTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
         {{"rule", "add", "--list", "junk", "--condition", "contains", "--value", "x"}, ""},
         {{"rule", "add", "--list", "subject", "--condition", "resembles", "--value", "x"}, ""},
         {{"rule", "add", "--list", "subject", "--condition", "is present"}, ""},
+        {{"rule", "add", "--list", "sender", "--condition", "is missing"}, ""},
+        {{"rule", "add", "--list", "header", "--condition", "is present", "--header", "  "}, ""},
         {{"rule", "add", "--list", "subject", "--condition", "contains"}, ""},
         {{"rule", "add", "--list", "friends", "--condition", "starts with", "--value", "a"}, ""},
         {{"rule", "add", "--list", "friends", "--condition", "equals", "--value", ""}, ""},
@@ -153,6 +155,22 @@ TEST_F(CliUsageTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
         {{"settings", "set", "Settings", "NoSuchValue", "1"}, ""},
         {{"settings", "get", "Settings"}, ""},
         {{"test-message", "/nonexistent/header.txt"}, ""},
+        {{"test-message", "/dev/zero"}, ""}, // not a regular file: never read
+        // Control characters would break the tables and the tree; a port or a
+        // blank has no place in a host name.
+        {{"account", "add", "--name", "Line\nbreak", "--server", "x"}, "pw\n"},
+        {{"account", "add", "--name", "Red\x1b[31m", "--server", "x"}, "pw\n"},
+        {{"account", "set", "Home", "--name", "Tab\there"}, ""},
+        {{"account", "add", "--name", "B", "--server", "pop.example.com:995"}, "pw\n"},
+        {{"account", "add", "--name", "B", "--server", "pop example.com"}, "pw\n"},
+        {{"account", "add", "--name", "B", "--server", "pop.example.com\x7f"}, "pw\n"},
+        {{"account", "set", "Home", "--server", "[::1]:110"}, ""},
+        {{"account", "set", "Home", "--user", "me\x1b"}, ""},
+        // Entries that would match every sender.
+        {{"friend", "add", "@"}, ""},
+        {{"friend", "add", "x"}, ""},
+        {{"blacklist", "add", "."}, ""},
+        {{"blacklist", "add", "<@.>"}, ""},
         {{"check", "--mailbox", "Nobody"}, ""},
     };
     for (const CCase& c : cases) {

@@ -191,9 +191,21 @@ struct DamagedCase {
 };
 
 const DamagedCase kDamaged[] = {
-    {"filter-truncated.flt", 1},  {"filter-wrong-class.flt", 0},    {"filter-schema2.flt", 0},
-    {"filter-huge-count.flt", 1}, {"filter-negative-count.flt", 0}, {"filter-short-count.flt", 0},
+    {"filter-truncated.flt", 1},  {"filter-wrong-class.flt", 0}, {"filter-schema2.flt", 0},
+    {"filter-huge-count.flt", 1}, {"filter-short-count.flt", 0},
 };
+
+TEST(RuleFile, ACountOfZeroOrLessReadsNoRules) {
+    // The count -1 is followed by a whole rule, which is not read.
+    CSettings settings;
+    CFilterEngine engine(settings);
+    CRecordingHost host;
+    const std::string folder = FreshDataFolder();
+    WriteBytes(folder + "Header.flt", Fixture("filter-negative-count.flt"));
+    EXPECT_TRUE(engine.LoadRuleList(folder, "Header", engine.m_arrHeader, host));
+    EXPECT_EQ(engine.m_arrHeader.Count(), 0u);
+    EXPECT_TRUE(host.Calls().empty());
+}
 
 TEST(RuleFile, DamagedFilesAreReportedKeptAndMovedAside) {
     for (const DamagedCase& c : kDamaged) {

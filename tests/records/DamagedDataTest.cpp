@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,6 +55,7 @@ TEST(DamagedData, KeepsWhatWasReadReportsTheFileAndMovesItAside) {
         const std::string bytes = Fixture(c.file);
         ASSERT_FALSE(bytes.empty() && std::string(c.file) != "records-empty.bin") << c.file;
         WriteFile(path, bytes);
+        std::remove((path + ".damaged").c_str());
         CRecordingHost host;
         CAccountList list;
         EXPECT_EQ(list.LoadMailData(path, host), c.records) << c.file;
@@ -61,10 +63,14 @@ TEST(DamagedData, KeepsWhatWasReadReportsTheFileAndMovesItAside) {
         ASSERT_EQ(host.Calls().size(), 1u) << c.file;
         EXPECT_EQ(host.Calls()[0].rfind("ShowFileError " + path + ": the file is damaged", 0), 0u)
             << host.Calls()[0];
-        EXPECT_FALSE(CSafeFile::Exists(path)) << c.file;
-        EXPECT_EQ(ReadWholeFile(path + ".damaged"), bytes) << c.file;
+        // The load changes no file: a command that only reads must not.
+        EXPECT_EQ(ReadWholeFile(path), bytes) << c.file;
+        EXPECT_FALSE(CSafeFile::Exists(path + ".damaged")) << c.file;
 
-        // A save after the damage writes a fresh file and leaves the damaged one alone.
+        // The save moves the damaged file aside and writes what was read in
+        // its place; a later save leaves the damaged one alone.
+        ASSERT_TRUE(list.SaveMailData(path, host));
+        EXPECT_EQ(ReadWholeFile(path + ".damaged"), bytes) << c.file;
         ASSERT_TRUE(list.SaveMailData(path, host));
         CAccountList back;
         back.LoadMailData(path, host);
@@ -115,6 +121,8 @@ TEST(DamagedData, AnOlderDamagedFileIsReplaced) {
     CRecordingHost host;
     CAccountList list;
     list.LoadMailData(path, host);
+    EXPECT_EQ(ReadWholeFile(path + ".damaged"), "older");
+    ASSERT_TRUE(list.SaveMailData(path, host));
     EXPECT_EQ(ReadWholeFile(path + ".damaged"), Fixture("records-schema2.bin"));
 }
 

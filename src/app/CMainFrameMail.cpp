@@ -1,0 +1,218 @@
+// The main window's mail views: the Mailboxes tree's selection, the e-mail
+// list's fill and commands, the message bar's commands and the mailbox menu.
+#include <QDockWidget>
+#include <QToolBar>
+
+#include "CCommandIds.h"
+#include "CMainFrame.h"
+#include "check/CMailWatcher.h"
+#include "records/CAccountList.h"
+#include "records/CPopAccounts.h"
+#include "views/CFieldChooserBar.h"
+#include "views/CMessageBar.h"
+#include "views/CVemmickView.h"
+#include "views/CWorkspaceBar.h"
+
+void CMainFrame::ConnectMailViews() {
+    connect(m_pWorkspace, &CWorkspaceBar::MailboxSelected, this, &CMainFrame::OnMailboxSelected);
+    connect(m_pWorkspace, &CWorkspaceBar::MailboxesTabShown, this, [this] {
+        ShowEmailView();
+        ShowSelectedMailbox();
+    });
+    connect(m_pWorkspace, &CWorkspaceBar::MailboxMenuRequested, this,
+            [this](const QPoint& pos) { ShowPopupMenu(163, pos); });
+    connect(m_pEmailView, &CVemmickView::MenuRequested, this,
+            [this](const QPoint& pos) { ShowPopupMenu(162, pos); });
+    connect(m_pEmailView, &CVemmickView::MessagePressed, this, [this](int message) {
+        ShowMessageInBar(message);
+        UpdateCommandUI();
+    });
+    connect(m_pEmailView, &CVemmickView::SeenMarked, this, &CMainFrame::RefreshMailboxCounts);
+    connect(m_pEmailView, &CVemmickView::RepaintRequested, this, &CMainFrame::Repaint);
+    connect(m_pEmailView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CMainFrame::UpdateCommandUI);
+}
+
+void CMainFrame::InitialListSetUp() {
+    if (!m_pFilterBar->isHidden())
+        m_pFilterBar->hide();
+    m_pEmailView->InitialSetUp(m_pFieldChooser, m_profile, m_options.bTimers);
+    m_pWorkspace->SelectRememberedMailbox();
+}
+
+void CMainFrame::FirstRunStep() {
+    CSettings& settings = m_pWatcher->Settings();
+    if (!settings.FirstRun)
+        return;
+    if (m_pWatcher->AccountCount() > 0) {
+        settings.FirstRun = 0;
+        m_pWatcher->SaveSettings();
+    } else if (m_options.bFirstRunWizard && RunNewMailboxWizard()) {
+        m_pWorkspace->SelectRememberedMailbox();
+    }
+}
+
+void CMainFrame::OnMailboxSelected(int index) {
+    ShowEmailView();
+    if (m_pActiveView == m_pEmailView)
+        m_pEmailView->ShowMailboxMessages(index);
+    ShowMessageInBar(m_pEmailView->FirstSelectedMessage());
+    UpdateCommandUI();
+}
+
+void CMainFrame::ShowSelectedMailbox() {
+    const int selected = m_pWorkspace->SelectedMailbox();
+    if (selected == CWorkspaceBar::kNone)
+        return;
+    // Behind the filter views the list waits for the next switch back.
+    if (m_pActiveView != m_pEmailView)
+        return;
+    m_pEmailView->ShowMailboxMessages(selected);
+    ShowMessageInBar(m_pEmailView->FirstSelectedMessage());
+}
+
+void CMainFrame::RefreshMailboxCounts() {
+    m_pWorkspace->RefreshMailboxCounts(m_pWatcher->Accounts(), m_pWatcher->State());
+}
+
+void CMainFrame::ShowMessageInBar(int index) {
+    const bool visible = !m_pMessageDock->isHidden();
+    const bool always = m_pWatcher->Settings().DisplayAlways != 0;
+    const int mailbox = m_pWorkspace->SelectedMailbox();
+    const CPopAccounts* account = mailbox >= 0 ? m_pWatcher->AccountAt(mailbox) : nullptr;
+    if (index != CVemmickView::kNone && account && index >= 0 && index < account->MessageCount()) {
+        if (always && !visible)
+            m_pMessageDock->show();
+        m_pMessageBar->ShowMessage(*account->MessageAt(index));
+        return;
+    }
+    if (always && visible)
+        m_pMessageDock->hide();
+    m_pMessageBar->ClearBar();
+}
+
+bool CMainFrame::MessageCommandEnabled() const {
+    if (m_pActiveView != m_pEmailView ||
+        m_pEmailView->FirstSelectedMessage() == CVemmickView::kNone)
+        return false;
+    const int mailbox = m_pWorkspace->SelectedMailbox();
+    const CPopAccounts* account =
+        mailbox >= 0 ? m_pWatcher->Accounts().AccountAt(mailbox) : nullptr;
+    return account && account->MessageCount() > 0;
+}
+
+bool CMainFrame::QueryMailCommand(int id, CCommandState& state) const {
+    const int mailbox = m_pWorkspace ? m_pWorkspace->SelectedMailbox() : CWorkspaceBar::kNone;
+    const bool listShown = m_pActiveView && m_pActiveView == m_pEmailView;
+    switch (id) {
+    case Cmd::SaveMessage:
+        state.bEnabled = m_pMessageBar && m_pMessageBar->CanSave();
+        return true;
+    case Cmd::PrintMessage:
+        state.bEnabled = m_pMessageBar && m_pMessageBar->CanPrint();
+        return true;
+    case Cmd::Copy:
+        if (!listShown)
+            return false;
+        state.bEnabled = m_pMessageBar->CanCopy();
+        return true;
+    case Cmd::SelectAll:
+        if (!listShown)
+            return false;
+        state.bEnabled = m_pMessageBar->CanSelectAll();
+        return true;
+    case Cmd::CheckSelected:
+    case Cmd::ClearAndRecheck:
+        state.bEnabled = !m_pWatcher->State().m_bModalSettings && mailbox >= 0;
+        return true;
+    case Cmd::AlwaysFilter: {
+        const CPopAccounts* account =
+            mailbox >= 0 ? m_pWatcher->Accounts().AccountAt(mailbox) : nullptr;
+        state.bEnabled = account != nullptr;
+        state.bCheckable = true;
+        state.bChecked = account && account->m_bAlwaysFilter == 1;
+        return true;
+    }
+    case Cmd::DisplayMessage:
+    case Cmd::DeleteMessage:
+        state.bEnabled = MessageCommandEnabled();
+        return true;
+    case Cmd::AddToFriends:
+    case Cmd::AddToBlacklist:
+        // The add-sender dialogs come with the core's add-sender rule.
+        state.bEnabled = false;
+        return true;
+    case Cmd::SelectAllMessages:
+        state.bEnabled = listShown && m_pEmailView->model()->rowCount() > 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CMainFrame::HandleMailCommand(int id) {
+    CMailWatcher& watcher = *m_pWatcher;
+    const int mailbox = m_pWorkspace->SelectedMailbox();
+    switch (id) {
+    case Cmd::SaveMessage:
+        m_pMessageBar->Save();
+        return true;
+    case Cmd::PrintMessage:
+        m_pMessageBar->Print();
+        return true;
+    case Cmd::Copy:
+    case Cmd::SelectAll:
+        if (m_pActiveView != m_pEmailView)
+            return false;
+        if (id == Cmd::Copy)
+            m_pMessageBar->Copy();
+        else
+            m_pMessageBar->SelectAll();
+        return true;
+    case Cmd::CheckSelected:
+        RunCheck([&watcher, mailbox] { watcher.CheckAccount(mailbox); });
+        return true;
+    case Cmd::ClearAndRecheck:
+        ClearEntriesAndRecheck();
+        return true;
+    case Cmd::AlwaysFilter:
+        if (CPopAccounts* account = watcher.AccountAt(mailbox)) {
+            account->m_bAlwaysFilter = account->m_bAlwaysFilter == 1 ? 0 : 1;
+            watcher.SaveMailData();
+        }
+        return true;
+    case Cmd::DisplayMessage: {
+        const int shown = m_pEmailView->RequestMessageText();
+        if (shown >= 0)
+            RunCheck([&watcher, shown] { watcher.CheckAccount(shown); });
+        return true;
+    }
+    case Cmd::DeleteMessage:
+        m_pEmailView->MarkSelectedForDeletion(false);
+        return true;
+    case Cmd::SelectAllMessages:
+        m_pEmailView->SelectAllMessages();
+        ShowMessageInBar(m_pEmailView->FirstSelectedMessage());
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMainFrame::ClearEntriesAndRecheck() {
+    CMailWatcher& watcher = *m_pWatcher;
+    const int mailbox = m_pWorkspace->SelectedMailbox();
+    CPopAccounts* account = watcher.AccountAt(mailbox);
+    if (!account)
+        return;
+    m_pEmailView->SetClearing(true);
+    if (account->MessageCount() > 0) {
+        for (int i = account->MessageCount() - 1; i >= 0; --i) {
+            account->RemoveMessage(i);
+        }
+        RefreshTreeAndList();
+        repaint();
+    }
+    RunCheck([&watcher, mailbox] { watcher.CheckAccount(mailbox); });
+    m_pEmailView->SetClearing(false);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CMessageInfo;
+class CPopAccounts;
+
+// The e-mail list's rows: row r is always message r of the shown mailbox.
+// The model reads the records where they are; it copies nothing but, for the
+// few header values that need it, their decoded text, and a small snapshot
+// per row by which a refresh tells which rows changed.
+//
+// The shown mailbox must outlive the model's use of it: the owner calls
+// SetMailbox again (or with nullptr) before an account goes away.
+class CMessageListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Type, Attachments, From, To, Subject, QueryReason, Date, Size, ReplyTo, Count };
+    // A list cell shows at most this many characters of a header value.
+    static constexpr int kMaxCellLength = 1000;
+
+    explicit CMessageListModel(QObject* parent = nullptr);
+
+    static QString ColumnTitle(int column);
+    // The state image of a row: the red cross over the question mark over
+    // the opened envelope over the closed one (CMailImages::State).
+    static int StateImage(std::uint32_t flags);
+    // The image of a cell, -1 for a cell without one.
+    static int CellImage(const CMessageInfo& message, int column);
+    // The stored bytes a text cell shows ("" for the icon columns).
+    static std::string_view StoredText(const CMessageInfo& message, int column,
+                                       std::string& scratch);
+
+    // Shows the records of that account (nullptr: none), from scratch.
+    void SetMailbox(const CPopAccounts* account);
+    const CPopAccounts* Mailbox() const { return m_pAccount; }
+    // Compares the shown mailbox with what is listed and tells the views
+    // only about rows that changed: rows appended at the end are inserted,
+    // changed rows are announced; any other change (a record removed or
+    // replaced) shows the mailbox from scratch. Returns the number of rows
+    // announced, inserted or, for a full reset, the new row count; 0 when
+    // nothing changed.
+    int Refresh();
+    // Rereads one row (its flags or values changed).
+    void RefreshRow(int row);
+
+    // Sets MI_SEEN on every listed message; returns the rows whose image
+    // changed (a queried or marked message keeps its image).
+    std::vector<int> MarkAllSeen(CPopAccounts& account);
+
+    // The text a cell shows, as UTF-8 bytes: decoded header values, the size
+    // in decimal. Empty for the icon columns. The sort compares these.
+    std::string_view SortText(int row, int column) const;
+    int SortImage(int row, int column) const;
+    // The Part's comparison of two rows in one column: by text, byte by
+    // byte, when either has text, else by image index.
+    bool LessThan(int left, int right, int column) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The record listed in that row (nullptr outside the list).
+    const CMessageInfo* RecordAt(int row) const { return MessageOf(row); }
+    // The full text of a cell (for the cut-off tooltip), capped for sanity.
+    QString FullText(int row, int column) const;
+    // Bytes the model holds beyond the records (decoded texts and snapshots).
+    std::size_t OwnBytes() const;
+
+private:
+    struct CRow {
+        const CMessageInfo* pMessage = nullptr;
+        std::uint32_t dwFlags = 0;
+        std::uint64_t nHash = 0;
+        // Decoded UTF-8 of the header values that need it (bit n of the mask
+        // for slot n of DecodedSlot), only for a row that has one.
+        std::uint8_t nDecodedMask = 0;
+        std::unique_ptr<std::string[]> pDecoded;
+    };
+    static std::uint64_t HashOf(const CMessageInfo& message);
+    // The decoded-text slot of a header column, -1 for the others.
+    static int DecodedSlot(int column);
+    void FillRow(CRow& row, const CMessageInfo& message) const;
+    const CMessageInfo* MessageOf(int row) const;
+
+    const CPopAccounts* m_pAccount = nullptr;
+    std::vector<CRow> m_arrRows;
+    mutable std::string m_strSizeScratch;
+};

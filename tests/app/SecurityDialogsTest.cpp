@@ -1,0 +1,143 @@
+// The Security fields of the Amend Mailbox dialog and the New Mailbox Wizard,
+// and the dialog that trusts a refused server certificate.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "GuiTestMain.h"
+#include "check/CCertificateTrust.h"
+#include "check/CNewAccountPlan.h"
+#include "dialogs/CAmendMailboxDlg.h"
+#include "dialogs/CNewAccountWiz.h"
+#include "dialogs/CTrustCertificateDlg.h"
+#include "records/CAccountList.h"
+#include "records/CPopAccounts.h"
+#include "services/CMemoryProfileStore.h"
+
+namespace {
+
+const char* const kFingerprint = "AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:"
+                                 "45:67:89:AB:CD:EF:01:23:45:67:89";
+
+// What a check against a self-signed server leaves behind.
+CTlsOutcome Refusal() {
+    CTlsOutcome outcome;
+    outcome.m_result = CTlsOutcome::Result::NotVerified;
+    outcome.m_strReason = "self-signed certificate";
+    outcome.m_certificate.m_strSubject = "CN=home.example";
+    outcome.m_certificate.m_strIssuer = "CN=home.example";
+    outcome.m_certificate.m_strNotBefore = "Jan  1 00:00:00 2026 GMT";
+    outcome.m_certificate.m_strNotAfter = "Jan  1 00:00:00 2036 GMT";
+    outcome.m_certificate.m_strFingerprint = kFingerprint;
+    return outcome;
+}
+
+void Choose(QComboBox* box, std::int32_t security) {
+    box->setCurrentIndex(box->findData(security));
+}
+
+} // namespace
+
+class SecurityDialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void AmendChoiceMovesTheUsualPortAndWarns() {
+        CAccountList accounts;
+        CAmendMailbox values;
+        values.m_strAccountName = "Home";
+        values.m_strServer = "pop.example.com";
+        values.m_nSecurity = CPopAccounts::SECURITY_NONE;
+        values.m_strPort = "110";
+        CAmendMailboxDlg dialog(values, accounts);
+        dialog.show();
+        QCOMPARE(dialog.SecurityBox()->currentText(), QString("None"));
+        QVERIFY(dialog.SecurityWarning()->isVisible());
+        QCOMPARE(dialog.SecurityWarning()->text(),
+                 QString("The password of this mailbox is sent unencrypted"));
+
+        Choose(dialog.SecurityBox(), CPopAccounts::SECURITY_TLS);
+        QCOMPARE(dialog.PortEdit()->text(), QString("995"));
+        QVERIFY(!dialog.SecurityWarning()->isVisible());
+        dialog.PortEdit()->setText("1995");
+        Choose(dialog.SecurityBox(), CPopAccounts::SECURITY_STARTTLS);
+        QCOMPARE(dialog.PortEdit()->text(), QString("1995"));
+        QCOMPARE(dialog.Values().m_nSecurity, CPopAccounts::SECURITY_STARTTLS);
+
+        // A value this version does not know shows as SSL/TLS.
+        values.m_nSecurity = 9;
+        CAmendMailboxDlg unknown(values, accounts);
+        QCOMPARE(unknown.Values().m_nSecurity, CPopAccounts::SECURITY_TLS);
+    }
+
+    void ARefusedCertificateIsTrustedFromTheDialog() {
+        CAccountList accounts;
+        CMemoryProfileStore profile;
+        CCertificateTrust trust(profile);
+        CAmendMailbox values;
+        values.m_strAccountName = "Home";
+        values.m_strServer = "home.example";
+        values.m_nSecurity = CPopAccounts::SECURITY_TLS;
+        values.m_strPort = "995";
+        CAmendMailboxDlg dialog(values, accounts);
+        dialog.SetCertificateTrust(&trust);
+        QVERIFY(!dialog.CertificateButton()->isEnabled());
+        trust.NoteOutcome("home.example", 995, Refusal());
+        dialog.SetCertificateTrust(&trust);
+        QVERIFY(dialog.CertificateButton()->isEnabled());
+        // Another port is another service.
+        dialog.PortEdit()->setText("1995");
+        QVERIFY(!dialog.CertificateButton()->isEnabled());
+        dialog.PortEdit()->setText("995");
+
+        // Cancel trusts nothing; "Trust this certificate" trusts that one.
+        for (const bool trustIt : {false, true}) {
+            QTimer::singleShot(0, [trustIt] {
+                auto* shown =
+                    qobject_cast<CTrustCertificateDlg*>(QApplication::activeModalWidget());
+                QVERIFY(shown);
+                const QStringList rows = shown->RowTexts();
+                QVERIFY(rows.contains("home.example:995"));
+                QVERIFY(rows.contains("CN=home.example"));
+                QVERIFY(rows.contains("Jan  1 00:00:00 2036 GMT"));
+                QVERIFY(rows.contains(kFingerprint));
+                if (trustIt)
+                    shown->TrustButton()->click();
+                else
+                    shown->reject();
+            });
+            dialog.CertificateButton()->click();
+            QCOMPARE(trust.PinnedFingerprint("home.example", 995),
+                     std::string(trustIt ? kFingerprint : ""));
+        }
+        QVERIFY(trust.Refused("home.example", 995) == nullptr);
+        QVERIFY(!dialog.CertificateButton()->isEnabled());
+    }
+
+    void TrustDialogNamesBothFingerprintsOfAChangedCertificate() {
+        CTlsOutcome changed = Refusal();
+        changed.m_result = CTlsOutcome::Result::PinChanged;
+        changed.m_strPinned = std::string(kFingerprint).replace(0, 2, "00");
+        CTrustCertificateDlg dialog(changed, "home.example", 995);
+        QVERIFY(dialog.RowTexts().contains(QString::fromStdString(changed.m_strPinned)));
+        QVERIFY(dialog.RowTexts().contains(kFingerprint));
+        QCOMPARE(dialog.TrustButton()->text(), QString("&Trust this certificate"));
+    }
+
+    void WizardOffersSslTlsFirst() {
+        CAccountList accounts;
+        CNewAccountPlan plan;
+        CNewAccountWiz wizard(plan, accounts);
+        wizard.show();
+        QCOMPARE(wizard.SecurityBox()->currentText(), QString("SSL/TLS"));
+        QCOMPARE(wizard.SecurityBox()->count(), 3);
+        // The page is not shown yet: whether the warning would be.
+        QVERIFY(wizard.SecurityWarning()->isHidden());
+        Choose(wizard.SecurityBox(), CPopAccounts::SECURITY_NONE);
+        QVERIFY(!wizard.SecurityWarning()->isHidden());
+    }
+};
+
+TARNWICK_GUI_TEST_MAIN(SecurityDialogsTest)
+#include "SecurityDialogsTest.moc"

@@ -1,0 +1,132 @@
+// Crash-safe writes through links with the file's mode kept, reads of
+// regular files only, and the clean-up of temporary files left by a crash.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "RecordsTestUtil.h"
+#include "records/CSafeFile.h"
+
+namespace {
+
+// A new empty folder (ending with '/') under the test's data home.
+std::string NewFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::string pattern = std::string(data ? data : "/tmp") + "/safe-XXXXXX";
+    EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+    return pattern + "/";
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode;
+}
+
+void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Sets the file's modification time `seconds` into the past.
+void Age(const std::string& path, int seconds) {
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+} // namespace
+
+TEST(SafeFile, WritesThroughALinkAndKeepsTheLink) {
+    const std::string folder = NewFolder();
+    const std::string elsewhere = NewFolder();
+    Put(elsewhere + "TarnwickData", "old");
+    // One relative link, leading to an absolute one.
+    ASSERT_EQ(::symlink((elsewhere + "TarnwickData").c_str(), (folder + "hop").c_str()), 0);
+    ASSERT_EQ(::symlink("hop", (folder + "TarnwickData").c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(CSafeFile::Write(folder + "TarnwickData", "new", error)) << error;
+    EXPECT_TRUE(S_ISLNK(ModeOf(folder + "TarnwickData")));
+    EXPECT_TRUE(S_ISLNK(ModeOf(folder + "hop")));
+    EXPECT_EQ(ReadWholeFile(elsewhere + "TarnwickData"), "new");
+    // The temporary file was made next to the target, not next to the link.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere), {}), 1);
+}
+
+TEST(SafeFile, KeepsTheModeOfAFileAndMakesNewOnesPrivate) {
+    const std::string folder = NewFolder();
+    const mode_t mask = ::umask(0022);
+    Put(folder + "Subject.flt", "old");
+    ASSERT_EQ(::chmod((folder + "Subject.flt").c_str(), 0640), 0);
+    std::string error;
+    ASSERT_TRUE(CSafeFile::Write(folder + "Subject.flt", "new", error)) << error;
+    ASSERT_TRUE(CSafeFile::Write(folder + "BList.lst", "new", error)) << error;
+    ::umask(mask);
+    EXPECT_EQ(ModeOf(folder + "Subject.flt") & 07777, 0640u);
+    EXPECT_EQ(ModeOf(folder + "BList.lst") & 07777, 0600u);
+}
+
+TEST(SafeFile, ReadsRegularFilesOnly) {
+    const std::string folder = NewFolder();
+    ASSERT_EQ(::mkfifo((folder + "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (folder + "zero").c_str()), 0);
+    ASSERT_EQ(::mkdir((folder + "folder").c_str(), 0700), 0);
+    for (const char* name : {"fifo", "zero", "folder"}) {
+        SCOPED_TRACE(name);
+        std::string bytes = "untouched", error;
+        // A FIFO without a writer would block an open without O_NONBLOCK,
+        // and /dev/zero would fill memory: both are refused at once.
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(CSafeFile::Read(folder + name, bytes, error));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(bytes, "untouched");
+        EXPECT_FALSE(CSafeFile::IsMissing(folder + name));
+    }
+    EXPECT_TRUE(CSafeFile::IsMissing(folder + "nothing"));
+    EXPECT_TRUE(CSafeFile::IsMissing(folder + "nothing/below"));
+}
+
+TEST(SafeFile, RemovesOnlyStaleTemporariesOfItsOwnFiles) {
+    const std::string folder = NewFolder();
+    const char* stale[] = {"TarnwickData.a1B2c3", "BList.lst.XyZ789"};
+    const char* kept[] = {
+        "TarnwickData",         // the file itself
+        "TarnwickData.fresh1",  // a save may be writing it right now
+        "TarnwickData.damaged", // not six letters or digits
+        "Other.txt.a1B2c3",     // not one of the names
+        "TarnwickData.ab-123",  // not letters or digits
+        "TarnwickDataXa1B2c3",  // no dot
+        "Subject.flt.link01",   // a link, not a regular file
+        "Subject.flt.fold01",   // a folder
+    };
+    for (const char* name : stale) {
+        Put(folder + name, "left by a crash");
+        Age(folder + name, 3600);
+    }
+    for (const char* name : kept) {
+        const std::string path = folder + name;
+        if (std::string(name) == "Subject.flt.link01")
+            ASSERT_EQ(::symlink("TarnwickData", path.c_str()), 0);
+        else if (std::string(name) == "Subject.flt.fold01")
+            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        else
+            Put(path, "keep");
+        if (std::string(name) != "TarnwickData.fresh1")
+            Age(path, 3600);
+    }
+    EXPECT_EQ(
+        CSafeFile::RemoveStaleTemporaries(folder, {"TarnwickData", "BList.lst", "Subject.flt"}, 60),
+        2);
+    for (const char* name : stale)
+        EXPECT_TRUE(CSafeFile::IsMissing(folder + name)) << name;
+    for (const char* name : kept)
+        EXPECT_FALSE(CSafeFile::IsMissing(folder + name)) << name;
+}
