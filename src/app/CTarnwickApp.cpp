@@ -55,6 +55,8 @@ int CTarnwickApp::Run(int argc, char* argv[]) {
     QApplication::setOrganizationName("Osterlund");
     QApplication::setApplicationName("Tarnwick");
     QApplication::setApplicationVersion(TARNWICK_VERSION);
+    // Lets the desktop match the window to the menu entry and its icon.
+    QGuiApplication::setDesktopFileName("org.osterlund.Tarnwick");
     // The program lives in the tray: a hidden main window is no reason to end.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -121,8 +121,8 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
             break;
         }
         if (progress) {
-            host.ProgressPump();
-            if (host.ProgressCancelled()) {
+            host.LetUserAct();
+            if (host.UserCancelled()) {
                 complete = false;
                 break;
             }
@@ -136,7 +136,7 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
 }
 
 bool CPipelinedPass::Cancelled() const {
-    return m_watcher.Settings().Progress && m_watcher.Host().ProgressCancelled();
+    return m_watcher.Settings().Progress && m_watcher.Host().UserCancelled();
 }
 
 void CPipelinedPass::ReadFollowUpsBeforeTop() {

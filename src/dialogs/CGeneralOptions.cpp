@@ -68,6 +68,8 @@ CGeneralOptions::CGeneralOptions(COptionsPages& values, CSoundPlayer* player, QW
     grid->addWidget(m_pMessage, 6, 0, 1, 2);
     grid->addWidget(m_pTopmost, 7, 0, 1, 2);
     grid->addWidget(Check("Flash tray icon", values.FlashIcon), 8, 0, 1, 2);
+    m_pDesktopNotify = Check("Show a desktop notification", values.DesktopNotify);
+    grid->addWidget(m_pDesktopNotify, 9, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     layout->addWidget(mailGroup);
     layout->addWidget(Check("Show mailcheck progress", values.Progress));

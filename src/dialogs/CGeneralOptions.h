@@ -21,6 +21,7 @@ public:
     QCheckBox* ShowBox() const { return m_pShow; }
     QCheckBox* MessageBox() const { return m_pMessage; }
     QCheckBox* TopmostBox() const { return m_pTopmost; }
+    QCheckBox* DesktopNotifyBox() const { return m_pDesktopNotify; }
     CBrowseEdit* SoundFile() const { return m_pSoundFile; }
     CBrowseEdit* EmailClient() const { return m_pEmailClient; }
     QToolButton* PlayButton() const { return m_pPlay; }
@@ -40,4 +41,5 @@ private:
     QCheckBox* m_pShow = nullptr;
     QCheckBox* m_pMessage = nullptr;
     QCheckBox* m_pTopmost = nullptr;
+    QCheckBox* m_pDesktopNotify = nullptr;
 };

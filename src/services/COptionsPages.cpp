@@ -49,6 +49,7 @@ void COptionsPages::FromSettings(const CSettings& s) {
     NotifyTopmost = s.NotifyTopmost;
     FlashIcon = s.FlashIcon;
     Progress = s.Progress;
+    DesktopNotify = s.DesktopNotify;
 
     HorizGrid = s.HorizGrid;
     VertGrid = s.VertGrid;
@@ -98,6 +99,7 @@ void COptionsPages::ToSettings(CSettings& s) const {
     s.NotifyTopmost = NotifyTopmost;
     s.FlashIcon = FlashIcon;
     s.Progress = Progress;
+    s.DesktopNotify = DesktopNotify;
 
     s.HorizGrid = HorizGrid;
     s.VertGrid = VertGrid;

@@ -116,7 +116,7 @@ class DesktopNotifierTest : public QObject {
         account->m_nPort = port;
         account->SetUserName(name);
         QVERIFY(account->SetPassword(password));
-        frame.RefreshTreeAndList();
+        frame.MailboxesChanged();
     }
     static std::string Mail(const std::string& from, const std::string& subject) {
         return "From: " + from + "\r\nTo: me@home.example\r\nSubject: " + subject +
@@ -237,12 +237,16 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(server.m_arrNotify.size(), 1);
         // New mail again: the notification is replaced, not added.
-        QVERIFY(dovecot.Deliver("home", Mail("carol@c.example", "Third")));
+        QVERIFY(dovecot.Deliver("home", Mail("=?UTF-8?Q?Caf=C3=A9_Crew?= <cafe@c.example>",
+                                             "=?UTF-8?B?VGhpcmQg4pyT?=")));
         frame->Watcher().CheckAll();
         QTRY_COMPARE(server.m_arrNotify.size(), 2);
         QCOMPARE(server.m_arrNotify[1].nReplaces, first.nId);
         QCOMPARE(server.m_arrNotify[1].strSummary, "1 new message");
         QVERIFY(!server.m_arrNotify[1].strBody.contains("could not be checked"));
+        // Senders and subjects are decoded for reading.
+        QCOMPARE(server.m_arrNotify[1].strBody,
+                 QString::fromUtf8("home: 1 new message\n  Caf\u00e9 Crew \u2013 Third \u2713"));
         const uint id = server.m_arrNotify[1].nId;
         QTRY_COMPARE(frame->DesktopNotifier().CurrentId(), id);
 

@@ -178,7 +178,10 @@ private slots:
         bool modalWhileOpen = false;
         bool queryShownTicked = false;
         QString preselected;
+        bool notifyTicked = false;
         WhenOpen<CVemmickOptions>([&](CVemmickOptions* sheet) {
+            notifyTicked = sheet->GeneralPage()->DesktopNotifyBox()->isChecked();
+            sheet->GeneralPage()->DesktopNotifyBox()->click();
             suspendedWhileOpen = frame->Watcher().State().m_bSuspended;
             modalWhileOpen = frame->Watcher().State().m_bModalSettings;
             queryShownTicked = sheet->MessagesPage()->QueryBlackBox()->isChecked();
@@ -187,9 +190,13 @@ private slots:
             sheet->SchedulePage()->IntervalSpin()->SetText("1200");
             emit sheet->SchedulePage()->IntervalSpin()->Edited();
             sheet->SchedulePage()->AutoBox()->click();
+            sheet->MessagesPage()->AltColorsBox()->click();
             sheet->accept();
         });
+        QVERIFY(!frame->EmailView()->alternatingRowColors());
         QVERIFY(frame->RunOptions());
+        // The e-mail list is the active view: it takes its options at once.
+        QVERIFY(frame->EmailView()->alternatingRowColors());
         QVERIFY(suspendedWhileOpen);
         QVERIFY(modalWhileOpen);
         QVERIFY(queryShownTicked);
@@ -201,6 +208,9 @@ private slots:
         QCOMPARE(settings.CheckAuto, 1);
         QCOMPARE(settings.NoQueryBlackThis, 0);
         QCOMPARE(settings.NoConfirmFriendThis, 1);
+        // Desktop notifications are on until the General page turns them off.
+        QVERIFY(notifyTicked);
+        QCOMPARE(settings.DesktopNotify, 0);
         QVERIFY(!frame->Watcher().State().m_bSuspended);
         QVERIFY(!frame->Watcher().State().m_bModalSettings);
         // Applied: schedule, monitor, autostart entry; saved to the profile.
@@ -209,6 +219,7 @@ private slots:
         QVERIFY(QFile::exists(CAutostartEntry::FilePath()));
         QCOMPARE(profile.GetInt("Schedule", "CheckInterval", 0), 1200);
         QCOMPARE(profile.GetString("Dun", "DialUpService", ""), std::string("bridge"));
+        QCOMPARE(profile.GetInt("Settings", "DesktopNotify", 1), 0);
     }
 
     void optionsRangeMessagesKeepTheSheetOpen() {

@@ -40,7 +40,8 @@ for file in ./usr/bin/tarnwick ./usr/bin/tarnwick-cli \
     ./usr/share/metainfo/org.osterlund.Tarnwick.metainfo.xml \
     ./usr/share/icons/hicolor/48x48/apps/tarnwick.png \
     ./usr/share/icons/hicolor/scalable/apps/tarnwick.svg \
-    ./usr/share/man/man1/tarnwick.1 ./usr/share/man/man1/tarnwick-cli.1; do
+    ./usr/share/man/man1/tarnwick.1 ./usr/share/man/man1/tarnwick-cli.1 \
+    ./usr/share/doc/tarnwick/tarnwick-manual.html; do
     grep -qx -- "$file" "$tmp/files" || fail "the package lacks $file"
 done
 # Nothing outside /usr: removing the package leaves no file behind.

@@ -2,7 +2,8 @@
 # Installs the build into a temporary prefix and checks what a desktop needs:
 # both programs, the menu entry and the software-centre file (each valid by
 # the Debian tools, the entry pointing at the installed program), the icon in
-# every theme size and as a scalable picture, and both manual pages.
+# every theme size and as a scalable picture, both manual pages and the user
+# manual.
 # Usage: InstallTest.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -22,6 +23,7 @@ expected=(
     share/metainfo/org.osterlund.Tarnwick.metainfo.xml
     share/icons/hicolor/scalable/apps/tarnwick.svg
     share/man/man1/tarnwick.1 share/man/man1/tarnwick-cli.1
+    share/doc/tarnwick/tarnwick-manual.html
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/tarnwick.png")

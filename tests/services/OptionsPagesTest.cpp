@@ -40,6 +40,7 @@ TEST(OptionsPagesTest, CopiedBackUnchangedLeavesEverySettingAsItWas) {
     before.LogSpam = 1;
     before.EmailClient = "  thunderbird -mail";
     before.MailClient = "thunderbird -mail";
+    before.DesktopNotify = 0;
     COptionsPages pages;
     pages.FromSettings(before);
     CSettings after = before;
@@ -54,6 +55,7 @@ TEST(OptionsPagesTest, CopiedBackUnchangedLeavesEverySettingAsItWas) {
     EXPECT_EQ(after.LogSpam, 1);
     EXPECT_EQ(after.EmailClient, "  thunderbird -mail");
     EXPECT_EQ(after.MailClient, "thunderbird -mail");
+    EXPECT_EQ(after.DesktopNotify, 0);
 }
 
 TEST(OptionsPagesTest, HideAndStartEmailClientInterplay) {
