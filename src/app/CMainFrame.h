@@ -162,28 +162,28 @@ public:
     // --- CWatcherHost --------------------------------------------------------
     void ShowMessage(const std::string& text, Icon icon) override;
     void ShowFileError(const std::string& path, const std::string& reason) override;
-    void SetTrayTip(const std::string& text) override;
-    void SetProgressStatus(const std::string& text) override;
-    void ProgressReset() override;
-    void ProgressShow() override;
-    void ProgressHide() override;
-    void ProgressSetRange(int lower, int upper) override;
-    void ProgressSetStep(int step) override;
-    void ProgressStepIt() override;
-    void ProgressPump() override;
-    bool ProgressCancelled() const override;
-    void RefreshTreeAndList() override;
-    void Repaint() override;
+    void ShowStatusTip(const std::string& text) override;
+    void ShowStatusLine(const std::string& text) override;
+    void BeginProgress() override;
+    void ShowProgress() override;
+    void EndProgress() override;
+    void SetProgressRange(int lower, int upper) override;
+    void SetProgressStep(int step) override;
+    void AdvanceProgress() override;
+    void LetUserAct() override;
+    bool UserCancelled() const override;
+    void MailboxesChanged() override;
+    void RedrawNow() override;
     void ApplySpamSettings() override;
-    void ApplyTrayState(const CTrayState& state) override;
-    void PlaySoundFile(const std::string& file) override;
-    void StartDetached(const std::string& program, const std::vector<std::string>& args) override;
+    void ShowTrayState(const CTrayState& state) override;
+    void PlayNotificationSound(const std::string& file) override;
+    void StartProgram(const std::string& program, const std::vector<std::string>& args) override;
     void ShowMainWindow() override;
     void MinimizeMainWindow() override;
     bool IsMainWindowVisible() const override;
-    void ShowReportWindow(const std::string& text, bool topmost) override;
-    void HideReportWindow() override;
-    bool IsReportWindowVisible() const override;
+    void ShowCheckReport(const std::string& text, bool topmost) override;
+    void HideCheckReport() override;
+    bool IsCheckReportShown() const override;
     void ShowDesktopNotice(const CDesktopNotice& notice) override;
 
 protected:

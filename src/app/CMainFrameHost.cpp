@@ -31,52 +31,52 @@ void CMainFrame::ShowFileError(const std::string& path, const std::string& reaso
                       Icon::Warning);
 }
 
-void CMainFrame::SetTrayTip(const std::string& text) {
+void CMainFrame::ShowStatusTip(const std::string& text) {
     m_pTray->SetTipText(Text::FromBytes(text));
 }
 
-void CMainFrame::SetProgressStatus(const std::string& text) {
+void CMainFrame::ShowStatusLine(const std::string& text) {
     m_pProgress->SetProgressText(Text::FromBytes(text));
 }
 
-void CMainFrame::ProgressReset() {
+void CMainFrame::BeginProgress() {
     m_pProgress->ResetProgress();
 }
 
-void CMainFrame::ProgressShow() {
+void CMainFrame::ShowProgress() {
     m_pProgress->ShowProgress();
     // The check gives the window the keyboard focus, so that Escape reaches it.
     m_pProgress->activateWindow();
     m_pProgress->setFocus();
 }
 
-void CMainFrame::ProgressHide() {
+void CMainFrame::EndProgress() {
     m_pProgress->HideProgress();
 }
 
-void CMainFrame::ProgressSetRange(int lower, int upper) {
+void CMainFrame::SetProgressRange(int lower, int upper) {
     m_pProgress->SetProgressRange(lower, upper, m_nProgressStep);
 }
 
-void CMainFrame::ProgressSetStep(int step) {
+void CMainFrame::SetProgressStep(int step) {
     m_nProgressStep = step;
     m_pProgress->SetProgressStep(step);
 }
 
-void CMainFrame::ProgressStepIt() {
+void CMainFrame::AdvanceProgress() {
     m_pProgress->StepProgress();
 }
 
-void CMainFrame::ProgressPump() {
+void CMainFrame::LetUserAct() {
     UpdateCommandUI();
     m_pProgress->PumpProgressMessages(true);
 }
 
-bool CMainFrame::ProgressCancelled() const {
+bool CMainFrame::UserCancelled() const {
     return m_pProgress->IsCancelled();
 }
 
-void CMainFrame::RefreshTreeAndList() {
+void CMainFrame::MailboxesChanged() {
     // A check has new hit counts for the rules on screen.
     if (m_pFilterView)
         m_pFilterView->Model()->Refresh();
@@ -86,7 +86,7 @@ void CMainFrame::RefreshTreeAndList() {
     UpdateCommandUI();
 }
 
-void CMainFrame::Repaint() {
+void CMainFrame::RedrawNow() {
     UpdatePanes();
     update();
 }
@@ -99,7 +99,7 @@ void CMainFrame::ApplySpamSettings() {
     m_pWatcher->SaveSettings();
 }
 
-void CMainFrame::ApplyTrayState(const CTrayState& state) {
+void CMainFrame::ShowTrayState(const CTrayState& state) {
     m_pTray->EndAnimation();
     if (state.bFlash) {
         m_pTray->SetAnimationIcons({state.nImage, state.nFlashImage});
@@ -112,11 +112,11 @@ void CMainFrame::ApplyTrayState(const CTrayState& state) {
     UpdateCommandUI();
 }
 
-void CMainFrame::PlaySoundFile(const std::string& file) {
+void CMainFrame::PlayNotificationSound(const std::string& file) {
     m_pSound->Play(Text::FromBytes(file));
 }
 
-void CMainFrame::StartDetached(const std::string& program, const std::vector<std::string>& args) {
+void CMainFrame::StartProgram(const std::string& program, const std::vector<std::string>& args) {
     QStringList arguments;
     for (const std::string& arg : args)
         arguments << Text::FromBytes(arg);
@@ -138,16 +138,16 @@ bool CMainFrame::IsMainWindowVisible() const {
     return isVisible() && !isMinimized();
 }
 
-void CMainFrame::ShowReportWindow(const std::string& text, bool topmost) {
+void CMainFrame::ShowCheckReport(const std::string& text, bool topmost) {
     QString shown = Text::FromBytes(text);
     shown.replace("\r\n", "\n");
     m_pReport->ShowReport(shown, topmost);
 }
 
-void CMainFrame::HideReportWindow() {
+void CMainFrame::HideCheckReport() {
     m_pReport->hide();
 }
 
-bool CMainFrame::IsReportWindowVisible() const {
+bool CMainFrame::IsCheckReportShown() const {
     return m_pReport && m_pReport->isVisible();
 }

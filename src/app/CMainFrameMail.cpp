@@ -28,7 +28,7 @@ void CMainFrame::ConnectMailViews() {
         UpdateCommandUI();
     });
     connect(m_pEmailView, &CVemmickView::SeenMarked, this, &CMainFrame::RefreshMailboxCounts);
-    connect(m_pEmailView, &CVemmickView::RepaintRequested, this, &CMainFrame::Repaint);
+    connect(m_pEmailView, &CVemmickView::RepaintRequested, this, &CMainFrame::RedrawNow);
     connect(m_pEmailView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CMainFrame::UpdateCommandUI);
 }
@@ -210,7 +210,7 @@ void CMainFrame::ClearEntriesAndRecheck() {
         for (int i = account->MessageCount() - 1; i >= 0; --i) {
             account->RemoveMessage(i);
         }
-        RefreshTreeAndList();
+        MailboxesChanged();
         repaint();
     }
     RunCheck([&watcher, mailbox] { watcher.CheckAccount(mailbox); });

@@ -91,9 +91,9 @@ void CCheckCycle::EndOutOfMemory() {
     CWatcherState& state = m_watcher.State();
     state.m_bProgressShown = false;
     state.m_bChecking = false;
-    m_watcher.Host().ProgressHide();
+    m_watcher.Host().EndProgress();
     m_watcher.Host().ShowMessage("Out of memory", CMessageSink::Icon::Stop);
-    m_watcher.Host().RefreshTreeAndList();
+    m_watcher.Host().MailboxesChanged();
     m_watcher.Notifier().UpdateTrayIcon();
 }
 
@@ -107,7 +107,7 @@ void CCheckCycle::RunCheck(int first, int last, bool all) {
     }
     state.m_bChecking = true;
     const CWaitHooks hooks(m_watcher, [this] { return KeepWaiting(); });
-    m_watcher.Host().Repaint();
+    m_watcher.Host().RedrawNow();
     if (!Prepare(last - first, all))
         return;
 
@@ -135,13 +135,13 @@ bool CCheckCycle::Prepare(int accountCount, bool all) {
     if (settings.Message)
         m_watcher.Notifier().ShowPendingReport(0);
     if (settings.Progress) {
-        host.ProgressReset();
-        host.ProgressShow();
+        host.BeginProgress();
+        host.ShowProgress();
         state.m_bProgressShown = true;
-        host.ProgressSetRange(0, 2 * accountCount);
-        host.ProgressSetStep(1);
+        host.SetProgressRange(0, 2 * accountCount);
+        host.SetProgressStep(1);
     } else {
-        host.ProgressHide();
+        host.EndProgress();
     }
     if (!m_watcher.DialRules().DialIfNeeded()) {
         EndAfterFailedDial(all);
@@ -164,12 +164,12 @@ void CCheckCycle::EndAfterFailedDial(bool all) {
     CWatcherHost& host = m_watcher.Host();
     // The dial rules have set the general error, shown "Connection Error"
     // and waited; no mailbox is contacted and nothing is saved.
-    host.ProgressHide();
+    host.EndProgress();
     state.m_bProgressShown = false;
-    host.RefreshTreeAndList();
+    host.MailboxesChanged();
     state.m_bChecking = false;
     m_watcher.Notifier().UpdateTrayIcon();
-    host.Repaint();
+    host.RedrawNow();
     if (all && m_watcher.Settings().Message)
         m_watcher.Notifier().ShowPendingReport(1);
 }
@@ -177,13 +177,13 @@ void CCheckCycle::EndAfterFailedDial(bool all) {
 bool CCheckCycle::VisitMailbox(CPopAccounts& account, int& newThisCheck) {
     CWatcherState& state = m_watcher.State();
     CWatcherHost& host = m_watcher.Host();
-    host.Repaint();
+    host.RedrawNow();
     CheckMailbox(account);
     state.m_nWaitingTotal += state.m_nMailboxCount;
     state.m_nErrorTotal += state.m_nMailboxErrors;
     m_watcher.DesktopNotices().MailboxChecked(account, state.m_nMailboxNew);
     if (state.m_nMailboxNew > 0) {
-        host.Repaint();
+        host.RedrawNow();
         state.m_nNewMail += state.m_nMailboxNew;
         newThisCheck += state.m_nMailboxNew;
         state.m_strCheckReport += ReportLine(account.GetAccountName(), state.m_nMailboxNew);
@@ -191,7 +191,7 @@ bool CCheckCycle::VisitMailbox(CPopAccounts& account, int& newThisCheck) {
     if (!m_watcher.Settings().Progress)
         return true;
     PumpAndStep();
-    return !host.ProgressCancelled();
+    return !host.UserCancelled();
 }
 
 void CCheckCycle::Finish(int newThisCheck) {
@@ -200,12 +200,12 @@ void CCheckCycle::Finish(int newThisCheck) {
     m_watcher.DialRules().HangUpIfNeeded(newThisCheck > 0);
     state.m_bProgressShown = false;
     if (m_watcher.Settings().Progress) {
-        host.ProgressReset();
-        host.ProgressHide();
+        host.BeginProgress();
+        host.EndProgress();
     }
     state.m_bChecking = false;
     m_watcher.Status().SetStatusText(m_watcher.Status().SummaryText(m_watcher.Accounts()));
-    host.RefreshTreeAndList();
+    host.MailboxesChanged();
     m_watcher.Notifier().UpdateTrayIcon();
     if (state.m_bNewMailArrived)
         m_watcher.Notifier().NotifyNewMail();
@@ -217,23 +217,23 @@ void CCheckCycle::SaveAndShowReport() {
     m_watcher.SaveMailData();
     m_watcher.Host().ApplySpamSettings();
     m_watcher.SaveFilters();
-    m_watcher.Host().Repaint();
+    m_watcher.Host().RedrawNow();
     if (m_watcher.Settings().Message)
         m_watcher.Notifier().ShowPendingReport(1);
 }
 
 bool CCheckCycle::Cancelled() const {
-    return m_watcher.Settings().Progress && m_watcher.Host().ProgressCancelled();
+    return m_watcher.Settings().Progress && m_watcher.Host().UserCancelled();
 }
 
 bool CCheckCycle::KeepWaiting() {
-    m_watcher.Host().ProgressPump();
+    m_watcher.Host().LetUserAct();
     return !Cancelled();
 }
 
 void CCheckCycle::PumpAndStep() {
-    m_watcher.Host().ProgressPump();
-    m_watcher.Host().ProgressStepIt();
+    m_watcher.Host().LetUserAct();
+    m_watcher.Host().AdvanceProgress();
 }
 
 void CCheckCycle::CheckMailbox(CPopAccounts& account) {
@@ -357,8 +357,8 @@ bool CCheckCycle::ReadMessages(CPopAccounts& account) {
             complete = false;
         }
         if (progress) {
-            host.ProgressPump();
-            if (host.ProgressCancelled()) {
+            host.LetUserAct();
+            if (host.UserCancelled()) {
                 complete = false;
                 break;
             }

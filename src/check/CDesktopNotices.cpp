@@ -76,5 +76,5 @@ void CDesktopNotices::MarkSeen(const CDesktopNotice& notice) {
     state.m_nNewMail = 0;
     state.m_bNewMailShown = false;
     m_watcher.Notifier().UpdateTrayIcon();
-    m_watcher.Host().RefreshTreeAndList();
+    m_watcher.Host().MailboxesChanged();
 }

@@ -48,7 +48,7 @@ void CCliHost::ShowFileError(const std::string& path, const std::string& reason)
     std::fprintf(stderr, "tarnwick-cli: %s: %s\n", path.c_str(), reason.c_str());
 }
 
-void CCliHost::SetTrayTip(const std::string& text) {
+void CCliHost::ShowStatusTip(const std::string& text) {
     if (m_pProgress && m_pState)
         m_pProgress->Status(WithoutPrefix(text), m_pState->m_nMessageNumber,
                             m_pState->m_nMailboxCount);
@@ -56,11 +56,11 @@ void CCliHost::SetTrayTip(const std::string& text) {
         m_onCheckpoint();
 }
 
-void CCliHost::ProgressPump() {
+void CCliHost::LetUserAct() {
     if (m_onCheckpoint)
         m_onCheckpoint();
 }
 
-bool CCliHost::ProgressCancelled() const {
+bool CCliHost::UserCancelled() const {
     return g_bInterrupted != 0;
 }

@@ -20,9 +20,9 @@ class CCliHost : public CNoOpHost {
 public:
     void ShowMessage(const std::string& text, Icon icon) override;
     void ShowFileError(const std::string& path, const std::string& reason) override;
-    void SetTrayTip(const std::string& text) override;
-    void ProgressPump() override;
-    bool ProgressCancelled() const override;
+    void ShowStatusTip(const std::string& text) override;
+    void LetUserAct() override;
+    bool UserCancelled() const override;
 
     // Status texts go to `progress` while it is set, with the message being
     // read and the count from `state` (during a check); nullptr: not shown.

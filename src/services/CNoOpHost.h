@@ -10,26 +10,26 @@ class CNoOpHost : public CWatcherHost {
 public:
     void ShowMessage(const std::string&, Icon) override {}
     void ShowFileError(const std::string&, const std::string&) override {}
-    void SetTrayTip(const std::string&) override {}
-    void SetProgressStatus(const std::string&) override {}
-    void ProgressReset() override {}
-    void ProgressShow() override {}
-    void ProgressHide() override {}
-    void ProgressSetRange(int, int) override {}
-    void ProgressSetStep(int) override {}
-    void ProgressStepIt() override {}
-    void ProgressPump() override {}
-    bool ProgressCancelled() const override { return false; }
-    void RefreshTreeAndList() override {}
-    void Repaint() override {}
+    void ShowStatusTip(const std::string&) override {}
+    void ShowStatusLine(const std::string&) override {}
+    void BeginProgress() override {}
+    void ShowProgress() override {}
+    void EndProgress() override {}
+    void SetProgressRange(int, int) override {}
+    void SetProgressStep(int) override {}
+    void AdvanceProgress() override {}
+    void LetUserAct() override {}
+    bool UserCancelled() const override { return false; }
+    void MailboxesChanged() override {}
+    void RedrawNow() override {}
     void ApplySpamSettings() override {}
-    void ApplyTrayState(const CTrayState&) override {}
-    void PlaySoundFile(const std::string&) override {}
-    void StartDetached(const std::string&, const std::vector<std::string>&) override {}
+    void ShowTrayState(const CTrayState&) override {}
+    void PlayNotificationSound(const std::string&) override {}
+    void StartProgram(const std::string&, const std::vector<std::string>&) override {}
     void ShowMainWindow() override {}
     void MinimizeMainWindow() override {}
     bool IsMainWindowVisible() const override { return false; }
-    void ShowReportWindow(const std::string&, bool) override {}
-    void HideReportWindow() override {}
-    bool IsReportWindowVisible() const override { return false; }
+    void ShowCheckReport(const std::string&, bool) override {}
+    void HideCheckReport() override {}
+    bool IsCheckReportShown() const override { return false; }
 };

@@ -58,13 +58,13 @@ CTrayState CNotifier::TrayStateNow() {
 }
 
 void CNotifier::UpdateTrayIcon() {
-    m_host.ApplyTrayState(TrayStateNow());
+    m_host.ShowTrayState(TrayStateNow());
 }
 
 void CNotifier::NotifyNewMail() {
     // Each step depends only on its own setting; none stops another.
     if (m_settings.PlaySound != 0)
-        m_host.PlaySoundFile(m_settings.SoundFile);
+        m_host.PlayNotificationSound(m_settings.SoundFile);
     if (m_settings.StartEmail != 0)
         StartEmailClient();
     if (m_settings.ShowDisplay != 0)
@@ -80,7 +80,7 @@ void CNotifier::StartEmailClient() {
     if (!words.empty() && !words.front().empty()) {
         std::string program = words.front();
         words.erase(words.begin());
-        m_host.StartDetached(program, words);
+        m_host.StartProgram(program, words);
     }
     // Minimising does not depend on the client having started.
     if (m_settings.ClientHideDisplay != 0 && m_host.IsMainWindowVisible())
@@ -94,20 +94,20 @@ bool CNotifier::StartEmailClientEnabled() const {
 void CNotifier::AppendReport(const std::string& text) {
     m_strReports += text;
     m_strReports += kReportRule;
-    m_host.ShowReportWindow(m_strReports, m_settings.NotifyTopmost == 1);
+    m_host.ShowCheckReport(m_strReports, m_settings.NotifyTopmost == 1);
 }
 
 void CNotifier::ShowPendingReport(int flag) {
     if (m_strReports.empty())
         return;
     if (flag == 0)
-        m_host.HideReportWindow();
-    else if (flag == 1 && !m_host.IsReportWindowVisible())
-        m_host.ShowReportWindow(m_strReports, m_settings.NotifyTopmost == 1);
+        m_host.HideCheckReport();
+    else if (flag == 1 && !m_host.IsCheckReportShown())
+        m_host.ShowCheckReport(m_strReports, m_settings.NotifyTopmost == 1);
 }
 
 void CNotifier::ReportDismissed() {
-    m_host.HideReportWindow();
+    m_host.HideCheckReport();
     m_strReports.clear();
 }
 

@@ -8,10 +8,10 @@
 #include "CWatcherState.h"
 
 void CStatusText::SetStatusText(const std::string& text) {
-    m_host.SetTrayTip("Tarnwick: " + text);
+    m_host.ShowStatusTip("Tarnwick: " + text);
     // The progress window shows the bare text, and only while the check has it up.
     if (m_state.m_bProgressShown)
-        m_host.SetProgressStatus(text);
+        m_host.ShowStatusLine(text);
 }
 
 std::string CStatusText::SummaryText(const CAccountList& accounts) const {

@@ -566,7 +566,7 @@ private slots:
         account->SetPassword("secret");
         watcher.Settings().BlacklistCheck = 1;
         watcher.Settings().BlacklistAction = FA_DELETE;
-        m_frame->RefreshTreeAndList();
+        m_frame->MailboxesChanged();
 
         CFilteringFormView& form = Form();
         Child<QPushButton>(&form, "editButton")->click();
@@ -616,7 +616,7 @@ private slots:
         record->SetFrom("Spam <spam@junk.org>");
         record->SetSubject("Offer");
         record->m_nSize = 4321;
-        m_frame->RefreshTreeAndList();
+        m_frame->MailboxesChanged();
         m_frame->EmailView()->ShowMailboxMessages(0);
         m_frame->EmailView()->SelectMessages({0});
         CTestMessageDlg dialog(Engine(), m_frame.get());

@@ -48,7 +48,7 @@ CPopAccounts* FillMailbox(CMainFrame& frame, const QList<CRecord>& records) {
         message->m_nSize = record.nSize;
         message->m_dwFlags = record.dwFlags;
     }
-    frame.RefreshTreeAndList();
+    frame.MailboxesChanged();
     frame.Workspace()->SelectMailbox(frame.Watcher().AccountCount() - 1);
     return account;
 }
@@ -230,13 +230,13 @@ private slots:
         CMessageInfo* added = account->AddMessage(*frame);
         added->SetSubject("four");
         QSignalSpy resets(&view.Proxy(), &QAbstractItemModel::modelReset);
-        frame->RefreshTreeAndList();
+        frame->MailboxesChanged();
         QCOMPARE(resets.count(), 0);
         QCOMPARE(view.model()->rowCount(), 4);
         QCOMPARE(view.SelectedMessages(), QList<int>({1})); // the user's selection stays
         // A record gone from the middle: listed again, the selection follows its record.
         account->RemoveMessage(0);
-        frame->RefreshTreeAndList();
+        frame->MailboxesChanged();
         QCOMPARE(view.model()->rowCount(), 3);
         QCOMPARE(view.SelectedMessages(), QList<int>({0}));
         QCOMPARE(view.Model().SortText(0, CMessageListModel::Subject), std::string_view("two"));
@@ -270,7 +270,7 @@ private slots:
         // Once per fill.
         account->AddMessage(*frame);
         QCOMPARE(view.OnSeenTick(), 0);
-        frame->RefreshTreeAndList();
+        frame->MailboxesChanged();
         QCOMPARE(view.OnSeenTick(), 1);
     }
 

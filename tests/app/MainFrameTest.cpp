@@ -447,12 +447,12 @@ private slots:
         QVERIFY(frame->Create());
         CNotifier& notifier = frame->Watcher().Notifier();
         notifier.AppendReport("Message Report - <b>now</b>\r\nHome: 1 new\r\n");
-        QVERIFY(frame->IsReportWindowVisible());
+        QVERIFY(frame->IsCheckReportShown());
         QVERIFY(frame->Report().Text().startsWith("Message Report - <b>now</b>\nHome: 1 new\n"));
         QCOMPARE(frame->Report().windowTitle(), QString("Tarnwick Message Report"));
         auto* ok = frame->Report().findChild<QPushButton*>("okButton");
         QTest::mouseClick(ok, Qt::LeftButton);
-        QVERIFY(!frame->IsReportWindowVisible());
+        QVERIFY(!frame->IsCheckReportShown());
         QVERIFY(notifier.Reports().empty());
     }
 

@@ -115,7 +115,7 @@ private slots:
         AddAccount(*frame, "Work", kClosedPort);
         AddMessages(*frame, 0, 2, MI_SEEN);
         AddMessages(*frame, 1, 1, 0);
-        frame->RefreshTreeAndList();
+        frame->MailboxesChanged();
         QTreeWidgetItem* work = Root(*frame)->child(1);
         QCOMPARE(work->text(0), QString("Work (1)"));
         QVERIFY(work->font(0).bold());
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(frame->Create());
         AddAccount(*frame, "Home", kClosedPort);
         AddMessages(*frame, 0, 3, 0);
-        frame->RefreshTreeAndList();
+        frame->MailboxesChanged();
         frame->Workspace()->SelectMailbox(0);
         frame->UpdateCommandUI();
         QAction* always = frame->Commands().Action(Cmd::AlwaysFilter);

@@ -105,7 +105,7 @@ std::string CCheckFixture::DataFileBytes() const {
 
 std::vector<std::string> CCheckFixture::StatusTexts() const {
     std::vector<std::string> texts;
-    for (const std::string& call : m_host.CallsStartingWith("SetTrayTip Tarnwick: "))
-        texts.push_back(call.substr(std::string("SetTrayTip Tarnwick: ").size()));
+    for (const std::string& call : m_host.CallsStartingWith("ShowStatusTip Tarnwick: "))
+        texts.push_back(call.substr(std::string("ShowStatusTip Tarnwick: ").size()));
     return texts;
 }

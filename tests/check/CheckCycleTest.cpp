@@ -59,8 +59,8 @@ TEST_F(CheckCycleTest, NewMailIsReportedOnceAndKnownMailIsNot) {
                                         "Reading headers from Home", "Reading message at Home",
                                         "Connecting to 127.0.0.1", "Checking for mail at Work",
                                         "2 Message(s),Total size: 0 KB, 0 Server error(s)"}));
-    EXPECT_EQ(m_host.CountOf("ProgressSetRange 0 4"), 1);
-    EXPECT_EQ(m_host.CountOf("ProgressStepIt"), 4);
+    EXPECT_EQ(m_host.CountOf("SetProgressRange 0 4"), 1);
+    EXPECT_EQ(m_host.CountOf("AdvanceProgress"), 4);
     EXPECT_FALSE(m_host.m_bProgressVisible);
 
     ASSERT_EQ(home.MessageCount(), 2);
@@ -85,7 +85,7 @@ TEST_F(CheckCycleTest, NewMailIsReportedOnceAndKnownMailIsNot) {
     EXPECT_EQ(state.m_nNewMail, 2);
     EXPECT_FALSE(state.m_bNewMailArrived);
     EXPECT_EQ(state.m_nWaitingTotal, 2);
-    EXPECT_EQ(m_host.CountOf("ShowReportWindow"), 0);
+    EXPECT_EQ(m_host.CountOf("ShowCheckReport"), 0);
     EXPECT_EQ(home.MessageCount(), 2);
     EXPECT_EQ(StatusTexts().size(), 7u) << "no message is downloaded again";
 }
@@ -356,7 +356,7 @@ TEST_F(CheckCycleTest, CancelStopsFurtherMailboxesAndSkipsPruning) {
     // The end of the check ran as usual.
     EXPECT_FALSE(m_pWatcher->State().m_bChecking);
     EXPECT_EQ(texts.back(), "5 Message(s),Total size: 0 KB, 0 Server error(s)");
-    EXPECT_EQ(m_host.CountOf("RefreshTreeAndList"), 1);
+    EXPECT_EQ(m_host.CountOf("MailboxesChanged"), 1);
     CAccountList stored;
     CRecordingHost quiet;
     EXPECT_EQ(stored.LoadMailData(m_pWatcher->DataFile(), quiet), 5);
@@ -448,9 +448,9 @@ TEST_F(CheckCycleTest, AccountCheckChecksOnlyItsMailbox) {
         if (!checked) {
             EXPECT_TRUE(m_host.Calls().empty()) << c.index;
         }
-        EXPECT_EQ(m_host.CountOf("ProgressShow"), checked && c.progress ? 1 : 0) << c.index;
+        EXPECT_EQ(m_host.CountOf("ShowProgress"), checked && c.progress ? 1 : 0) << c.index;
         if (checked && c.progress) {
-            EXPECT_EQ(m_host.CountOf("ProgressSetRange 0 2"), 1);
+            EXPECT_EQ(m_host.CountOf("SetProgressRange 0 2"), 1);
         }
     }
 }
@@ -500,7 +500,7 @@ TEST_F(CheckCycleTest, DialRulesAtTheStartOfACheck) {
     EXPECT_EQ(m_pWatcher->Status().SummaryText(m_pWatcher->Accounts()),
               "1 Message(s),Total size: 0 KB, 1 Server error(s)");
     EXPECT_FALSE(m_host.m_bProgressVisible);
-    EXPECT_EQ(m_host.CountOf("RefreshTreeAndList"), 1);
+    EXPECT_EQ(m_host.CountOf("MailboxesChanged"), 1);
 }
 
 TEST_F(CheckCycleTest, TwinMessagesShareOneRecordAndItsDeletionMark) {

@@ -275,8 +275,8 @@ TEST(HostileServerTest, EveryCaseEndsBoundedAndKeepsTheData) {
 // A host whose status line runs out of memory while the headers are read.
 class CStarvedHost : public CRecordingHost {
 public:
-    void SetTrayTip(const std::string& text) override {
-        CRecordingHost::SetTrayTip(text);
+    void ShowStatusTip(const std::string& text) override {
+        CRecordingHost::ShowStatusTip(text);
         if (text.find("Reading headers") != std::string::npos)
             throw std::bad_alloc();
     }

@@ -75,9 +75,8 @@ TEST(Dial, ASuccessfulDialClearsTheErrorAndHoldsTheConnection) {
     EXPECT_FALSE(w.state.m_bDialing);
     EXPECT_FALSE(w.state.m_bGeneralError);
     EXPECT_EQ(w.state.m_strGeneralError, "");
-    EXPECT_EQ(w.host.Calls(),
-              (std::vector<std::string>{"SetTrayTip Tarnwick: Dialing...", "ApplyTrayState 188",
-                                        "ApplyTrayState 159"}));
+    EXPECT_EQ(w.host.Calls(), (std::vector<std::string>{"ShowStatusTip Tarnwick: Dialing...",
+                                                        "ShowTrayState 188", "ShowTrayState 159"}));
     EXPECT_EQ(w.clock.SleptMs(), 0);
 }
 
@@ -228,7 +227,7 @@ TEST(Dial, AbandonDialTakesDownOnlyOurConnectionWithoutAStatusText) {
     EXPECT_EQ(w.nmcli.Calls(), (std::vector<std::string>{kDown}));
     EXPECT_EQ(w.clock.SleptMs(), 3000);
     EXPECT_EQ(w.rules.m_hRasConn, "");
-    EXPECT_EQ(w.host.CountOf("SetTrayTip"), 0);
+    EXPECT_EQ(w.host.CountOf("ShowStatusTip"), 0);
 }
 
 TEST(Dial, AMissingNmcliTurnsDialUpOff) {

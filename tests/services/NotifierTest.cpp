@@ -22,7 +22,7 @@ struct NotifierWorld {
     std::vector<std::string> Actions() const {
         std::vector<std::string> actions;
         for (const std::string& call : host.Calls())
-            if (call.rfind("ApplyTrayState", 0) != 0)
+            if (call.rfind("ShowTrayState", 0) != 0)
                 actions.push_back(call);
         return actions;
     }
@@ -41,7 +41,7 @@ TEST(Notifier, NotifyNewMailTakesTheChosenStepsInOrder) {
     };
     const Case cases[] = {
         {"nothing chosen", 0, "/s.wav", 0, "mutt", 0, 0, 0, 1, false, {}},
-        {"bundled sound", 1, "", 0, "", 0, 0, 0, 1, false, {"PlaySoundFile "}},
+        {"bundled sound", 1, "", 0, "", 0, 0, 0, 1, false, {"PlayNotificationSound "}},
         {"own sound",
          1,
          "/snd/new mail.wav",
@@ -52,7 +52,7 @@ TEST(Notifier, NotifyNewMailTakesTheChosenStepsInOrder) {
          0,
          1,
          false,
-         {"PlaySoundFile /snd/new mail.wav"}},
+         {"PlayNotificationSound /snd/new mail.wav"}},
         {"everything",
          1,
          "",
@@ -63,8 +63,8 @@ TEST(Notifier, NotifyNewMailTakesTheChosenStepsInOrder) {
          1,
          1,
          false,
-         {"PlaySoundFile ", "StartDetached mutt [-f] [/var/mail/my box]", "ShowMainWindow",
-          "ShowReportWindow topmost"}},
+         {"PlayNotificationSound ", "StartProgram mutt [-f] [/var/mail/my box]", "ShowMainWindow",
+          "ShowCheckReport topmost"}},
         {"client hides the main window",
          0,
          "",
@@ -75,7 +75,7 @@ TEST(Notifier, NotifyNewMailTakesTheChosenStepsInOrder) {
          0,
          1,
          true,
-         {"StartDetached thunderbird", "MinimizeMainWindow"}},
+         {"StartProgram thunderbird", "MinimizeMainWindow"}},
         {"hidden main window stays hidden",
          0,
          "",
@@ -86,7 +86,7 @@ TEST(Notifier, NotifyNewMailTakesTheChosenStepsInOrder) {
          0,
          1,
          false,
-         {"StartDetached thunderbird"}},
+         {"StartProgram thunderbird"}},
         {"empty client does nothing", 0, "", 1, "", 0, 1, 0, 1, true, {}},
         {"client that splits to nothing still minimises",
          0,
@@ -99,7 +99,7 @@ TEST(Notifier, NotifyNewMailTakesTheChosenStepsInOrder) {
          1,
          true,
          {"MinimizeMainWindow"}},
-        {"report not topmost", 0, "", 0, "", 0, 0, 1, 0, false, {"ShowReportWindow"}},
+        {"report not topmost", 0, "", 0, "", 0, 0, 1, 0, false, {"ShowCheckReport"}},
     };
     for (const Case& c : cases) {
         NotifierWorld w;
@@ -164,7 +164,7 @@ TEST(Notifier, TwoReportsBeforeOkStayTogetherEachWithItsRule) {
     EXPECT_EQ(w.host.m_strReportText, first + kRule + second + kRule);
     EXPECT_EQ(w.notifier.Reports(), first + kRule + second + kRule);
     // Shown (and so centred) again for the second report.
-    EXPECT_EQ(w.host.CountOf("ShowReportWindow"), 2);
+    EXPECT_EQ(w.host.CountOf("ShowCheckReport"), 2);
     EXPECT_TRUE(w.host.m_bReportTopmost);
 }
 
@@ -200,7 +200,7 @@ TEST(Notifier, AReportLeftOpenIsHiddenDuringACheckAndShownAfter) {
     // Already visible: not shown a second time.
     w.host.ClearCalls();
     w.notifier.ShowPendingReport(1);
-    EXPECT_EQ(w.host.CountOf("ShowReportWindow"), 0);
+    EXPECT_EQ(w.host.CountOf("ShowCheckReport"), 0);
 }
 
 TEST(Notifier, PendingReportDoesNothingWithoutReports) {

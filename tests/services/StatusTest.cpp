@@ -28,7 +28,7 @@ TEST(Status, TextGoesToTheTrayTipAndToTheProgressLineWhileItIsShown) {
         state.m_bProgressShown = c.progressShown;
         status.SetStatusText(c.text);
         EXPECT_EQ(host.m_strTrayTip, c.tip);
-        EXPECT_EQ(host.CountOf("SetProgressStatus"), c.progressShown ? 1 : 0);
+        EXPECT_EQ(host.CountOf("ShowStatusLine"), c.progressShown ? 1 : 0);
         EXPECT_EQ(host.m_strProgressStatus, c.progressShown ? c.text : "");
     }
 }

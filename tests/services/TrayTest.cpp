@@ -61,7 +61,7 @@ TEST(Tray, TheFirstRuleThatAppliesChoosesTheImage) {
         settings.FlashIcon = c.flashIcon;
 
         notifier.UpdateTrayIcon();
-        EXPECT_EQ(host.CountOf("ApplyTrayState"), 1) << c.name;
+        EXPECT_EQ(host.CountOf("ShowTrayState"), 1) << c.name;
         EXPECT_EQ(host.m_trayState, c.expected) << c.name;
         EXPECT_EQ(state.m_bNewMailShown, c.newMailShown) << c.name;
     }
@@ -92,7 +92,7 @@ TEST(Tray, NewMailStaysUntilTheMainWindowHasBeenSeen) {
     // Nothing left to acknowledge: the tray is not touched again.
     host.ClearCalls();
     notifier.AcknowledgeNewMail();
-    EXPECT_EQ(host.CountOf("ApplyTrayState"), 0);
+    EXPECT_EQ(host.CountOf("ShowTrayState"), 0);
 }
 
 TEST(Tray, ASuspendedProgramShowsNewMailOnlyAfterResuming) {

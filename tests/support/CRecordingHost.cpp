@@ -24,70 +24,70 @@ void CRecordingHost::ShowMessage(const std::string& text, Icon icon) {
 void CRecordingHost::ShowFileError(const std::string& path, const std::string& reason) {
     Record("ShowFileError " + path + ": " + reason);
 }
-void CRecordingHost::SetTrayTip(const std::string& text) {
+void CRecordingHost::ShowStatusTip(const std::string& text) {
     m_strTrayTip = text;
-    Record("SetTrayTip " + text);
+    Record("ShowStatusTip " + text);
 }
-void CRecordingHost::SetProgressStatus(const std::string& text) {
+void CRecordingHost::ShowStatusLine(const std::string& text) {
     m_strProgressStatus = text;
-    Record("SetProgressStatus " + text);
+    Record("ShowStatusLine " + text);
 }
-void CRecordingHost::ProgressReset() {
+void CRecordingHost::BeginProgress() {
     m_bCancelled = false;
     m_nProgressPos = m_nProgressLower;
     m_strProgressStatus.clear();
-    Record("ProgressReset");
+    Record("BeginProgress");
 }
-void CRecordingHost::ProgressShow() {
+void CRecordingHost::ShowProgress() {
     m_bProgressVisible = true;
-    Record("ProgressShow");
+    Record("ShowProgress");
 }
-void CRecordingHost::ProgressHide() {
+void CRecordingHost::EndProgress() {
     m_bProgressVisible = false;
-    Record("ProgressHide");
+    Record("EndProgress");
 }
-void CRecordingHost::ProgressSetRange(int lower, int upper) {
+void CRecordingHost::SetProgressRange(int lower, int upper) {
     m_nProgressLower = lower;
     m_nProgressUpper = upper;
-    Record("ProgressSetRange " + std::to_string(lower) + " " + std::to_string(upper));
+    Record("SetProgressRange " + std::to_string(lower) + " " + std::to_string(upper));
 }
-void CRecordingHost::ProgressSetStep(int step) {
+void CRecordingHost::SetProgressStep(int step) {
     m_nProgressStep = step;
-    Record("ProgressSetStep " + std::to_string(step));
+    Record("SetProgressStep " + std::to_string(step));
 }
-void CRecordingHost::ProgressStepIt() {
+void CRecordingHost::AdvanceProgress() {
     m_nProgressPos += m_nProgressStep;
-    Record("ProgressStepIt");
+    Record("AdvanceProgress");
 }
-void CRecordingHost::ProgressPump() {
-    Record("ProgressPump");
+void CRecordingHost::LetUserAct() {
+    Record("LetUserAct");
     if (m_onPump)
         m_onPump();
 }
-void CRecordingHost::RefreshTreeAndList() {
-    Record("RefreshTreeAndList");
+void CRecordingHost::MailboxesChanged() {
+    Record("MailboxesChanged");
 }
-void CRecordingHost::Repaint() {
-    Record("Repaint");
+void CRecordingHost::RedrawNow() {
+    Record("RedrawNow");
 }
 void CRecordingHost::ApplySpamSettings() {
     Record("ApplySpamSettings");
 }
-void CRecordingHost::ApplyTrayState(const CTrayState& state) {
+void CRecordingHost::ShowTrayState(const CTrayState& state) {
     m_trayState = state;
-    std::string line = "ApplyTrayState " + std::to_string(state.nImage);
+    std::string line = "ShowTrayState " + std::to_string(state.nImage);
     if (state.bFlash)
         line += " flash " + std::to_string(state.nFlashImage);
     if (state.bEnsureVisible)
         line += " visible";
     Record(line);
 }
-void CRecordingHost::PlaySoundFile(const std::string& file) {
-    Record("PlaySoundFile " + file);
+void CRecordingHost::PlayNotificationSound(const std::string& file) {
+    Record("PlayNotificationSound " + file);
 }
-void CRecordingHost::StartDetached(const std::string& program,
-                                   const std::vector<std::string>& args) {
-    std::string line = "StartDetached " + program;
+void CRecordingHost::StartProgram(const std::string& program,
+                                  const std::vector<std::string>& args) {
+    std::string line = "StartProgram " + program;
     for (const std::string& arg : args)
         line += " [" + arg + "]";
     Record(line);
@@ -100,15 +100,15 @@ void CRecordingHost::MinimizeMainWindow() {
     m_bMainVisible = false;
     Record("MinimizeMainWindow");
 }
-void CRecordingHost::ShowReportWindow(const std::string& text, bool topmost) {
+void CRecordingHost::ShowCheckReport(const std::string& text, bool topmost) {
     m_bReportVisible = true;
     m_strReportText = text;
     m_bReportTopmost = topmost;
-    Record(std::string("ShowReportWindow") + (topmost ? " topmost" : ""));
+    Record(std::string("ShowCheckReport") + (topmost ? " topmost" : ""));
 }
-void CRecordingHost::HideReportWindow() {
+void CRecordingHost::HideCheckReport() {
     m_bReportVisible = false;
-    Record("HideReportWindow");
+    Record("HideCheckReport");
 }
 void CRecordingHost::ShowDesktopNotice(const CDesktopNotice& notice) {
     m_arrNotices.push_back(notice);

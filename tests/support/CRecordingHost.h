@@ -9,34 +9,34 @@
 // A host for core tests: records every call as one line of text in Calls(),
 // in order, and keeps the last state of each thing the UI would show.
 //
-// Lines look like "SetTrayTip Tarnwick: Connecting to host", "ProgressStepIt",
-// "ShowMessage [Warning] Cannot retrieve message", "ApplyTrayState 159".
+// Lines look like "ShowStatusTip Tarnwick: Connecting to host", "AdvanceProgress",
+// "ShowMessage [Warning] Cannot retrieve message", "ShowTrayState 159".
 class CRecordingHost : public CNoOpHost {
 public:
     void ShowMessage(const std::string& text, Icon icon) override;
     void ShowFileError(const std::string& path, const std::string& reason) override;
-    void SetTrayTip(const std::string& text) override;
-    void SetProgressStatus(const std::string& text) override;
-    void ProgressReset() override;
-    void ProgressShow() override;
-    void ProgressHide() override;
-    void ProgressSetRange(int lower, int upper) override;
-    void ProgressSetStep(int step) override;
-    void ProgressStepIt() override;
-    void ProgressPump() override;
-    bool ProgressCancelled() const override { return m_bCancelled; }
-    void RefreshTreeAndList() override;
-    void Repaint() override;
+    void ShowStatusTip(const std::string& text) override;
+    void ShowStatusLine(const std::string& text) override;
+    void BeginProgress() override;
+    void ShowProgress() override;
+    void EndProgress() override;
+    void SetProgressRange(int lower, int upper) override;
+    void SetProgressStep(int step) override;
+    void AdvanceProgress() override;
+    void LetUserAct() override;
+    bool UserCancelled() const override { return m_bCancelled; }
+    void MailboxesChanged() override;
+    void RedrawNow() override;
     void ApplySpamSettings() override;
-    void ApplyTrayState(const CTrayState& state) override;
-    void PlaySoundFile(const std::string& file) override;
-    void StartDetached(const std::string& program, const std::vector<std::string>& args) override;
+    void ShowTrayState(const CTrayState& state) override;
+    void PlayNotificationSound(const std::string& file) override;
+    void StartProgram(const std::string& program, const std::vector<std::string>& args) override;
     void ShowMainWindow() override;
     void MinimizeMainWindow() override;
     bool IsMainWindowVisible() const override { return m_bMainVisible; }
-    void ShowReportWindow(const std::string& text, bool topmost) override;
-    void HideReportWindow() override;
-    bool IsReportWindowVisible() const override { return m_bReportVisible; }
+    void ShowCheckReport(const std::string& text, bool topmost) override;
+    void HideCheckReport() override;
+    bool IsCheckReportShown() const override { return m_bReportVisible; }
     void ShowDesktopNotice(const CDesktopNotice& notice) override;
 
     const std::vector<std::string>& Calls() const { return m_arrCalls; }
@@ -45,10 +45,10 @@ public:
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
     int CountOf(const std::string& prefix) const;
 
-    // Run at every ProgressPump, as if the user acted while the check lets
+    // Run at every LetUserAct, as if the user acted while the check lets
     // messages through (set flags, start a second check, press Esc).
     std::function<void()> m_onPump;
-    // Set by ProgressReset to false; tests set it (or m_onPump does) to cancel.
+    // Set by BeginProgress to false; tests set it (or m_onPump does) to cancel.
     bool m_bCancelled = false;
     bool m_bMainVisible = false;
     bool m_bReportVisible = false;
