@@ -292,6 +292,30 @@ TEST_F(Pop3TlsTest, AServerOfferingOnlyTls10IsRefused) {
     EXPECT_EQ(m_pop3.LastTlsOutcome().m_result, CTlsOutcome::Result::OldProtocol);
 }
 
+TEST_F(Pop3TlsTest, TheServerNameIsSentForANameAndNoneForAnAddress) {
+    // The server answers the name "localhost" with a certificate for it, a
+    // client that names nothing with one for another host, and any other
+    // name with a fatal alert.
+    CSslServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(
+        {"-cert", m_certificates.CertificateFile(Kind::WrongHost), "-key", m_certificates.KeyFile(),
+         "-servername", "localhost", "-servername_fatal", "-cert2",
+         m_certificates.CertificateFile(Kind::Valid), "-key2", m_certificates.KeyFile()},
+        error))
+        << error;
+    m_pop3.SetReplyTimeout(300);
+    // s_server sends no greeting: the login fails after the handshake.
+    EXPECT_FALSE(LogIn(Security::Tls, "localhost", server.Port()));
+    EXPECT_TRUE(m_pop3.LastTlsOutcome().IsEncrypted()) << testing::PrintToString(m_arrErrors);
+    EXPECT_EQ(m_pop3.LastTlsOutcome().m_certificate.m_strFingerprint,
+              m_certificates.Fingerprint(Kind::Valid));
+    EXPECT_FALSE(LogIn(Security::Tls, "127.0.0.1", server.Port()));
+    EXPECT_EQ(m_pop3.LastTlsOutcome().m_result, CTlsOutcome::Result::WrongHost);
+    EXPECT_EQ(m_pop3.LastTlsOutcome().m_certificate.m_strFingerprint,
+              m_certificates.Fingerprint(Kind::WrongHost));
+}
+
 TEST_F(Pop3TlsTest, WithoutStlsNothingButQuitFollowsTheGreeting) {
     struct SCase {
         const char* label;
