@@ -53,8 +53,8 @@ std::string CNewAccountPlan::ValidatePage(int page, const CAccountList& accounts
         const std::string name = V::Trim(m_strAccountName);
         if (name.empty())
             return "Please enter an account name.";
-        if (V::HasControl(name))
-            return "The account name must not contain line breaks or tabs.";
+        if (const std::string problem = V::NameProblem(name); !problem.empty())
+            return problem;
         if (V::NameInUse(accounts, name, -1))
             return "The account name " + name + " is already in use.\nPlease choose another.";
         return "";
@@ -63,20 +63,15 @@ std::string CNewAccountPlan::ValidatePage(int page, const CAccountList& accounts
         // A blank counts as text here.
         if (m_strServer.empty())
             return "Please enter the name of the accounts Pop3 Server";
-        if (V::ServerHasBlank(V::Trim(m_strServer)))
-            return "The POP3 server name must not contain blanks, line breaks or tabs.";
-        return "";
+        return V::ServerProblem(V::Trim(m_strServer));
     case 3:
         if (m_strUserName.empty())
             return "Please enter your Username";
-        if (V::HasControl(V::Trim(m_strUserName)))
-            return "The user name must not contain line breaks or tabs.";
+        if (const std::string problem = V::UserProblem(V::Trim(m_strUserName)); !problem.empty())
+            return problem;
         if (m_strPassword.empty())
             return "Please enter your Password";
-        if (!V::PasswordSendable(m_strPassword))
-            return "The password must not contain a line break: the POP3 server could not be "
-                   "sent it.";
-        return "";
+        return V::PasswordProblem(m_strPassword);
     case 5: {
         std::int64_t value = 0;
         if (!V::ParseNumber(m_strInterval, COptionsPages::kMinInterval, COptionsPages::kMaxInterval,

@@ -18,7 +18,8 @@ CViewOptions::CViewOptions(COptionsPages& values, QWidget* parent)
     auto* list = new QVBoxLayout(listGroup);
     list->addWidget(Check("Show Horizontal Gridlines", values.HorizGrid));
     list->addWidget(Check("Show Vertical Gridlines", values.VertGrid));
-    list->addWidget(Check("Alternate Colors", values.AltColors));
+    m_pAltColors = Check("Alternate Colors", values.AltColors);
+    list->addWidget(m_pAltColors);
     layout->addWidget(listGroup);
 
     auto* group = new QGroupBox("Message Options", this);

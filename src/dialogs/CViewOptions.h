@@ -14,11 +14,13 @@ public:
     void ApplyRules() override;
 
     QCheckBox* QueryBlackBox() const { return m_pQueryBlack; }
+    QCheckBox* AltColorsBox() const { return m_pAltColors; }
     QCheckBox* DownloadAlwaysBox() const { return m_pDownloadAlways; }
     CNumberSpin* SizeSpin() const { return m_pSize; }
 
 private:
     QCheckBox* m_pQueryBlack = nullptr;
+    QCheckBox* m_pAltColors = nullptr;
     QCheckBox* m_pDownloadAlways = nullptr;
     CNumberSpin* m_pSize = nullptr;
     QList<QWidget*> m_arrDownloadControls;

@@ -76,3 +76,27 @@ std::string CAccountValidation::RangeMessage(std::int64_t lower, std::int64_t up
     return "Please enter an integer between " + std::to_string(lower) + " and " +
            std::to_string(upper) + ".";
 }
+
+std::string CAccountValidation::NameProblem(const std::string& name) {
+    return HasControl(name) ? "The account name must not contain line breaks or tabs." : "";
+}
+
+std::string CAccountValidation::ServerProblem(const std::string& server) {
+    if (ServerHasBlank(server))
+        return "The POP3 server name must not contain blanks, line breaks or tabs.";
+    if (ServerHasPort(server))
+        return "The POP3 server name must not contain a colon: the port is set apart from it, "
+               "in Server Port.";
+    return "";
+}
+
+std::string CAccountValidation::UserProblem(const std::string& user) {
+    return HasControl(user) ? "The user name must not contain line breaks or tabs." : "";
+}
+
+std::string CAccountValidation::PasswordProblem(const std::string& password) {
+    return PasswordSendable(password)
+               ? ""
+               : "The password must not contain a line break: the POP3 server could not be "
+                 "sent it.";
+}

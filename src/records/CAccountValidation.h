@@ -36,6 +36,12 @@ public:
     // The POP3 client sends the password as one command line, which a CR, LF
     // or NUL would end or cut.
     static bool PasswordSendable(const std::string& password);
+    // The message for a text that a field must not hold, "" when it may:
+    // the name, server and user name as trimmed, the password as typed.
+    static std::string NameProblem(const std::string& name);
+    static std::string ServerProblem(const std::string& server);
+    static std::string UserProblem(const std::string& user);
+    static std::string PasswordProblem(const std::string& password);
     // The standard message for a number field out of range or not a number:
     // "Please enter an integer between L and U."
     static std::string RangeMessage(std::int64_t lower, std::int64_t upper);

@@ -55,15 +55,11 @@ std::string CAmendMailbox::Validate(const CAccountList& accounts) const {
     const std::string name = V::Trim(m_strAccountName);
     if (name.empty())
         return kNameMissing;
-    if (V::HasControl(name))
-        return "The account name must not contain line breaks or tabs.";
-    const std::string server = V::Trim(m_strServer);
-    if (V::ServerHasBlank(server))
-        return "The POP3 server name must not contain blanks, line breaks or tabs.";
-    if (V::HasControl(V::Trim(m_strUserName)))
-        return "The user name must not contain line breaks or tabs.";
-    if (!V::PasswordSendable(m_strPassword))
-        return "The password must not contain a line break: the POP3 server could not be sent it.";
+    for (const std::string& problem :
+         {V::NameProblem(name), V::ServerProblem(V::Trim(m_strServer)),
+          V::UserProblem(V::Trim(m_strUserName)), V::PasswordProblem(m_strPassword)})
+        if (!problem.empty())
+            return problem;
     if (name != m_strNameAtOpening && V::NameInUse(accounts, name, -1))
         return kNameInUse;
     return "";

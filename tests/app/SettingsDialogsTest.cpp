@@ -190,9 +190,13 @@ private slots:
             sheet->SchedulePage()->IntervalSpin()->SetText("1200");
             emit sheet->SchedulePage()->IntervalSpin()->Edited();
             sheet->SchedulePage()->AutoBox()->click();
+            sheet->MessagesPage()->AltColorsBox()->click();
             sheet->accept();
         });
+        QVERIFY(!frame->EmailView()->alternatingRowColors());
         QVERIFY(frame->RunOptions());
+        // The e-mail list is the active view: it takes its options at once.
+        QVERIFY(frame->EmailView()->alternatingRowColors());
         QVERIFY(suspendedWhileOpen);
         QVERIFY(modalWhileOpen);
         QVERIFY(queryShownTicked);
