@@ -9,6 +9,12 @@
 #   report.png        the message report window
 #   filters.png       the main window showing the filter view
 #   customize.png     the toolbar and shortcut customisation dialog
+#   mail-list.png     the e-mail list after a check: new, seen, queried and
+#                     marked rows, a decoded message in the message bar
+#   message-bar.png   the message bar alone
+#   field-chooser.png the field chooser with a column dragged off the list
+#   tree-error.png    the Mailboxes tree with a failed mailbox and its tooltip
+#   add-sender-question.png, add-sender-confirmation.png  the add-sender dialogs
 #   filters-*.png     the filter list of each rule list (subject, sender,
 #                     header, friends), with sample rules
 #   setup-*.png       the Filter Setup dialog for each list, and for a subject
@@ -36,7 +42,7 @@ fi
 build=build-review
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target tarnwick tarnwick-cli tarnwick_review_mailserver \
-    tarnwick_review_filters tarnwick_review_dialogs >/dev/null
+    tarnwick_review_filters tarnwick_review_dialogs tarnwick_review_mail_views >/dev/null
 
 # A window can close between finding and capturing it; that costs one picture.
 shot() {
@@ -163,5 +169,9 @@ XDG_DATA_HOME=$tmp/filters-data "$build/tests/app/tarnwick_review_filters" "$out
 mkdir -p "$tmp/dialogs-data"
 XDG_DATA_HOME=$tmp/dialogs-data "$build/tests/app/tarnwick_review_dialogs" "$out" >/dev/null 2>&1 ||
     echo "the settings dialogs could not be captured" >&2
+# The mail views after a check of a private Dovecot of their own.
+mkdir -p "$tmp/mail-data"
+XDG_DATA_HOME=$tmp/mail-data "$build/tests/app/tarnwick_review_mail_views" "$out" >/dev/null 2>&1 ||
+    echo "could not take the mail views' pictures" >&2
 echo "screenshots in $out"
 ls "$out"

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "check/CAddSender.h"
 #include "services/CTrayStartup.h"
 #include "services/CWatcherHost.h"
 #include "views/CCommandTarget.h"
@@ -242,6 +243,7 @@ private:
     bool QueryMailCommand(int id, CCommandState& state) const;
     bool MessageCommandEnabled() const;
     void ClearEntriesAndRecheck();
+    void AddSenders(CAddSender::Target target);
     // The record selected in the e-mail list, or nullptr.
     const CMessageInfo* SelectedMessage() const;
     void Customize();

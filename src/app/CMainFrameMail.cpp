@@ -5,7 +5,9 @@
 
 #include "CCommandIds.h"
 #include "CMainFrame.h"
+#include "CText.h"
 #include "check/CMailWatcher.h"
+#include "dialogs/CSenderPromptDlg.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
 #include "views/CFieldChooserBar.h"
@@ -139,8 +141,7 @@ bool CMainFrame::QueryMailCommand(int id, CCommandState& state) const {
         return true;
     case Cmd::AddToFriends:
     case Cmd::AddToBlacklist:
-        // The add-sender dialogs come with the core's add-sender rule.
-        state.bEnabled = false;
+        state.bEnabled = MessageCommandEnabled();
         return true;
     case Cmd::SelectAllMessages:
         state.bEnabled = listShown && m_pEmailView->model()->rowCount() > 0;
@@ -190,6 +191,12 @@ bool CMainFrame::HandleMailCommand(int id) {
     case Cmd::DeleteMessage:
         m_pEmailView->MarkSelectedForDeletion(false);
         return true;
+    case Cmd::AddToFriends:
+        AddSenders(CAddSender::Target::Friends);
+        return true;
+    case Cmd::AddToBlacklist:
+        AddSenders(CAddSender::Target::Blacklist);
+        return true;
     case Cmd::SelectAllMessages:
         m_pEmailView->SelectAllMessages();
         ShowMessageInBar(m_pEmailView->FirstSelectedMessage());
@@ -197,6 +204,25 @@ bool CMainFrame::HandleMailCommand(int id) {
     default:
         return false;
     }
+}
+
+void CMainFrame::AddSenders(CAddSender::Target target) {
+    std::vector<int> messages;
+    for (int message = m_pEmailView->FirstSelectedMessage(); message != CVemmickView::kNone;
+         message = m_pEmailView->NextSelectedMessage(message))
+        messages.push_back(message);
+    CAddSender adder(*m_pWatcher);
+    const CAddSender::CResult result = adder.Run(
+        target, m_pWorkspace->SelectedMailbox(), messages,
+        [this](const std::string& text, bool& dontAsk) {
+            return CSenderPromptDlg::Ask(this, Text::FromBytes(text), dontAsk);
+        },
+        [this](const std::string& text, bool& dontShow) {
+            CSenderPromptDlg::Confirm(this, Text::FromBytes(text), dontShow);
+        });
+    // The red cross shows at once on the rows of blacklisted senders.
+    for (int message : result.arrMarked)
+        m_pEmailView->RefreshMessageRow(message);
 }
 
 void CMainFrame::ClearEntriesAndRecheck() {

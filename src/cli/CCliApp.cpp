@@ -133,7 +133,8 @@ int CCliApp::RunCommand(const CCliCommand& command, const std::vector<std::strin
         // What could be read has been shown; the file error still counts.
         return status == EXIT_OK && session.FilesReported() ? EXIT_BAD : status;
     } catch (const std::bad_alloc&) {
-        // The command's saves had not run: every file holds what it held.
-        return CCliSession::Fail("out of memory; no file was changed");
+        // Every save is whole or not at all: a file holds what it held
+        // before, or what a save finished before memory ran out.
+        return CCliSession::Fail("out of memory; the command was not finished");
     }
 }

@@ -86,16 +86,19 @@ void Paperclip(QPainter& p) {
 }
 
 void QuestionEnvelope(QPainter& p) {
-    Envelope(p, QRectF(1.5, 3.5, 11, 8), QColor(255, 236, 170), false);
-    p.setPen(Pen(Qt::white, 1.0));
-    p.setBrush(QColor(230, 140, 20));
-    p.drawEllipse(QPointF(11.5, 11), 4.2, 4.2);
-    QFont font;
-    font.setPixelSize(7);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(7.3, 6.8, 8.4, 8.4), Qt::AlignCenter, "?");
+    Envelope(p, QRectF(0.5, 2.5, 10.5, 7.5), QColor(255, 236, 170), false);
+    p.setPen(Pen(Qt::white, 0.8));
+    p.setBrush(QColor(225, 120, 0));
+    p.drawEllipse(QPointF(10.8, 10.8), 5, 5);
+    // The question mark as strokes, so that it reads at 16 pixels.
+    p.setPen(Pen(Qt::white, 1.5));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath hook;
+    hook.moveTo(9.0, 9.3);
+    hook.cubicTo(9.0, 7.2, 12.8, 7.2, 12.6, 9.4);
+    hook.cubicTo(12.5, 10.6, 10.8, 10.6, 10.8, 12.0);
+    p.drawPath(hook);
+    p.drawPoint(QPointF(10.8, 14.0));
 }
 
 void House(QPainter& p) {

@@ -142,8 +142,9 @@ bool CReadableText::NeedsDecoding(std::string_view bytes) {
 QString CReadableText::HeaderValue(std::string_view bytes) {
     if (!NeedsDecoding(bytes))
         return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    GMimeParserOptions* options = Options(); // initialises GMime's charset tables first
     const std::string clean = ReplaceUnknownCharsets(CleanUtf8(bytes));
-    return OneLine(FromGChar(g_mime_utils_header_decode_text(Options(), clean.c_str())));
+    return OneLine(FromGChar(g_mime_utils_header_decode_text(options, clean.c_str())));
 }
 
 QString CReadableText::ShortHeaderValue(std::string_view bytes, int maxLength) {

@@ -1,0 +1,252 @@
+// The message bar on the real core: notices, DisplayAlways, readable text
+// and its source, Save with CR LF, Print read back from a PDF, and the
+// add-sender commands with their dialogs.
+#include <QAction>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "CCommandIds.h"
+#include "CCommandTable.h"
+#include "CFrameTestKit.h"
+#include "CTestDialer.h"
+#include "GuiTestMain.h"
+#include "dialogs/CSenderPromptDlg.h"
+#include "filter/CFilterEngine.h"
+#include "filter/CRuleList.h"
+#include "services/CClock.h"
+#include "services/CMemoryProfileStore.h"
+#include "views/CMailImages.h"
+#include "views/CMessageBar.h"
+#include "views/CVemmickView.h"
+#include "views/CWorkspaceBar.h"
+
+namespace {
+
+CMessageInfo& AddRecord(CMainFrame& frame, int account, const std::string& from,
+                        std::uint32_t flags, const std::string& text = "") {
+    CMessageInfo* message = frame.Watcher().AccountAt(account)->AddMessage(frame);
+    message->SetFrom(from);
+    message->SetTo("me@example.org");
+    message->SetSubject("=?utf-8?q?Gr=C3=BC=C3=9Fe?=");
+    message->SetDate("Mon, 1 Jan 2024 10:00:00 +0000");
+    message->m_dwFlags = flags;
+    message->SetText(text);
+    return *message;
+}
+
+// The text of a PDF, page by page, as pdftotext reads it.
+QStringList PdfPages(const QString& path) {
+    QProcess run;
+    run.start("pdftotext", {"-layout", path, "-"});
+    if (!run.waitForFinished(20000))
+        return {};
+    QStringList pages = QString::fromUtf8(run.readAllStandardOutput()).split('\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+} // namespace
+
+class MessageBarTest : public QObject {
+    Q_OBJECT
+    CTestDialer m_dialer;
+    CSystemClock m_clock;
+    QTemporaryDir m_dir;
+
+private slots:
+    void init() {
+        CMessageBox::Recorded()->clear();
+        CSenderPromptDlg::Shown().clear();
+    }
+
+    void noticesAndTheirCommands_data() {
+        QTest::addColumn<uint>("flags");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("print");
+        QTest::newRow("too big over no download")
+            << uint(MI_TOO_BIG | MI_NO_AUTO_DOWNLOAD | MI_QUERY)
+            << QString(CMessageBar::kTooBigNotice) << false;
+        QTest::newRow("no download")
+            << uint(MI_NO_AUTO_DOWNLOAD) << QString(CMessageBar::kNoDownloadNotice) << false;
+        QTest::newRow("downloaded text, decoded")
+            << 0u << QString::fromUtf8("Subject: Grüße\n\nHello there") << true;
+    }
+
+    void noticesAndTheirCommands() {
+        QFETCH(uint, flags);
+        QFETCH(QString, shown);
+        QFETCH(bool, print);
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        AddAccount(*frame, "Home");
+        AddRecord(*frame, 0, "a@example.org", flags,
+                  "Subject: =?utf-8?q?Gr=C3=BC=C3=9Fe?=\r\n\r\nHello there\r\n");
+        frame->Workspace()->SelectMailbox(0);
+        CMessageBar& bar = *frame->MessageBar();
+        QVERIFY2(bar.ShownText().contains(shown), qPrintable(bar.ShownText()));
+        frame->UpdateCommandUI();
+        QVERIFY(frame->Commands().Action(Cmd::SaveMessage)->isEnabled());
+        QCOMPARE(frame->Commands().Action(Cmd::PrintMessage)->isEnabled(), print);
+        QCOMPARE(frame->Commands().Action(Cmd::SelectAll)->isEnabled(), print);
+        QCOMPARE(bar.NoticeShown(), !print);
+        if (print) {
+            bar.SetShowSource(true);
+            QVERIFY(bar.ShownText().startsWith("Subject: =?utf-8?q?Gr=C3=BC=C3=9Fe?=\n"));
+            bar.SetShowSource(false);
+            QVERIFY(bar.ShownText().startsWith(QString::fromUtf8("Subject: Grüße")));
+        }
+        QCOMPARE(bar.Header().strSubject, QString::fromUtf8("Grüße"));
+    }
+
+    void displayAlwaysFollowsTheSelection() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->show();
+        AddAccount(*frame, "Empty");
+        AddAccount(*frame, "Full");
+        AddRecord(*frame, 1, "a@example.org", 0, "Subject: one\r\n\r\nfirst\r\n");
+        AddRecord(*frame, 1, "b@example.org", 0, "Subject: two\r\n\r\nsecond\r\n");
+        QVERIFY(frame->Watcher().Settings().DisplayAlways);
+        frame->Workspace()->SelectMailbox(1);
+        QVERIFY(frame->MessageDock()->isVisible());
+        QVERIFY(frame->MessageBar()->ShownText().contains("first"));
+        frame->Workspace()->SelectMailbox(0);
+        QVERIFY(!frame->MessageDock()->isVisible());
+        QVERIFY(frame->MessageBar()->IsEmpty());
+        frame->Workspace()->SelectMailbox(1);
+        QVERIFY(frame->MessageDock()->isVisible());
+        // The list on its own leaves the bar as it is.
+        frame->EmailView()->ShowMailboxMessages(0);
+        QVERIFY(frame->MessageBar()->ShownText().contains("first"));
+        // Without DisplayAlways the bar stays as the user left it.
+        frame->Watcher().Settings().DisplayAlways = 0;
+        frame->Workspace()->SelectMailbox(0);
+        QVERIFY(frame->MessageDock()->isVisible());
+        QVERIFY(frame->MessageBar()->IsEmpty());
+    }
+
+    void saveWritesCrLfAndReportsFailures() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        AddAccount(*frame, "Home");
+        AddRecord(*frame, 0, "a@example.org", 0, "line one\r\nline two\r\n");
+        frame->Workspace()->SelectMailbox(0);
+        const QString path = m_dir.filePath("Message.txt");
+        CMessageBar::AnswerSaveDialog(path);
+        frame->OnCommand(Cmd::SaveMessage);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("line one\r\nline two\r\n"));
+        QVERIFY(CMessageBox::Recorded()->isEmpty());
+
+        CMessageBar::AnswerSaveDialog(m_dir.filePath("no/such/folder/Message.txt"));
+        frame->OnCommand(Cmd::SaveMessage);
+        QCOMPARE(CMessageBox::Recorded()->size(), 1);
+        QVERIFY(CMessageBox::Recorded()->first().startsWith("[Warning] The file "));
+    }
+
+    void printLayoutReadBackFromPdf() {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        AddAccount(*frame, "Home");
+        QString body;
+        for (int i = 1; i <= 80; ++i)
+            body += QString("body line %1\r\n").arg(i);
+        AddRecord(*frame, 0, "Ann <a@example.org>", 0, body.toStdString());
+        frame->Workspace()->SelectMailbox(0);
+        CMessageBar& bar = *frame->MessageBar();
+
+        const QString whole = m_dir.filePath("whole.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setOutputFileName(whole);
+        QCOMPARE(bar.PrintTo(printer, false), 2);
+        const QStringList pages = PdfPages(whole);
+        QCOMPARE(pages.size(), 2);
+        const QStringList first = pages[0].split('\n', Qt::SkipEmptyParts);
+        QVERIFY(first[0].simplified() == "Tarnwick 1");
+        QCOMPARE(first[1].trimmed(), QString("From: Ann <a@example.org>"));
+        QCOMPARE(first[2].trimmed(), QString("To: me@example.org"));
+        QCOMPARE(first[3].trimmed(), QString::fromUtf8("Subject: Grüße"));
+        QCOMPARE(first[4].trimmed(), QString("Date: Mon, 1 Jan 2024 10:00:00 +0000"));
+        // One printed line per CR LF pair, continued on page 2 under its own header.
+        QCOMPARE(first[5].trimmed(), QString("body line 1"));
+        const QStringList second = pages[1].split('\n', Qt::SkipEmptyParts);
+        QVERIFY(second[0].simplified() == "Tarnwick 2");
+        QCOMPARE(second.last().trimmed(), QString("body line 80"));
+        const int printed = first.size() - 1 + second.size() - 1;
+        QCOMPARE(printed, 4 + 80);
+
+        // Selection printing: the header lines and the selected part only.
+        QTextCursor cursor = bar.TextBox()->textCursor();
+        cursor.setPosition(bar.ShownText().indexOf("body line 7"));
+        cursor.setPosition(bar.ShownText().indexOf("body line 9") + 11, QTextCursor::KeepAnchor);
+        bar.TextBox()->setTextCursor(cursor);
+        const QString part = m_dir.filePath("part.pdf");
+        printer.setOutputFileName(part);
+        QCOMPARE(bar.PrintTo(printer, true), 1);
+        const QStringList lines = PdfPages(part).value(0).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1 + 4 + 3);
+        QCOMPARE(lines[5].trimmed(), QString("body line 7"));
+        QCOMPARE(lines[7].trimmed(), QString("body line 9"));
+    }
+
+    void addSendersWordingAndDontAsk() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        AddAccount(*frame, "Home");
+        AddRecord(*frame, 0, "Ann <ann@example.org>", 0);
+        AddRecord(*frame, 0, "bob@example.org", 0);
+        frame->Workspace()->SelectMailbox(0);
+        CVemmickView& view = *frame->EmailView();
+        CFilterEngine& engine = frame->Watcher().Engine();
+        const std::size_t friends = engine.m_arrFriend.Count();
+
+        view.SelectMessages({0, 1});
+        CSenderPromptDlg::QueueAnswer({true, false});
+        CSenderPromptDlg::QueueAnswer({true, false});
+        frame->OnCommand(Cmd::AddToFriends);
+        QCOMPARE(CSenderPromptDlg::Shown(),
+                 QStringList({"Are you sure you want to add the selected email sender(s) to the "
+                              "the Friends List?",
+                              "2 sender(s) added to Friends List"}));
+        QCOMPARE(engine.m_arrFriend.Count(), friends + 2);
+
+        // No, with "Don't ask this question again": nothing added, and the
+        // next add goes ahead without the question.
+        CSenderPromptDlg::Shown().clear();
+        view.SelectMessages({1});
+        CSenderPromptDlg::QueueAnswer({false, true});
+        frame->OnCommand(Cmd::AddToBlacklist);
+        QCOMPARE(CSenderPromptDlg::Shown().size(), 1);
+        QVERIFY(engine.m_strBlacklist.find("bob@example.org") == std::string::npos);
+        QCOMPARE(frame->Watcher().Settings().NoQueryBlackThis, 1);
+        CSenderPromptDlg::Shown().clear();
+        CSenderPromptDlg::QueueAnswer({true, false});
+        frame->OnCommand(Cmd::AddToBlacklist);
+        QCOMPARE(CSenderPromptDlg::Shown(), QStringList({"1 sender added to blacklist"}));
+        QCOMPARE(engine.m_strBlacklist.rfind("bob@example.org\r\n", 0), 0u);
+        // The red cross is on the row at once.
+        QCOMPARE(view.Model().SortImage(1, CMessageListModel::Type), int(CMailImages::Deleted));
+        QCOMPARE(view.ViewIndex(1).data(Qt::DecorationRole).isNull(), false);
+    }
+};
+
+TARNWICK_GUI_TEST_MAIN(MessageBarTest)
+#include "MessageBarTest.moc"

@@ -1,0 +1,165 @@
+// Pictures of the mail views for scripts/screenshot.sh (not a test): the
+// e-mail list after a check of a private Dovecot, with new, seen, queried and
+// marked rows and a decoded message in the message bar; the field chooser;
+// the Mailboxes tree with a failed mailbox and its tooltip; the add-sender
+// question and confirmation. Run on a real display (Xvfb) inside a temporary
+// home; writes PNGs to the folder given as the first argument.
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QScreen>
+#include <QTest>
+#include <QToolTip>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+#include "CCommandIds.h"
+#include "CDovecotServer.h"
+#include "CFrameTestKit.h"
+#include "CMainFrame.h"
+#include "CMessageBox.h"
+#include "CTestDialer.h"
+#include "check/CAddSender.h"
+#include "check/CMailWatcher.h"
+#include "dialogs/CSenderPromptDlg.h"
+#include "services/CClock.h"
+#include "services/CMemoryProfileStore.h"
+#include "views/CMessageBar.h"
+#include "views/CVemmickView.h"
+#include "views/CWorkspaceBar.h"
+
+namespace {
+
+const char* const kMessages[] = {
+    "From: =?utf-8?q?J=C3=BCrgen_M=C3=BCller?= <juergen@example.de>\r\n"
+    "To: alice@example.org\r\nSubject: =?utf-8?q?Gr=C3=BC=C3=9Fe_aus_K=C3=B6ln?=\r\n"
+    "Date: Mon, 1 Jan 2024 09:12:00 +0100\r\nMIME-Version: 1.0\r\n"
+    "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: "
+    "quoted-printable\r\n\r\nHallo Alice,\r\n\r\nviele Gr=FC=DFe aus K=F6ln! Das Treffen am "
+    "Freitag passt mir gut.\r\n\r\nJ=FCrgen\r\n",
+    "From: Project Bot <bot@ci.example.org>\r\nTo: alice@example.org\r\n"
+    "Subject: Build 4711 passed\r\nDate: Mon, 1 Jan 2024 10:00:00 +0000\r\n\r\nAll green.\r\n",
+    "From: \"Mega Deals\" <offers@shop.example>\r\nTo: alice@example.org\r\n"
+    "Subject: LIMITED OFFER just for you\r\nDate: Mon, 1 Jan 2024 11:30:00 +0000\r\n\r\nBuy!\r\n",
+    "From: Bob <bob@example.org>\r\nTo: alice@example.org\r\nSubject: Holiday photos\r\n"
+    "Date: Tue, 2 Jan 2024 08:05:00 +0000\r\nMIME-Version: 1.0\r\n"
+    "Content-Type: multipart/mixed; boundary=\"xx\"\r\n\r\n--xx\r\n"
+    "Content-Type: text/plain\r\n\r\nSee attached.\r\n--xx\r\n"
+    "Content-Type: image/jpeg; name=\"beach.jpg\"\r\nContent-Disposition: attachment\r\n\r\n"
+    "AAAA\r\n--xx--\r\n",
+    "From: spam@junk.example\r\nTo: alice@example.org\r\nSubject: You have won\r\n"
+    "Date: Tue, 2 Jan 2024 09:00:00 +0000\r\n\r\nClaim now.\r\n",
+};
+
+void Settle() {
+    for (int i = 0; i < 10; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(30);
+    }
+}
+
+bool Save(QWidget* widget, const QString& path) {
+    Settle();
+    const bool saved = widget->grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+// A picture of the screen around a widget, for what floats above it.
+bool SaveScreen(QWidget* widget, const QRect& area, const QString& path) {
+    Settle();
+    const QPixmap shot =
+        widget->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const bool saved = shot.save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Osterlund");
+    QApplication::setApplicationName("Tarnwick");
+    QApplication::setQuitOnLastWindowClosed(false);
+    QStringList boxes;
+    CMessageBox::Record(&boxes);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+
+    CDovecotServer server;
+    std::string error;
+    if (!server.Start(error) || !server.AddUser("alice", "secret") ||
+        !server.DeliverAll("alice",
+                           std::vector<std::string>(std::begin(kMessages), std::end(kMessages)))) {
+        std::fprintf(stderr, "cannot start Dovecot: %s\n", error.c_str());
+        return 1;
+    }
+    CMemoryProfileStore profile;
+    CTestDialer dialer;
+    CSystemClock clock;
+    CMainFrame frame(profile, dialer, clock, TestFrameOptions());
+    if (!frame.Create())
+        return 1;
+    CMailWatcher& watcher = frame.Watcher();
+    watcher.Settings().DownloadAlways = 1;
+    AddAccount(frame, "Home", server.Port(), "alice", "secret");
+    AddAccount(frame, "Work", 9, "alice", "secret"); // nobody listens there
+    frame.resize(1180, 680);
+    frame.move(20, 20);
+    frame.show();
+    Settle();
+    frame.OnCommand(Cmd::CheckAll);
+    Settle();
+
+    // The user has seen the first; the check queried the shop's offer and
+    // the photos; the prize mail is marked for deletion.
+    CPopAccounts* home = watcher.AccountAt(0);
+    bool ok = home && home->MessageCount() == 5;
+    if (ok) {
+        home->MessageAt(0)->m_dwFlags |= MI_SEEN;
+        home->MessageAt(4)->m_dwFlags |= MI_DELETE;
+    }
+    frame.Workspace()->SelectMailbox(0);
+    frame.MailboxesChanged();
+    frame.EmailView()->SelectMessages({0});
+    frame.ShowMessageInBar(0);
+    ok = Save(&frame, out + "/mail-list.png") && ok;
+    ok = Save(frame.MessageDock(), out + "/message-bar.png") && ok;
+
+    frame.OnCommand(Cmd::FieldChooser);
+    frame.EmailView()->RemoveColumn(CMessageListModel::Date);
+    Settle();
+    QDockWidget* chooser = frame.FieldChooserDock();
+    chooser->move(frame.geometry().right() - 220, frame.geometry().top() + 120);
+    ok = SaveScreen(&frame, frame.frameGeometry().united(chooser->frameGeometry()),
+                    out + "/field-chooser.png") &&
+         ok;
+    frame.EmailView()->RestoreColumn(CMessageListModel::Date, 6);
+    frame.OnCommand(Cmd::FieldChooser);
+
+    // The failed mailbox with its tooltip.
+    QTreeWidget* tree = frame.Workspace()->MailboxTree();
+    QTreeWidgetItem* work = tree->topLevelItem(0)->child(1);
+    const QRect rect = tree->visualItemRect(work);
+    QToolTip::showText(tree->viewport()->mapToGlobal(rect.center()), work->toolTip(0), tree);
+    const QRect dock = frame.WorkspaceDock()->geometry().translated(frame.geometry().topLeft());
+    ok = SaveScreen(&frame, dock.adjusted(0, 0, 300, 0), out + "/tree-error.png") && ok;
+    QToolTip::hideText();
+
+    CSenderPromptDlg question(
+        CSenderPromptDlg::Kind::Question,
+        QString::fromStdString(CAddSender::QuestionText(CAddSender::Target::Blacklist)), &frame);
+    question.show();
+    ok = Save(&question, out + "/add-sender-question.png") && ok;
+    question.hide();
+    CSenderPromptDlg confirmation(
+        CSenderPromptDlg::Kind::Confirmation,
+        QString::fromStdString(CAddSender::CountText(CAddSender::Target::Friends, 2)), &frame);
+    confirmation.show();
+    ok = Save(&confirmation, out + "/add-sender-confirmation.png") && ok;
+    confirmation.hide();
+    if (!boxes.isEmpty())
+        std::printf("message boxes: %s\n", qPrintable(boxes.join(" | ")));
+    return ok ? 0 : 1;
+}
