@@ -322,6 +322,10 @@ void CMainFrame::ShowFilterView() {
                     ShowPopupMenu(164, m_pFilterView->viewport()->mapToGlobal(pos));
                 });
     }
+    // Shown from the View menu before any Filters node was chosen, the view
+    // shows the first list rather than empty columns of none.
+    if (m_pFilterView->ListKind() < 0)
+        m_pFilterView->ShowFilterList("Subject");
     SwitchView(m_pFilterView);
     if (m_pFilterBar->isHidden())
         m_pFilterBar->show();

@@ -14,6 +14,7 @@
 
 #include "CDesktopNotifier.h"
 #include "CDovecotServer.h"
+#include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CSystemTray.h"
 #include "CTestDialer.h"
@@ -100,24 +101,6 @@ class DesktopNotifierTest : public QObject {
     CTestDialer m_dialer;
     CSystemClock m_clock;
 
-    std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile) {
-        CMainFrame::COptions options;
-        options.trayAvailable = [] { return true; };
-        options.trayWait = [](int) {};
-        options.bTimers = false;
-        return std::make_unique<CMainFrame>(profile, m_dialer, m_clock, options);
-    }
-    static void AddAccount(CMainFrame& frame, const std::string& name, int port,
-                           const std::string& password) {
-        CPopAccounts* account = frame.Watcher().NewAccount();
-        QVERIFY(account);
-        account->SetAccountName(name);
-        account->SetServer("127.0.0.1");
-        account->m_nPort = port;
-        account->SetUserName(name);
-        QVERIFY(account->SetPassword(password));
-        frame.MailboxesChanged();
-    }
     static std::string Mail(const std::string& from, const std::string& subject) {
         return "From: " + from + "\r\nTo: me@home.example\r\nSubject: " + subject +
                "\r\nDate: Wed, 27 Nov 2002 13:58:10 +0000\r\n\r\n"
@@ -206,10 +189,10 @@ private slots:
         QTemporaryDir folder;
         const QString started = folder.filePath("client-started");
         CMemoryProfileStore profile;
-        auto frame = MakeFrame(profile);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
-        AddAccount(*frame, "home", dovecot.Port(), "secret");
-        AddAccount(*frame, "work", dovecot.Port(), "wrong");
+        AddAccount(*frame, "home", dovecot.Port(), "home", "secret");
+        AddAccount(*frame, "work", dovecot.Port(), "work", "wrong");
         frame->Watcher().Settings().EmailClient = "touch '" + started.toStdString() + "'";
 
         frame->Watcher().CheckAll();
@@ -310,10 +293,8 @@ private slots:
         QVERIFY(server.Register());
         CMemoryProfileStore profile;
         profile.WriteInt("Settings", "StartMinimized", 1);
-        CMainFrame::COptions options;
+        CMainFrame::COptions options = TestFrameOptions();
         options.trayAvailable = [] { return false; };
-        options.trayWait = [](int) {};
-        options.bTimers = false;
         CMainFrame frame(profile, m_dialer, m_clock, options);
         QVERIFY(frame.Create());
         frame.ShowAtStartup();

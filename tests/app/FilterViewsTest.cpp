@@ -166,6 +166,18 @@ private slots:
         QVERIFY(sender.model()->index(0, 1).data(Qt::DecorationRole).isNull());
     }
 
+    void theViewMenuShowsTheFirstList() {
+        AddRule(Engine().m_arrSubject, Engine(), "cheap");
+        m_frame->OnCommand(Cmd::ShowFilters);
+        QCOMPARE(m_frame->FilterView()->ListName(), QString("Subject"));
+        QCOMPARE(m_frame->FilterView()->model()->rowCount(), 1);
+        // Later it shows the list chosen last.
+        ListView("Header");
+        m_frame->OnCommand(Cmd::ShowEmails);
+        m_frame->OnCommand(Cmd::ShowFilters);
+        QCOMPARE(m_frame->FilterView()->ListName(), QString("Header"));
+    }
+
     void addShowsTheDefaultsAndCancelLeavesTheList() {
         CFilterView& view = ListView("Subject");
         QStringList conditions;

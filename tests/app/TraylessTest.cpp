@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "CCommandIds.h"
+#include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CSystemTray.h"
 #include "CTestDialer.h"
@@ -20,10 +21,9 @@ class TraylessTest : public QObject {
     QList<int> m_arrWaits;
 
     std::unique_ptr<CMainFrame> MakeFrame(CProfileStore& profile) {
-        CMainFrame::COptions options;
+        CMainFrame::COptions options = TestFrameOptions();
         options.trayAvailable = [this] { return m_bTray; };
         options.trayWait = [this](int seconds) { m_arrWaits << seconds; };
-        options.bTimers = false;
         options.bFirstRunWizard = false;
         return std::make_unique<CMainFrame>(profile, m_dialer, m_clock, options);
     }
@@ -73,36 +73,30 @@ private slots:
         frame->close();
     }
 
+    void closeBoxAsksBeforeQuitting_data() {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("No keeps the window") << false;
+        QTest::newRow("Yes quits") << true;
+    }
     void closeBoxAsksBeforeQuitting() {
+        QFETCH(bool, quit);
         CMemoryProfileStore profile;
         auto frame = MakeFrame(profile);
         QVERIFY(frame->Create());
         frame->ShowAtStartup();
         QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
 
-        // The close box asks; No keeps the window.
-        CMessageBox::Answer(false);
+        CMessageBox::Answer(quit);
         frame->close();
         QCOMPARE(CMessageBox::Recorded()->size(), 1);
         QVERIFY(CMessageBox::Recorded()->at(0).startsWith("[Question] Tarnwick has no icon"));
-        QVERIFY(frame->isVisible());
-        QVERIFY(!profile.Has("Settings", "FirstRun")); // nothing was saved
-
+        QCOMPARE(frame->isVisible(), !quit);
+        // Saved only when it quit.
+        QCOMPARE(profile.Has("Settings", "FirstRun"), quit);
+        if (quit)
+            return;
         // Exit closes at once.
         frame->OnCommand(Cmd::Exit);
-        QCOMPARE(CMessageBox::Recorded()->size(), 1);
-        QVERIFY(!frame->isVisible());
-        QVERIFY(profile.Has("Settings", "FirstRun"));
-    }
-
-    void closeBoxYesQuits() {
-        CMemoryProfileStore profile;
-        auto frame = MakeFrame(profile);
-        QVERIFY(frame->Create());
-        frame->ShowAtStartup();
-        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
-        CMessageBox::Answer(true);
-        frame->close();
         QCOMPARE(CMessageBox::Recorded()->size(), 1);
         QVERIFY(!frame->isVisible());
         QVERIFY(profile.Has("Settings", "FirstRun"));

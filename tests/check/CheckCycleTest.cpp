@@ -237,15 +237,28 @@ TEST_P(SpamTest, SpamIsDeletedOrQueriedAndLoggedAsTheSwitchesSay) {
     EXPECT_EQ(LogText(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(LogSwitches, SpamTest,
-                         testing::Values(SpamCase{1, 0, 1, 1, {"queried", "spam"}},
-                                         SpamCase{1, 1, 1, 1, {"good", "queried-new", "spam"}},
-                                         SpamCase{1, 0, 0, 1, {"spam"}},
-                                         SpamCase{1, 1, 0, 0, {"good", "queried-new"}},
-                                         SpamCase{0, 1, 1, 1, {}}),
-                         [](const testing::TestParamInfo<SpamCase>& info) {
-                             return SwitchesName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    LogSwitches, SpamTest,
+    testing::Values(
+        SpamCase{.enableLog = 1,
+                 .logNewMail = 0,
+                 .logSpam = 1,
+                 .logAutoDelete = 1,
+                 .actions = {"queried", "spam"}},
+        SpamCase{.enableLog = 1,
+                 .logNewMail = 1,
+                 .logSpam = 1,
+                 .logAutoDelete = 1,
+                 .actions = {"good", "queried-new", "spam"}},
+        SpamCase{
+            .enableLog = 1, .logNewMail = 0, .logSpam = 0, .logAutoDelete = 1, .actions = {"spam"}},
+        SpamCase{.enableLog = 1,
+                 .logNewMail = 1,
+                 .logSpam = 0,
+                 .logAutoDelete = 0,
+                 .actions = {"good", "queried-new"}},
+        SpamCase{.enableLog = 0, .logNewMail = 1, .logSpam = 1, .logAutoDelete = 1, .actions = {}}),
+    [](const testing::TestParamInfo<SpamCase>& info) { return SwitchesName(info.param); });
 
 TEST_F(CheckCycleTest, MailboxWithoutSpamChecksNeverQueriesOrDeletes) {
     m_pWatcher->Engine().AddToBlacklist("spam@bad.example");

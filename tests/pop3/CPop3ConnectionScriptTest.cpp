@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CFakePop3Server.h"
+#include "CTestNames.h"
 #include "pop3/CPop3Connection.h"
 #include "pop3/CRawMessage.h"
 
@@ -109,18 +110,62 @@ struct LoginFailure {
 };
 
 const LoginFailure kLoginFailures[] = {
-    {"greeting not +OK", "-ERR busy\r\n", "", "", "u", "p", kGreetingText, "QUIT\r\n"},
-    {"greeting too short", "+O\r\n", "", "", "u", "p", kGreetingText, "QUIT\r\n"},
-    {"user refused", "+OK\r\n", "-ERR who\r\n", "", "u", "p",
-     "User Name not recognized by the POP3 server", "USER u\r\nQUIT\r\n"},
-    {"password refused", "+OK\r\n", "+OK\r\n", "-ERR [AUTH] Authentication failed.\r\n", "u", "p",
-     "User name or Password not recognized by the POP3 server", "USER u\r\nPASS p\r\nQUIT\r\n"},
-    {"line break in the user name", "+OK\r\n", "", "", "u\r\nDELE 1", "p",
-     "Failed to send the USER command to the POP3 server", "QUIT\r\n"},
-    {"line feed in the user name", "+OK\r\n", "", "", "u\nSTAT", "p",
-     "Failed to send the USER command to the POP3 server", "QUIT\r\n"},
-    {"carriage return in the password", "+OK\r\n", "+OK\r\n", "", "u", "p\rDELE 1",
-     "Failed to send the PASS command to the POP3 server", "USER u\r\nQUIT\r\n"},
+    {.label = "greeting not +OK",
+     .greeting = "-ERR busy\r\n",
+     .userReply = "",
+     .passReply = "",
+     .user = "u",
+     .password = "p",
+     .error = kGreetingText,
+     .written = "QUIT\r\n"},
+    {.label = "greeting too short",
+     .greeting = "+O\r\n",
+     .userReply = "",
+     .passReply = "",
+     .user = "u",
+     .password = "p",
+     .error = kGreetingText,
+     .written = "QUIT\r\n"},
+    {.label = "user refused",
+     .greeting = "+OK\r\n",
+     .userReply = "-ERR who\r\n",
+     .passReply = "",
+     .user = "u",
+     .password = "p",
+     .error = "User Name not recognized by the POP3 server",
+     .written = "USER u\r\nQUIT\r\n"},
+    {.label = "password refused",
+     .greeting = "+OK\r\n",
+     .userReply = "+OK\r\n",
+     .passReply = "-ERR [AUTH] Authentication failed.\r\n",
+     .user = "u",
+     .password = "p",
+     .error = "User name or Password not recognized by the POP3 server",
+     .written = "USER u\r\nPASS p\r\nQUIT\r\n"},
+    {.label = "line break in the user name",
+     .greeting = "+OK\r\n",
+     .userReply = "",
+     .passReply = "",
+     .user = "u\r\nDELE 1",
+     .password = "p",
+     .error = "Failed to send the USER command to the POP3 server",
+     .written = "QUIT\r\n"},
+    {.label = "line feed in the user name",
+     .greeting = "+OK\r\n",
+     .userReply = "",
+     .passReply = "",
+     .user = "u\nSTAT",
+     .password = "p",
+     .error = "Failed to send the USER command to the POP3 server",
+     .written = "QUIT\r\n"},
+    {.label = "carriage return in the password",
+     .greeting = "+OK\r\n",
+     .userReply = "+OK\r\n",
+     .passReply = "",
+     .user = "u",
+     .password = "p\rDELE 1",
+     .error = "Failed to send the PASS command to the POP3 server",
+     .written = "USER u\r\nQUIT\r\n"},
 };
 
 class LoginFailureTest : public testing::TestWithParam<LoginFailure> {};
@@ -143,7 +188,8 @@ TEST_P(LoginFailureTest, ReportsQuitsAndCloses) {
     EXPECT_EQ(server.Written(), c.written) << c.label;
 }
 
-INSTANTIATE_TEST_SUITE_P(Login, LoginFailureTest, testing::ValuesIn(kLoginFailures));
+INSTANTIATE_TEST_SUITE_P(Login, LoginFailureTest, testing::ValuesIn(kLoginFailures),
+                         CTestNames::ByLabel());
 
 TEST(Pop3ScriptTest, GreetingSilenceOrCloseIsTheGreetingFailure) {
     for (bool close : {false, true}) {

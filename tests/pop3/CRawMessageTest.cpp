@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CTestNames.h"
 #include "pop3/CRawMessage.h"
 
 namespace {
@@ -68,7 +69,7 @@ TEST_P(LookupTest, FindsTheValue) {
     EXPECT_EQ(message.HeaderValue(c.name, c.index), c.value) << c.label;
 }
 
-INSTANTIATE_TEST_SUITE_P(Header, LookupTest, testing::ValuesIn(kLookups));
+INSTANTIATE_TEST_SUITE_P(Header, LookupTest, testing::ValuesIn(kLookups), CTestNames::ByLabel());
 
 struct SplitCase {
     std::string text;
