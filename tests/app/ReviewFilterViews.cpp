@@ -17,6 +17,7 @@
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
+#include "CReviewShots.h"
 #include "CTestDialer.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CFilterSetupDialog.h"
@@ -53,20 +54,6 @@ void Fill(CFilterEngine& engine) {
     Rule(engine, engine.m_arrHeader, FC_IS_PRESENT, "", FA_QUERY, 1, 0, -1, "X-Spam-Flag");
     Rule(engine, engine.m_arrFriend, FC_EQUALS, "mum@family.example", FA_ACCEPT, 30);
     Rule(engine, engine.m_arrFriend, FC_CONTAINS, "work.example", FA_ACCEPT, 8, AP_DOMAIN_NAME);
-}
-
-void Settle() {
-    for (int i = 0; i < 10; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(30);
-    }
-}
-
-bool Save(QWidget* widget, const QString& path) {
-    Settle();
-    const bool saved = widget->grab().save(path);
-    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
-    return saved;
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
+#include "CReviewShots.h"
 #include "CTestDialer.h"
 #include "check/CAddSender.h"
 #include "check/CMailWatcher.h"
@@ -51,20 +52,6 @@ const char* const kMessages[] = {
     "From: spam@junk.example\r\nTo: alice@example.org\r\nSubject: You have won\r\n"
     "Date: Tue, 2 Jan 2024 09:00:00 +0000\r\n\r\nClaim now.\r\n",
 };
-
-void Settle() {
-    for (int i = 0; i < 10; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(30);
-    }
-}
-
-bool Save(QWidget* widget, const QString& path) {
-    Settle();
-    const bool saved = widget->grab().save(path);
-    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
-    return saved;
-}
 
 // A picture of the screen around a widget, for what floats above it.
 bool SaveScreen(QWidget* widget, const QRect& area, const QString& path) {
