@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "CBenchWorld.h"
 #include "CDovecotServer.h"
 #include "CTestHome.h"
 #include "CTestMailGenerator.h"
@@ -33,26 +34,6 @@ constexpr int kKnownMessages = 20000;
 constexpr int kRuns = 5;
 constexpr double kTarget = 1.3;
 const char* const kPassword = "bench";
-
-// A user interface that does nothing, as fast as one can be.
-class CSilentHost : public CNoOpHost {
-public:
-    void ShowMessage(const std::string& text, Icon) override {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-    }
-    void ShowFileError(const std::string& path, const std::string& reason) override {
-        std::fprintf(stderr, "file error: %s: %s\n", path.c_str(), reason.c_str());
-    }
-};
-
-class CNoDialer : public CDialer {
-public:
-    bool Available() const override { return true; }
-    std::vector<std::string> Entries() override { return {}; }
-    bool Dial(const std::string&, std::string&) override { return false; }
-    void HangUp(const std::string&) override {}
-    std::vector<std::string> ActiveConnections() override { return {}; }
-};
 
 // The best times of a and b, measured in alternating rounds so that a change
 // in the machine's load touches both alike.

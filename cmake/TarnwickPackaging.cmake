@@ -22,8 +22,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The X11 and Wayland platform plug-ins, and GStreamer's WAV reader for the
-# new-mail sound.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# new-mail sound; the certificate authorities that servers' certificates are
+# checked against.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, ca-certificates")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-plugins-good, dbus-user-session")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "network-manager")
 include(CPack)

@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libgl-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     libssl-dev libgtest-dev libgmock-dev libgmime-3.0-dev poppler-utils
+    openssl ca-certificates
     dovecot-core dovecot-pop3d
     python3 ccache clang-format git clang libclang-rt-14-dev
     xvfb xauth trayer imagemagick x11-utils xdotool xdg-utils

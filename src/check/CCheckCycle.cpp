@@ -7,6 +7,8 @@
 #include "CCertificateTrust.h"
 #include "CMailWatcher.h"
 #include "CMessageProcessor.h"
+#include "CPassBounds.h"
+#include "CPipelinedPass.h"
 #include "pop3/CPop3Connection.h"
 #include "pop3/CRawMessage.h"
 #include "records/CAccountList.h"
@@ -16,10 +18,6 @@
 #include "services/CWatcherHost.h"
 
 namespace {
-// Failed header reads in a row after which a mailbox's pass ends.
-constexpr int kMaxFailuresInARow = 5;
-const char* const kFewerListed =
-    "The POP3 server listed fewer messages than its STAT reply counted";
 
 const char* const kMonths[12] = {"January",   "February", "March",    "April",
                                  "May",       "June",     "July",     "August",
@@ -275,6 +273,8 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     m_watcher.Status().SetStatusText("Checking for mail at " + account.GetAccountName());
     for (int i = 0; i < account.MessageCount(); ++i)
         account.MessageAt(i)->m_dwFlags |= MI_UNCONFIRMED;
+    if (m_watcher.FastChecks() && CheckWithExtensions(account))
+        return;
     if (!pop3.QueryStat(state.m_nMailboxCount, state.m_nMailboxBytes)) {
         if (!Cancelled()) {
             state.m_nMailboxErrors = 1;
@@ -287,6 +287,44 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     pop3.Quit();
     if (complete)
         PruneUnconfirmed(account);
+}
+
+bool CCheckCycle::CheckWithExtensions(CPopAccounts& account) {
+    CWatcherState& state = m_watcher.State();
+    CPop3Connection& pop3 = m_watcher.Pop3();
+    // The capabilities after the login are those that hold for the commands
+    // of the check. A server that refuses CAPA, or lists neither, gets the
+    // plain exchange.
+    if (!pop3.QueryCapabilities())
+        return false;
+    const bool pipelining = pop3.Capabilities().Has("PIPELINING");
+    const bool uids = pop3.Capabilities().Has("UIDL");
+    if (!pipelining && !uids)
+        return false;
+    bool complete = false;
+    {
+        CPipelinedPass pass(m_watcher, m_processor, pop3, pipelining, uids);
+        switch (pass.Run(account)) {
+        case CPipelinedPass::Result::StatFailed:
+            if (!Cancelled()) {
+                state.m_nMailboxErrors = 1;
+                m_watcher.MarkMailboxFailed(account);
+            }
+            break;
+        case CPipelinedPass::Result::NoSizeList:
+            complete = ReadMessages(account);
+            break;
+        case CPipelinedPass::Result::Complete:
+            complete = true;
+            break;
+        case CPipelinedPass::Result::Incomplete:
+            break;
+        }
+    }
+    pop3.Quit();
+    if (complete)
+        PruneUnconfirmed(account);
+    return true;
 }
 
 // The client takes the record's value as it is.
@@ -316,20 +354,9 @@ bool CCheckCycle::ReadMessages(CPopAccounts& account) {
 
     m_processor.BeginMailbox(account);
     CRawMessage header;
-    int failuresInARow = 0;
+    CPassBounds bounds(m_watcher, account);
     for (int number = 1; number <= state.m_nMailboxCount; ++number) {
-        // The server's own answers bound the loop, not the count it claimed:
-        // a number past its size list, a session it ended, or the same
-        // failure again and again end the pass.
-        if (pop3.HasSizeList() && number > static_cast<int>(pop3.Sizes().size())) {
-            state.m_nMailboxCount = static_cast<std::int32_t>(pop3.Sizes().size());
-            state.m_strLastMailError = kFewerListed;
-            ++state.m_nMailboxErrors;
-            m_watcher.MarkMailboxFailed(account);
-            complete = false;
-            break;
-        }
-        if (!pop3.IsSessionOpen() || failuresInARow >= kMaxFailuresInARow) {
+        if (!bounds.MayRead(number)) {
             complete = false;
             break;
         }
@@ -337,13 +364,8 @@ bool CCheckCycle::ReadMessages(CPopAccounts& account) {
         m_watcher.Status().SetStatusText(status);
         std::uint32_t size = 0;
         if (pop3.FetchHeader(number, header) && pop3.SizeOf(number, size)) {
-            failuresInARow = 0;
             m_processor.ProcessMessage(account, header, size, number);
-            // A download or deletion whose reply ran past its bound ended
-            // the session.
-            if (pop3.ReplyWasTooLong()) {
-                ++state.m_nMailboxErrors;
-                m_watcher.MarkMailboxFailed(account);
+            if (!bounds.Processed()) {
                 complete = false;
                 break;
             }
@@ -351,9 +373,7 @@ bool CCheckCycle::ReadMessages(CPopAccounts& account) {
             complete = false;
             break;
         } else {
-            ++failuresInARow;
-            ++state.m_nMailboxErrors;
-            m_watcher.MarkMailboxFailed(account);
+            bounds.Failed();
             complete = false;
         }
         if (progress) {

@@ -54,6 +54,9 @@ private:
     // Sets the POP3 client's security and trusted certificate for the account.
     void UseSecurityOf(const CPopAccounts& account);
     bool ReadMessages(CPopAccounts& account);
+    // Steps 8 to 11 on a server that pipelines commands or gives unique ids
+    // (asked with CAPA); false, with only CAPA sent, for any other server.
+    bool CheckWithExtensions(CPopAccounts& account);
     static void PruneUnconfirmed(CPopAccounts& account);
     void PumpAndStep();
     // Whether the user has cancelled the check from the progress window.

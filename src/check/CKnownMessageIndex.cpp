@@ -33,9 +33,11 @@ std::size_t CKnownMessageIndex::KeyOf(const std::string& from, const std::string
 
 void CKnownMessageIndex::Build(const CPopAccounts& account) {
     m_mapFirst.clear();
+    m_mapUids.clear();
     m_mapFirst.reserve(static_cast<std::size_t>(account.MessageCount()) * 2);
     for (int i = 0; i < account.MessageCount(); ++i) {
         const CMessageInfo& record = *account.MessageAt(i);
+        record.ForEachUid([&](std::string_view uid) { m_mapUids.emplace(std::string(uid), i); });
         const std::size_t key =
             KeyOf(record.GetFrom(), record.GetTo(), record.GetSubject(), record.GetDate());
         // A later record with the same values as an earlier one is never the
@@ -67,4 +69,9 @@ int CKnownMessageIndex::FindWithKey(const CPopAccounts& account, std::size_t key
 void CKnownMessageIndex::Add(int index, const CMessageInfo& record) {
     m_mapFirst.emplace(
         KeyOf(record.GetFrom(), record.GetTo(), record.GetSubject(), record.GetDate()), index);
+}
+
+int CKnownMessageIndex::FindUid(const std::string& uid) const {
+    const auto found = m_mapUids.find(uid);
+    return found == m_mapUids.end() ? -1 : found->second;
 }

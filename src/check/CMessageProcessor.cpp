@@ -16,13 +16,60 @@ void CMessageProcessor::BeginMailbox(const CPopAccounts& account) {
     m_pIndexed = &account;
 }
 
-void CMessageProcessor::EndMailbox() {
+void CMessageProcessor::EndMailbox(CPopAccounts* account, bool completePass) {
+    if (account && completePass && !m_mapMetUids.empty()) {
+        for (int i = 0; i < account->MessageCount(); ++i) {
+            CMessageInfo& record = *account->MessageAt(i);
+            const auto met = m_mapMetUids.find(&record);
+            record.SetUidList(met == m_mapMetUids.end() ? std::string() : met->second);
+        }
+    }
+    m_mapMetUids.clear();
     m_index.Clear();
     m_pIndexed = nullptr;
 }
 
+void CMessageProcessor::NoteUid(CMessageInfo& record, int index, const std::string& uid) {
+    if (uid.empty())
+        return;
+    if (!record.HoldsUid(uid)) {
+        record.AddUid(uid);
+        m_index.AddUid(uid, index);
+    }
+    std::string& met = m_mapMetUids[&record];
+    if (!met.empty())
+        met += ' ';
+    met += uid;
+}
+
+void CMessageProcessor::Delete(int number, CFollowUps::DeleteDone done) {
+    if (m_pFollowUps)
+        m_pFollowUps->Delete(number, std::move(done));
+    else
+        done(m_watcher.Pop3().DeleteMessage(number));
+}
+
+void CMessageProcessor::Retrieve(int number, std::uint64_t limit, CFollowUps::RetrieveDone done) {
+    if (m_pFollowUps) {
+        m_pFollowUps->Retrieve(number, limit, std::move(done));
+        return;
+    }
+    CRawMessage message;
+    m_watcher.Pop3().SetMessageTextLimit(limit);
+    const bool fetched = m_watcher.Pop3().FetchMessage(number, message);
+    m_watcher.Pop3().SetMessageTextLimit(0);
+    done(fetched, message);
+}
+
+void CMessageProcessor::InOrder(std::function<void()> effect) {
+    if (m_pFollowUps)
+        m_pFollowUps->InOrder(std::move(effect));
+    else
+        effect();
+}
+
 int CMessageProcessor::ProcessMessage(CPopAccounts& account, const CRawMessage& header,
-                                      std::uint32_t size, int number) {
+                                      std::uint32_t size, int number, const std::string& uid) {
     // A call outside a mailbox loop indexes the account for this call only,
     // so an index never outlives the records it was built from.
     const bool ownIndex = m_pIndexed != &account;
@@ -37,12 +84,26 @@ int CMessageProcessor::ProcessMessage(CPopAccounts& account, const CRawMessage& 
         std::string(headers.Value("From").Value()), std::string(headers.Value("To").Value()),
         std::string(headers.Value("Subject").Value()), std::string(headers.Value("Date").Value())};
     const int known = m_index.Find(account, values.from, values.to, values.subject, values.date);
+    if (known >= 0)
+        NoteUid(*account.MessageAt(known), known, uid);
     const int result = known >= 0
                            ? ProcessKnown(account, *account.MessageAt(known), values, size, number)
                            : ProcessNew(account, headers, values, size, number);
+    if (result == 1)
+        NoteUid(*account.MessageAt(account.MessageCount() - 1), account.MessageCount() - 1, uid);
     if (ownIndex)
         EndMailbox();
     return result;
+}
+
+void CMessageProcessor::ProcessKnownUid(CPopAccounts& account, int recordIndex, std::uint32_t size,
+                                        int number, const std::string& uid) {
+    CMessageInfo& record = *account.MessageAt(recordIndex);
+    NoteUid(record, recordIndex, uid);
+    // A known record's values are the header's, byte for byte.
+    const CHeaderValues values{record.GetFrom(), record.GetTo(), record.GetSubject(),
+                               record.GetDate()};
+    ProcessKnown(account, record, values, size, number);
 }
 
 int CMessageProcessor::ProcessKnown(CPopAccounts& account, CMessageInfo& record,
@@ -61,25 +122,27 @@ int CMessageProcessor::ProcessKnown(CPopAccounts& account, CMessageInfo& record,
 void CMessageProcessor::DeleteMarked(CPopAccounts& account, const CHeaderValues& values,
                                      std::uint32_t size, int number) {
     m_watcher.Status().SetStatusText("Deleting message at " + account.GetAccountName());
-    const bool deleted = m_watcher.Pop3().DeleteMessage(number);
-    if (deleted)
-        --m_watcher.State().m_nWaitingTotal;
-    if (m_watcher.Settings().LogUserDelete)
-        Log(deleted ? "User deleted message" : "**Failed to Delete message**", account, values,
-            size);
+    Delete(number, [this, &account, values, size](bool deleted) {
+        if (deleted)
+            --m_watcher.State().m_nWaitingTotal;
+        if (m_watcher.Settings().LogUserDelete)
+            Log(deleted ? "User deleted message" : "**Failed to Delete message**", account, values,
+                size);
+    });
 }
 
 void CMessageProcessor::DownloadRequested(CPopAccounts& account, CMessageInfo& record, int number) {
     m_watcher.Status().SetStatusText("Reading message at " + account.GetAccountName());
-    std::string text;
     // The user asked for this message: only the listed size bounds it.
-    if (!FetchText(number, 0, text)) {
-        // The flags stay, so the next check tries again.
-        m_watcher.Host().ShowMessage("Cannot retrieve message", CMessageSink::Icon::Warning);
-        return;
-    }
-    record.SetText(std::move(text));
-    record.m_dwFlags &= ~MI_CLEARED_BY_DOWNLOAD;
+    Retrieve(number, 0, [this, &record](bool fetched, CRawMessage& message) {
+        if (!fetched) {
+            // The flags stay, so the next check tries again.
+            m_watcher.Host().ShowMessage("Cannot retrieve message", CMessageSink::Icon::Warning);
+            return;
+        }
+        record.SetText(TextToKeep(message));
+        record.m_dwFlags &= ~MI_CLEARED_BY_DOWNLOAD;
+    });
 }
 
 int CMessageProcessor::ProcessNew(CPopAccounts& account, CHeaderLookup& headers,
@@ -126,13 +189,14 @@ int CMessageProcessor::ProcessNew(CPopAccounts& account, CHeaderLookup& headers,
 void CMessageProcessor::DeleteSpam(CPopAccounts& account, const CHeaderValues& values,
                                    std::uint32_t size, int number, const std::string& reason) {
     m_watcher.Status().SetStatusText("Deleting Spam at " + account.GetAccountName());
-    const bool deleted = m_watcher.Pop3().DeleteMessage(number);
     // No record either way: a message whose deletion failed is met again as
     // new at the next check and screened again.
-    if (m_watcher.Settings().LogAutoDelete)
-        Log(deleted ? "Tarnwick deleted Spam Mail  Reason:" + reason
-                    : std::string("**Failed to Delete Spam message**"),
-            account, values, size);
+    Delete(number, [this, &account, values, size, reason](bool deleted) {
+        if (m_watcher.Settings().LogAutoDelete)
+            Log(deleted ? "Tarnwick deleted Spam Mail  Reason:" + reason
+                        : std::string("**Failed to Delete Spam message**"),
+                account, values, size);
+    });
 }
 
 void CMessageProcessor::DownloadNew(CPopAccounts& account, CMessageInfo& record, std::uint32_t size,
@@ -151,33 +215,42 @@ void CMessageProcessor::DownloadNew(CPopAccounts& account, CMessageInfo& record,
         return;
     }
     m_watcher.Status().SetStatusText("Reading message at " + account.GetAccountName());
-    std::string text;
     // A failed download is silent: the record simply has no text. A server
     // that sends far more than it listed is cut off near the limit, so the
     // record never holds more than the settings allow.
-    if (FetchText(number, settings.AbortOnSize ? limit : 0, text))
-        record.SetText(std::move(text));
+    Retrieve(number, settings.AbortOnSize ? limit : 0,
+             [this, &record](bool fetched, CRawMessage& message) {
+                 if (fetched)
+                     record.SetText(TextToKeep(message));
+             });
 }
 
-bool CMessageProcessor::FetchText(int number, std::uint64_t limit, std::string& text) {
-    CRawMessage message;
-    m_watcher.Pop3().SetMessageTextLimit(limit);
-    const bool fetched = m_watcher.Pop3().FetchMessage(number, message);
-    m_watcher.Pop3().SetMessageTextLimit(0);
-    if (!fetched)
-        return false;
-    text = m_watcher.Settings().DisplayType == 0 ? message.Text() : message.BodyText();
-    return true;
+std::string CMessageProcessor::TextToKeep(const CRawMessage& message) const {
+    return m_watcher.Settings().DisplayType == 0 ? message.Text() : message.BodyText();
 }
 
 void CMessageProcessor::Log(const std::string& action, const CPopAccounts& account,
                             const CHeaderValues& values, std::uint32_t size) {
-    m_watcher.LogMessageEvent(action, account.GetAccountName(), values.from, values.subject,
-                              values.date, size);
+    if (!m_pFollowUps) {
+        m_watcher.LogMessageEvent(action, account.GetAccountName(), values.from, values.subject,
+                                  values.date, size);
+        return;
+    }
+    InOrder([this, action, &account, from = values.from, subject = values.subject,
+             date = values.date, size] {
+        m_watcher.LogMessageEvent(action, account.GetAccountName(), from, subject, date, size);
+    });
 }
 
 void CMessageProcessor::Log(const std::string& action, const CPopAccounts& account,
                             const CMessageInfo& record, std::uint32_t size) {
-    m_watcher.LogMessageEvent(action, account.GetAccountName(), record.GetFrom(),
-                              record.GetSubject(), record.GetDate(), size);
+    if (!m_pFollowUps) {
+        m_watcher.LogMessageEvent(action, account.GetAccountName(), record.GetFrom(),
+                                  record.GetSubject(), record.GetDate(), size);
+        return;
+    }
+    InOrder([this, action, &account, from = record.GetFrom(), subject = record.GetSubject(),
+             date = record.GetDate(), size] {
+        m_watcher.LogMessageEvent(action, account.GetAccountName(), from, subject, date, size);
+    });
 }

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
+#include "CFollowUps.h"
 #include "CKnownMessageIndex.h"
 #include "filter/CHeaderLookup.h"
 #include "pop3/CRawMessage.h"
@@ -23,6 +25,11 @@ class CPopAccounts;
 // record therefore deletes every server message it stands for in that check,
 // so the row the user marked goes away whole and none of its twins comes back
 // as new mail; each deletion lowers the waiting total and is logged.
+//
+// When the server gives unique ids, a record holds the ids of the messages it
+// stands for: a message whose id a record holds is that record's without a
+// look at its header (ProcessKnownUid); any other message is matched by its
+// header as above and its id added to the record it stands for.
 class CMessageProcessor {
 public:
     explicit CMessageProcessor(CMailWatcher& watcher) : m_watcher(watcher) {}
@@ -31,11 +38,25 @@ public:
     // built from the account's records and kept in step with every record the
     // loop adds. Outside Begin/End a call indexes the account for itself.
     void BeginMailbox(const CPopAccounts& account);
-    void EndMailbox();
+    // `completePass`: every message of the server was met (by id or by
+    // header); each record's id list then holds just the ids met, so ids of
+    // messages gone from the server do not pile up.
+    void EndMailbox(CPopAccounts* account = nullptr, bool completePass = false);
 
-    // 1 when a new record was added, else 0.
+    // Where deletions, downloads and log entries go; nullptr (the default):
+    // carried out at once on the watcher's connection.
+    void SetFollowUps(CFollowUps* followUps) { m_pFollowUps = followUps; }
+
+    // 1 when a new record was added, else 0. `uid`: the server's unique id
+    // of the message, "" when it gives none.
     int ProcessMessage(CPopAccounts& account, const CRawMessage& header, std::uint32_t size,
-                       int number);
+                       int number, const std::string& uid = std::string());
+    // The record holding `uid`, or -1 (only inside Begin/EndMailbox).
+    int FindUid(const std::string& uid) const { return m_index.FindUid(uid); }
+    // A message known by its id as the message of record `recordIndex`:
+    // what ProcessMessage does for a known message, with the record's values.
+    void ProcessKnownUid(CPopAccounts& account, int recordIndex, std::uint32_t size, int number,
+                         const std::string& uid);
 
 private:
     struct CHeaderValues {
@@ -44,6 +65,7 @@ private:
 
     int ProcessKnown(CPopAccounts& account, CMessageInfo& record, const CHeaderValues& values,
                      std::uint32_t size, int number);
+    void NoteUid(CMessageInfo& record, int index, const std::string& uid);
     void DeleteMarked(CPopAccounts& account, const CHeaderValues& values, std::uint32_t size,
                       int number);
     void DownloadRequested(CPopAccounts& account, CMessageInfo& record, int number);
@@ -52,16 +74,23 @@ private:
     void DeleteSpam(CPopAccounts& account, const CHeaderValues& values, std::uint32_t size,
                     int number, const std::string& reason);
     void DownloadNew(CPopAccounts& account, CMessageInfo& record, std::uint32_t size, int number);
-    // RETR into a separate message; the text as DisplayType chooses it.
-    // `limit` bytes (0: none) bound the reply beyond its listed size.
-    bool FetchText(int number, std::uint64_t limit, std::string& text);
+    // The text of a fetched message as DisplayType chooses it.
+    std::string TextToKeep(const CRawMessage& message) const;
     void Log(const std::string& action, const CPopAccounts& account, const CHeaderValues& values,
              std::uint32_t size);
     void Log(const std::string& action, const CPopAccounts& account, const CMessageInfo& record,
              std::uint32_t size);
 
+    void Delete(int number, CFollowUps::DeleteDone done);
+    // `limit` bytes (0: none) bound the reply beyond its listed size.
+    void Retrieve(int number, std::uint64_t limit, CFollowUps::RetrieveDone done);
+    void InOrder(std::function<void()> effect);
+
     CMailWatcher& m_watcher;
+    CFollowUps* m_pFollowUps = nullptr;
     CKnownMessageIndex m_index;
+    // Ids met in this pass, by the record they stand for.
+    std::unordered_map<const CMessageInfo*, std::string> m_mapMetUids;
     const CPopAccounts* m_pIndexed = nullptr;
     // The look-up of the message in hand, reused so that its memory is; it
     // points at an empty message until the first.

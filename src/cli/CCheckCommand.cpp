@@ -8,6 +8,7 @@
 #include "CCliProgress.h"
 #include "CCliSession.h"
 #include "CCliText.h"
+#include "check/CCertificateTrust.h"
 #include "check/CMailWatcher.h"
 #include "records/CPopAccounts.h"
 #include "services/CConnectionMonitor.h"
@@ -109,6 +110,13 @@ int RunCheck(CCliSession& session, const CCommandLine& args) {
                                        : account.GetError();
         CCliSession::Fail("mailbox " + CCliText::ForTerminal(account.GetAccountName()) +
                           " failed: " + CCliText::ForTerminal(reason));
+        // A certificate that did not verify may be the user's own server's.
+        if (const CTlsOutcome* refused =
+                watcher.CertificateTrust().Refused(account.GetServer(), account.m_nPort))
+            std::fprintf(stderr,
+                         "tarnwick-cli: if that is your server's certificate, trust it with: "
+                         "tarnwick-cli account set '#%d' --trust-fingerprint %s\n",
+                         i, refused->m_certificate.m_strFingerprint.c_str());
     }
     if (session.Host().FileErrors() != fileErrorsBefore)
         return EXIT_BAD;

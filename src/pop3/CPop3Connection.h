@@ -182,6 +182,10 @@ protected:
                            std::size_t limit);
 
 private:
+    // Sends commands ahead of their replies and reads them with the readers
+    // above, on this connection's transport.
+    friend class CPop3Pipeline;
+
     bool SendCommand(const std::string& command);
     bool SendCommand(const char* verb, int number, const char* tail);
     bool SendLogin(const char* verb, const std::string& value);

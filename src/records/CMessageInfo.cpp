@@ -28,3 +28,17 @@ bool CMessageInfo::Load(CArchiveReader& reader) {
            reader.ReadString(m_strReserved1) && reader.ReadString(m_strReserved2) &&
            reader.ReadInt32(m_nReserved3);
 }
+
+bool CMessageInfo::HoldsUid(std::string_view uid) const {
+    bool found = false;
+    ForEachUid([&](std::string_view held) { found = found || held == uid; });
+    return found;
+}
+
+void CMessageInfo::AddUid(std::string_view uid) {
+    if (uid.empty() || HoldsUid(uid))
+        return;
+    if (!m_strReserved1.empty())
+        m_strReserved1 += ' ';
+    m_strReserved1.append(uid);
+}

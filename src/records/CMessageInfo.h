@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class CArchiveReader;
 class CArchiveWriter;
@@ -44,6 +45,29 @@ public:
     void SetReserved1(std::string text) { m_strReserved1 = std::move(text); }
     const std::string& GetReserved2() const { return m_strReserved2; }
     void SetReserved2(std::string text) { m_strReserved2 = std::move(text); }
+
+    // The server's unique ids of the messages this record stands for, kept in
+    // the first reserved text field: blank-separated, in the order the
+    // server listed them. A unique id is 1 to 70 printable characters without
+    // blanks, so the list reads back unchanged; "" for a record of an older
+    // file or a server without unique ids.
+    const std::string& GetUidList() const { return m_strReserved1; }
+    void SetUidList(std::string list) { m_strReserved1 = std::move(list); }
+    bool HoldsUid(std::string_view uid) const;
+    // Appends `uid` unless the list holds it.
+    void AddUid(std::string_view uid);
+    // Calls `visit` with each id of the list, in order.
+    template <typename Visit> void ForEachUid(Visit visit) const {
+        std::size_t pos = 0;
+        while (pos < m_strReserved1.size()) {
+            std::size_t end = m_strReserved1.find(' ', pos);
+            if (end == std::string::npos)
+                end = m_strReserved1.size();
+            if (end > pos)
+                visit(std::string_view(m_strReserved1).substr(pos, end - pos));
+            pos = end + 1;
+        }
+    }
 
     bool HasFlag(std::uint32_t flag) const { return (m_dwFlags & flag) != 0; }
 

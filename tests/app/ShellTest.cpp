@@ -136,6 +136,7 @@ private slots:
         server.Send("+OK ready\r\n")
             .Reply("USER u\r\n", "+OK\r\n")
             .Reply("PASS p\r\n", "+OK\r\n")
+            .Reply("CAPA\r\n", "-ERR unknown command\r\n")
             .Reply("STAT\r\n", "+OK 0 0\r\n")
             .Reply("QUIT\r\n", "+OK bye\r\n");
         std::string error;

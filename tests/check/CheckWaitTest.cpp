@@ -21,6 +21,8 @@ long long MsSince(Clock::time_point start) {
 
 struct CWaitWorld {
     explicit CWaitWorld(int port) {
+        // The scripts answer the one-at-a-time exchange, without CAPA.
+        watcher.SetFastChecks(false);
         watcher.LoadSettings();
         watcher.UseDataFolder(FreshDataFolder());
         watcher.FinishStartUp();

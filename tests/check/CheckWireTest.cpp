@@ -31,9 +31,11 @@ CMessageInfo& Record(CPopAccounts& account, CRecordingHost& host, const CMail& m
 }
 
 // A core with the recording host, started on a fresh data folder, and the
-// mailbox "Home" (user u, password p) on the scripted server's port.
+// mailbox "Home" (user u, password p) on the scripted server's port. Its
+// checks send one command at a time and no CAPA, as to the oldest servers.
 struct CWireWorld {
     explicit CWireWorld(int port) {
+        watcher.SetFastChecks(false);
         watcher.LoadSettings();
         watcher.UseDataFolder(FreshDataFolder());
         watcher.FinishStartUp();

@@ -208,6 +208,8 @@ TEST(HostileServerTest, EveryCaseEndsBoundedAndKeepsTheData) {
         CScriptedDialer dialer;
         CFakeClock clock;
         CMailWatcher watcher{host, profile, dialer, clock};
+        // The scripts answer the one-at-a-time exchange, without CAPA.
+        watcher.SetFastChecks(false);
         watcher.LoadSettings();
         watcher.Settings().DownloadAlways = c.download ? 1 : 0;
         watcher.Settings().AbortOnSize = 1;
@@ -292,6 +294,8 @@ TEST(HostileServerTest, LackOfMemoryEndsTheCheckWithoutSaving) {
     CScriptedDialer dialer;
     CFakeClock clock;
     CMailWatcher watcher{host, profile, dialer, clock};
+    // The script answers the one-at-a-time exchange, without CAPA.
+    watcher.SetFastChecks(false);
     watcher.LoadSettings();
     watcher.UseDataFolder(FreshDataFolder());
     watcher.FinishStartUp();

@@ -126,8 +126,14 @@ TEST_F(CliAccountTest, ACertificateThatDoesNotVerifyCanBeTrusted) {
     Ok({"account", "add", "--name", "Home", "--server", m_server.Host(), "--port",
         std::to_string(m_server.TlsPort()), "--user", "alice"},
        "secret\n");
-    EXPECT_EQ(Cli({"check"}).m_nExit, 1);
+    const CCliResult refused = Cli({"check"});
+    EXPECT_EQ(refused.m_nExit, 1);
     const std::string fingerprint = certificates.Fingerprint(CTestCertificates::Kind::SelfSigned);
+    EXPECT_NE(refused.m_strErr.find("trust it with: tarnwick-cli account set '#0' "
+                                    "--trust-fingerprint " +
+                                    fingerprint),
+              std::string::npos)
+        << refused.m_strErr;
     EXPECT_EQ(Accounts()[0][8], "The POP3 server's certificate could not be verified: "
                                 "self-signed certificate (SHA-256 fingerprint " +
                                     fingerprint + ")");

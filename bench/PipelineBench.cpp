@@ -1,0 +1,296 @@
+// Checks over a slow link: the real check cycle against a local Dovecot
+// through a relay that holds every byte 25 ms each way (50 ms round trip),
+// for mailboxes of 200 and 2,000 messages, next to the least any client must
+// do in the same run:
+//   uidl client      login, UIDL, LIST, QUIT, one command at a time
+//   pipelined client login, then every TOP (and RETR where the check
+//                    downloads) sent at once and the replies read in order
+//   first check      every message new (default settings: texts downloaded)
+//   re-check         every message known
+//   re-check +10     all known but the 10 last, which are new
+// Targets at 2,000 messages: re-check <= 1.5x the uidl client, first check
+// <= 1.5x the pipelined client. The one-at-a-time check is shown for 200
+// messages to compare. Each figure is the best of a few runs.
+//
+// Usage: tarnwick_bench_pipeline   (prints the figures, exit 1 when a target is missed)
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CBenchWorld.h"
+#include "CDelayProxy.h"
+#include "CDovecotServer.h"
+#include "CTestHome.h"
+#include "CTestMailGenerator.h"
+#include "check/CMailWatcher.h"
+#include "records/CMessageInfo.h"
+#include "records/CPopAccounts.h"
+#include "services/CClock.h"
+#include "services/CMemoryProfileStore.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kDelayEachWayMs = 25;
+constexpr int kRuns = 3;
+constexpr int kNewInRecheck = 10;
+constexpr double kTarget = 1.5;
+const char* const kPassword = "bench";
+
+double Seconds(const std::function<bool()>& run, bool& ok) {
+    const auto start = Clock::now();
+    ok = run() && ok;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Best(const std::function<void()>& prepare, const std::function<bool()>& run, bool& ok) {
+    double best = 1e30;
+    for (int i = 0; i < kRuns; ++i) {
+        prepare();
+        best = std::min(best, Seconds(run, ok));
+    }
+    return best;
+}
+
+// The least a client can be: a blocking socket, replies counted by their
+// terminators; commands may be sent ahead of their replies.
+class CRawClient {
+public:
+    ~CRawClient() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool Connect(int port) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        return m_fd >= 0 &&
+               ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+               ReadReply(false);
+    }
+    bool Send(const std::string& text) {
+        std::size_t sent = 0;
+        while (sent < text.size()) {
+            const ssize_t n = ::send(m_fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    // One reply: a status line, and for a multi-line +OK reply the lines up
+    // to the dot line. False on -ERR or a closed connection.
+    bool ReadReply(bool multiLine) {
+        const std::size_t lineEnd = Until("\r\n", m_nPos);
+        if (lineEnd == std::string::npos)
+            return false;
+        const bool ok = m_strData.compare(m_nPos, 3, "+OK") == 0;
+        std::size_t end = lineEnd + 2;
+        if (ok && multiLine) {
+            end = Until("\r\n.\r\n", lineEnd);
+            if (end == std::string::npos)
+                return false;
+            end += 5;
+        }
+        m_nPos = end;
+        if (m_nPos > (1 << 20)) {
+            m_strData.erase(0, m_nPos);
+            m_nPos = 0;
+        }
+        return ok;
+    }
+    bool Command(const std::string& line, bool multiLine) {
+        return Send(line) && ReadReply(multiLine);
+    }
+
+private:
+    // The position of `text` in the data at or after `from`, reading more as needed.
+    std::size_t Until(const char* text, std::size_t from) {
+        const std::size_t length = std::char_traits<char>::length(text);
+        std::size_t start = from;
+        for (;;) {
+            const std::size_t found = m_strData.find(text, start, length);
+            if (found != std::string::npos)
+                return found;
+            start = std::max(from, m_strData.size() > length ? m_strData.size() - length : 0);
+            char buffer[65536];
+            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                return std::string::npos;
+            m_strData.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+
+    int m_fd = -1;
+    std::string m_strData;
+    std::size_t m_nPos = 0;
+};
+
+bool RawLogin(CRawClient& client, int port, const std::string& user) {
+    return client.Connect(port) && client.Command("USER " + user + "\r\n", false) &&
+           client.Command(std::string("PASS ") + kPassword + "\r\n", false);
+}
+
+bool UidlClient(int port, const std::string& user) {
+    CRawClient client;
+    return RawLogin(client, port, user) && client.Command("UIDL\r\n", true) &&
+           client.Command("LIST\r\n", true) && client.Command("QUIT\r\n", false);
+}
+
+// Every TOP, and RETR for the messages in `retrieve`, sent at once.
+bool PipelinedClient(int port, const std::string& user, int count,
+                     const std::vector<bool>& retrieve) {
+    CRawClient client;
+    if (!RawLogin(client, port, user))
+        return false;
+    std::string commands;
+    int replies = 0;
+    for (int i = 1; i <= count; ++i) {
+        commands += "TOP " + std::to_string(i) + " 0\r\n";
+        ++replies;
+        if (retrieve[static_cast<std::size_t>(i - 1)]) {
+            commands += "RETR " + std::to_string(i) + "\r\n";
+            ++replies;
+        }
+    }
+    if (!client.Send(commands))
+        return false;
+    for (int i = 0; i < replies; ++i) {
+        if (!client.ReadReply(true))
+            return false;
+    }
+    return client.Command("QUIT\r\n", false);
+}
+
+struct CMailbox {
+    std::string user;
+    int count;
+    std::vector<bool> retrieve; // which messages the check downloads
+};
+
+bool Fill(CDovecotServer& server, CMailbox& box, unsigned seed, std::uint32_t downloadLimit) {
+    CTestMailGenerator generator(seed);
+    const std::vector<CTestMail> mails = generator.Make(box.count);
+    for (const CTestMail& mail : mails)
+        box.retrieve.push_back(mail.m_strText.size() < downloadLimit);
+    return server.AddUser(box.user, kPassword) &&
+           server.DeliverAll(box.user, CTestMailGenerator::Texts(mails));
+}
+
+bool Report(const char* what, int messages, double check, const char* against, double base,
+            bool hasTarget) {
+    const double ratio = check / base;
+    const bool met = !hasTarget || ratio <= kTarget;
+    std::printf("%-14s %5d messages: %8.1f ms = %5.2fx the %s (%.1f ms)", what, messages,
+                check * 1000, ratio, against, base * 1000);
+    if (hasTarget)
+        std::printf(", target <= %.1fx %s", kTarget, met ? "met" : "MISSED");
+    std::printf("\n");
+    return met;
+}
+
+} // namespace
+
+int main() {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    CTestHome home;
+    CDovecotServer server;
+    std::string error;
+    if (!server.Start(error)) {
+        std::fprintf(stderr, "cannot start Dovecot: %s\n", error.c_str());
+        return 1;
+    }
+    CDelayProxy proxy;
+    if (!proxy.Start(server.Host(), server.Port(), kDelayEachWayMs, error)) {
+        std::fprintf(stderr, "cannot start the relay: %s\n", error.c_str());
+        return 1;
+    }
+
+    CSilentHost host;
+    CMemoryProfileStore profile;
+    CNoDialer dialer;
+    CSystemClock clock;
+    CMailWatcher watcher(host, profile, dialer, clock);
+    if (watcher.StartUp() != CMailWatcher::StartUpResult::Ready)
+        return 1;
+    watcher.Settings().Progress = 0;
+    const std::uint32_t downloadLimit =
+        static_cast<std::uint32_t>(watcher.Settings().AbortLimit) * 1024u;
+
+    std::vector<CMailbox> boxes = {{"m200", 200, {}}, {"m2000", 2000, {}}};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (!Fill(server, boxes[i], 17 + static_cast<unsigned>(i), downloadLimit)) {
+            std::fprintf(stderr, "cannot fill the mailboxes\n");
+            return 1;
+        }
+        CPopAccounts* account = watcher.NewAccount();
+        account->SetAccountName(boxes[i].user);
+        account->SetServer("127.0.0.1");
+        account->SetUserName(boxes[i].user);
+        account->m_nPort = proxy.Port();
+        account->m_dwTimeout = 30000;
+        account->SetPassword(kPassword);
+    }
+    std::printf("round trip %d ms through the relay\n", 2 * kDelayEachWayMs);
+
+    bool ok = true;
+    bool met = true;
+    auto nothing = [] {};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const CMailbox& box = boxes[i];
+        CPopAccounts& account = *watcher.AccountAt(static_cast<int>(i));
+        auto check = [&] {
+            watcher.CheckAccount(static_cast<int>(i));
+            return account.m_bError == 0;
+        };
+        const bool target = box.count == 2000;
+
+        const double uidl = Best(
+            nothing, [&] { return UidlClient(proxy.Port(), box.user); }, ok);
+        const double pipelined = Best(
+            nothing,
+            [&] { return PipelinedClient(proxy.Port(), box.user, box.count, box.retrieve); }, ok);
+        const double first = Best([&] { account.RemoveAllMessages(); }, check, ok);
+        const int records = account.MessageCount();
+        const double recheck = Best(nothing, check, ok);
+        const double recheckNew = Best(
+            [&] {
+                for (int n = 0; n < kNewInRecheck; ++n)
+                    account.RemoveMessage(account.MessageCount() - 1);
+            },
+            check, ok);
+        ok = ok && account.MessageCount() == records && records > 0;
+
+        met = Report("first check", box.count, first, "pipelined client", pipelined, target) && met;
+        met = Report("re-check", box.count, recheck, "uidl client", uidl, target) && met;
+        Report("re-check +10", box.count, recheckNew, "uidl client", uidl, false);
+        if (box.count == 200) {
+            watcher.SetFastChecks(false);
+            const double plainFirst = Best([&] { account.RemoveAllMessages(); }, check, ok);
+            const double plainRecheck = Best(nothing, check, ok);
+            watcher.SetFastChecks(true);
+            Report("plain first", box.count, plainFirst, "pipelined client", pipelined, false);
+            Report("plain re-check", box.count, plainRecheck, "uidl client", uidl, false);
+        }
+    }
+    if (!ok) {
+        std::fprintf(stderr, "a client or check did not complete (%s)\n",
+                     watcher.State().m_strLastMailError.c_str());
+        return 1;
+    }
+    return met ? 0 : 1;
+}

@@ -1,0 +1,374 @@
+#include "CPop3Pipeline.h"
+
+#include <cstdio>
+#include <memory>
+#include <unordered_set>
+
+#include "CPop3Connection.h"
+#include "CRawMessage.h"
+#include "CReplyFramer.h"
+
+namespace {
+
+const std::string kLineEnd = "\r\n";
+const std::string kMultiLineEnd = "\r\n.\r\n";
+constexpr std::size_t kDiscardSize = 1000;
+constexpr std::size_t kDiscardGrowth = 32000;
+constexpr std::size_t kBytesPerUid = 30;
+constexpr std::size_t kUidGrowth = 4096;
+constexpr std::size_t kMaxUidLength = 70;
+// The longest replies read here: a status line, and a listing or text that
+// nobody reads (as long as the longest size list a reply may be).
+constexpr std::size_t kMaxLine = 8 * 1024;
+constexpr std::size_t kMaxListing = 64 * 1024 * 1024;
+// A listing line: a number, a blank, an id of at most 70 characters, CR LF.
+constexpr std::size_t kMaxBytesPerUid = 96;
+
+const char* const kStatNotSent = "Failed to send the STAT command to the POP3 server";
+const char* const kListNotSent = "Failed to send the LIST command to the POP3 server";
+const char* const kTopNotSent = "Failed to send the TOP command to the POP3 server";
+const char* const kRetrNotSent = "Failed to send the RETR command to the POP3 server";
+const char* const kDeleNotSent = "Failed to send the DELE command to the POP3 server";
+
+bool MultiLine(CPop3Pipeline::Kind kind) {
+    using Kind = CPop3Pipeline::Kind;
+    return kind == Kind::List || kind == Kind::Uidl || kind == Kind::Top || kind == Kind::Retr;
+}
+
+// The text the one-at-a-time client reports when the command cannot be sent;
+// nullptr for UIDL, which has none.
+const char* SendFailure(CPop3Pipeline::Kind kind) {
+    switch (kind) {
+    case CPop3Pipeline::Kind::Stat:
+    case CPop3Pipeline::Kind::SizeStat:
+        return kStatNotSent;
+    case CPop3Pipeline::Kind::List:
+        return kListNotSent;
+    case CPop3Pipeline::Kind::Top:
+        return kTopNotSent;
+    case CPop3Pipeline::Kind::Retr:
+        return kRetrNotSent;
+    case CPop3Pipeline::Kind::Dele:
+        return kDeleNotSent;
+    case CPop3Pipeline::Kind::Uidl:
+    case CPop3Pipeline::Kind::Quit:
+        break;
+    }
+    return nullptr;
+}
+
+bool IsUidChar(char c) {
+    return c >= 0x21 && c <= 0x7E;
+}
+
+// One listing line "n id" (blanks between, none after the id).
+bool ParseUidLine(const std::string& text, std::size_t begin, std::size_t end, int expected,
+                  std::string& id) {
+    std::size_t pos = begin;
+    long number = 0;
+    while (pos < end && text[pos] >= '0' && text[pos] <= '9' && number <= 1000000000L)
+        number = number * 10 + (text[pos++] - '0');
+    if (pos == begin || number != expected || pos == end || (text[pos] != ' ' && text[pos] != '\t'))
+        return false;
+    while (pos < end && (text[pos] == ' ' || text[pos] == '\t'))
+        ++pos;
+    if (pos == end || end - pos > kMaxUidLength)
+        return false;
+    for (std::size_t i = pos; i < end; ++i) {
+        if (!IsUidChar(text[i]))
+            return false;
+    }
+    id.assign(text, pos, end - pos);
+    return true;
+}
+
+} // namespace
+
+CPop3Pipeline::CPop3Pipeline(CPop3Connection& pop3, bool pipelining)
+    : m_pop3(pop3), m_bPipelining(pipelining) {
+    auto framer = std::make_unique<CReplyFramer>(std::move(m_pop3.m_Socket));
+    m_pFramer = framer.get();
+    m_pop3.m_Socket = std::move(framer);
+}
+
+CPop3Pipeline::~CPop3Pipeline() {
+    auto* framer = static_cast<CReplyFramer*>(m_pop3.m_Socket.get());
+    m_pop3.m_Socket = framer->Release();
+}
+
+void CPop3Pipeline::Queue(Kind kind, int number, bool urgent) {
+    SCommand command{kind, number, urgent};
+    command.bytes = CommandText(command).size();
+    std::size_t pos = m_arrQueue.size();
+    if (urgent) {
+        pos = m_nSent;
+        while (pos < m_arrQueue.size() && m_arrQueue[pos].urgent)
+            ++pos;
+    }
+    m_arrQueue.insert(m_arrQueue.begin() + static_cast<std::ptrdiff_t>(pos), command);
+}
+
+void CPop3Pipeline::DropUnsent() {
+    for (std::size_t i = m_arrQueue.size(); i > m_nSent; --i) {
+        const SCommand& command = m_arrQueue[i - 1];
+        if (!command.urgent && !command.failed)
+            m_arrQueue.erase(m_arrQueue.begin() + static_cast<std::ptrdiff_t>(i - 1));
+    }
+}
+
+std::string CPop3Pipeline::CommandText(const SCommand& command) const {
+    char text[64];
+    switch (command.kind) {
+    case Kind::Stat:
+    case Kind::SizeStat:
+        return "STAT\r\n";
+    case Kind::List:
+        return "LIST\r\n";
+    case Kind::Uidl:
+        return "UIDL\r\n";
+    case Kind::Top:
+        std::snprintf(text, sizeof text, "TOP %d 0\r\n", command.number);
+        return text;
+    case Kind::Retr:
+        std::snprintf(text, sizeof text, "RETR %d\r\n", command.number);
+        return text;
+    case Kind::Dele:
+        std::snprintf(text, sizeof text, "DELE %d\r\n", command.number);
+        return text;
+    case Kind::Quit:
+        return "QUIT\r\n";
+    }
+    return std::string();
+}
+
+void CPop3Pipeline::Refill() {
+    if (m_nSent >= m_arrQueue.size())
+        return;
+    std::size_t last = m_nSent;
+    if (!m_bPipelining || m_bBroken) {
+        // One at a time: the head only, once its predecessor was read.
+        if (m_nSent == 0)
+            last = 1;
+    } else {
+        std::size_t bytes = m_nBytesInFlight;
+        while (last < m_arrQueue.size() &&
+               (last == 0 || bytes + m_arrQueue[last].bytes <= kMaxCommandBytes))
+            bytes += m_arrQueue[last++].bytes;
+    }
+    if (last > m_nSent)
+        SendBatch(m_nSent, last);
+}
+
+void CPop3Pipeline::SendBatch(std::size_t first, std::size_t last) {
+    // What the one-at-a-time calls check before they send: a text or
+    // message needs its listed size, a DELE the size list.
+    std::string text;
+    std::vector<std::size_t> batch;
+    for (std::size_t i = first; i < last; ++i) {
+        SCommand& command = m_arrQueue[i];
+        if (command.failed)
+            continue;
+        // A size list still on its way is not asked for again: ReadText
+        // checks the number once it is there.
+        const bool listOwed = !m_pop3.m_bListRetrieved && m_bPipelining;
+        std::uint32_t size = 0;
+        if ((command.kind == Kind::Top || command.kind == Kind::Retr) && !listOwed &&
+            !m_pop3.SizeOf(command.number, size)) {
+            command.failed = true;
+            continue;
+        }
+        if (command.kind == Kind::Dele && !listOwed && !m_pop3.m_bListRetrieved &&
+            !m_pop3.FetchSizes()) {
+            command.failed = true;
+            continue;
+        }
+        text += CommandText(command);
+        batch.push_back(i);
+    }
+    // Failed commands are read (as failures) in their place; they hold no
+    // room on the wire.
+    m_nSent = last;
+    if (batch.empty())
+        return;
+    for (std::size_t i : batch) {
+        if (MultiLine(m_arrQueue[i].kind))
+            m_pFramer->ExpectMultiLine();
+        else
+            m_pFramer->ExpectLine();
+    }
+    if (!m_pop3.m_Socket->Send(text.data(), text.size())) {
+        for (std::size_t i : batch) {
+            m_arrQueue[i].failed = true;
+            if (const char* failure = SendFailure(m_arrQueue[i].kind))
+                m_pop3.Report(failure);
+        }
+        Break();
+        return;
+    }
+    for (std::size_t i : batch) {
+        m_arrQueue[i].sent = true;
+        m_nBytesInFlight += m_arrQueue[i].bytes;
+    }
+}
+
+void CPop3Pipeline::Break() {
+    m_bBroken = true;
+    m_pFramer->Close();
+    // Replies still owed never come: their reads fail.
+    for (std::size_t i = 0; i < m_nSent && i < m_arrQueue.size(); ++i) {
+        if (m_arrQueue[i].sent)
+            m_arrQueue[i].failed = m_arrQueue[i].lost = true;
+        m_arrQueue[i].sent = false;
+    }
+    m_nBytesInFlight = 0;
+}
+
+bool CPop3Pipeline::ReadyHead(Kind kind, bool report) {
+    if (m_arrQueue.empty() || m_arrQueue.front().kind != kind)
+        return false;
+    Refill();
+    if (m_arrQueue.front().failed) {
+        // On a connection that is gone, the one-at-a-time client would have
+        // failed to send this command at this point.
+        const char* failure = SendFailure(kind);
+        if (report && m_arrQueue.front().lost && failure)
+            m_pop3.Report(failure);
+        m_arrQueue.pop_front();
+        if (m_nSent > 0)
+            --m_nSent;
+        return false;
+    }
+    return true;
+}
+
+bool CPop3Pipeline::Finish(bool result, std::size_t completedBefore) {
+    const bool whole = m_pFramer->Completed() == completedBefore + 1;
+    m_nBytesInFlight -= std::min(m_nBytesInFlight, m_arrQueue.front().bytes);
+    m_arrQueue.pop_front();
+    if (m_nSent > 0)
+        --m_nSent;
+    if (!whole) {
+        Break();
+        return false;
+    }
+    Refill();
+    return result;
+}
+
+bool CPop3Pipeline::ReadStat(std::int32_t& count, std::int32_t& size) {
+    if (!ReadyHead(Kind::Stat))
+        return false;
+    const std::size_t before = m_pFramer->Completed();
+    return Finish(m_pop3.ReadStatReply(count, size), before);
+}
+
+bool CPop3Pipeline::ReadSizeStat() {
+    if (!ReadyHead(Kind::SizeStat))
+        return false;
+    const std::size_t before = m_pFramer->Completed();
+    std::int32_t count = 0;
+    std::int32_t total = 0;
+    const bool read = Finish(m_pop3.ReadStatReply(count, total), before);
+    if (read)
+        m_pop3.m_bStatRetrieved = true;
+    return read;
+}
+
+bool CPop3Pipeline::ReadList() {
+    if (!ReadyHead(Kind::List))
+        return false;
+    if (!m_pop3.m_bStatRetrieved) {
+        // The one-at-a-time client sends LIST only after its STAT: the reply
+        // is read and the list stays missing.
+        Discard();
+        return false;
+    }
+    const std::size_t before = m_pFramer->Completed();
+    m_pop3.m_bListRetrieved = Finish(m_pop3.ReadSizeList(m_pop3.m_nMessages), before);
+    return m_pop3.m_bListRetrieved;
+}
+
+bool CPop3Pipeline::ReadText(CRawMessage& message) {
+    if (m_arrQueue.empty())
+        return false;
+    const Kind kind = m_arrQueue.front().kind;
+    if ((kind != Kind::Top && kind != Kind::Retr) || !ReadyHead(kind))
+        return false;
+    std::uint32_t size = 0;
+    if (!m_pop3.m_bListRetrieved || !m_pop3.SizeOf(m_arrQueue.front().number, size)) {
+        // Sent before the size list told that the number is not listed.
+        Discard();
+        return false;
+    }
+    const std::size_t before = m_pFramer->Completed();
+    return Finish(m_pop3.ReadMessageText(message, size, kind == Kind::Retr), before);
+}
+
+bool CPop3Pipeline::ReadDele() {
+    if (!ReadyHead(Kind::Dele))
+        return false;
+    const std::size_t before = m_pFramer->Completed();
+    return Finish(m_pop3.ReadStatusLine(), before);
+}
+
+bool CPop3Pipeline::ReadUids(std::int32_t count, std::vector<std::string>& ids) {
+    ids.clear();
+    if (!ReadyHead(Kind::Uidl))
+        return false;
+    const std::size_t before = m_pFramer->Completed();
+    const std::size_t expected =
+        static_cast<std::size_t>(count > 0 ? count : 0) * kBytesPerUid + 100;
+    std::string& reply = m_pop3.m_strReply;
+    const std::size_t limit =
+        static_cast<std::size_t>(count > 0 ? count : 0) * kMaxBytesPerUid + kDiscardSize;
+    if (!Finish(m_pop3.ReadUntil(reply, expected, kMultiLineEnd, kUidGrowth, limit), before))
+        return false;
+    const std::size_t statusEnd = reply.find('\n');
+    std::size_t pos = statusEnd == std::string::npos ? reply.size() : statusEnd + 1;
+    std::unordered_set<std::string> seen;
+    std::string id;
+    int number = 0;
+    while (pos < reply.size()) {
+        std::size_t end = reply.find(kLineEnd, pos);
+        if (end == std::string::npos)
+            end = reply.size();
+        if (++number > count || !ParseUidLine(reply, pos, end, number, id) ||
+            !seen.insert(id).second) {
+            ids.clear();
+            return false;
+        }
+        ids.push_back(id);
+        pos = end + kLineEnd.size();
+    }
+    if (number != count) {
+        ids.clear();
+        return false;
+    }
+    return true;
+}
+
+bool CPop3Pipeline::ReadQuit() {
+    if (!ReadyHead(Kind::Quit, false)) {
+        m_pop3.Quit();
+        return false;
+    }
+    const std::size_t before = m_pFramer->Completed();
+    const bool result = Finish(m_pop3.ReadStatusLine(), before);
+    // As Quit: the session is over and the connection closed, whatever the reply.
+    m_pop3.m_bSessionOpen = m_pop3.m_bListRetrieved = m_pop3.m_bStatRetrieved = false;
+    m_pop3.m_Socket->Close();
+    return result;
+}
+
+void CPop3Pipeline::Discard() {
+    if (m_arrQueue.empty())
+        return;
+    const Kind kind = m_arrQueue.front().kind;
+    if (!ReadyHead(kind, false))
+        return;
+    const std::size_t before = m_pFramer->Completed();
+    const bool multiLine = MultiLine(kind);
+    Finish(m_pop3.ReadUntil(m_pop3.m_strReply, kDiscardSize, multiLine ? kMultiLineEnd : kLineEnd,
+                            kDiscardGrowth, multiLine ? kMaxListing : kMaxLine),
+           before);
+}

@@ -1,0 +1,142 @@
+#include "CReplyFramer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t kFillSize = 64 * 1024;
+constexpr std::string_view kDotLine = "\r\n.\r\n";
+
+bool StartsWithOk(const std::string& head) {
+    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+    return head.size() >= 3 && head[0] == '+' && upper(head[1]) == 'O' && upper(head[2]) == 'K';
+}
+
+bool EndsWith(const std::string& text, const char* end) {
+    const std::size_t length = std::strlen(end);
+    return text.size() >= length && text.compare(text.size() - length, length, end) == 0;
+}
+
+} // namespace
+
+void CReplyFramer::StartReply() {
+    m_nScanned = m_nStart;
+    m_nEnd = std::string::npos;
+    m_strHead.clear();
+    m_strTail.clear();
+    m_bStatusSeen = false;
+}
+
+void CReplyFramer::Expect(bool multiLine) {
+    if (m_arrKinds.empty())
+        StartReply();
+    m_arrKinds.push_back(multiLine);
+}
+
+void CReplyFramer::Scan() {
+    if (m_arrKinds.empty() || m_nEnd != std::string::npos)
+        return;
+    const bool multiLine = m_arrKinds.front();
+    // The status line, byte by byte: it is short, and its first bytes decide
+    // whether a multi-line reply goes on.
+    while (!m_bStatusSeen && m_nScanned < m_strBuffer.size()) {
+        const char c = m_strBuffer[m_nScanned++];
+        if (m_strHead.size() < 3)
+            m_strHead += c;
+        m_strTail += c;
+        if (m_strTail.size() > 4)
+            m_strTail.erase(0, 1);
+        if (EndsWith(m_strTail, "\r\n")) {
+            m_bStatusSeen = true;
+            if (!multiLine || !StartsWithOk(m_strHead)) {
+                m_nEnd = m_nScanned;
+                return;
+            }
+        }
+    }
+    if (!m_bStatusSeen || m_nScanned == m_strBuffer.size())
+        return;
+    // The body: the dot line may begin in the bytes seen before (the status
+    // line's own CR LF may be the first part of it).
+    const std::string_view data(m_strBuffer.data() + m_nScanned, m_strBuffer.size() - m_nScanned);
+    const std::string joint = m_strTail + std::string(data.substr(0, 4));
+    std::size_t pos = joint.find(kDotLine);
+    if (pos != std::string::npos) {
+        m_nEnd = m_nScanned + pos + kDotLine.size() - m_strTail.size();
+        return;
+    }
+    pos = data.find(kDotLine);
+    if (pos != std::string::npos) {
+        m_nEnd = m_nScanned + pos + kDotLine.size();
+        return;
+    }
+    if (data.size() >= 4)
+        m_strTail.assign(data.substr(data.size() - 4));
+    else
+        m_strTail = joint.substr(joint.size() > 4 ? joint.size() - 4 : 0);
+    m_nScanned = m_strBuffer.size();
+}
+
+bool CReplyFramer::Fill() {
+    if (m_nStart == m_strBuffer.size()) {
+        m_strBuffer.clear();
+        m_nStart = 0;
+        m_nScanned = 0;
+    }
+    const std::size_t old = m_strBuffer.size();
+    m_strBuffer.resize(old + kFillSize);
+    const long got = m_inner->Receive(m_strBuffer.data() + old, kFillSize);
+    m_strBuffer.resize(old + static_cast<std::size_t>(std::max(got, 0L)));
+    if (got <= 0) {
+        m_nEndResult = got;
+        return false;
+    }
+    return true;
+}
+
+bool CReplyFramer::WaitReadable(int timeoutMs, bool& readable) {
+    if (m_nStart < m_strBuffer.size() || m_nEndResult <= 0) {
+        readable = true;
+        return true;
+    }
+    if (!m_inner->WaitReadable(timeoutMs, readable))
+        return false;
+    if (readable)
+        Fill();
+    return true;
+}
+
+long CReplyFramer::Receive(char* buffer, std::size_t size) {
+    if (m_nStart == m_strBuffer.size()) {
+        if (m_nEndResult <= 0)
+            return m_nEndResult;
+        if (!Fill())
+            return m_nEndResult;
+    }
+    std::size_t available = m_strBuffer.size() - m_nStart;
+    if (!m_arrKinds.empty()) {
+        Scan();
+        if (m_nEnd != std::string::npos)
+            available = m_nEnd - m_nStart;
+    }
+    const std::size_t count = std::min(available, size);
+    std::memcpy(buffer, m_strBuffer.data() + m_nStart, count);
+    m_nStart += count;
+    if (!m_arrKinds.empty() && m_nStart == m_nEnd) {
+        m_arrKinds.pop_front();
+        ++m_nCompleted;
+        StartReply();
+    }
+    return static_cast<long>(count);
+}
+
+void CReplyFramer::Close() {
+    m_inner->Close();
+    m_strBuffer.clear();
+    m_nStart = 0;
+    m_arrKinds.clear();
+    StartReply();
+    m_nEndResult = 1;
+}

@@ -1,0 +1,274 @@
+// What the check writes to a server that pipelines or gives unique ids, and
+// how it takes what a real server rarely does, against a scripted server: the
+// same records, counters, texts and log as the one-at-a-time check.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "CCheckFixture.h"
+#include "CFakePop3Server.h"
+#include "records/CMessageInfo.h"
+#include "records/CPopAccounts.h"
+
+namespace {
+
+std::string HeaderOf(const CMail& mail) {
+    const std::string text = mail.Text();
+    return text.substr(0, text.find("\r\n\r\n") + 2);
+}
+
+std::string TopReply(const CMail& mail) {
+    return "+OK\r\n" + HeaderOf(mail) + "\r\n.\r\n";
+}
+
+std::string RetrReply(const CMail& mail) {
+    return "+OK\r\n" + mail.Text() + ".\r\n";
+}
+
+CMail Mail(const std::string& subject) {
+    CMail mail;
+    mail.subject = subject;
+    return mail;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A core on a fresh data folder with the mailbox "Home" (user u, password p)
+// on the scripted server's port.
+struct CWorld {
+    CWorld(int port, bool fast) {
+        watcher.SetFastChecks(fast);
+        watcher.LoadSettings();
+        watcher.UseDataFolder(FreshDataFolder());
+        watcher.FinishStartUp();
+        watcher.Settings().Progress = 0;
+        account.SetAccountName("Home");
+        account.SetServer("127.0.0.1");
+        account.SetUserName("u");
+        EXPECT_TRUE(account.SetPassword("p"));
+        account.m_nPort = port;
+        account.m_dwTimeout = 3000;
+    }
+    CMessageInfo& Record(const CMail& mail, std::uint32_t flags, const std::string& uids = "") {
+        CMessageInfo& record = *account.AddMessage(host);
+        record.SetFrom(mail.from);
+        record.SetTo(mail.to);
+        record.SetSubject(mail.subject);
+        record.SetDate(mail.date);
+        record.m_dwFlags = flags;
+        record.SetUidList(uids);
+        return record;
+    }
+    std::string Outcome() const {
+        std::ostringstream out;
+        for (int i = 0; i < account.MessageCount(); ++i) {
+            const CMessageInfo& r = *account.MessageAt(i);
+            out << r.GetSubject() << "|" << r.m_dwFlags << "|" << r.m_nSize << "|"
+                << r.GetText().size() << "\n";
+        }
+        const CWatcherState& s = watcher.State();
+        out << "error " << account.m_bError << " '" << account.GetError() << "' total "
+            << s.m_nErrorTotal << " waiting " << s.m_nWaitingTotal << " new " << s.m_nNewMail
+            << "\n"
+            << ReadFile(watcher.LogFilePath());
+        return out.str();
+    }
+
+    CRecordingHost host;
+    CMemoryProfileStore profile;
+    CScriptedDialer dialer;
+    CFakeClock clock;
+    CMailWatcher watcher{host, profile, dialer, clock};
+    CPopAccounts& account = *watcher.NewAccount();
+};
+
+const CMail kFirst = Mail("First");
+const CMail kMarked = Mail("Delete me");
+const CMail kThird = Mail("Third");
+
+// A mailbox of three: a new message, a known one marked for deletion, a new
+// one; both new ones are downloaded. `fault` changes the server's side.
+enum class Fault { None, RefusedTop, SlowReplies, CloseAfterFirstTop };
+
+struct SExchange {
+    std::string command;
+    std::string reply;
+};
+
+void Script(CFakePop3Server& server, bool fast, Fault fault) {
+    server.Send("+OK ready\r\n").Reply("USER u\r\n", "+OK\r\n").Reply("PASS p\r\n", "+OK\r\n");
+    if (fast)
+        server.Reply("CAPA\r\n", "+OK\r\nUSER\r\nPIPELINING\r\n.\r\n");
+    const std::string list = "+OK\r\n1 300\r\n2 300\r\n3 300\r\n.\r\n";
+    std::vector<SExchange> steps = {
+        {"STAT\r\n", "+OK 3 900\r\n"}, {"STAT\r\n", "+OK 3 900\r\n"}, {"LIST\r\n", list}};
+    const SExchange top1{"TOP 1 0\r\n", TopReply(kFirst)};
+    const SExchange top2{"TOP 2 0\r\n",
+                         fault == Fault::RefusedTop ? "-ERR gone\r\n" : TopReply(kMarked)};
+    const SExchange top3{"TOP 3 0\r\n", TopReply(kThird)};
+    const SExchange retr1{"RETR 1\r\n", RetrReply(kFirst)};
+    const SExchange dele2{"DELE 2\r\n", "+OK\r\n"};
+    const SExchange retr3{"RETR 3\r\n", RetrReply(kThird)};
+    const bool refused = fault == Fault::RefusedTop;
+    if (fast) {
+        // The TOPs go out together; each follow-up once its header was read.
+        for (const SExchange& step : {top1, top2, top3, retr1})
+            steps.push_back(step);
+        if (!refused)
+            steps.push_back(dele2);
+        steps.push_back(retr3);
+    } else {
+        for (const SExchange& step : {top1, retr1, top2})
+            steps.push_back(step);
+        if (!refused)
+            steps.push_back(dele2);
+        steps.push_back(top3);
+        steps.push_back(retr3);
+    }
+    for (const SExchange& step : steps) {
+        server.Expect(step.command);
+        if (fault == Fault::SlowReplies && step.command.rfind("TOP", 0) == 0) {
+            server.Stall(150).Trickle(step.reply, 1);
+        } else {
+            server.Send(step.reply);
+        }
+        if (fault == Fault::CloseAfterFirstTop && step.command == top1.command) {
+            server.Close();
+            return;
+        }
+    }
+    server.Reply("QUIT\r\n", "+OK bye\r\n");
+}
+
+std::string CheckOnScript(bool fast, Fault fault, std::string& written) {
+    CFakePop3Server server;
+    Script(server, fast, fault);
+    std::string error;
+    EXPECT_TRUE(server.Start(error)) << error;
+    CWorld world(server.Port(), fast);
+    world.Record(kMarked, MI_DELETE | MI_SEEN);
+    world.watcher.CheckAll();
+    const bool scripted = server.Finish();
+    if (fault != Fault::CloseAfterFirstTop) {
+        EXPECT_TRUE(scripted) << server.Failure();
+    }
+    written = server.Written();
+    return world.Outcome();
+}
+
+TEST(FastCheckWireTest, PipelinedCheckGivesTheOneAtATimeResultsWhateverTheServerDoes) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const struct {
+        const char* name;
+        Fault fault;
+    } cases[] = {{"answers at once", Fault::None},
+                 {"answers slowly", Fault::SlowReplies},
+                 {"refuses a TOP in the middle of the window", Fault::RefusedTop},
+                 {"closes after the first header", Fault::CloseAfterFirstTop}};
+    for (const auto& c : cases) {
+        std::string plainWire, fastWire;
+        const std::string plain = CheckOnScript(false, c.fault, plainWire);
+        const std::string fast = CheckOnScript(true, c.fault, fastWire);
+        EXPECT_EQ(plain, fast) << c.name;
+        if (c.fault == Fault::None) {
+            EXPECT_EQ(fastWire,
+                      "USER u\r\nPASS p\r\nCAPA\r\nSTAT\r\nSTAT\r\nLIST\r\nTOP 1 0\r\nTOP 2 "
+                      "0\r\nTOP 3 0\r\nRETR 1\r\nDELE 2\r\nRETR 3\r\nQUIT\r\n");
+            EXPECT_NE(fast.find("error 0 ''"), std::string::npos) << fast;
+        }
+    }
+}
+
+TEST(FastCheckWireTest, RefusedCapaLeavesTheOneAtATimeExchange) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    for (const char* capa : {"-ERR unknown command\r\n", "+OK\r\nUSER\r\nTOP\r\n.\r\n"}) {
+        CFakePop3Server server;
+        server.Send("+OK ready\r\n")
+            .Reply("USER u\r\n", "+OK\r\n")
+            .Reply("PASS p\r\n", "+OK\r\n")
+            .Reply("CAPA\r\n", capa)
+            .Reply("STAT\r\n", "+OK 1 300\r\n")
+            .Reply("STAT\r\n", "+OK 1 300\r\n")
+            .Reply("LIST\r\n", "+OK\r\n1 300\r\n.\r\n")
+            .Reply("TOP 1 0\r\n", TopReply(kFirst))
+            .Reply("RETR 1\r\n", RetrReply(kFirst))
+            .Reply("QUIT\r\n", "+OK\r\n");
+        std::string error;
+        ASSERT_TRUE(server.Start(error)) << error;
+        CWorld world(server.Port(), true);
+        world.watcher.CheckAll();
+        EXPECT_TRUE(server.Finish()) << capa << server.Failure();
+        ASSERT_EQ(world.account.MessageCount(), 1) << capa;
+        EXPECT_EQ(world.account.MessageAt(0)->GetText(), kFirst.Text()) << capa;
+        EXPECT_EQ(world.account.MessageAt(0)->GetUidList(), "") << capa;
+    }
+}
+
+// A server that gives unique ids (without pipelining), with two messages: one
+// of a record that holds its id, one new.
+TEST(FastCheckWireTest, UniqueIdsSpareHeadersUnlessTheListingIsUnsound) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const CMail known = Mail("Known");
+    const CMail fresh = Mail("Fresh");
+    const struct {
+        const char* name;
+        std::string uidl;
+        bool used;
+    } cases[] = {
+        {"sound", "+OK\r\n1 id-known\r\n2 id-fresh\r\n.\r\n", true},
+        {"an id twice", "+OK\r\n1 id-known\r\n2 id-known\r\n.\r\n", false},
+        {"a number out of order", "+OK\r\n2 id-fresh\r\n1 id-known\r\n.\r\n", false},
+        {"a message missing", "+OK\r\n1 id-known\r\n.\r\n", false},
+        {"a blank in an id", "+OK\r\n1 id-known\r\n2 id fresh\r\n.\r\n", false},
+        {"an id of 71 characters", "+OK\r\n1 id-known\r\n2 " + std::string(71, 'x') + "\r\n.\r\n",
+         false},
+        {"a control character", "+OK\r\n1 id-known\r\n2 id\x01\r\n.\r\n", false},
+        {"refused", "-ERR no\r\n", false},
+    };
+    for (const auto& c : cases) {
+        CFakePop3Server server;
+        server.Send("+OK ready\r\n")
+            .Reply("USER u\r\n", "+OK\r\n")
+            .Reply("PASS p\r\n", "+OK\r\n")
+            .Reply("CAPA\r\n", "+OK\r\nUIDL\r\n.\r\n")
+            .Reply("STAT\r\n", "+OK 2 600\r\n")
+            .Reply("UIDL\r\n", c.uidl)
+            .Reply("STAT\r\n", "+OK 2 600\r\n")
+            .Reply("LIST\r\n", "+OK\r\n1 300\r\n2 300\r\n.\r\n");
+        // Message 1 is the known record's by its id, or by its header.
+        if (!c.used)
+            server.Reply("TOP 1 0\r\n", TopReply(known));
+        server.Reply("TOP 2 0\r\n", TopReply(fresh))
+            .Reply("RETR 2\r\n", RetrReply(fresh))
+            .Reply("QUIT\r\n", "+OK\r\n");
+        std::string error;
+        ASSERT_TRUE(server.Start(error)) << error;
+        CWorld world(server.Port(), true);
+        // The record's id is the one the server gives the known message; a
+        // listing that cannot be trusted must not give the record to the
+        // new message, whatever id it lists for it.
+        world.Record(known, MI_SEEN, "id-known");
+        world.watcher.CheckAll();
+        EXPECT_TRUE(server.Finish()) << c.name << ": " << server.Failure();
+        ASSERT_EQ(world.account.MessageCount(), 2) << c.name;
+        EXPECT_EQ(world.account.MessageAt(0)->GetSubject(), "Known") << c.name;
+        EXPECT_EQ(world.account.MessageAt(0)->m_dwFlags, MI_SEEN) << c.name;
+        EXPECT_EQ(world.account.MessageAt(1)->GetSubject(), "Fresh") << c.name;
+        EXPECT_EQ(world.account.MessageAt(1)->GetUidList(), c.used ? "id-fresh" : "") << c.name;
+        EXPECT_EQ(world.account.MessageAt(0)->GetUidList(), "id-known") << c.name;
+        EXPECT_EQ(world.watcher.State().m_nNewMail, 1) << c.name;
+        EXPECT_EQ(world.account.m_bError, 0) << c.name;
+    }
+}
+
+} // namespace
