@@ -33,6 +33,13 @@ void CMainFrame::ConnectMailViews() {
     connect(m_pEmailView, &CVemmickView::RepaintRequested, this, &CMainFrame::RedrawNow);
     connect(m_pEmailView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CMainFrame::UpdateCommandUI);
+    // Moving through the list with the keyboard shows each message as a
+    // click does.
+    connect(m_pEmailView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    ShowMessageInBar(m_pEmailView->MessageAtRow(current));
+            });
 }
 
 void CMainFrame::InitialListSetUp() {

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
 
 #include "app/CMessageBox.h"
 #include "app/CText.h"

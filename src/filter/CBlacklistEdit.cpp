@@ -7,7 +7,7 @@
 CBlacklistEdit::CLoad CBlacklistEdit::Load(const std::string& dataFolder) {
     CLoad load;
     const std::string path = dataFolder + CFilterEngine::kBlacklistFile;
-    if (!CSafeFile::Exists(path))
+    if (CSafeFile::IsMissing(path))
         return load;
     std::string bytes;
     if (!CSafeFile::Read(path, bytes, load.strError)) {
