@@ -5,6 +5,7 @@
 
 #include "CMailImages.h"
 #include "CReadableText.h"
+#include "records/CAccountList.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
 
@@ -132,9 +133,22 @@ void CMessageListModel::SetMailbox(const CPopAccounts* account) {
     endResetModel();
 }
 
+const CPopAccounts* CMessageListModel::LiveAccount() const {
+    if (!m_pAccount || !m_pAccounts)
+        return m_pAccount;
+    for (int i = 0; i < m_pAccounts->Count(); ++i)
+        if (m_pAccounts->AccountAt(i) == m_pAccount)
+            return m_pAccount;
+    return nullptr;
+}
+
 int CMessageListModel::Refresh() {
     if (!m_pAccount)
         return 0;
+    if (!LiveAccount()) {
+        SetMailbox(nullptr);
+        return 0;
+    }
     const int listed = static_cast<int>(m_arrRows.size());
     const int count = m_pAccount->MessageCount();
     bool prefix = count >= listed;
@@ -200,7 +214,11 @@ std::vector<int> CMessageListModel::MarkAllSeen(CPopAccounts& account) {
 const CMessageInfo* CMessageListModel::MessageOf(int row) const {
     if (row < 0 || row >= static_cast<int>(m_arrRows.size()))
         return nullptr;
-    return m_arrRows[static_cast<std::size_t>(row)].pMessage;
+    const CMessageInfo* message = m_arrRows[static_cast<std::size_t>(row)].pMessage;
+    if (!m_pAccounts)
+        return message;
+    const CPopAccounts* account = LiveAccount();
+    return account && account->MessageAt(row) == message ? message : nullptr;
 }
 
 std::string_view CMessageListModel::SortText(int row, int column) const {

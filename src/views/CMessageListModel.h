@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+class CAccountList;
 class CMessageInfo;
 class CPopAccounts;
 
@@ -16,8 +17,10 @@ class CPopAccounts;
 // few header values that need it, their decoded text, and a small snapshot
 // per row by which a refresh tells which rows changed.
 //
-// The shown mailbox must outlive the model's use of it: the owner calls
-// SetMailbox again (or with nullptr) before an account goes away.
+// Given the account list, the model looks up its mailbox and each record
+// there before it reads them, so an account or record removed behind its
+// back (by a dialog, while the list still shows it) is never touched: its
+// rows read as empty until the next fill.
 class CMessageListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -26,6 +29,8 @@ public:
     static constexpr int kMaxCellLength = 1000;
 
     explicit CMessageListModel(QObject* parent = nullptr);
+    // The list the shown mailbox belongs to; without one nothing is checked.
+    void SetAccountList(const CAccountList* accounts) { m_pAccounts = accounts; }
 
     static QString ColumnTitle(int column);
     // The state image of a row: the red cross over the question mark over
@@ -91,6 +96,10 @@ private:
     void FillRow(CRow& row, const CMessageInfo& message) const;
     const CMessageInfo* MessageOf(int row) const;
 
+    // The shown mailbox while it is still in the account list.
+    const CPopAccounts* LiveAccount() const;
+
+    const CAccountList* m_pAccounts = nullptr;
     const CPopAccounts* m_pAccount = nullptr;
     std::vector<CRow> m_arrRows;
     mutable std::string m_strSizeScratch;

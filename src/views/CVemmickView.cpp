@@ -34,6 +34,7 @@ CVemmickView::CVemmickView(CMailWatcher& watcher, QWidget* parent)
     : QTreeView(parent), m_watcher(watcher) {
     setObjectName("emailList");
     m_pModel = new CMessageListModel(this);
+    m_pModel->SetAccountList(&watcher.Accounts());
     m_pProxy = new CMessageSortProxy(*m_pModel, this);
     m_pHeader = new CColumnHeader(kFixedColumns, this);
     setHeader(m_pHeader);

@@ -242,6 +242,23 @@ private slots:
         QCOMPARE(view.Model().SortText(0, CMessageListModel::Subject), std::string_view("two"));
     }
 
+    void aMailboxRemovedBehindTheListIsNeverRead() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        AddAccount(*frame, "Home");
+        FillMailbox(*frame, {{"a@example.org", "one", 1, 0}, {"b@example.org", "two", 2, 0}});
+        CVemmickView& view = *frame->EmailView();
+        QCOMPARE(view.model()->rowCount(), 2);
+        // As a dialog would: the account goes while the list still shows it.
+        QVERIFY(frame->Watcher().RemoveAccount(1));
+        QVERIFY(view.ViewIndex(0, CMessageListModel::Subject).data().isNull());
+        QCOMPARE(view.Model().RecordAt(1), nullptr);
+        view.sortByColumn(CMessageListModel::Subject, Qt::AscendingOrder);
+        frame->MailboxesChanged();
+        QCOMPARE(view.model()->rowCount(), 0);
+    }
+
     void seenMarkingOnlyWhileTheWindowIsVisible() {
         CMemoryProfileStore profile;
         auto frame = MakeFrame(profile, m_dialer, m_clock);

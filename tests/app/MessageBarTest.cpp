@@ -120,6 +120,11 @@ private slots:
         frame->Workspace()->SelectMailbox(1);
         QVERIFY(frame->MessageDock()->isVisible());
         QVERIFY(frame->MessageBar()->ShownText().contains("first"));
+        // The keyboard moves through the messages as clicks do.
+        QTest::keyClick(frame->EmailView(), Qt::Key_Down);
+        QVERIFY(frame->MessageBar()->ShownText().contains("second"));
+        QTest::keyClick(frame->EmailView(), Qt::Key_Up);
+        QVERIFY(frame->MessageBar()->ShownText().contains("first"));
         frame->Workspace()->SelectMailbox(0);
         QVERIFY(!frame->MessageDock()->isVisible());
         QVERIFY(frame->MessageBar()->IsEmpty());

@@ -17,6 +17,7 @@
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
+#include "CReviewPictures.h"
 #include "CTestDialer.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CFilterSetupDialog.h"
@@ -55,20 +56,6 @@ void Fill(CFilterEngine& engine) {
     Rule(engine, engine.m_arrFriend, FC_CONTAINS, "work.example", FA_ACCEPT, 8, AP_DOMAIN_NAME);
 }
 
-void Settle() {
-    for (int i = 0; i < 10; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(30);
-    }
-}
-
-bool Save(QWidget* widget, const QString& path) {
-    Settle();
-    const bool saved = widget->grab().save(path);
-    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
-    return saved;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -94,13 +81,13 @@ int main(int argc, char** argv) {
     blacklist.close();
     frame.resize(1100, 620);
     frame.show();
-    Settle();
+    SettleWindows();
 
     bool ok = true;
     for (const char* name : {"Subject", "Sender", "Header", "Friends"}) {
         frame.ShowFilterList(name);
         frame.FilterView()->SelectRow(0);
-        ok = Save(&frame, out + "/filters-" + QString(name).toLower() + ".png") && ok;
+        ok = SavePicture(&frame, out + "/filters-" + QString(name).toLower() + ".png") && ok;
     }
     // The dialog for each list, on its second rule (the first for friends).
     for (auto [kind, name] :
@@ -109,20 +96,20 @@ int main(int argc, char** argv) {
         CRuleList& list = *watcher.Engine().ListByName(CRuleValidation::BaseName(kind));
         CFilterSetupDialog dialog(watcher.Engine(), kind, name, *list.At(1), &frame);
         dialog.show();
-        ok = Save(&dialog, out + "/setup-" + QString(name).toLower() + ".png") && ok;
+        ok = SavePicture(&dialog, out + "/setup-" + QString(name).toLower() + ".png") && ok;
         if (kind == FilterList::Subject) {
             dialog.Condition()->setCurrentIndex(dialog.Condition()->findText("Is blank"));
-            ok = Save(&dialog, out + "/setup-subject-is-blank.png") && ok;
+            ok = SavePicture(&dialog, out + "/setup-subject-is-blank.png") && ok;
         }
         dialog.reject();
     }
 
     frame.ShowFilterList("Other");
     CFilteringFormView* form = frame.SpamForm();
-    ok = Save(&frame, out + "/form-readonly.png") && ok;
+    ok = SavePicture(&frame, out + "/form-readonly.png") && ok;
     form->findChild<QPushButton*>("editButton")->click();
     form->Editor()->setFocus();
-    ok = Save(&frame, out + "/form-edit.png") && ok;
+    ok = SavePicture(&frame, out + "/form-edit.png") && ok;
     form->findChild<QPushButton*>("editButton")->click();
 
     frame.ShowFilterList("Subject");
@@ -132,7 +119,7 @@ int main(int argc, char** argv) {
                     4200, "A pasted header.");
     test.RunTest();
     test.show();
-    ok = Save(&test, out + "/test-message.png") && ok;
+    ok = SavePicture(&test, out + "/test-message.png") && ok;
     test.reject();
     if (!boxes.isEmpty())
         std::printf("message boxes: %s\n", qPrintable(boxes.join(" | ")));

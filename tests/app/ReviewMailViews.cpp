@@ -19,6 +19,7 @@
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
+#include "CReviewPictures.h"
 #include "CTestDialer.h"
 #include "check/CAddSender.h"
 #include "check/CMailWatcher.h"
@@ -52,23 +53,9 @@ const char* const kMessages[] = {
     "Date: Tue, 2 Jan 2024 09:00:00 +0000\r\n\r\nClaim now.\r\n",
 };
 
-void Settle() {
-    for (int i = 0; i < 10; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(30);
-    }
-}
-
-bool Save(QWidget* widget, const QString& path) {
-    Settle();
-    const bool saved = widget->grab().save(path);
-    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
-    return saved;
-}
-
 // A picture of the screen around a widget, for what floats above it.
 bool SaveScreen(QWidget* widget, const QRect& area, const QString& path) {
-    Settle();
+    SettleWindows();
     const QPixmap shot =
         widget->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     const bool saved = shot.save(path);
@@ -108,9 +95,9 @@ int main(int argc, char** argv) {
     frame.resize(1180, 680);
     frame.move(20, 20);
     frame.show();
-    Settle();
+    SettleWindows();
     frame.OnCommand(Cmd::CheckAll);
-    Settle();
+    SettleWindows();
 
     // The user has seen the first; the check queried the shop's offer and
     // the photos; the prize mail is marked for deletion.
@@ -124,12 +111,12 @@ int main(int argc, char** argv) {
     frame.MailboxesChanged();
     frame.EmailView()->SelectMessages({0});
     frame.ShowMessageInBar(0);
-    ok = Save(&frame, out + "/mail-list.png") && ok;
-    ok = Save(frame.MessageDock(), out + "/message-bar.png") && ok;
+    ok = SavePicture(&frame, out + "/mail-list.png") && ok;
+    ok = SavePicture(frame.MessageDock(), out + "/message-bar.png") && ok;
 
     frame.OnCommand(Cmd::FieldChooser);
     frame.EmailView()->RemoveColumn(CMessageListModel::Date);
-    Settle();
+    SettleWindows();
     QDockWidget* chooser = frame.FieldChooserDock();
     chooser->move(frame.geometry().right() - 220, frame.geometry().top() + 120);
     ok = SaveScreen(&frame, frame.frameGeometry().united(chooser->frameGeometry()),
@@ -151,13 +138,13 @@ int main(int argc, char** argv) {
         CSenderPromptDlg::Kind::Question,
         QString::fromStdString(CAddSender::QuestionText(CAddSender::Target::Blacklist)), &frame);
     question.show();
-    ok = Save(&question, out + "/add-sender-question.png") && ok;
+    ok = SavePicture(&question, out + "/add-sender-question.png") && ok;
     question.hide();
     CSenderPromptDlg confirmation(
         CSenderPromptDlg::Kind::Confirmation,
         QString::fromStdString(CAddSender::CountText(CAddSender::Target::Friends, 2)), &frame);
     confirmation.show();
-    ok = Save(&confirmation, out + "/add-sender-confirmation.png") && ok;
+    ok = SavePicture(&confirmation, out + "/add-sender-confirmation.png") && ok;
     confirmation.hide();
     if (!boxes.isEmpty())
         std::printf("message boxes: %s\n", qPrintable(boxes.join(" | ")));
