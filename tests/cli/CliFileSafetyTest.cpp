@@ -1,5 +1,6 @@
-// What tarnwick-cli does with a damaged data file and with host names that
-// hold a port.
+// What tarnwick-cli does with a damaged data file, with host names that
+// hold a port, and when memory runs out.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -49,4 +50,29 @@ TEST_F(CliFileSafetyTest, AServerWithAPortIsToldToUseThePortOption) {
     Ok({"account", "add", "--name", "Local", "--server", "::1", "--port", "995"}, "pw\n");
     EXPECT_NE(Ok({"account", "list"}).find("::1"), std::string::npos);
 }
+TEST_F(CliFileSafetyTest, RunningOutOfMemoryEndsWithStatusTwoAndChangesNoFile) {
+    // The binary runs in well under 100 MB; under a limit of 256 MB a header
+    // file of 1 GB cannot be held, and the allocation fails as it does when
+    // the machine runs out. The file is sparse, so it takes no disk.
+    constexpr std::size_t kLimitMb = 256;
+    Ok({"account", "add", "--name", "Home", "--server", "pop.example.com"}, "pw\n");
+    const std::string small = std::string(std::getenv("HOME")) + "/small-header.txt";
+    const std::string huge = std::string(std::getenv("HOME")) + "/huge-header.txt";
+    std::ofstream(small, std::ios::binary) << "From: a@example.com\r\nSubject: hello\r\n\r\n";
+    std::ofstream(huge, std::ios::binary) << "From: a@example.com\r\nSubject: hello\r\n";
+    std::filesystem::resize_file(huge, std::uintmax_t{1} << 30);
+    const auto before = Snapshot();
+
+    // The limit alone leaves the program working.
+    const CCliResult fits = CCliRunner::RunWithAddressSpace(kLimitMb, {"test-message", small});
+    EXPECT_EQ(fits.m_nExit, 0) << fits.m_strErr;
+    EXPECT_EQ(fits.m_strErr, "");
+
+    const CCliResult result = CCliRunner::RunWithAddressSpace(kLimitMb, {"test-message", huge});
+    EXPECT_EQ(result.m_nExit, 2) << result.m_strErr;
+    EXPECT_EQ(result.m_strErr, "tarnwick-cli: out of memory; the command was not finished\n");
+    EXPECT_EQ(result.m_strOut, "");
+    EXPECT_EQ(Snapshot(), before);
+}
+
 } // namespace
