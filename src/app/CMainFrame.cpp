@@ -95,6 +95,9 @@ CMainFrame::~CMainFrame() {
     m_minuteTimer.stop();
     m_startupTimer.stop();
     m_monitorTimer.stop();
+    // Hidden now, while the core is still there: hiding lays out the views
+    // once more, and QWidget's destructor would do it after the core is gone.
+    hide();
     // The views and bars go before the core they show.
     delete m_pReport;
     delete m_pProgress;
