@@ -126,10 +126,12 @@ public:
     // termination signal); a plain close() is the close box.
     void Quit();
 
-    // A context menu registered for the views: 130, 162, 163 or 164 (the filter list).
+    // A context menu registered for the views by its id: 130 the Edit menu,
+    // 162 the message menu, 163 the mailbox menu, 164 the filter list's menu.
     QMenu* ContextMenu(int id) const { return m_contextMenus.value(id, nullptr); }
     void ShowPopupMenu(int id, const QPoint& globalPos);
-    // Menu 131, as the View menu and a right-click on a bar show it.
+    // The toolbar menu (bars to show or hide), as the View menu and a
+    // right-click on a bar show it.
     QMenu* ToolbarMenu() const { return m_pToolbarMenu; }
     QMenu* createPopupMenu() override;
 

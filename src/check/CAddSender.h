@@ -66,17 +66,17 @@ public:
     CResult Run(Target target, int account, const std::vector<int>& messages, const Ask& ask,
                 const Confirm& confirm);
 
-    // Step 2 and 3 alone: adds the senders, marks (blacklist); no question,
-    // confirmation or save. Returns the count.
+    // The adding (and for the blacklist the marking) alone, without the
+    // question, the confirmation or the saves. Returns the count.
     int AddSenders(Target target, int account, const std::vector<int>& messages,
                    std::vector<int>* marked = nullptr);
-    // Adds one address as step 2 does; false when it has a problem or the rule
+    // Adds one address as Run adds a sender's; false when it has a problem or the rule
     // could not be made ("Out of memory" has been shown).
     bool AddAddress(Target target, const std::string& address);
-    // Step 5.
+    // The saves that end the command, in its order.
     bool Save(Target target);
 
-    // The address step 2 takes from a From text; `address` is set in any case.
+    // The address the command takes from a From text; `address` is set in any case.
     static AddressProblem TakeAddress(const std::string& from, std::string& address);
 
     // "Are you sure you want to add the selected email sender(s) to the the

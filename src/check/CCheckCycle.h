@@ -40,7 +40,9 @@ private:
     void Run(int first, int last, bool all);
     void RunCheck(int first, int last, bool all);
     void EndOutOfMemory();
-    // Steps 4 to 11; false when the check ended there.
+    // The start of a check: the dial gate, the time of this check, the
+    // pending report, the progress, the dial, and the counters set to 0;
+    // false when the check ended there.
     bool Prepare(int accountCount, bool all);
     void EndAfterFailedDial(bool all);
     // One mailbox with its counters added to the check's; false on cancel.

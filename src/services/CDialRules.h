@@ -29,15 +29,15 @@ public:
     // forces UseDun to 0 in memory. Returns true when dialling is possible.
     bool DetectMissingDialer();
 
-    // Rule 1: true when the check must end at once (dial-up only, never dial,
-    // no connection, and not a start-up check that may dial).
+    // The gate at the start of a check: true when the check must end at once (dial-up only, never
+    // dial, no connection, and not a start-up check that may dial).
     bool GateStopsCheck(bool startupExceptionApplies) const;
-    // Rule 3: dials when dial-up is used and no connection is up. Returns false
-    // when dialling failed; the general error, "Connection Error" and the
-    // 500 ms wait are done, the caller finishes the check's error path.
-    // Returns true with the general error cleared otherwise.
+    // The dial before the first mailbox: dials when dial-up is used and no connection is up.
+    // Returns false when dialling failed; the general error, "Connection Error" and the 500 ms wait
+    // are done, the caller finishes the check's error path. Returns true with the general error
+    // cleared otherwise.
     bool DialIfNeeded();
-    // Rule 4, after the last mailbox: hangs up (DisconnectLine) when dial-up is
+    // The hang-up after the last mailbox: hangs up (DisconnectLine) when dial-up is
     // used, the monitor reported a connection, DropLine is on and not
     // (NoDropIfMail and new mail found).
     void HangUpIfNeeded(bool foundNewMail);

@@ -40,13 +40,18 @@ struct CSessionResult {
     std::string strFailure, strWritten;
 };
 
+// The greeting, the login of u with p, and one STAT.
+CScriptedTransport& LoggedInWithStat(CScriptedTransport& server) {
+    return server.Send(kReplies[0])
+        .Reply("USER u\r\n", kReplies[1])
+        .Reply("PASS p\r\n", kReplies[2])
+        .Reply("STAT\r\n", kReplies[3]);
+}
+
 CSessionResult RunSession(std::size_t splitAt, std::size_t receiveLimit) {
     auto transport = std::make_unique<CScriptedTransport>();
     CScriptedTransport& server = *transport;
-    server.Send(kReplies[0])
-        .Reply("USER u\r\n", kReplies[1])
-        .Reply("PASS p\r\n", kReplies[2])
-        .Reply("STAT\r\n", kReplies[3])
+    LoggedInWithStat(server)
         // The size list takes a STAT of its own.
         .Reply("STAT\r\n", kReplies[3])
         .Reply("LIST\r\n", kReplies[4])
@@ -117,12 +122,7 @@ TEST(Pop3Split, AServerThatClosesMidReplyFailsTheRead) {
     for (std::size_t cut = 1; cut < kReplies[4].size(); ++cut) {
         auto transport = std::make_unique<CScriptedTransport>();
         CScriptedTransport& server = *transport;
-        server.Send(kReplies[0])
-            .Reply("USER u\r\n", kReplies[1])
-            .Reply("PASS p\r\n", kReplies[2])
-            .Reply("STAT\r\n", kReplies[3])
-            .Reply("LIST\r\n", kReplies[4].substr(0, cut))
-            .Hangup();
+        LoggedInWithStat(server).Reply("LIST\r\n", kReplies[4].substr(0, cut)).Hangup();
         std::vector<std::string> errors;
         CPop3Connection pop3(std::move(transport));
         pop3.SetErrorSink([&](const std::string& text) { errors.push_back(text); });
