@@ -303,7 +303,8 @@ bool CCheckCycle::CheckWithExtensions(CPopAccounts& account) {
         return false;
     bool complete = false;
     {
-        CPipelinedPass pass(m_watcher, m_processor, pop3, pipelining, uids);
+        CPipelinedPass pass(m_watcher, m_processor, pop3, pipelining, uids,
+                            [this] { return KeepWaiting(); });
         switch (pass.Run(account)) {
         case CPipelinedPass::Result::StatFailed:
             if (!Cancelled()) {

@@ -10,9 +10,10 @@
 #include "services/CWatcherHost.h"
 
 CPipelinedPass::CPipelinedPass(CMailWatcher& watcher, CMessageProcessor& processor,
-                               CPop3Connection& pop3, bool pipelining, bool uids)
+                               CPop3Connection& pop3, bool pipelining, bool uids,
+                               std::function<bool()> waitHook)
     : m_watcher(watcher), m_processor(processor), m_pop3(pop3), m_pipeline(pop3, pipelining),
-      m_bUids(uids) {}
+      m_bUids(uids), m_waitHook(std::move(waitHook)) {}
 
 CPipelinedPass::~CPipelinedPass() {
     m_processor.SetFollowUps(nullptr);
@@ -174,6 +175,14 @@ void CPipelinedPass::Drain(bool quit) {
     // without a text; deletions and downloads are carried out to the end.
     // QUIT goes out with the last of them when the server pipelines.
     using Kind = CPop3Pipeline::Kind;
+    const bool cancelled = Cancelled();
+    if (cancelled) {
+        CWatcherHost& host = m_watcher.Host();
+        m_pop3.SetWaitHook([&host] {
+            host.LetUserAct();
+            return true;
+        });
+    }
     m_pipeline.DropUnsent();
     if (quit && m_pipeline.Pipelining())
         m_pipeline.Queue(Kind::Quit, 0, true);
@@ -187,6 +196,8 @@ void CPipelinedPass::Drain(bool quit) {
             m_pipeline.Discard();
     }
     Flush();
+    if (cancelled)
+        m_pop3.SetWaitHook(m_waitHook);
 }
 
 void CPipelinedPass::Delete(int number, DeleteDone done) {

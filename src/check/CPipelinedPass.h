@@ -30,8 +30,10 @@ class CPopAccounts;
 // header values alone.
 //
 // A cancel from the progress window ends the loop at the same checkpoint as
-// the one-at-a-time loop; the commands already sent are read to their end,
-// so every deletion and download the server carried out is recorded.
+// the one-at-a-time loop, also in the middle of a wait; the commands already
+// sent are then read to their end (the wait lets window messages through but
+// is no longer cancelled) and QUIT is sent, so every deletion the log shows
+// is carried out and every download the server sent is recorded.
 class CPipelinedPass : public CFollowUps {
 public:
     enum class Result {
@@ -41,8 +43,10 @@ public:
         Incomplete, // a header failed or the user cancelled
     };
 
+    // `waitHook`: the connection's wait hook during the check, put back after
+    // a drain that waited on for a cancelled check.
     CPipelinedPass(CMailWatcher& watcher, CMessageProcessor& processor, CPop3Connection& pop3,
-                   bool pipelining, bool uids);
+                   bool pipelining, bool uids, std::function<bool()> waitHook);
     ~CPipelinedPass() override;
 
     Result Run(CPopAccounts& account);
@@ -79,6 +83,7 @@ private:
     CPop3Connection& m_pop3;
     CPop3Pipeline m_pipeline;
     bool m_bUids;
+    std::function<bool()> m_waitHook;
     std::deque<std::shared_ptr<SEffect>> m_arrEffects;
     std::deque<SAwaited> m_arrAwaited;
     bool m_bFlushing = false;

@@ -25,6 +25,7 @@ public:
 
     virtual void SetWaitHook(WaitHook hook) { m_waitHook = std::move(hook); }
     bool HasWaitHook() const { return static_cast<bool>(m_waitHook); }
+    const WaitHook& GetWaitHook() const { return m_waitHook; }
     // True when a wait may go on: no hook, or the hook says so.
     bool KeepWaiting() const { return !m_waitHook || m_waitHook(); }
 

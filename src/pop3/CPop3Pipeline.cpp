@@ -223,9 +223,18 @@ void CPop3Pipeline::Break() {
     m_nBytesInFlight = 0;
 }
 
+void CPop3Pipeline::Resync() {
+    if (!m_bOutOfStep)
+        return;
+    m_bOutOfStep = false;
+    if (!m_pop3.m_Socket->IsOpen() || !m_pFramer->SkipReply(m_pop3.m_dwTimeout))
+        Break();
+}
+
 bool CPop3Pipeline::ReadyHead(Kind kind, bool report) {
     if (m_arrQueue.empty() || m_arrQueue.front().kind != kind)
         return false;
+    Resync();
     Refill();
     if (m_arrQueue.front().failed) {
         // On a connection that is gone, the one-at-a-time client would have
@@ -248,7 +257,12 @@ bool CPop3Pipeline::Finish(bool result, std::size_t completedBefore) {
     if (m_nSent > 0)
         --m_nSent;
     if (!whole) {
-        Break();
+        // Skipped before the next read, not now: the caller may first want
+        // to change how the wait goes (a cancelled check waits on).
+        if (m_pop3.m_Socket->IsOpen())
+            m_bOutOfStep = true;
+        else
+            Break();
         return false;
     }
     Refill();

@@ -27,8 +27,11 @@ class CReplyFramer;
 // command is sent only when its reply is read: the wire is exactly the
 // one-at-a-time client's.
 //
-// A reply that cannot be read to its end (timeout, closed connection, a bound
-// of the reader) leaves the stream out of step: the connection is closed, and
+// A reply that cannot be read to its end (a silence past the timeout, a wait
+// the caller's hook stopped) fails, and the rest of it is skipped before the
+// next read, so that every later reply is still read in its place. When that
+// cannot be done (the connection closed, a bound of the reader ended the
+// session, the rest does not come either) the connection is closed, and
 // every later command, sent already or not, fails as a send on a closed
 // connection does: with its send failure text, when its turn comes.
 //
@@ -104,11 +107,14 @@ private:
     // its send failure text.
     bool ReadyHead(Kind kind, bool report = true);
     void Break();
+    // Skips the rest of a reply read part way; Break when it cannot.
+    void Resync();
 
     CPop3Connection& m_pop3;
     CReplyFramer* m_pFramer = nullptr;
     bool m_bPipelining;
     bool m_bBroken = false;
+    bool m_bOutOfStep = false; // the last reply was not read to its end
     // Queued commands not yet read: those sent first, in wire order.
     std::deque<SCommand> m_arrQueue;
     std::size_t m_nSent = 0; // the first m_nSent of m_arrQueue are on the wire

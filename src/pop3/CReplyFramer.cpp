@@ -1,6 +1,7 @@
 #include "CReplyFramer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string_view>
 
@@ -139,4 +140,31 @@ void CReplyFramer::Close() {
     m_arrKinds.clear();
     StartReply();
     m_nEndResult = 1;
+}
+
+bool CReplyFramer::SkipReply(unsigned timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    if (m_arrKinds.empty())
+        return true;
+    const std::size_t target = m_nCompleted + 1;
+    auto lastData = Clock::now();
+    char scratch[4096];
+    while (m_nCompleted < target) {
+        if (m_nStart < m_strBuffer.size()) {
+            Receive(scratch, sizeof scratch);
+            lastData = Clock::now();
+            continue;
+        }
+        if (m_nEndResult <= 0)
+            return false;
+        const auto silent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastData).count();
+        if (silent > static_cast<long long>(timeoutMs))
+            return false;
+        bool readable = false;
+        const long long left = static_cast<long long>(timeoutMs) - silent + 1;
+        if (!WaitReadable(static_cast<int>(std::min<long long>(250, left)), readable))
+            return false;
+    }
+    return true;
 }

@@ -23,7 +23,10 @@
 // straight to the inner transport.
 class CReplyFramer : public CMailTransport {
 public:
-    explicit CReplyFramer(std::unique_ptr<CMailTransport> inner) : m_inner(std::move(inner)) {}
+    // Takes over the inner transport's wait hook too.
+    explicit CReplyFramer(std::unique_ptr<CMailTransport> inner) : m_inner(std::move(inner)) {
+        CMailTransport::SetWaitHook(m_inner->GetWaitHook());
+    }
 
     // Gives the inner transport back; bytes held here are dropped.
     std::unique_ptr<CMailTransport> Release() { return std::move(m_inner); }
@@ -34,6 +37,10 @@ public:
     std::size_t Announced() const { return m_arrKinds.size(); }
     // Replies read to their end since construction.
     std::size_t Completed() const { return m_nCompleted; }
+    // Reads and drops the rest of the current reply (one whose reader gave up
+    // part way), so that the next read starts at the next reply. False when
+    // the connection closes or stays silent for `timeoutMs` first.
+    bool SkipReply(unsigned timeoutMs);
 
     bool Create() override { return m_inner->Create(); }
     bool ConnectTo(const std::string& host, int port, unsigned timeoutMs) override {
@@ -44,7 +51,10 @@ public:
     bool WaitReadable(int timeoutMs, bool& readable) override;
     void Close() override;
     bool IsOpen() const override { return m_inner->IsOpen(); }
-    void SetWaitHook(WaitHook hook) override { m_inner->SetWaitHook(std::move(hook)); }
+    void SetWaitHook(WaitHook hook) override {
+        m_inner->SetWaitHook(hook);
+        CMailTransport::SetWaitHook(std::move(hook));
+    }
     CTlsOutcome StartTls(const std::string& host, const std::string& pinnedFingerprint) override {
         return m_inner->StartTls(host, pinnedFingerprint);
     }

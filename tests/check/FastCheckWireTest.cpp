@@ -187,6 +187,46 @@ TEST(FastCheckWireTest, PipelinedCheckGivesTheOneAtATimeResultsWhateverTheServer
     }
 }
 
+TEST(FastCheckWireTest, CancelDuringAWaitReadsWhatWasSentAndQuits) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    CFakePop3Server server;
+    server.Send("+OK ready\r\n")
+        .Reply("USER u\r\n", "+OK\r\n")
+        .Reply("PASS p\r\n", "+OK\r\n")
+        .Reply("CAPA\r\n", "+OK\r\nPIPELINING\r\n.\r\n")
+        .Reply("STAT\r\n", "+OK 3 900\r\n")
+        .Reply("STAT\r\n", "+OK 3 900\r\n")
+        .Reply("LIST\r\n", "+OK\r\n1 300\r\n2 300\r\n3 300\r\n.\r\n")
+        .Reply("TOP 1 0\r\n", TopReply(kFirst))
+        .Expect("TOP 2 0\r\n")
+        .Expect("TOP 3 0\r\n")
+        .Expect("RETR 1\r\n")
+        // The user presses Esc while the client waits for the second header.
+        .Stall(1200)
+        .Send(TopReply(kMarked) + TopReply(kThird) + RetrReply(kFirst))
+        .Reply("QUIT\r\n", "+OK bye\r\n");
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    CWorld world(server.Port(), true);
+    world.watcher.Settings().Progress = 1;
+    int pumps = 0;
+    world.host.m_onPump = [&] {
+        if (world.account.MessageCount() == 1 && ++pumps == 4)
+            world.host.m_bCancelled = true;
+    };
+    world.watcher.CheckAll();
+    EXPECT_TRUE(server.Finish()) << server.Failure();
+    EXPECT_EQ(server.Written(), "USER u\r\nPASS p\r\nCAPA\r\nSTAT\r\nSTAT\r\nLIST\r\nTOP 1 "
+                                "0\r\nTOP 2 0\r\nTOP 3 0\r\nRETR 1\r\nQUIT\r\n");
+    // The download sent before the cancel is recorded; nothing after it is.
+    ASSERT_EQ(world.account.MessageCount(), 1);
+    EXPECT_EQ(world.account.MessageAt(0)->GetText(), kFirst.Text());
+    EXPECT_EQ(world.account.m_bError, 0);
+    EXPECT_EQ(world.watcher.State().m_nErrorTotal, 0);
+    EXPECT_TRUE(world.host.CallsStartingWith("ShowMessage").empty());
+}
+
 TEST(FastCheckWireTest, RefusedCapaLeavesTheOneAtATimeExchange) {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
