@@ -88,7 +88,7 @@ kill -0 "$demo" 2>/dev/null && fail "the demo script still runs after Tarnwick c
 for pid in "$tarnwick" "$server"; do
     kill -0 "$pid" 2>/dev/null && fail "process $pid is still running"
 done
-if ss -Hltn "sport = :$port" | grep -q .; then
+if (exec 5<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
     fail "something still listens on the demo port $port"
 fi
 echo "demo: $kept messages kept as expected, the rest deleted; nothing left running"

@@ -6,8 +6,10 @@
 #include "CCommandIds.h"
 #include "CMainFrame.h"
 #include "CText.h"
+#include "check/CCertificateTrust.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CSenderPromptDlg.h"
+#include "dialogs/CTrustCertificateDlg.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
 #include "views/CFieldChooserBar.h"
@@ -142,6 +144,15 @@ bool CMainFrame::QueryMailCommand(int id, CCommandState& state) const {
         state.bChecked = account && account->m_bAlwaysFilter == 1;
         return true;
     }
+    case Cmd::TrustCertificate: {
+        // Only while the last check of the mailbox refused a certificate.
+        const CPopAccounts* account =
+            mailbox >= 0 ? m_pWatcher->Accounts().AccountAt(mailbox) : nullptr;
+        state.bEnabled = account && !m_pWatcher->State().m_bChecking &&
+                         m_pWatcher->CertificateTrust().Refused(account->GetServer(),
+                                                                account->m_nPort) != nullptr;
+        return true;
+    }
     case Cmd::DisplayMessage:
     case Cmd::DeleteMessage:
         state.bEnabled = MessageCommandEnabled();
@@ -188,6 +199,11 @@ bool CMainFrame::HandleMailCommand(int id) {
             account->m_bAlwaysFilter = account->m_bAlwaysFilter == 1 ? 0 : 1;
             watcher.SaveMailData();
         }
+        return true;
+    case Cmd::TrustCertificate:
+        if (const CPopAccounts* account = watcher.AccountAt(mailbox))
+            CTrustCertificateDlg::Offer(watcher.CertificateTrust(), account->GetServer(),
+                                        account->m_nPort, this);
         return true;
     case Cmd::DisplayMessage: {
         const int shown = m_pEmailView->RequestMessageText();

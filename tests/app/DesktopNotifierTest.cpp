@@ -252,6 +252,8 @@ private slots:
         QTRY_VERIFY(QFile::exists(started));
 
         // An action on another notification is not ours.
+        frame->EmailView()->ShowMailboxMessages(1);
+        QCOMPARE(frame->EmailView()->ShownMailbox(), 1);
         frame->Tray().ParkWindow(frame.get());
         QVERIFY(!frame->isVisible());
         server.Invoke(id + 1, "show");
@@ -263,6 +265,7 @@ private slots:
         QTreeWidgetItem* current = frame->Workspace()->MailboxTree()->currentItem();
         QVERIFY(current);
         QCOMPARE(current->data(0, Qt::UserRole).toInt(), 0);
+        QCOMPARE(frame->EmailView()->ShownMailbox(), 0);
         QCOMPARE(frame->ActiveView(), static_cast<QWidget*>(frame->EmailView()));
     }
 

@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "CCommandIds.h"
+#include "CFrameTestKit.h"
+#include "CTestDialer.h"
 #include "GuiTestMain.h"
 #include "check/CCertificateTrust.h"
 #include "check/CNewAccountPlan.h"
@@ -14,7 +17,9 @@
 #include "dialogs/CTrustCertificateDlg.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
+#include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
+#include "views/CWorkspaceBar.h"
 
 namespace {
 
@@ -123,6 +128,29 @@ private slots:
         QVERIFY(dialog.RowTexts().contains(QString::fromStdString(changed.m_strPinned)));
         QVERIFY(dialog.RowTexts().contains(kFingerprint));
         QCOMPARE(dialog.TrustButton()->text(), QString("&Trust this certificate"));
+    }
+
+    void TheMailboxMenuTrustsWhatTheLastCheckRefused() {
+        CMemoryProfileStore profile;
+        CTestDialer dialer;
+        CSystemClock clock;
+        auto frame = MakeFrame(profile, dialer, clock);
+        QVERIFY(frame->Create());
+        AddAccount(*frame, "Home", 995);
+        frame->MailboxesChanged();
+        frame->Workspace()->SelectMailbox(0);
+        QVERIFY(!frame->QueryCommand(Cmd::TrustCertificate).bEnabled);
+        CCertificateTrust& trust = frame->Watcher().CertificateTrust();
+        trust.NoteOutcome("127.0.0.1", 995, Refusal());
+        QVERIFY(frame->QueryCommand(Cmd::TrustCertificate).bEnabled);
+        QTimer::singleShot(0, [] {
+            auto* shown = qobject_cast<CTrustCertificateDlg*>(QApplication::activeModalWidget());
+            QVERIFY(shown);
+            shown->TrustButton()->click();
+        });
+        frame->OnCommand(Cmd::TrustCertificate);
+        QCOMPARE(trust.PinnedFingerprint("127.0.0.1", 995), std::string(kFingerprint));
+        QVERIFY(!frame->QueryCommand(Cmd::TrustCertificate).bEnabled);
     }
 
     void WizardOffersSslTlsFirst() {
