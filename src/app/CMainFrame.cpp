@@ -111,6 +111,15 @@ CMainFrame::~CMainFrame() {
     delete m_pProgress;
     delete m_pFilterView;
     delete m_pSpamForm;
+    // The mail views let go of the records, and stop reporting to this
+    // window, before the core goes.
+    if (m_pWorkspace)
+        QObject::disconnect(m_pWorkspace, nullptr, this, nullptr);
+    if (m_pEmailView) {
+        QObject::disconnect(m_pEmailView, nullptr, this, nullptr);
+        QObject::disconnect(m_pEmailView->selectionModel(), nullptr, this, nullptr);
+        m_pEmailView->ReleaseMailbox();
+    }
 }
 
 bool CMainFrame::Create() {
