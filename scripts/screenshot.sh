@@ -75,8 +75,8 @@ port=$(head -n1 "$tmp/port")
 [ -n "$port" ] || { echo "the mail server did not start" >&2; exit 1; }
 
 cli="$build/src/cli/tarnwick-cli"
-echo secret | "$cli" account add --name "Home" --server 127.0.0.1 --port "$port" --user alice >/dev/null
-echo secret | "$cli" account add --name "Work & Lists" --server 127.0.0.1 --port "$port" --user bob >/dev/null
+echo secret | "$cli" account add --name "Home" --server 127.0.0.1 --port "$port" --user alice --security none >/dev/null
+echo secret | "$cli" account add --name "Work & Lists" --server 127.0.0.1 --port "$port" --user bob --security none >/dev/null
 "$cli" settings set Settings FirstRun 0 >/dev/null
 "$cli" settings set Settings Message 1 >/dev/null
 "$cli" settings set Schedule CheckAuto 1 >/dev/null

@@ -33,6 +33,7 @@
 #include "dialogs/CCustomizeDlg.h"
 #include "dialogs/CMessageReportDlg.h"
 #include "records/CAccountList.h"
+#include "records/CMemoryGuard.h"
 #include "services/CConnectionMonitor.h"
 #include "services/CDialer.h"
 #include "services/CProfileStore.h"
@@ -73,6 +74,13 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, C
     m_pTray = new CSystemTray(this);
     m_pSound = new CSoundPlayer(this);
     CreateDesktopNotifier();
+    // Named children, so that tests can find and fire them.
+    for (auto [timer, name] : {std::pair{&m_minuteTimer, "minuteTimer"},
+                               {&m_startupTimer, "startupTimer"},
+                               {&m_monitorTimer, "monitorTimer"}}) {
+        timer->setParent(this);
+        timer->setObjectName(name);
+    }
     m_minuteTimer.setInterval(kMinuteMs);
     m_startupTimer.setSingleShot(true);
     m_monitorTimer.setInterval(CConnectionMonitor::kPollIntervalMs);
@@ -82,7 +90,7 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, C
             [this] { RunCheck([this] { m_pWatcher->Scheduler().OnStartupTick(); }); });
     connect(&m_monitorTimer, &QTimer::timeout, this, [this] {
         if (m_pMonitor)
-            m_pMonitor->Poll();
+            CMemoryGuard::Run(*this, [this] { m_pMonitor->Poll(); });
     });
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommandUI);
 }
@@ -103,6 +111,15 @@ CMainFrame::~CMainFrame() {
     delete m_pProgress;
     delete m_pFilterView;
     delete m_pSpamForm;
+    // The mail views let go of the records, and stop reporting to this
+    // window, before the core goes.
+    if (m_pWorkspace)
+        QObject::disconnect(m_pWorkspace, nullptr, this, nullptr);
+    if (m_pEmailView) {
+        QObject::disconnect(m_pEmailView, nullptr, this, nullptr);
+        QObject::disconnect(m_pEmailView->selectionModel(), nullptr, this, nullptr);
+        m_pEmailView->ReleaseMailbox();
+    }
 }
 
 bool CMainFrame::Create() {
@@ -255,9 +272,12 @@ void CMainFrame::RemoveRunEntry() {
 // --- Checks, shutdown --------------------------------------------------------
 
 void CMainFrame::RunCheck(const std::function<void()>& check) {
-    check();
-    UpdatePanes();
-    UpdateCommandUI();
+    // The timers come here without a command around them.
+    CMemoryGuard::Run(*this, [this, &check] {
+        check();
+        UpdatePanes();
+        UpdateCommandUI();
+    });
     // A close asked for while the check let events through happens now.
     if (m_bCloseAfterCheck && !m_pWatcher->State().m_bChecking) {
         m_bCloseAfterCheck = false;

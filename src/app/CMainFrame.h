@@ -225,6 +225,8 @@ private:
     void RebuildMailboxTree();
     void UpdatePanes();
     bool RouteToTarget(int id);
+    // OnCommand's work, inside the out-of-memory guard.
+    void DispatchCommand(int id);
     const CCommandTarget* FocusedTarget() const;
     bool HandleEditCommand(int id);
     CCommandState EditCommandState(int id) const;

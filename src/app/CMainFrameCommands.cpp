@@ -22,6 +22,7 @@
 #include "dialogs/CCustomizeDlg.h"
 #include "dialogs/CTestMessageDlg.h"
 #include "filter/CSpamDryRun.h"
+#include "records/CMemoryGuard.h"
 #include "records/CMessageInfo.h"
 #include "services/CActivityLog.h"
 #include "views/CFilterView.h"
@@ -54,6 +55,11 @@ bool CMainFrame::RouteToTarget(int id) {
 }
 
 void CMainFrame::OnCommand(int id) {
+    // A command that runs out of memory ends here, not the program.
+    CMemoryGuard::Run(*this, [this, id] { DispatchCommand(id); });
+}
+
+void CMainFrame::DispatchCommand(int id) {
     if (!QueryCommand(id).bEnabled)
         return;
     if (RouteToTarget(id) || HandleMailCommand(id) || HandleEditCommand(id)) {

@@ -63,10 +63,6 @@ public:
     // automatic checks.
     void LoadSettings();
     void SaveSettings();
-    // Creates the per-user data folder when needed, points m_strDataFile and
-    // the activity log into it. False (with the reason shown through the host)
-    // when the folder cannot be made. Warns when other users can read it.
-    bool OpenDataFolder();
     // Removes what interrupted saves of the data and filter files left in the
     // data folder (CSafeFile::RemoveStaleTemporaries); StartUp runs it.
     void RemoveStaleTemporaries();
@@ -151,6 +147,10 @@ public:
     std::string LogFilePath() const;
 
 private:
+    // Creates the per-user data folder when needed, points m_strDataFile and
+    // the activity log into it. False (with the reason shown through the host)
+    // when the folder cannot be made. Warns when other users can read it.
+    bool OpenDataFolder();
     // The POP3 client's error sink: replaces m_strLastMailError.
     void SetLastMailError(const std::string& text);
 

@@ -80,8 +80,11 @@ void CColumnHeader::mouseReleaseEvent(QMouseEvent* event) {
 
 void CColumnHeader::StartRemoveDrag(int logical, const QPoint& pressPos) {
     m_nPressed = -1;
-    // End the header's own move where it started, so nothing is reordered.
-    QMouseEvent release(QEvent::MouseButtonRelease, pressPos, mapToGlobal(pressPos), Qt::LeftButton,
+    // End the header's own move above its start, outside every section, so
+    // that nothing is reordered and the press does not count as a click
+    // (which would sort).
+    const QPoint away(pressPos.x(), -1000);
+    QMouseEvent release(QEvent::MouseButtonRelease, away, mapToGlobal(away), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QHeaderView::mouseReleaseEvent(&release);
 

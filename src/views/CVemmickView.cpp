@@ -74,6 +74,13 @@ CVemmickView::~CVemmickView() {
     StopTicks();
 }
 
+void CVemmickView::ReleaseMailbox() {
+    StopTicks();
+    m_nShownMailbox = -1;
+    m_pModel->SetAccountList(nullptr);
+    m_pModel->SetMailbox(nullptr);
+}
+
 void CVemmickView::StopTicks() {
     m_seenTimer.stop();
     m_newMailTimer.stop();

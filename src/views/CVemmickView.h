@@ -86,6 +86,9 @@ public:
 
     // Stops both ticks (the main window is closing).
     void StopTicks();
+    // Stops the ticks and lists nothing, without a look at any record: the
+    // core is about to go.
+    void ReleaseMailbox();
     // The ticks, also for tests. The seen tick answers with the number of
     // records it marked seen.
     int OnSeenTick();

@@ -113,7 +113,8 @@ void CWorkspaceBar::RebuildMailboxTree(const CAccountList& accounts, const CWatc
         if (i == 0)
             m_pRemembered = item;
     }
-    ApplyNode(root, RootNode(state));
+    // Without a mailbox the root stays collapsed and in its normal state.
+    ApplyNode(root, accounts.Count() > 0 ? RootNode(state) : RootNode(CWatcherState{}));
     root->setExpanded(accounts.Count() > 0);
 }
 

@@ -6,6 +6,7 @@
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTreeWidget>
@@ -19,6 +20,7 @@
 #include "records/CAccountList.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
+#include "views/CColumnHeader.h"
 #include "views/CFieldChooserBar.h"
 #include "views/CMailImages.h"
 #include "views/CMessageSortProxy.h"
@@ -206,6 +208,20 @@ private slots:
         QCOMPARE(chooser.Titles(), QStringList({"Reply To"}));
         QCOMPARE(QString::fromStdString(view.LayoutString()).section(' ', 10),
                  QString("0 1 4 2 5 6 7 3"));
+        // Reply To dragged from the chooser and dropped on the header's Subject.
+        QHeaderView* header = view.header();
+        const QPoint at(header->sectionViewportPosition(CMessageListModel::Subject) + 5,
+                        header->height() / 2);
+        QMimeData mime;
+        mime.setData(CColumnHeader::kMimeType, "8");
+        QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &drop);
+        QVERIFY(chooser.Titles().isEmpty());
+        QCOMPARE(QString::fromStdString(view.LayoutString()).section(' ', 10),
+                 QString("0 1 8 4 2 5 6 7 3"));
         // Customize Message View shows and hides the chooser.
         frame->show();
         frame->OnCommand(Cmd::FieldChooser);

@@ -1,6 +1,7 @@
 // The check's one-pass header look-ups give the message's own answers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -77,4 +78,43 @@ TEST(HeaderLookup, ValuesComeTrimmedAndFolded) {
     CHeaderLookup lookup(message);
     EXPECT_EQ(lookup.Value("subject").Value(), "Big WIN");
     EXPECT_EQ(lookup.Value("SUBJECT").Lower(), "big win");
+}
+
+TEST(HeaderLookup, AttachmentScanOfManyContentTypeLinesAgreesAndStaysLinear) {
+    // Many Content-Type lines that say nothing, then the one that decides:
+    // both scans walk every line once and must agree. With a walk per line
+    // (as it once was) 40,000 lines took 16 s; one walk takes milliseconds,
+    // so the bound below only catches a scan that is no longer linear.
+    constexpr auto kBound = std::chrono::seconds(3);
+    struct CLast {
+        const char* line;
+        bool bAttachment;
+    };
+    const CLast lasts[] = {
+        {"Content-Type: image/png\r\n", true},
+        {"Content-Type: multipart/\r\n\tMIXED; boundary=b\r\n", false},
+        {"content-type: Application/PDF\r\n", true},
+        {"Content-Type:\r\nContent-Type: video/mp4\r\n", false},
+        {"X-Other: audio/basic\r\n", false},
+    };
+    for (int count : {1, 2, 1000, 40000}) {
+        std::string many;
+        for (int i = 0; i < count; ++i)
+            many += i % 3 == 2 ? "Content-Type: text/plain;\r\n\tcharset=us-ascii\r\n"
+                               : "Content-Type: text/plain\r\n";
+        for (const CLast& last : lasts) {
+            const std::string where = std::to_string(count) + " lines, then " + last.line;
+            CRawMessage message;
+            message.SetText("From: a@b.c\r\n" + many + last.line +
+                            "\r\nContent-Type: image/png\r\n");
+            const auto start = std::chrono::steady_clock::now();
+            const bool raw = message.HasAttachment();
+            CHeaderLookup lookup(message);
+            const bool looked = lookup.HasAttachment();
+            const auto took = std::chrono::steady_clock::now() - start;
+            EXPECT_EQ(raw, last.bAttachment) << where;
+            EXPECT_EQ(looked, raw) << where;
+            EXPECT_LT(took, kBound) << where;
+        }
+    }
 }

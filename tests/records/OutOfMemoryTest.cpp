@@ -7,6 +7,7 @@
 #include "CRecordingHost.h"
 #include "RecordsTestUtil.h"
 #include "records/CAccountList.h"
+#include "records/CMemoryGuard.h"
 
 // Allocation in this test program goes through these, so that a test can make
 // one chosen allocation fail as it would when memory runs out.
@@ -135,4 +136,38 @@ TEST(OutOfMemory, SavingShowsTheMessageAndKeepsThePreviousFile) {
     }
     EXPECT_EQ(host.Calls(), std::vector<std::string>{"ShowMessage [Stop] Out of memory"});
     EXPECT_EQ(ReadWholeFile(path), before);
+}
+
+TEST(OutOfMemory, GuardShowsTheMessageAndLetsNothingEscape) {
+    // The guard's own message needs memory too (the recording host stores
+    // it): when that fails as well, the line goes to standard error.
+    struct CCase {
+        const char* name;
+        bool bMessageFails;
+        std::vector<std::string> shown;
+        const char* stderrLine;
+    };
+    const CCase cases[] = {
+        {"message shown", false, {"ShowMessage [Stop] Out of memory"}, ""},
+        {"message cannot be made", true, {}, "tarnwick: out of memory\n"},
+    };
+    for (const CCase& c : cases) {
+        CRecordingHost host;
+        testing::internal::CaptureStderr();
+        const bool ran = CMemoryGuard::Run(host, [&] {
+            if (c.bMessageFails)
+                g_nFailIn = 0; // the next allocation is the message's
+            throw std::bad_alloc();
+        });
+        g_nFailIn = -1;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderrLine) << c.name;
+        EXPECT_FALSE(ran) << c.name;
+        EXPECT_EQ(host.Calls(), c.shown) << c.name;
+    }
+
+    CRecordingHost host;
+    int runs = 0;
+    EXPECT_TRUE(CMemoryGuard::Run(host, [&] { ++runs; }));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(host.Calls().empty());
 }

@@ -1,0 +1,123 @@
+// Memory running out in the tray program: a command or a timer that meets
+// std::bad_alloc ends with "Out of memory", the program goes on, and the data
+// file holds what the last save wrote.
+#include <QFile>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <new>
+
+#include "CCommandIds.h"
+#include "CFakeClock.h"
+#include "CFrameTestKit.h"
+#include "CMainFrame.h"
+#include "CTestDialer.h"
+#include "GuiTestMain.h"
+#include "check/CMailWatcher.h"
+#include "services/CDataFolder.h"
+#include "services/CMemoryProfileStore.h"
+#include "services/CSettings.h"
+#include "views/CCommandTarget.h"
+#include "views/CVemmickView.h"
+
+namespace {
+
+// A view whose Check All runs out of memory half-way: the mailbox is renamed
+// in memory, and the save that would follow never comes.
+class CFailingView : public QWidget, public CCommandTarget {
+public:
+    explicit CFailingView(CMailWatcher& watcher) : m_watcher(watcher) {}
+    bool HandleCommand(int id) override {
+        if (id != Cmd::CheckAll)
+            return false;
+        m_watcher.AccountAt(0)->SetAccountName("half-made");
+        throw std::bad_alloc();
+    }
+    bool QueryCommand(int id, CCommandState& state) const override {
+        state.bEnabled = true;
+        return id == Cmd::CheckAll;
+    }
+
+private:
+    CMailWatcher& m_watcher;
+};
+
+// The time of day, until it is told to run out of memory once.
+class CFailingClock : public CFakeClock {
+public:
+    std::time_t Now() const override {
+        if (m_bFailNext) {
+            m_bFailNext = false;
+            throw std::bad_alloc();
+        }
+        return CFakeClock::Now();
+    }
+    mutable bool m_bFailNext = false;
+};
+
+QByteArray DataFileBytes() {
+    QFile file(QString::fromStdString(CDataFolder::FolderPath()) + "TarnwickData");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class OutOfMemoryFrameTest : public QObject {
+    Q_OBJECT
+    CTestDialer m_dialer;
+    CFailingClock m_clock;
+
+private slots:
+    void init() {
+        CMessageBox::Recorded()->clear();
+        ClearTestHome();
+    }
+
+    void commandEndsWithTheMessageAndSavesNothing() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        AddAccount(*frame, "Home");
+        QVERIFY(frame->Watcher().SaveMailData());
+        const QByteArray saved = DataFileBytes();
+        QVERIFY(saved.contains("Home"));
+
+        CFailingView view(frame->Watcher());
+        frame->SwitchView(&view);
+        frame->OnCommand(Cmd::CheckAll);
+        QCOMPARE(*CMessageBox::Recorded(), QStringList{"[Stop] Out of memory"});
+        QCOMPARE(DataFileBytes(), saved);
+
+        // The program goes on: the next command runs.
+        frame->OnCommand(Cmd::ShowEmails);
+        QCOMPARE(frame->ActiveView(), static_cast<QWidget*>(frame->EmailView()));
+        QCOMPARE(CMessageBox::Recorded()->size(), 1);
+    }
+
+    void timerTickEndsWithTheMessage() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->Watcher().Settings().CheckAuto = 1;
+        auto* minuteTimer = frame->findChild<QTimer*>("minuteTimer");
+        QVERIFY(minuteTimer);
+
+        minuteTimer->setSingleShot(true);
+        QSignalSpy ticks(minuteTimer, &QTimer::timeout);
+
+        // The minute tick reads the clock outside any check.
+        m_clock.m_bFailNext = true;
+        minuteTimer->start(0);
+        QTRY_COMPARE(ticks.count(), 1);
+        QVERIFY(!m_clock.m_bFailNext);
+        QCOMPARE(*CMessageBox::Recorded(), QStringList{"[Stop] Out of memory"});
+
+        // The next tick goes on as usual.
+        minuteTimer->start(0);
+        QTRY_COMPARE(ticks.count(), 2);
+        QCOMPARE(CMessageBox::Recorded()->size(), 1);
+    }
+};
+
+TARNWICK_GUI_TEST_MAIN(OutOfMemoryFrameTest)
+#include "OutOfMemoryFrameTest.moc"
