@@ -10,7 +10,9 @@
 //   re-check +10     all known but the 10 last, which are new
 // Targets at 2,000 messages: re-check <= 1.5x the uidl client, first check
 // <= 1.5x the pipelined client. The one-at-a-time check is shown for 200
-// messages to compare. Each figure is the best of a few runs.
+// messages to compare. Then, without the relay, the first check and the
+// re-check of 2,000 messages are no slower than the one-at-a-time check.
+// Each figure is the best of a few runs.
 //
 // Usage: tarnwick_bench_pipeline   (prints the figures, exit 1 when a target is missed)
 #include <arpa/inet.h>
@@ -286,6 +288,40 @@ int main() {
             Report("plain first", box.count, plainFirst, "pipelined client", pipelined, false);
             Report("plain re-check", box.count, plainRecheck, "uidl client", uidl, false);
         }
+    }
+    // Without the relay: the fast check against the one-at-a-time check of
+    // the same mailbox, alternating, so a change in the machine's load
+    // touches both alike.
+    {
+        CPopAccounts& account = *watcher.AccountAt(1);
+        account.m_nPort = server.Port();
+        auto check = [&] {
+            watcher.CheckAccount(1);
+            return account.m_bError == 0;
+        };
+        double fastFirst = 1e30, plainFirst = 1e30, fastRecheck = 1e30, plainRecheck = 1e30;
+        for (int run = 0; run < kRuns; ++run) {
+            for (bool fast : {true, false}) {
+                watcher.SetFastChecks(fast);
+                account.RemoveAllMessages();
+                const double first = Seconds(check, ok);
+                const double recheck = Seconds(check, ok);
+                (fast ? fastFirst : plainFirst) = std::min(fast ? fastFirst : plainFirst, first);
+                (fast ? fastRecheck : plainRecheck) =
+                    std::min(fast ? fastRecheck : plainRecheck, recheck);
+            }
+        }
+        watcher.SetFastChecks(true);
+        std::printf("without delay:\n");
+        const bool firstMet = fastFirst <= plainFirst;
+        const bool recheckMet = fastRecheck <= plainRecheck;
+        std::printf("first check    2000 messages: %8.1f ms, one at a time %8.1f ms, target no "
+                    "slower %s\n",
+                    fastFirst * 1000, plainFirst * 1000, firstMet ? "met" : "MISSED");
+        std::printf("re-check       2000 messages: %8.1f ms, one at a time %8.1f ms, target no "
+                    "slower %s\n",
+                    fastRecheck * 1000, plainRecheck * 1000, recheckMet ? "met" : "MISSED");
+        met = met && firstMet && recheckMet;
     }
     if (!ok) {
         std::fprintf(stderr, "a client or check did not complete (%s)\n",

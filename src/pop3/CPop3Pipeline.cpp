@@ -84,8 +84,8 @@ bool ParseUidLine(const std::string& text, std::size_t begin, std::size_t end, i
 
 } // namespace
 
-CPop3Pipeline::CPop3Pipeline(CPop3Connection& pop3, bool pipelining)
-    : m_pop3(pop3), m_bPipelining(pipelining) {
+CPop3Pipeline::CPop3Pipeline(CPop3Connection& pop3, bool pipelining, std::size_t maxCommandBytes)
+    : m_pop3(pop3), m_bPipelining(pipelining), m_nMaxCommandBytes(maxCommandBytes) {
     auto framer = std::make_unique<CReplyFramer>(std::move(m_pop3.m_Socket));
     m_pFramer = framer.get();
     m_pop3.m_Socket = std::move(framer);
@@ -152,7 +152,7 @@ void CPop3Pipeline::Refill() {
     } else {
         std::size_t bytes = m_nBytesInFlight;
         while (last < m_arrQueue.size() &&
-               (last == 0 || bytes + m_arrQueue[last].bytes <= kMaxCommandBytes))
+               (last == 0 || bytes + m_arrQueue[last].bytes <= m_nMaxCommandBytes))
             bytes += m_arrQueue[last++].bytes;
     }
     if (last > m_nSent)

@@ -46,7 +46,9 @@ public:
     // a server's socket takes in.
     static constexpr std::size_t kMaxCommandBytes = 32 * 1024;
 
-    CPop3Pipeline(CPop3Connection& pop3, bool pipelining);
+    // `maxCommandBytes`: the window (tests make it small to see it refilled).
+    CPop3Pipeline(CPop3Connection& pop3, bool pipelining,
+                  std::size_t maxCommandBytes = kMaxCommandBytes);
     ~CPop3Pipeline();
     CPop3Pipeline(const CPop3Pipeline&) = delete;
     CPop3Pipeline& operator=(const CPop3Pipeline&) = delete;
@@ -113,6 +115,7 @@ private:
     CPop3Connection& m_pop3;
     CReplyFramer* m_pFramer = nullptr;
     bool m_bPipelining;
+    std::size_t m_nMaxCommandBytes;
     bool m_bBroken = false;
     bool m_bOutOfStep = false; // the last reply was not read to its end
     // Queued commands not yet read: those sent first, in wire order.
