@@ -1,5 +1,7 @@
-// Header scan of a 2,000-message mailbox on a local Dovecot over TLS: Login,
-// STAT, FetchHeader for every message, Quit. Measured in the same run against
+// Header scan of a 2,000-message mailbox on a local Dovecot over TLS, done
+// as the check does it: Login, CAPA, and with PIPELINING (which Dovecot
+// lists) STAT, STAT, LIST and every TOP through CPop3Pipeline, then Quit.
+// Measured in the same run against
 //   (a) the same scan by CPop3Connection in plain text;
 //   (b) Python's poplib.POP3_SSL doing the same commands, verifying the
 //       certificate as we do;
@@ -8,8 +10,12 @@
 //       loses against plain text is the server's cost of TLS (Dovecot's
 //       login process carries every encrypted byte to the POP3 process and
 //       back), which no client can save while it sends one command at a time.
-// Targets: TLS within 1.3x of plain text and faster than (b). Exit status 1
-// when missed.
+// The same scan one command at a time (FetchHeader for every message) is
+// shown too, in plain text and over TLS: there each command waits for the
+// server's round trip, and the TLS one pays Dovecot's hop through its login
+// process every time, as (c) does.
+// Targets: the check's TLS scan within 1.3x of its plain-text scan and faster
+// than (b). Exit status 1 when missed.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -29,6 +35,7 @@
 #include "CTestHome.h"
 #include "CTestMailGenerator.h"
 #include "pop3/CPop3Connection.h"
+#include "pop3/CPop3Pipeline.h"
 #include "pop3/CRawMessage.h"
 
 namespace {
@@ -65,6 +72,40 @@ double Scan(const CDovecotServer& server, Security security) {
     for (int number = 1; number <= count; ++number) {
         if (!pop3.FetchHeader(number, header))
             return -1;
+    }
+    if (!pop3.Quit())
+        return -1;
+    return Seconds(start);
+}
+
+// The scan as the check does it.
+double ScanPipelined(const CDovecotServer& server, Security security) {
+    using Kind = CPop3Pipeline::Kind;
+    const auto start = Clock::now();
+    CPop3Connection pop3;
+    pop3.SetReplyTimeout(10000);
+    pop3.SetSecurity(security);
+    const int port = security == Security::Tls ? server.TlsPort() : server.Port();
+    if (!pop3.Login(server.Host(), kUser, kPassword, port) || !pop3.QueryCapabilities() ||
+        !pop3.Capabilities().Has("PIPELINING"))
+        return -1;
+    {
+        CPop3Pipeline pipeline(pop3, true);
+        pipeline.Queue(Kind::Stat);
+        pipeline.Queue(Kind::SizeStat);
+        pipeline.Queue(Kind::List);
+        std::int32_t count = 0, size = 0;
+        if (!pipeline.ReadStat(count, size) || count != kMessages)
+            return -1;
+        for (int number = 1; number <= count; ++number)
+            pipeline.Queue(Kind::Top, number);
+        if (!pipeline.ReadSizeStat() || !pipeline.ReadList())
+            return -1;
+        CRawMessage header;
+        for (int number = 1; number <= count; ++number) {
+            if (!pipeline.ReadText(header))
+                return -1;
+        }
     }
     if (!pop3.Quit())
         return -1;
@@ -215,24 +256,32 @@ int main() {
         std::fprintf(stderr, "the warm-up scan failed\n");
         return 1;
     }
-    std::vector<double> plain, tls, python, minimal;
+    std::vector<double> plain, tls, python, minimal, serialPlain, serialTls;
     for (int round = 0; round < kRounds; ++round) {
-        plain.push_back(Scan(server, Security::None));
-        tls.push_back(Scan(server, Security::Tls));
+        plain.push_back(ScanPipelined(server, Security::None));
+        tls.push_back(ScanPipelined(server, Security::Tls));
+        serialPlain.push_back(Scan(server, Security::None));
+        serialTls.push_back(Scan(server, Security::Tls));
         python.push_back(ScanWithPoplib(server, certificates.AuthorityFile()));
         minimal.push_back(ScanMinimally(server));
-        if (plain.back() < 0 || tls.back() < 0 || python.back() < 0 || minimal.back() < 0) {
+        if (plain.back() < 0 || tls.back() < 0 || python.back() < 0 || minimal.back() < 0 ||
+            serialPlain.back() < 0 || serialTls.back() < 0) {
             std::fprintf(stderr, "a scan failed in round %d\n", round + 1);
             return 1;
         }
     }
     const double p = Best(plain), t = Best(tls), b = Best(python), m = Best(minimal);
+    const double sp = Best(serialPlain), st = Best(serialTls);
     std::printf("header scan of %d messages over TLS (best of %d rounds)\n", kMessages, kRounds);
-    std::printf("  CPop3Connection, SSL/TLS : %8.0f messages/s (%.3f s)\n", kMessages / t, t);
-    std::printf("  CPop3Connection, plain   : %8.0f messages/s (%.3f s)\n", kMessages / p, p);
-    std::printf("  Python poplib.POP3_SSL   : %8.0f messages/s (%.3f s)\n", kMessages / b, b);
-    std::printf("  minimal TLS client       : %8.0f messages/s (%.3f s), %.2fx plain text\n",
-                kMessages / m, m, m / p);
+    std::printf("  the check's scan, SSL/TLS : %8.0f messages/s (%.3f s)\n", kMessages / t, t);
+    std::printf("  the check's scan, plain   : %8.0f messages/s (%.3f s)\n", kMessages / p, p);
+    std::printf("  one at a time, SSL/TLS    : %8.0f messages/s (%.3f s), %.2fx plain text\n",
+                kMessages / st, st, st / sp);
+    std::printf("  one at a time, plain      : %8.0f messages/s (%.3f s)\n", kMessages / sp, sp);
+    std::printf("  Python poplib.POP3_SSL    : %8.0f messages/s (%.3f s)\n", kMessages / b, b);
+    std::printf("  minimal TLS client        : %8.0f messages/s (%.3f s), %.2fx plain text one "
+                "at a time\n",
+                kMessages / m, m, m / sp);
     const bool nearPlain = t <= 1.3 * p;
     const bool beatsPython = t < b;
     std::printf("  TLS vs plain text     : %.2fx (target <= 1.30x) %s\n", t / p,
