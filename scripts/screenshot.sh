@@ -12,6 +12,7 @@
 #   mail-list.png     the e-mail list after a check: new, seen, queried and
 #                     marked rows, a decoded message in the message bar
 #   message-bar.png   the message bar alone
+#   mail-list-grid.png the list with grid lines and alternating colours
 #   field-chooser.png the field chooser with a column dragged off the list
 #   tree-error.png    the Mailboxes tree with a failed mailbox and its tooltip
 #   add-sender-question.png, add-sender-confirmation.png  the add-sender dialogs

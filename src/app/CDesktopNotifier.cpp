@@ -174,6 +174,19 @@ void CDesktopNotifier::Send(const CRequest& request, const QStringList& capabili
             });
 }
 
+void CDesktopNotifier::CloseCurrent() {
+    if (m_nId == 0 || !m_bus.isConnected())
+        return;
+    QDBusMessage close =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, "CloseNotification");
+    close << m_nId;
+    // Sent without waiting for the answer; the bus delivers it after we end.
+    m_bus.send(close);
+    m_nId = 0;
+    m_bNoticeShown = false;
+    m_notice = CDesktopNotice{};
+}
+
 void CDesktopNotifier::OnActionInvoked(uint id, const QString& key) {
     // Another program's notification, or one of ours already replaced.
     if (id == 0 || id != m_nId)

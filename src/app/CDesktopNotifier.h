@@ -57,6 +57,10 @@ public:
     // The part of a From value a reader wants: the display name, else the address.
     static QString SenderName(const QString& from);
 
+    // Takes the notification shown last off the desktop (the program ends,
+    // and its buttons would have nobody to act for).
+    void CloseCurrent();
+
     // The server's id of the notification shown last; 0 when none is shown.
     uint CurrentId() const { return m_nId; }
 

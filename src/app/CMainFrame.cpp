@@ -345,6 +345,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         ShutDownSteps();
         m_pReport->hide();
         m_pTray->RemoveIcon();
+        m_pDesktop->CloseCurrent();
     }
     event->accept();
     QCoreApplication::quit();

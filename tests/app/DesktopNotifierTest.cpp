@@ -75,6 +75,7 @@ public:
     QList<CNotifyCall> m_arrNotify;
     // "GetCapabilities" and "Notify", in the order they came.
     QStringList m_arrOrder;
+    QList<uint> m_arrClosed;
 
 public slots:
     QStringList GetCapabilities() {
@@ -89,7 +90,7 @@ public slots:
         m_arrNotify << CNotifyCall{app, replaces, icon, summary, body, actions, hints, timeout, id};
         return id;
     }
-    void CloseNotification(uint id) { Q_UNUSED(id); }
+    void CloseNotification(uint id) { m_arrClosed << id; }
 
 private:
     QDBusConnection m_bus;
@@ -310,7 +311,10 @@ private slots:
         server.Invoke(server.m_arrNotify[0].nId, "default");
         QTRY_VERIFY(!frame.isMinimized());
         QVERIFY(frame.isVisible());
+        // Quitting takes the notification off the desktop.
         frame.Quit();
+        QTRY_COMPARE(server.m_arrClosed, QList<uint>{server.m_arrNotify[0].nId});
+        QCOMPARE(frame.DesktopNotifier().CurrentId(), 0u);
     }
 
     // No notification server on the bus, or no bus at all: nothing is shown

@@ -113,6 +113,13 @@ int main(int argc, char** argv) {
     frame.ShowMessageInBar(0);
     ok = SavePicture(&frame, out + "/mail-list.png") && ok;
     ok = SavePicture(frame.MessageDock(), out + "/message-bar.png") && ok;
+    // The list options: grid lines both ways and alternating colours.
+    CSettings& settings = watcher.Settings();
+    settings.HorizGrid = settings.VertGrid = settings.AltColors = 1;
+    frame.EmailView()->ApplyListOptions();
+    ok = SavePicture(frame.EmailView(), out + "/mail-list-grid.png") && ok;
+    settings.HorizGrid = settings.VertGrid = settings.AltColors = 0;
+    frame.EmailView()->ApplyListOptions();
 
     frame.OnCommand(Cmd::FieldChooser);
     frame.EmailView()->RemoveColumn(CMessageListModel::Date);
