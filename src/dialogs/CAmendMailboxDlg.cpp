@@ -92,7 +92,11 @@ void CAmendMailboxDlg::AddServerRows(QFormLayout* form) {
     m_pCertificate->setToolTip("Show the certificate the last check refused, to trust it");
     security->addWidget(m_pCertificate);
     security->addStretch();
-    form->addRow("S&ecurity:", security);
+    // A row that holds a layout gets no buddy of its own: without one the
+    // label would show its ampersand instead of the underlined key.
+    auto* securityLabel = new QLabel("S&ecurity:", this);
+    securityLabel->setBuddy(m_pSecurity);
+    form->addRow(securityLabel, security);
     m_pWarning = new QLabel(CMailboxSecurity::kUnencryptedWarning, this);
     m_pWarning->setWordWrap(true);
     m_pWarning->setStyleSheet("color: #b00020;");

@@ -123,6 +123,33 @@ private slots:
         ClearTestHome();
     }
 
+    void everyLabelWithAnAccessKeyReachesItsField() {
+        // A label with "&" and no buddy shows the ampersand and its key does nothing.
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        CAccountList accounts;
+        CAmendMailbox values;
+        values.m_strPort = "110";
+        values.m_strTimeout = "30";
+        CAmendMailboxDlg amend(values, accounts);
+        COptionsPages pages;
+        CVemmickOptions sheet(pages, frame->Watcher().ActivityLog(), nullptr);
+        CNewAccountPlan plan;
+        CNewAccountWiz wizard(plan, accounts);
+        for (QWidget* dialog : std::initializer_list<QWidget*>{&amend, &sheet, &wizard}) {
+            const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+            QVERIFY(!labels.isEmpty());
+            for (const QLabel* label : labels) {
+                const QString text = QString(label->text()).replace("&&", "");
+                if (label->textFormat() == Qt::PlainText || !text.contains('&'))
+                    continue;
+                QVERIFY2(label->buddy() != nullptr,
+                         qPrintable(dialog->objectName() + ": " + label->text()));
+            }
+        }
+    }
+
     // --- Options sheet -----------------------------------------------------
 
     void generalPageHideAndStartEmailClient() {
