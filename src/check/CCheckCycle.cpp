@@ -68,6 +68,7 @@ void CCheckCycle::CheckAccount(int index) {
 }
 
 void CCheckCycle::Run(int first, int last, bool all) {
+    m_watcher.State().m_bOutOfMemory = false;
     try {
         RunCheck(first, last, all);
     } catch (const std::bad_alloc&) {
@@ -89,6 +90,7 @@ void CCheckCycle::EndOutOfMemory() {
     CWatcherState& state = m_watcher.State();
     state.m_bProgressShown = false;
     state.m_bChecking = false;
+    state.m_bOutOfMemory = true;
     m_watcher.Host().EndProgress();
     m_watcher.Host().ShowMessage("Out of memory", CMessageSink::Icon::Stop);
     m_watcher.Host().MailboxesChanged();

@@ -36,7 +36,7 @@ private:
     // mailboxes (start-up exception of the gate, cancel between mailboxes,
     // report shown again after a failed dial).
     // Lack of memory anywhere in it ends the check without saving, with
-    // "Out of memory" shown.
+    // "Out of memory" shown and m_bOutOfMemory set (cleared at the start).
     void Run(int first, int last, bool all);
     void RunCheck(int first, int last, bool all);
     void EndOutOfMemory();

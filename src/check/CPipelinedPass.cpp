@@ -1,5 +1,7 @@
 #include "CPipelinedPass.h"
 
+#include <algorithm>
+
 #include "CMailWatcher.h"
 #include "CMessageProcessor.h"
 #include "CPassBounds.h"
@@ -37,12 +39,12 @@ CPipelinedPass::Result CPipelinedPass::Run(CPopAccounts& account) {
         Drain(true);
         return Result::Complete;
     }
-    // When no record holds an id, the ids cannot spare a header: every TOP
-    // goes out now, with the ids and the size list still on their way.
+    // When no record holds an id, the ids cannot spare a header: the TOPs
+    // go out now, with the ids and the size list still on their way.
     bool topsQueued = false;
     if (!m_bUids || !AnyRecordHoldsUids(account)) {
-        for (int number = 1; number <= state.m_nMailboxCount; ++number)
-            m_pipeline.Queue(Kind::Top, number);
+        m_nLastTop = state.m_nMailboxCount;
+        QueueTops();
         topsQueued = true;
     }
     std::vector<std::string> uids;
@@ -53,6 +55,18 @@ CPipelinedPass::Result CPipelinedPass::Run(CPopAccounts& account) {
         return Result::NoSizeList;
     }
     return ReadMessages(account, uids, topsQueued) ? Result::Complete : Result::Incomplete;
+}
+
+void CPipelinedPass::QueueTops() {
+    // A bounded number at a time: a count the server claims never sets the
+    // memory the queue takes; the window decides how many are on the wire.
+    while (m_nNextTop <= m_nLastTop && m_pipeline.Queued() < kMaxQueued) {
+        const int number = m_nNextTop++;
+        const bool known = number <= static_cast<int>(m_arrKnownAs.size()) &&
+                           m_arrKnownAs[static_cast<std::size_t>(number) - 1] >= 0;
+        if (!known)
+            m_pipeline.Queue(CPop3Pipeline::Kind::Top, number);
+    }
 }
 
 bool CPipelinedPass::AnyRecordHoldsUids(const CPopAccounts& account) {
@@ -75,16 +89,20 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
     m_processor.BeginMailbox(account);
     m_processor.SetFollowUps(this);
     const int count = state.m_nMailboxCount;
+    // The server's size list, not its count, bounds what is set up here.
+    const int listed = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(count), m_pop3.Sizes().size()));
     // The record each message is known as by its id, -1 for those whose
     // header is needed. Ids are unique, so what a message adds to the index
     // during the loop never names another message.
-    std::vector<int> knownAs(static_cast<std::size_t>(count), -1);
-    for (int number = 1; number <= count; ++number) {
-        if (!uids.empty())
-            knownAs[number - 1] = m_processor.FindUid(uids[number - 1]);
-        if (knownAs[number - 1] < 0 && !topsQueued)
-            m_pipeline.Queue(CPop3Pipeline::Kind::Top, number);
+    if (!uids.empty() && !topsQueued) {
+        m_arrKnownAs.assign(static_cast<std::size_t>(listed), -1);
+        for (int number = 1; number <= listed; ++number)
+            m_arrKnownAs[number - 1] = m_processor.FindUid(uids[number - 1]);
     }
+    if (!topsQueued)
+        m_nNextTop = 1;
+    m_nLastTop = listed;
     CRawMessage header;
     CPassBounds bounds(m_watcher, account);
     for (int number = 1; number <= count; ++number) {
@@ -97,11 +115,15 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
         const std::string& uid = uids.empty() ? none : uids[number - 1];
         std::uint32_t size = 0;
         bool read = false;
-        if (knownAs[number - 1] >= 0) {
+        const int known = number <= static_cast<int>(m_arrKnownAs.size())
+                              ? m_arrKnownAs[static_cast<std::size_t>(number) - 1]
+                              : -1;
+        if (known >= 0) {
             read = m_pop3.SizeOf(number, size);
             if (read)
-                m_processor.ProcessKnownUid(account, knownAs[number - 1], size, number, uid);
+                m_processor.ProcessKnownUid(account, known, size, number, uid);
         } else {
+            QueueTops();
             ReadFollowUpsBeforeTop();
             read = m_pipeline.HasHead() && m_pipeline.HeadNumber() == number &&
                    m_pipeline.ReadText(header) && m_pop3.SizeOf(number, size);

@@ -70,6 +70,9 @@ private:
     bool ReadMessages(CPopAccounts& account, const std::vector<std::string>& uids, bool topsQueued);
     static bool AnyRecordHoldsUids(const CPopAccounts& account);
     // Reads the replies ahead of the head TOP: those of deletions and downloads.
+    // Queues the next TOPs of [m_nNextTop, m_nLastTop] that the ids do not
+    // spare, up to kMaxQueued commands waiting.
+    void QueueTops();
     void ReadFollowUpsBeforeTop();
     bool Cancelled() const;
     void ReadFollowUp();
@@ -87,4 +90,8 @@ private:
     std::deque<std::shared_ptr<SEffect>> m_arrEffects;
     std::deque<SAwaited> m_arrAwaited;
     bool m_bFlushing = false;
+    static constexpr std::size_t kMaxQueued = 4096;
+    std::vector<int> m_arrKnownAs; // by message number - 1: record index or -1
+    int m_nNextTop = 1;
+    int m_nLastTop = 0;
 };

@@ -85,6 +85,10 @@ int RunCheck(CCliSession& session, const CCommandLine& args) {
     }
 
     const CWatcherState& state = watcher.State();
+    // "Out of memory" has been shown; nothing was saved, and the report of
+    // an unfinished check would be taken for a finished one.
+    if (state.m_bOutOfMemory)
+        return EXIT_BAD;
     // A check that ran always leaves its report heading; none means the dial
     // rules stopped it before any mailbox was contacted.
     if (state.m_strCheckReport.empty() && !state.m_bGeneralError) {

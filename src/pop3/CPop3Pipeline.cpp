@@ -1,5 +1,6 @@
 #include "CPop3Pipeline.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unordered_set>
@@ -331,10 +332,11 @@ bool CPop3Pipeline::ReadUids(std::int32_t count, std::vector<std::string>& ids) 
         return false;
     const std::size_t before = m_pFramer->Completed();
     const std::size_t expected =
-        static_cast<std::size_t>(count > 0 ? count : 0) * kBytesPerUid + 100;
+        std::min(static_cast<std::size_t>(count > 0 ? count : 0) * kBytesPerUid + 100, kMaxListing);
     std::string& reply = m_pop3.m_strReply;
     const std::size_t limit =
-        static_cast<std::size_t>(count > 0 ? count : 0) * kMaxBytesPerUid + kDiscardSize;
+        std::min(static_cast<std::size_t>(count > 0 ? count : 0) * kMaxBytesPerUid + kDiscardSize,
+                 kMaxListing);
     if (!Finish(m_pop3.ReadUntil(reply, expected, kMultiLineEnd, kUidGrowth, limit), before))
         return false;
     const std::size_t statusEnd = reply.find('\n');

@@ -12,6 +12,7 @@ struct CWatcherState {
     bool m_bModalSettings = false; // the Options sheet or the wizard is open
     bool m_bStartupCheck = false;  // the running check is the start-up check
     bool m_bProgressShown = false; // the check has shown the progress window
+    bool m_bOutOfMemory = false;   // the last check ran out of memory and saved nothing
 
     // Dial-up.
     bool m_bDialing = false;

@@ -227,6 +227,35 @@ TEST(FastCheckWireTest, CancelDuringAWaitReadsWhatWasSentAndQuits) {
     EXPECT_TRUE(world.host.CallsStartingWith("ShowMessage").empty());
 }
 
+TEST(FastCheckWireTest, ACountPastTheSizeListSetsUpNothingForTheMissingMessages) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    CFakePop3Server server;
+    server.Send("+OK ready\r\n")
+        .Reply("USER u\r\n", "+OK\r\n")
+        .Reply("PASS p\r\n", "+OK\r\n")
+        .Reply("CAPA\r\n", "+OK\r\nPIPELINING\r\nUIDL\r\n.\r\n")
+        .Reply("STAT\r\n", "+OK 2147483647 600\r\n")
+        .Reply("UIDL\r\n", "-ERR not now\r\n")
+        .Reply("STAT\r\n", "+OK 2147483647 600\r\n")
+        .Reply("LIST\r\n", "+OK\r\n1 300\r\n2 300\r\n.\r\n")
+        .Reply("TOP 1 0\r\n", TopReply(kFirst))
+        .Reply("TOP 2 0\r\n", TopReply(kThird))
+        .Reply("QUIT\r\n", "+OK bye\r\n");
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    CWorld world(server.Port(), true);
+    world.watcher.Settings().DownloadAlways = 0;
+    // A record that holds an id: the headers wait for the size list.
+    world.Record(kMarked, MI_SEEN, "id-old");
+    world.watcher.CheckAll();
+    EXPECT_TRUE(server.Finish()) << server.Failure();
+    EXPECT_EQ(world.account.MessageCount(), 3);
+    EXPECT_EQ(world.account.GetError(),
+              "The POP3 server listed fewer messages than its STAT reply counted");
+    EXPECT_EQ(world.watcher.State().m_nMailboxCount, 2);
+}
+
 TEST(FastCheckWireTest, RefusedCapaLeavesTheOneAtATimeExchange) {
     ::setenv("TZ", "UTC", 1);
     ::tzset();

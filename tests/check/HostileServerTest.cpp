@@ -313,6 +313,7 @@ TEST(HostileServerTest, LackOfMemoryEndsTheCheckWithoutSaving) {
 
     EXPECT_TRUE(server.Finish()) << server.Failure();
     EXPECT_EQ(host.CountOf("ShowMessage [Stop] Out of memory"), 1);
+    EXPECT_TRUE(watcher.State().m_bOutOfMemory);
     EXPECT_FALSE(watcher.State().m_bChecking);
     EXPECT_FALSE(watcher.Pop3().IsSessionOpen());
     EXPECT_EQ(account.MessageCount(), 1);

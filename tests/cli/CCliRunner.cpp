@@ -68,6 +68,24 @@ void Exchange(int in, int out, int err, const std::string& input, CCliResult& re
 } // namespace
 
 CCliResult CCliRunner::Run(const std::vector<std::string>& args, const std::string& input) {
+    std::vector<std::string> argv = {TARNWICK_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Spawn(std::move(argv), input);
+}
+
+CCliResult CCliRunner::RunWithAddressSpace(std::size_t megabytes,
+                                           const std::vector<std::string>& args,
+                                           const std::string& input) {
+    // The shell sets the limit (setrlimit RLIMIT_AS) on itself and then
+    // becomes the binary, which keeps it.
+    std::vector<std::string> argv = {
+        "/bin/sh", "-c", "ulimit -v " + std::to_string(megabytes * 1024) + " && exec \"$0\" \"$@\"",
+        TARNWICK_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Spawn(std::move(argv), input);
+}
+
+CCliResult CCliRunner::Spawn(std::vector<std::string> argv, const std::string& input) {
     CCliResult result;
     CPipe in, out, err;
     posix_spawn_file_actions_t actions;
@@ -76,8 +94,6 @@ CCliResult CCliRunner::Run(const std::vector<std::string>& args, const std::stri
     posix_spawn_file_actions_adddup2(&actions, out.m_fd[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err.m_fd[1], STDERR_FILENO);
 
-    std::vector<std::string> argv = {TARNWICK_CLI_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (std::string& arg : argv)
         pointers.push_back(arg.data());
@@ -86,11 +102,10 @@ CCliResult CCliRunner::Run(const std::vector<std::string>& args, const std::stri
     // A child killed by a closed pipe must not take the test with it.
     ::signal(SIGPIPE, SIG_IGN);
     pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, TARNWICK_CLI_PATH, &actions, nullptr, pointers.data(), environ);
+    const int spawned = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-        result.m_strErr = "cannot start " + std::string(TARNWICK_CLI_PATH);
+        result.m_strErr = "cannot start " + argv[0];
         return result;
     }
     in.Close(0);

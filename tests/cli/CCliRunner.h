@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,17 @@ struct CCliResult {
 class CCliRunner {
 public:
     static CCliResult Run(const std::vector<std::string>& args, const std::string& input = "");
+    // Run, with the child's address space limited to `megabytes` (set in the
+    // child before it starts the binary), so that allocations beyond it fail.
+    static CCliResult RunWithAddressSpace(std::size_t megabytes,
+                                          const std::vector<std::string>& args,
+                                          const std::string& input = "");
     // The lines of a text, without their line ends.
     static std::vector<std::string> Lines(const std::string& text);
     // The tab-separated fields of one line.
     static std::vector<std::string> Fields(const std::string& line);
+
+private:
+    // Starts argv[0] with the arguments after it.
+    static CCliResult Spawn(std::vector<std::string> argv, const std::string& input);
 };

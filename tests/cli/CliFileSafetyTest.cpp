@@ -1,9 +1,11 @@
-// What tarnwick-cli does with a damaged data file and with host names that
-// hold a port.
+// What tarnwick-cli does with a damaged data file, with host names that
+// hold a port, and when memory runs out.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "CCliFixture.h"
+#include "CFakePop3Server.h"
 
 namespace {
 using CliFileSafetyTest = CCliFixture;
@@ -49,4 +51,65 @@ TEST_F(CliFileSafetyTest, AServerWithAPortIsToldToUseThePortOption) {
     Ok({"account", "add", "--name", "Local", "--server", "::1", "--port", "995"}, "pw\n");
     EXPECT_NE(Ok({"account", "list"}).find("::1"), std::string::npos);
 }
+TEST_F(CliFileSafetyTest, RunningOutOfMemoryEndsWithStatusTwoAndChangesNoFile) {
+    // The binary runs in well under 100 MB; under a limit of 256 MB a header
+    // file of 1 GB cannot be held, and the allocation fails as it does when
+    // the machine runs out. The file is sparse, so it takes no disk.
+    constexpr std::size_t kLimitMb = 256;
+    Ok({"account", "add", "--name", "Home", "--server", "pop.example.com"}, "pw\n");
+    const std::string small = std::string(std::getenv("HOME")) + "/small-header.txt";
+    const std::string huge = std::string(std::getenv("HOME")) + "/huge-header.txt";
+    std::ofstream(small, std::ios::binary) << "From: a@example.com\r\nSubject: hello\r\n\r\n";
+    std::ofstream(huge, std::ios::binary) << "From: a@example.com\r\nSubject: hello\r\n";
+    std::filesystem::resize_file(huge, std::uintmax_t{1} << 30);
+    const auto before = Snapshot();
+
+    // The limit alone leaves the program working.
+    const CCliResult fits = CCliRunner::RunWithAddressSpace(kLimitMb, {"test-message", small});
+    EXPECT_EQ(fits.m_nExit, 0) << fits.m_strErr;
+    EXPECT_EQ(fits.m_strErr, "");
+
+    const CCliResult result = CCliRunner::RunWithAddressSpace(kLimitMb, {"test-message", huge});
+    EXPECT_EQ(result.m_nExit, 2) << result.m_strErr;
+    EXPECT_EQ(result.m_strErr, "tarnwick-cli: out of memory; the command was not finished\n");
+    EXPECT_EQ(result.m_strOut, "");
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(CliFileSafetyTest, ACheckThatRunsOutOfMemoryEndsWithStatusTwoAndSavesNothing) {
+    // A new message listed at 1 GB is downloaded whole (the size test and
+    // the download limit are off), and its body keeps coming: under 256 MB the buffer for it cannot
+    // grow that far.
+    const std::string header = "From: Ann <ann@example.org>\r\nTo: u@example.org\r\n"
+                               "Subject: big\r\nDate: Wed, 27 Nov 2002 13:58:10 +0000\r\n";
+    CFakePop3Server server;
+    server.Send("+OK ready\r\n")
+        .Reply("USER u\r\n", "+OK\r\n")
+        .Reply("PASS p\r\n", "+OK\r\n")
+        .Reply("CAPA\r\n", "-ERR unknown command\r\n")
+        .Reply("STAT\r\n", "+OK 1 1073741824\r\n")
+        .Reply("STAT\r\n", "+OK 1 1073741824\r\n")
+        .Reply("LIST\r\n", "+OK\r\n1 1073741824\r\n.\r\n")
+        .Reply("TOP 1 0\r\n", "+OK\r\n" + header + "\r\n.\r\n")
+        .Reply("RETR 1\r\n", "+OK\r\n" + header + "\r\n")
+        .Flood("X-Filler: " + std::string(1000, 'x') + "\r\n", 0);
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    Ok({"account", "add", "--name", "Big", "--server", "127.0.0.1", "--security", "none", "--port",
+        std::to_string(server.Port()), "--user", "u"},
+       "p\n");
+    Ok({"settings", "set", "Filters", "LargeMsgCheck", "0"});
+    Ok({"settings", "set", "View", "AbortOnSize", "0"});
+    const std::string data = DataFolder() + "TarnwickData";
+    const std::string before = Bytes(data);
+
+    const CCliResult result = CCliRunner::RunWithAddressSpace(256, {"check", "--quiet"});
+    EXPECT_EQ(result.m_nExit, 2) << result.m_strErr;
+    EXPECT_NE(result.m_strErr.find("tarnwick-cli: Out of memory\n"), std::string::npos)
+        << result.m_strErr;
+    EXPECT_TRUE(server.Finish()) << server.Failure() << "\n" << server.Written();
+    // The check saved nothing: no record of the message that did not fit.
+    EXPECT_EQ(Bytes(data), before);
+}
+
 } // namespace
