@@ -7,7 +7,7 @@ using Verdict = CDemoMailbox::Verdict;
 // What makes a message other than plain text.
 enum class Body { Text, Large, Attachment };
 
-struct CSpec {
+struct CDemoMail {
     const char* from;
     const char* subject;
     Verdict verdict;
@@ -17,7 +17,7 @@ struct CSpec {
 
 // Ordinary first, then what the screen should catch, mixed as a real
 // mailbox would be.
-const CSpec kSpecs[] = {
+const CDemoMail kDemoMails[] = {
     {"Margaret Ellison <margaret@ellison-family.example>", "Sunday lunch at ours?", Verdict::Accept,
      Body::Text,
      "Hello love,\r\nWould you and the children like to come for lunch on Sunday? "
@@ -147,11 +147,11 @@ const char* CDemoMailbox::VerdictName(Verdict verdict) {
 std::vector<CDemoMailbox::CMessage> CDemoMailbox::Make() {
     std::vector<CMessage> messages;
     int day = 1;
-    for (const CSpec& spec : kSpecs) {
+    for (const CDemoMail& mail : kDemoMails) {
         CMessage message;
-        message.m_strFrom = spec.from;
-        message.m_strSubject = spec.subject;
-        message.m_verdict = spec.verdict;
+        message.m_strFrom = mail.from;
+        message.m_strSubject = mail.subject;
+        message.m_verdict = mail.verdict;
         std::string& text = message.m_strText;
         text = "From: " + message.m_strFrom + "\r\nTo: Demo User <demo@tarnwick-demo.example>\r\n";
         text += "Subject: " + message.m_strSubject + "\r\n";
@@ -159,18 +159,18 @@ std::vector<CDemoMailbox::CMessage> CDemoMailbox::Make() {
                 " Nov 2026 09:" + std::to_string(10 + day) + ":00 +0000\r\n";
         text += "Message-ID: <demo-" + std::to_string(day) + "@tarnwick-demo.example>\r\n";
         text += "MIME-Version: 1.0\r\n";
-        switch (spec.body) {
+        switch (mail.body) {
         case Body::Attachment:
             text += "Content-Type: multipart/mixed; boundary=\"demo-boundary\"\r\n\r\n";
-            text += Attachment(spec.text);
+            text += Attachment(mail.text);
             break;
         case Body::Large:
             text += "Content-Type: text/plain; charset=us-ascii\r\n\r\n";
-            text += spec.text + LargeText();
+            text += mail.text + LargeText();
             break;
         case Body::Text:
             text += "Content-Type: text/plain; charset=us-ascii\r\n\r\n";
-            text += spec.text;
+            text += mail.text;
             break;
         }
         messages.push_back(std::move(message));

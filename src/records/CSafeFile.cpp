@@ -110,10 +110,15 @@ bool CSafeFile::Read(const std::string& path, std::string& bytes, std::string& e
         error = SystemError();
         return false;
     }
+    // Closed however the read ends, also when the memory for the bytes runs
+    // out and the program goes on.
+    const struct CCloser {
+        int fd;
+        ~CCloser() { ::close(fd); }
+    } closer{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         error = S_ISDIR(info.st_mode) ? "it is a folder, not a file" : "not a regular file";
-        ::close(fd);
         return false;
     }
     if (info.st_size > 0)
@@ -126,14 +131,12 @@ bool CSafeFile::Read(const std::string& path, std::string& bytes, std::string& e
             if (errno == EINTR)
                 continue;
             error = SystemError();
-            ::close(fd);
             return false;
         }
         if (n == 0)
             break;
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return true;
 }
 

@@ -8,19 +8,13 @@
 #include <vector>
 
 #include "CFakeClock.h"
+#include "CTestFiles.h"
 #include "services/CActivityLog.h"
 #include "services/CClock.h"
 
 namespace {
 
 constexpr std::time_t kSampleTime = CFakeClock::kSampleTime;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class ActivityLogTest : public testing::Test {
 protected:
@@ -32,7 +26,7 @@ protected:
         ::mkdir(m_strFolder.c_str(), 0700);
         m_log.SetLogFile(m_strFolder, CActivityLog::kLogFileName);
     }
-    std::string LogText() const { return ReadFile(m_strFolder + "TarnwickLog.txt"); }
+    std::string LogText() const { return CTestFiles::Read(m_strFolder + "TarnwickLog.txt"); }
 
     CFakeClock m_clock;
     CActivityLog m_log{m_clock};
@@ -110,7 +104,7 @@ TEST_F(ActivityLogTest, ResultWhenDisabledUnsetOrUnwritable) {
     EXPECT_FALSE(later.WriteEntry("lost"));
     ::mkdir(folder.c_str(), 0700);
     EXPECT_TRUE(later.WriteEntry("kept"));
-    EXPECT_EQ(ReadFile(folder + "TarnwickLog.txt"), std::string(kPrefix) + "kept\r\n");
+    EXPECT_EQ(CTestFiles::Read(folder + "TarnwickLog.txt"), std::string(kPrefix) + "kept\r\n");
 }
 
 TEST_F(ActivityLogTest, FileClearedBetweenLinesStartsAfresh) {

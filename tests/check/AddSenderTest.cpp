@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "CCheckFixture.h"
+#include "CTestFiles.h"
 #include "check/CAddSender.h"
 #include "filter/CFilterEngine.h"
 #include "records/CMessageInfo.h"
@@ -19,18 +20,6 @@
 namespace {
 
 using Target = CAddSender::Target;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool FileExists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 class AddSenderTest : public testing::Test {
 protected:
@@ -235,7 +224,8 @@ TEST_F(AddSenderTest, BlacklistGetsTheNewestFirstAndTheMessagesAreMarked) {
     EXPECT_EQ(result.nAdded, 2);
     EXPECT_EQ(result.arrMarked, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(m_watcher.Engine().m_strBlacklist, "bob@b.example\r\nann@a.example\r\n");
-    EXPECT_EQ(ReadFile(m_watcher.DataFolder() + "BList.lst"), "bob@b.example\r\nann@a.example\r\n");
+    EXPECT_EQ(CTestFiles::Read(m_watcher.DataFolder() + "BList.lst"),
+              "bob@b.example\r\nann@a.example\r\n");
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Mailbox().MessageAt(i)->HasFlag(MI_DELETE), i < 3) << i;
 }
@@ -265,7 +255,7 @@ TEST_F(AddSenderTest, NoMailboxOrNoSelectionAddsNothingButStillSaves) {
             EXPECT_EQ(result.nAdded, 0);
             EXPECT_EQ(confirmations, 0);
             EXPECT_TRUE(result.bSaved);
-            EXPECT_TRUE(FileExists(m_watcher.DataFolder() + "Friend.flt"));
+            EXPECT_TRUE(CTestFiles::Exists(m_watcher.DataFolder() + "Friend.flt"));
             EXPECT_TRUE(m_profile.Has("Settings", "NoQueryFriendThis"));
         }
     }

@@ -5,18 +5,10 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "CTestFiles.h"
 #include "pop3/CPop3Connection.h"
 #include "records/CPopAccounts.h"
 #include "services/CActivityLog.h"
-
-namespace {
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-} // namespace
 
 std::string CMail::Text() const {
     return "From: " + from + "\r\nTo: " + to + "\r\nSubject: " + subject + "\r\nDate: " + date +
@@ -96,11 +88,11 @@ int CCheckFixture::ServerCount(const std::string& user) {
 }
 
 std::string CCheckFixture::LogText() const {
-    return ReadFile(m_pWatcher->LogFilePath());
+    return CTestFiles::Read(m_pWatcher->LogFilePath());
 }
 
 std::string CCheckFixture::DataFileBytes() const {
-    return ReadFile(m_pWatcher->DataFile());
+    return CTestFiles::Read(m_pWatcher->DataFile());
 }
 
 std::vector<std::string> CCheckFixture::StatusTexts() const {

@@ -10,15 +10,11 @@
 #include <unistd.h>
 
 #include "CCheckFixture.h"
+#include "CTestFiles.h"
 #include "filter/CFilterEngine.h"
 #include "records/CPopAccounts.h"
 
 namespace {
-
-bool FileExists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 class WatcherStartUpTest : public testing::Test {
 protected:
@@ -75,7 +71,7 @@ TEST_F(WatcherStartUpTest, ShutDownSavesOnlyAfterStartUpFinished) {
         const std::size_t profileValues = m_profile.Count();
         EXPECT_TRUE(watcher.ShutDown());
         EXPECT_EQ(m_profile.Count(), profileValues);
-        EXPECT_FALSE(FileExists(Folder() + "TarnwickData"));
+        EXPECT_FALSE(CTestFiles::Exists(Folder() + "TarnwickData"));
     }
     CMailWatcher watcher(m_host, m_profile, m_dialer, m_clock);
     int steps = 0;
@@ -86,8 +82,8 @@ TEST_F(WatcherStartUpTest, ShutDownSavesOnlyAfterStartUpFinished) {
     account.AddMessage(m_host);
     account.AddMessage(m_host);
     EXPECT_TRUE(watcher.ShutDown());
-    EXPECT_TRUE(FileExists(watcher.DataFile()));
-    EXPECT_TRUE(FileExists(watcher.DataFolder() + "Subject.flt"));
+    EXPECT_TRUE(CTestFiles::Exists(watcher.DataFile()));
+    EXPECT_TRUE(CTestFiles::Exists(watcher.DataFolder() + "Subject.flt"));
     EXPECT_TRUE(m_profile.Has("Settings", "StartDelay"));
     EXPECT_EQ(m_host.CountOf("ApplySpamSettings"), 1);
 
@@ -202,9 +198,9 @@ TEST_F(WatcherStartUpTest, StartUpRemovesTemporaryFilesLeftByACrash) {
     ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), times, 0), 0);
     CMailWatcher watcher(m_host, m_profile, m_dialer, m_clock);
     ASSERT_EQ(watcher.StartUp(), CMailWatcher::StartUpResult::Ready);
-    EXPECT_FALSE(FileExists(stale));
+    EXPECT_FALSE(CTestFiles::Exists(stale));
     // Written within the last minute: a save may be running.
-    EXPECT_TRUE(FileExists(fresh));
+    EXPECT_TRUE(CTestFiles::Exists(fresh));
 }
 
 TEST_F(WatcherStartUpTest, ADataFolderOthersCanReadIsWarnedOf) {

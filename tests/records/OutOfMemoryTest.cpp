@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <new>
 
 #include "CRecordingHost.h"
@@ -170,4 +172,36 @@ TEST(OutOfMemory, GuardShowsTheMessageAndLetsNothingEscape) {
     EXPECT_TRUE(CMemoryGuard::Run(host, [&] { ++runs; }));
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(host.Calls().empty());
+}
+
+TEST(OutOfMemory, ReadingAFileClosesItWhenItsBytesDoNotFit) {
+    // The tray program goes on after "Out of memory": a read that ran out
+    // must not leave its file open.
+    const std::string path = TempDataPath();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << std::string(4096, 'b');
+    }
+    auto openFiles = [] {
+        int count = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator("/proc/self/fd"))
+            ++count;
+        return count;
+    };
+    const int before = openFiles();
+    std::string bytes, error;
+    bool thrown = false;
+    {
+        CFailingAllocation fail(0);
+        try {
+            CSafeFile::Read(path, bytes, error);
+        } catch (const std::bad_alloc&) {
+            thrown = true;
+        }
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(openFiles(), before);
+    ASSERT_TRUE(CSafeFile::Read(path, bytes, error)) << error;
+    EXPECT_EQ(bytes, std::string(4096, 'b'));
 }

@@ -24,6 +24,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "CTestFiles.h"
 #include "CTestHome.h"
 
 namespace {
@@ -55,13 +56,6 @@ bool WriteFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     return static_cast<bool>(out.flush());
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 bool Storable(const std::string& field) {
@@ -235,7 +229,7 @@ bool CDovecotServer::StartOnce(int port, int tlsPort, bool& portTaken, std::stri
         return true;
     const bool exited = HasExited(child);
     Stop();
-    const std::string output = ReadFile(logStart) + LogTail();
+    const std::string output = CTestFiles::Read(logStart) + LogTail();
     portTaken = exited && output.find("Address already in use") != std::string::npos;
     error = (exited ? "dovecot did not start: "
                     : "dovecot does not greet on port " + std::to_string(port) + ": ") +
@@ -426,7 +420,7 @@ int CDovecotServer::MessageCount(const std::string& user) const {
 }
 
 std::string CDovecotServer::Log() const {
-    return ReadFile(LogPath());
+    return CTestFiles::Read(LogPath());
 }
 
 bool CDovecotServer::WaitForLog(const std::string& text, int count, int timeoutMs) const {

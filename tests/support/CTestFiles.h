@@ -1,0 +1,22 @@
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+
+// Files as the tests look at them: the whole content, and whether a path exists.
+class CTestFiles {
+public:
+    // Every byte of the file; "" when it cannot be read.
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static bool Exists(const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0;
+    }
+};
