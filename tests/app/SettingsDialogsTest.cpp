@@ -35,12 +35,14 @@
 #include "dialogs/CAmendMailboxDlg.h"
 #include "dialogs/CBrowseEdit.h"
 #include "dialogs/CDialupOptions.h"
+#include "dialogs/CFilterSetupDialog.h"
 #include "dialogs/CGeneralOptions.h"
 #include "dialogs/CLogFileOptions.h"
 #include "dialogs/CMailCheckingOptions.h"
 #include "dialogs/CNewAccountWiz.h"
 #include "dialogs/CNumberSpin.h"
 #include "dialogs/CSetupMailboxDlg.h"
+#include "dialogs/CTestMessageDlg.h"
 #include "dialogs/CVemmickOptions.h"
 #include "dialogs/CViewOptions.h"
 #include "dialogs/CWizPage.h"
@@ -385,6 +387,23 @@ private slots:
         QTest::keyClick(sheet.Tabs()->currentWidget(), Qt::Key_F1);
         QCOMPARE(m_arrOpened.size(), 2);
         QCOMPARE(m_arrOpened[1].fragment(), QString("options-schedule"));
+
+        // The filter dialogs open the manual where their rules are described.
+        CFilterElement rule;
+        CFilterSetupDialog setup(frame->Watcher().Engine(), FilterList::Subject, "Subject", rule);
+        CTestMessageDlg test(frame->Watcher().Engine());
+        const std::pair<QDialog*, QString> dialogs[] = {{&setup, "filters"},
+                                                        {&test, "spam-settings"}};
+        for (const auto& [dialog, section] : dialogs) {
+            dialog->show();
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            const qsizetype before = m_arrOpened.size();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+            QCOMPARE(m_arrOpened.size(), before + 1);
+            QCOMPARE(m_arrOpened.back().fragment(), section);
+            dialog->hide();
+        }
     }
 
     // --- New Mailbox Wizard ------------------------------------------------
