@@ -159,9 +159,20 @@ void CAmendMailboxDlg::ShowSecurityState() {
 }
 
 void CAmendMailboxDlg::accept() {
-    const std::string message = Values().Validate(m_accounts);
+    CAmendMailbox::Field field = CAmendMailbox::Field::None;
+    const std::string message = Values().Validate(m_accounts, &field);
     if (!message.empty()) {
         CMessageBox::Show(this, Text::FromBytes(message), CMessageSink::Icon::Information);
+        // The cursor goes to the field to mend, its text selected.
+        const std::pair<CAmendMailbox::Field, QLineEdit*> edits[] = {
+            {CAmendMailbox::Field::Name, m_pName}, {CAmendMailbox::Field::Server, m_pServer},
+            {CAmendMailbox::Field::User, m_pUser}, {CAmendMailbox::Field::Password, m_pPassword},
+            {CAmendMailbox::Field::Port, m_pPort}, {CAmendMailbox::Field::Timeout, m_pTimeout}};
+        for (const auto& [which, edit] : edits)
+            if (which == field) {
+                edit->setFocus(Qt::OtherFocusReason);
+                edit->selectAll();
+            }
         return;
     }
     QDialog::accept();

@@ -642,6 +642,8 @@ private slots:
                 dialog->TimeoutEdit()->setText(timeout);
                 dialog->accept();
                 seen << Boxes().value(0);
+                // The refused value is selected, ready to be typed over.
+                QCOMPARE(dialog->TimeoutEdit()->selectedText(), QString(timeout));
             }
             dialog->TimeoutEdit()->setText("600");
             Boxes().clear();
