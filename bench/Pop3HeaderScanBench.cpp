@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CDovecotServer.h"
+#include "CScanBench.h"
 #include "CTestHome.h"
 #include "CTestMailGenerator.h"
 #include "pop3/CPop3Connection.h"
@@ -100,57 +101,15 @@ private:
 };
 
 double ScanMinimally(const CDovecotServer& server) {
-    const auto start = Clock::now();
     CMinimalClient client;
-    if (!client.Connect(server.Host(), server.Port()) ||
-        !client.Command(std::string("USER ") + kUser + "\r\n", "\r\n") ||
-        !client.Command(std::string("PASS ") + kPassword + "\r\n", "\r\n") ||
-        !client.Command("STAT\r\n", "\r\n") || !client.Command("STAT\r\n", "\r\n") ||
-        !client.Command("LIST\r\n", "\r\n.\r\n"))
-        return -1;
-    for (int number = 1; number <= kMessages; ++number) {
-        if (!client.Command("TOP " + std::to_string(number) + " 0\r\n", "\r\n.\r\n"))
-            return -1;
-    }
-    if (!client.Command("QUIT\r\n", "\r\n"))
-        return -1;
-    return Seconds(start);
+    return ScanBench::ScanMinimally(client, server.Host(), server.Port(), kUser, kPassword,
+                                    kMessages);
 }
 
-// Python times itself, so its start-up is not counted.
 double ScanWithPoplib(const CDovecotServer& server) {
-    const std::string script = "import poplib, time\n"
-                               "t = time.perf_counter()\n"
-                               "p = poplib.POP3('" +
-                               server.Host() + "', " + std::to_string(server.Port()) +
-                               ", timeout=10)\n"
-                               "p.user('" +
-                               kUser + "')\np.pass_('" + kPassword +
-                               "')\n"
-                               "count = p.stat()[0]\n"
-                               "p.stat()\np.list()\n"
-                               "for n in range(1, count + 1):\n    p.top(n, 0)\n"
-                               "p.quit()\n"
-                               "print(time.perf_counter() - t if count == " +
-                               std::to_string(kMessages) + " else -1)\n";
-    const std::string path = std::string(std::getenv("HOME")) + "/scan.py";
-    if (FILE* file = std::fopen(path.c_str(), "w")) {
-        std::fputs(script.c_str(), file);
-        std::fclose(file);
-    } else {
-        return -1;
-    }
-    FILE* pipe = ::popen(("python3 '" + path + "' 2>&1").c_str(), "r");
-    if (!pipe)
-        return -1;
-    char line[256] = {};
-    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-    ::pclose(pipe);
-    return read ? std::atof(line) : -1;
-}
-
-double Best(const std::vector<double>& values) {
-    return *std::min_element(values.begin(), values.end());
+    return ScanBench::ScanWithPoplib("p = poplib.POP3('" + server.Host() + "', " +
+                                         std::to_string(server.Port()) + ", timeout=10)\n",
+                                     kUser, kPassword, kMessages, "scan.py");
 }
 
 } // namespace
@@ -185,7 +144,8 @@ int main() {
             return 1;
         }
     }
-    const double t = Best(ours), a = Best(minimal), b = Best(python);
+    const double t = ScanBench::Best(ours), a = ScanBench::Best(minimal),
+                 b = ScanBench::Best(python);
     std::printf("header scan of %d messages (best of %d rounds)\n", kMessages, kRounds);
     std::printf("  CPop3Connection : %8.0f messages/s (%.3f s)\n", kMessages / t, t);
     std::printf("  minimal client  : %8.0f messages/s (%.3f s)\n", kMessages / a, a);

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "CDovecotServer.h"
+#include "CScanBench.h"
 #include "CTestCertificates.h"
 #include "CTestHome.h"
 #include "CTestMailGenerator.h"
@@ -170,60 +171,16 @@ private:
 };
 
 double ScanMinimally(const CDovecotServer& server) {
-    const auto start = Clock::now();
     CMinimalTlsClient client;
-    if (!client.Connect(server.Host(), server.TlsPort()) ||
-        !client.Command(std::string("USER ") + kUser + "\r\n", "\r\n") ||
-        !client.Command(std::string("PASS ") + kPassword + "\r\n", "\r\n") ||
-        !client.Command("STAT\r\n", "\r\n") || !client.Command("STAT\r\n", "\r\n") ||
-        !client.Command("LIST\r\n", "\r\n.\r\n"))
-        return -1;
-    for (int number = 1; number <= kMessages; ++number) {
-        if (!client.Command("TOP " + std::to_string(number) + " 0\r\n", "\r\n.\r\n"))
-            return -1;
-    }
-    if (!client.Command("QUIT\r\n", "\r\n"))
-        return -1;
-    return Seconds(start);
+    return ScanBench::ScanMinimally(client, server.Host(), server.TlsPort(), kUser, kPassword,
+                                    kMessages);
 }
 
-// Python times itself, so its start-up is not counted.
 double ScanWithPoplib(const CDovecotServer& server, const std::string& authority) {
-    const std::string script = "import poplib, ssl, time\n"
-                               "t = time.perf_counter()\n"
-                               "c = ssl.create_default_context(cafile='" +
-                               authority +
-                               "')\n"
-                               "p = poplib.POP3_SSL('" +
-                               server.Host() + "', " + std::to_string(server.TlsPort()) +
-                               ", timeout=10, context=c)\n"
-                               "p.user('" +
-                               kUser + "')\np.pass_('" + kPassword +
-                               "')\n"
-                               "count = p.stat()[0]\n"
-                               "p.stat()\np.list()\n"
-                               "for n in range(1, count + 1):\n    p.top(n, 0)\n"
-                               "p.quit()\n"
-                               "print(time.perf_counter() - t if count == " +
-                               std::to_string(kMessages) + " else -1)\n";
-    const std::string path = std::string(std::getenv("HOME")) + "/scan-tls.py";
-    if (FILE* file = std::fopen(path.c_str(), "w")) {
-        std::fputs(script.c_str(), file);
-        std::fclose(file);
-    } else {
-        return -1;
-    }
-    FILE* pipe = ::popen(("python3 '" + path + "' 2>&1").c_str(), "r");
-    if (!pipe)
-        return -1;
-    char line[256] = {};
-    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-    ::pclose(pipe);
-    return read ? std::atof(line) : -1;
-}
-
-double Best(const std::vector<double>& values) {
-    return *std::min_element(values.begin(), values.end());
+    return ScanBench::ScanWithPoplib(
+        "c = ssl.create_default_context(cafile='" + authority + "')\np = poplib.POP3_SSL('" +
+            server.Host() + "', " + std::to_string(server.TlsPort()) + ", timeout=10, context=c)\n",
+        kUser, kPassword, kMessages, "scan-tls.py");
 }
 
 } // namespace
@@ -270,8 +227,9 @@ int main() {
             return 1;
         }
     }
-    const double p = Best(plain), t = Best(tls), b = Best(python), m = Best(minimal);
-    const double sp = Best(serialPlain), st = Best(serialTls);
+    const double p = ScanBench::Best(plain), t = ScanBench::Best(tls), b = ScanBench::Best(python),
+                 m = ScanBench::Best(minimal);
+    const double sp = ScanBench::Best(serialPlain), st = ScanBench::Best(serialTls);
     std::printf("header scan of %d messages over TLS (best of %d rounds)\n", kMessages, kRounds);
     std::printf("  the check's scan, SSL/TLS : %8.0f messages/s (%.3f s)\n", kMessages / t, t);
     std::printf("  the check's scan, plain   : %8.0f messages/s (%.3f s)\n", kMessages / p, p);

@@ -8,6 +8,7 @@
 
 #include "CCheckFixture.h"
 #include "CFakePop3Server.h"
+#include "CScriptedWorld.h"
 #include "pop3/CPop3Connection.h"
 #include "records/CPopAccounts.h"
 
@@ -19,28 +20,13 @@ long long MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-struct CWaitWorld {
-    explicit CWaitWorld(int port) {
-        // The scripts answer the one-at-a-time exchange, without CAPA.
-        watcher.SetFastChecks(false);
-        watcher.LoadSettings();
-        watcher.UseDataFolder(FreshDataFolder());
-        watcher.FinishStartUp();
+// One command at a time, the progress window on, a timeout far beyond the
+// waits the tests cancel.
+struct CWaitWorld : CScriptedWorld {
+    explicit CWaitWorld(int port) : CScriptedWorld(port, false) {
         watcher.Settings().Progress = 1;
-        account.SetAccountName("Home");
-        account.SetServer("127.0.0.1");
-        account.SetUserName("u");
-        EXPECT_TRUE(account.SetPassword("p"));
-        account.m_nPort = port;
         account.m_dwTimeout = 8000;
     }
-
-    CRecordingHost host;
-    CMemoryProfileStore profile;
-    CScriptedDialer dialer;
-    CFakeClock clock;
-    CMailWatcher watcher{host, profile, dialer, clock};
-    CPopAccounts& account = *watcher.NewAccount();
 };
 
 TEST(CheckWaitTest, ASilentServerIsWaitedForWithMessagesFlowing) {

@@ -8,6 +8,7 @@
 
 #include "CCheckFixture.h"
 #include "CFakePop3Server.h"
+#include "CScriptedWorld.h"
 #include "filter/CFilterEngine.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
@@ -19,39 +20,9 @@ std::string HeaderOf(const CMail& mail) {
     return text.substr(0, text.find("\r\n\r\n") + 2);
 }
 
-CMessageInfo& Record(CPopAccounts& account, CRecordingHost& host, const CMail& mail,
-                     std::uint32_t flags) {
-    CMessageInfo& record = *account.AddMessage(host);
-    record.SetFrom(mail.from);
-    record.SetTo(mail.to);
-    record.SetSubject(mail.subject);
-    record.SetDate(mail.date);
-    record.m_dwFlags = flags;
-    return record;
-}
-
-// A core with the recording host, started on a fresh data folder, and the
-// mailbox "Home" (user u, password p) on the scripted server's port. Its
-// checks send one command at a time and no CAPA, as to the oldest servers.
-struct CWireWorld {
-    explicit CWireWorld(int port) {
-        watcher.SetFastChecks(false);
-        watcher.LoadSettings();
-        watcher.UseDataFolder(FreshDataFolder());
-        watcher.FinishStartUp();
-        account.SetAccountName("Home");
-        account.SetServer("127.0.0.1");
-        account.SetUserName("u");
-        EXPECT_TRUE(account.SetPassword("p"));
-        account.m_nPort = port;
-    }
-
-    CRecordingHost host;
-    CMemoryProfileStore profile;
-    CScriptedDialer dialer;
-    CFakeClock clock;
-    CMailWatcher watcher{host, profile, dialer, clock};
-    CPopAccounts& account = *watcher.NewAccount();
+// A world whose checks send one command at a time, as to the oldest servers.
+struct CWireWorld : CScriptedWorld {
+    explicit CWireWorld(int port) : CScriptedWorld(port, false) {}
 };
 
 TEST(CheckWireTest, RefusedCommandsLeaveRequestsAndRecordsForTheNextCheck) {
@@ -88,9 +59,9 @@ TEST(CheckWireTest, RefusedCommandsLeaveRequestsAndRecordsForTheNextCheck) {
     CPopAccounts& account = world.account;
     watcher.Settings().Progress = 0;
     watcher.Engine().AddToBlacklist("spam@bad.example");
-    Record(account, host, wanted, MI_DISPLAY_REQUESTED | MI_NO_AUTO_DOWNLOAD);
-    Record(account, host, marked, MI_DELETE);
-    Record(account, host, stale, MI_SEEN);
+    world.Record(wanted, MI_DISPLAY_REQUESTED | MI_NO_AUTO_DOWNLOAD);
+    world.Record(marked, MI_DELETE);
+    world.Record(stale, MI_SEEN);
 
     watcher.CheckAll();
 
@@ -156,10 +127,9 @@ TEST(CheckWireTest, FailedLoginOrStatEndsTheMailboxAndKeepsItsRecords) {
         ASSERT_TRUE(server.Start(error)) << error;
 
         CWireWorld world(server.Port());
-        CRecordingHost& host = world.host;
         CMailWatcher& watcher = world.watcher;
         CPopAccounts& account = world.account;
-        Record(account, host, CMail(), MI_SEEN);
+        world.Record(CMail(), MI_SEEN);
 
         watcher.CheckAll();
 

@@ -9,6 +9,7 @@
 
 #include "CCheckFixture.h"
 #include "CFakePop3Server.h"
+#include "CScriptedWorld.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
 
@@ -40,29 +41,15 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-// A core on a fresh data folder with the mailbox "Home" (user u, password p)
-// on the scripted server's port.
-struct CWorld {
-    CWorld(int port, bool fast) {
-        watcher.SetFastChecks(fast);
-        watcher.LoadSettings();
-        watcher.UseDataFolder(FreshDataFolder());
-        watcher.FinishStartUp();
+// The scripted world with the progress window off and a short timeout, and
+// records that can hold unique ids.
+struct CWorld : CScriptedWorld {
+    CWorld(int port, bool fast) : CScriptedWorld(port, fast) {
         watcher.Settings().Progress = 0;
-        account.SetAccountName("Home");
-        account.SetServer("127.0.0.1");
-        account.SetUserName("u");
-        EXPECT_TRUE(account.SetPassword("p"));
-        account.m_nPort = port;
         account.m_dwTimeout = 3000;
     }
     CMessageInfo& Record(const CMail& mail, std::uint32_t flags, const std::string& uids = "") {
-        CMessageInfo& record = *account.AddMessage(host);
-        record.SetFrom(mail.from);
-        record.SetTo(mail.to);
-        record.SetSubject(mail.subject);
-        record.SetDate(mail.date);
-        record.m_dwFlags = flags;
+        CMessageInfo& record = CScriptedWorld::Record(mail, flags);
         record.SetUidList(uids);
         return record;
     }
@@ -80,13 +67,6 @@ struct CWorld {
             << ReadFile(watcher.LogFilePath());
         return out.str();
     }
-
-    CRecordingHost host;
-    CMemoryProfileStore profile;
-    CScriptedDialer dialer;
-    CFakeClock clock;
-    CMailWatcher watcher{host, profile, dialer, clock};
-    CPopAccounts& account = *watcher.NewAccount();
 };
 
 const CMail kFirst = Mail("First");
