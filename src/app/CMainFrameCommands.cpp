@@ -2,9 +2,7 @@
 // the enabling and check-mark rules, the Edit commands and view switching.
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDockWidget>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -20,6 +18,7 @@
 #include "CText.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CCustomizeDlg.h"
+#include "dialogs/CLogFileOptions.h"
 #include "dialogs/CTestMessageDlg.h"
 #include "filter/CSpamDryRun.h"
 #include "records/CMemoryGuard.h"
@@ -394,22 +393,7 @@ void CMainFrame::OnFilterCategory(const QString& category) {
 }
 
 void CMainFrame::OpenLogFile() {
-    CActivityLog& log = m_pWatcher->ActivityLog();
-    // A log that has not been written yet is shown empty, not as an error.
-    log.FileSize();
-    const QString path = Text::FromBytes(log.Path());
-    if (!QFileInfo::exists(path)) {
-        CMessageBox::Show(this, QString("Tarnwick could not create the log file %1.").arg(path),
-                          Icon::Warning);
-        return;
-    }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        CMessageBox::Show(this,
-                          QString("Tarnwick could not open the log file %1.\nNo program for "
-                                  "text files was found (xdg-open, from the xdg-utils package, "
-                                  "starts one); open the file with a text editor instead.")
-                              .arg(path),
-                          Icon::Warning);
+    CLogFileOptions::OpenLog(m_pWatcher->ActivityLog(), this);
 }
 
 void CMainFrame::Customize() {

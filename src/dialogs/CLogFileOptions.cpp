@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,7 +72,26 @@ void CLogFileOptions::RefreshSize() {
 }
 
 void CLogFileOptions::ViewLog() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Text::FromBytes(m_log.Path())));
+    OpenLog(m_log, this);
+    RefreshSize();
+}
+
+void CLogFileOptions::OpenLog(CActivityLog& log, QWidget* parent) {
+    // A log that has not been written yet is shown empty, not as an error.
+    log.FileSize();
+    const QString path = Text::FromBytes(log.Path());
+    if (!QFileInfo::exists(path)) {
+        CMessageBox::Show(parent, QString("Tarnwick could not create the log file %1.").arg(path),
+                          CMessageSink::Icon::Warning);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        CMessageBox::Show(parent,
+                          QString("Tarnwick could not open the log file %1.\nNo program for "
+                                  "text files was found (xdg-open, from the xdg-utils package, "
+                                  "starts one); open the file with a text editor instead.")
+                              .arg(path),
+                          CMessageSink::Icon::Warning);
 }
 
 void CLogFileOptions::ClearLog() {

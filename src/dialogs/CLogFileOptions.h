@@ -22,6 +22,9 @@ public:
     QCheckBox* SpamBox() const { return m_pSpam; }
     void ViewLog();
     void ClearLog();
+    // Opens the log with the desktop's program for text files (creating an
+    // empty one first), or tells the user why it cannot be shown.
+    static void OpenLog(CActivityLog& log, QWidget* parent);
     void RefreshSize();
 
 private:
