@@ -52,7 +52,7 @@ CTestMessageDlg::CTestMessageDlg(const CFilterEngine& engine, QWidget* parent)
     m_pDecidedBy = ResultLabel(this, "decidedBy");
 
     auto* form = new QFormLayout;
-    form->addRow("Size in bytes:", m_pSize);
+    form->addRow("&Size in bytes:", m_pSize);
     form->addRow("Verdict:", m_pVerdict);
     form->addRow("Reason:", m_pReason);
     form->addRow("Decided by:", m_pDecidedBy);

@@ -139,7 +139,8 @@ private slots:
         CVemmickOptions sheet(pages, frame->Watcher().ActivityLog(), nullptr);
         CNewAccountPlan plan;
         CNewAccountWiz wizard(plan, accounts);
-        for (QWidget* dialog : std::initializer_list<QWidget*>{&amend, &sheet, &wizard}) {
+        CTestMessageDlg test(frame->Watcher().Engine());
+        for (QWidget* dialog : std::initializer_list<QWidget*>{&amend, &sheet, &wizard, &test}) {
             const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
             QVERIFY(!labels.isEmpty());
             for (const QLabel* label : labels) {
@@ -348,6 +349,16 @@ private slots:
             page->ClearLog();
             QCOMPARE(page->SizeLabel()->text(), QString("0 Bytes"));
             QVERIFY(Boxes().contains("[Question] Are you sure you want to clear the log file?"));
+
+            // View Log opens the file, or says why it cannot, as View Log File does.
+            page->ViewLog();
+            QCOMPARE(m_arrOpened, QList<QUrl>{QUrl::fromLocalFile(page->PathLabel()->text())});
+            QDesktopServices::unsetUrlHandler("file");
+            Boxes().clear();
+            page->ViewLog();
+            QDesktopServices::setUrlHandler("file", this, "OpenUrl");
+            QCOMPARE(Boxes().size(), 1);
+            QVERIFY(Boxes().first().contains(page->PathLabel()->text()));
 
             // The spam box needs logging on and "New emails received" off.
             QVERIFY(page->SpamBox()->isEnabled());
