@@ -22,6 +22,9 @@ public:
     static constexpr const char* kWizard = "wizard"; // wizard-1 .. wizard-6 for its pages
     static constexpr const char* kSetupMailbox = "setup-mailbox";
     static constexpr const char* kAmendMailbox = "amend-mailbox";
+    static constexpr const char* kEmailList = "email-list";
+    static constexpr const char* kFilters = "filters";
+    static constexpr const char* kSpamSettings = "spam-settings";
 
     // The manual's file URL with the section as its fragment; empty when the
     // copy cannot be written.

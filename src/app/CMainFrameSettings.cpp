@@ -123,10 +123,10 @@ void CMainFrame::RunSetupMailbox() {
 
 QString CMainFrame::HelpSection() const {
     if (m_pActiveView && m_pActiveView == m_pFilterView)
-        return "filters";
+        return CHelpManual::kFilters;
     if (m_pActiveView && m_pActiveView == m_pSpamForm)
-        return "spam-settings";
-    return "email-list";
+        return CHelpManual::kSpamSettings;
+    return CHelpManual::kEmailList;
 }
 
 void CMainFrame::OpenHelp(int id) {

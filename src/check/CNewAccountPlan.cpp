@@ -63,6 +63,12 @@ std::string CNewAccountPlan::ValidatePage(int page, const CAccountList& accounts
         // A blank counts as text here.
         if (m_strServer.empty())
             return "Please enter the name of the accounts Pop3 Server";
+        // The wizard has no port field: the port comes with the security chosen.
+        if (const std::string server = V::Trim(m_strServer);
+            !V::ServerHasBlank(server) && V::ServerHasPort(server))
+            return "The POP3 server name must not contain a colon: the port comes with the "
+                   "security chosen below, and another one can be set afterwards with Modify in "
+                   "Setup Mailbox.";
         return V::ServerProblem(V::Trim(m_strServer));
     case 3:
         if (m_strUserName.empty())

@@ -92,7 +92,11 @@ void CAmendMailboxDlg::AddServerRows(QFormLayout* form) {
     m_pCertificate->setToolTip("Show the certificate the last check refused, to trust it");
     security->addWidget(m_pCertificate);
     security->addStretch();
-    form->addRow("S&ecurity:", security);
+    // A row that holds a layout gets no buddy of its own: without one the
+    // label would show its ampersand instead of the underlined key.
+    auto* securityLabel = new QLabel("S&ecurity:", this);
+    securityLabel->setBuddy(m_pSecurity);
+    form->addRow(securityLabel, security);
     m_pWarning = new QLabel(CMailboxSecurity::kUnencryptedWarning, this);
     m_pWarning->setWordWrap(true);
     m_pWarning->setStyleSheet("color: #b00020;");
@@ -155,9 +159,20 @@ void CAmendMailboxDlg::ShowSecurityState() {
 }
 
 void CAmendMailboxDlg::accept() {
-    const std::string message = Values().Validate(m_accounts);
+    CAmendMailbox::Field field = CAmendMailbox::Field::None;
+    const std::string message = Values().Validate(m_accounts, &field);
     if (!message.empty()) {
         CMessageBox::Show(this, Text::FromBytes(message), CMessageSink::Icon::Information);
+        // The cursor goes to the field to mend, its text selected.
+        const std::pair<CAmendMailbox::Field, QLineEdit*> edits[] = {
+            {CAmendMailbox::Field::Name, m_pName}, {CAmendMailbox::Field::Server, m_pServer},
+            {CAmendMailbox::Field::User, m_pUser}, {CAmendMailbox::Field::Password, m_pPassword},
+            {CAmendMailbox::Field::Port, m_pPort}, {CAmendMailbox::Field::Timeout, m_pTimeout}};
+        for (const auto& [which, edit] : edits)
+            if (which == field) {
+                edit->setFocus(Qt::OtherFocusReason);
+                edit->selectAll();
+            }
         return;
     }
     QDialog::accept();

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include "app/CHelpManual.h"
 #include "app/CMessageBox.h"
 #include "app/CText.h"
 #include "filter/CFilterEngine.h"
@@ -84,6 +85,7 @@ CFilterSetupDialog::CFilterSetupDialog(const CFilterEngine& engine, FilterList k
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CFilterSetupDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CFilterSetupDialog::reject);
+    CHelpManual::BindF1(this, [] { return QString(CHelpManual::kFilters); });
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(m_pIf, 0, 0, 1, 2);

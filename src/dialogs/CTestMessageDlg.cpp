@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/CHelpManual.h"
 #include "app/CText.h"
 #include "filter/CFilterEngine.h"
 #include "filter/CSpamSettingsForm.h"
@@ -61,6 +62,7 @@ CTestMessageDlg::CTestMessageDlg(const CFilterEngine& engine, QWidget* parent)
     test->setDefault(true);
     connect(test, &QPushButton::clicked, this, &CTestMessageDlg::RunTest);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    CHelpManual::BindF1(this, [] { return QString(CHelpManual::kSpamSettings); });
     auto* note = new QLabel("A dry run: hit counts, the rule files and the message stay as they "
                             "are.",
                             this);

@@ -29,6 +29,9 @@ CTrustCertificateDlg::CTrustCertificateDlg(const CTlsOutcome& refused, const std
     top->addWidget(icon);
     auto* reason =
         new QLabel(Text::FromBytes(CPop3Connection::TlsFailureText(refused, host)), this);
+    // The reason and every row below quote the server's certificate: text a
+    // server chose is shown as it is, never read as markup.
+    reason->setTextFormat(Qt::PlainText);
     reason->setWordWrap(true);
     top->addWidget(reason, 1);
     layout->addLayout(top);
@@ -38,6 +41,7 @@ CTrustCertificateDlg::CTrustCertificateDlg(const CTlsOutcome& refused, const std
     const auto addRow = [this, form](const QString& label, const std::string& value,
                                      bool fixedPitch) {
         auto* text = new QLabel(Text::FromBytes(value), this);
+        text->setTextFormat(Qt::PlainText);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         text->setWordWrap(true);
         if (fixedPitch)

@@ -21,6 +21,14 @@ bool CRuleValidation::IsOffered(FilterList list, std::int32_t condition) {
     return std::find(offered.begin(), offered.end(), condition) != offered.end();
 }
 
+bool CRuleValidation::IsHeaderName(std::string_view name) {
+    // The printable characters but the colon, as a header line's name has them.
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte > 0x20 && byte < 0x7F && byte != ':';
+    });
+}
+
 bool CRuleValidation::ComparesText(std::int32_t condition) {
     return condition < FC_IS_BLANK;
 }
@@ -29,6 +37,10 @@ std::string CRuleValidation::Refusal(FilterList list, const CRuleEntry& entry) {
     // A header rule without a name tests no header line at all.
     if (list == FilterList::Header && CFilterText::Trim(entry.strHeader).empty())
         return "The Header line cannot be blank";
+    // A name with a colon, a blank or a line break is found in no message: an
+    // "Is missing" rule on it would match, and delete, every message.
+    if (list == FilterList::Header && !IsHeaderName(CFilterText::Trim(entry.strHeader)))
+        return kHeaderNameRefusal;
     if (list != FilterList::Friends || !entry.strValue.empty())
         return "";
     return "The " + CFilterNames::AddressPartName(entry.nAddressPart) + " line cannot be blank";

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CFilterElement.h"
@@ -48,8 +49,15 @@ public:
     // (shown with the exclamation icon; the dialog stays open): a friend
     // without a comparison text, "The Email Address line cannot be blank" or
     // "The Domain Name line cannot be blank", and a header rule whose header
-    // name is blank, "The Header line cannot be blank".
+    // name is blank, "The Header line cannot be blank", or is no header
+    // name (kHeaderNameRefusal).
     static std::string Refusal(FilterList list, const CRuleEntry& entry);
+    // Whether the text can be the name of a header line: printable ASCII
+    // without blanks or a colon.
+    static bool IsHeaderName(std::string_view name);
+    static constexpr const char* kHeaderNameRefusal =
+        "The Header line must be a header name alone, such as X-Spam-Flag, without a colon, "
+        "blanks or line breaks";
 
     // Stores an accepted entry into the rule as the dialog's OK does: the
     // condition and the case flag; for the header list the header name

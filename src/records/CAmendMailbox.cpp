@@ -2,6 +2,8 @@
 
 #include "CSecureWipe.h"
 
+#include <utility>
+
 #include "CAccountList.h"
 #include "CAccountValidation.h"
 #include "CMailboxSecurity.h"
@@ -45,23 +47,41 @@ std::string CAmendMailbox::SecurityWarning() const {
                : "";
 }
 
-std::string CAmendMailbox::Validate(const CAccountList& accounts) const {
+std::string CAmendMailbox::Validate(const CAccountList& accounts, Field* field) const {
+    Field failed = Field::None;
+    const std::string message = Check(accounts, failed);
+    if (field)
+        *field = failed;
+    return message;
+}
+
+std::string CAmendMailbox::Check(const CAccountList& accounts, Field& field) const {
     std::int64_t value = 0;
     // The port must be one a connection can use.
+    field = Field::Port;
     if (!V::ParseNumber(m_strPort, V::kMinPort, V::kMaxPort, value))
         return V::RangeMessage(V::kMinPort, V::kMaxPort);
+    field = Field::Timeout;
     if (!V::ParseNumber(m_strTimeout, V::kMinTimeoutSeconds, V::kMaxTimeoutSeconds, value))
         return V::RangeMessage(V::kMinTimeoutSeconds, V::kMaxTimeoutSeconds);
+    field = Field::Name;
     const std::string name = V::Trim(m_strAccountName);
     if (name.empty())
         return kNameMissing;
-    for (const std::string& problem :
-         {V::NameProblem(name), V::ServerProblem(V::Trim(m_strServer)),
-          V::UserProblem(V::Trim(m_strUserName)), V::PasswordProblem(m_strPassword)})
+    const std::pair<Field, std::string> problems[] = {
+        {Field::Name, V::NameProblem(name)},
+        {Field::Server, V::ServerProblem(V::Trim(m_strServer))},
+        {Field::User, V::UserProblem(V::Trim(m_strUserName))},
+        {Field::Password, V::PasswordProblem(m_strPassword)}};
+    for (const auto& [which, problem] : problems) {
+        field = which;
         if (!problem.empty())
             return problem;
+    }
+    field = Field::Name;
     if (name != m_strNameAtOpening && V::NameInUse(accounts, name, -1))
         return kNameInUse;
+    field = Field::None;
     return "";
 }
 

@@ -21,10 +21,14 @@ public:
     // plain password, and the name again as the name at opening.
     void Load(const CPopAccounts& account);
 
+    // The field a refusal is about, for the dialog to put the cursor in.
+    enum class Field { None, Name, Server, User, Password, Port, Timeout };
+
     // "" when OK may close the dialog, else the one message to show. The
     // field checks come first (port, timeout, then the texts), then the
     // name: empty after trimming, or changed and used by any account.
-    std::string Validate(const CAccountList& accounts) const;
+    // `field`, when given, is set to the field the message is about.
+    std::string Validate(const CAccountList& accounts, Field* field = nullptr) const;
 
     // Stores into the account the name, server and user name trimmed, the
     // password exactly as typed, the port, the security, the timeout in
@@ -51,4 +55,7 @@ public:
 
     static constexpr const char* kNameMissing = "Account name missing";
     static constexpr const char* kNameInUse = "Account name already in use, please amend";
+
+private:
+    std::string Check(const CAccountList& accounts, Field& field) const;
 };

@@ -130,6 +130,26 @@ private slots:
         QCOMPARE(dialog.TrustButton()->text(), QString("&Trust this certificate"));
     }
 
+    void TrustDialogShowsTheCertificatesNamesAsPlainText() {
+        // The subject and issuer are whatever the server put in its certificate.
+        CTlsOutcome hostile = Refusal();
+        hostile.m_strReason = "<b>bold</b>";
+        hostile.m_certificate.m_strSubject = "CN=<a href=\"https://evil.example\">Your Bank</a>";
+        hostile.m_certificate.m_strIssuer = "<img src=\"/etc/passwd\">";
+        CTrustCertificateDlg dialog(hostile, "home.example", 995);
+        const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+        int quoted = 0;
+        for (const QLabel* label : labels) {
+            if (!label->text().contains('<'))
+                continue;
+            ++quoted;
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+        QCOMPARE(quoted, 3);
+        QVERIFY(
+            dialog.RowTexts().contains(QString::fromStdString(hostile.m_certificate.m_strSubject)));
+    }
+
     void TheMailboxMenuTrustsWhatTheLastCheckRefused() {
         CMemoryProfileStore profile;
         CTestDialer dialer;

@@ -35,12 +35,14 @@
 #include "dialogs/CAmendMailboxDlg.h"
 #include "dialogs/CBrowseEdit.h"
 #include "dialogs/CDialupOptions.h"
+#include "dialogs/CFilterSetupDialog.h"
 #include "dialogs/CGeneralOptions.h"
 #include "dialogs/CLogFileOptions.h"
 #include "dialogs/CMailCheckingOptions.h"
 #include "dialogs/CNewAccountWiz.h"
 #include "dialogs/CNumberSpin.h"
 #include "dialogs/CSetupMailboxDlg.h"
+#include "dialogs/CTestMessageDlg.h"
 #include "dialogs/CVemmickOptions.h"
 #include "dialogs/CViewOptions.h"
 #include "dialogs/CWizPage.h"
@@ -121,6 +123,33 @@ private slots:
         m_arrOpened.clear();
         m_dialer = CListDialer();
         ClearTestHome();
+    }
+
+    void everyLabelWithAnAccessKeyReachesItsField() {
+        // A label with "&" and no buddy shows the ampersand and its key does nothing.
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        CAccountList accounts;
+        CAmendMailbox values;
+        values.m_strPort = "110";
+        values.m_strTimeout = "30";
+        CAmendMailboxDlg amend(values, accounts);
+        COptionsPages pages;
+        CVemmickOptions sheet(pages, frame->Watcher().ActivityLog(), nullptr);
+        CNewAccountPlan plan;
+        CNewAccountWiz wizard(plan, accounts);
+        for (QWidget* dialog : std::initializer_list<QWidget*>{&amend, &sheet, &wizard}) {
+            const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+            QVERIFY(!labels.isEmpty());
+            for (const QLabel* label : labels) {
+                const QString text = QString(label->text()).replace("&&", "");
+                if (label->textFormat() == Qt::PlainText || !text.contains('&'))
+                    continue;
+                QVERIFY2(label->buddy() != nullptr,
+                         qPrintable(dialog->objectName() + ": " + label->text()));
+            }
+        }
     }
 
     // --- Options sheet -----------------------------------------------------
@@ -358,6 +387,23 @@ private slots:
         QTest::keyClick(sheet.Tabs()->currentWidget(), Qt::Key_F1);
         QCOMPARE(m_arrOpened.size(), 2);
         QCOMPARE(m_arrOpened[1].fragment(), QString("options-schedule"));
+
+        // The filter dialogs open the manual where their rules are described.
+        CFilterElement rule;
+        CFilterSetupDialog setup(frame->Watcher().Engine(), FilterList::Subject, "Subject", rule);
+        CTestMessageDlg test(frame->Watcher().Engine());
+        const std::pair<QDialog*, QString> dialogs[] = {{&setup, "filters"},
+                                                        {&test, "spam-settings"}};
+        for (const auto& [dialog, section] : dialogs) {
+            dialog->show();
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            const qsizetype before = m_arrOpened.size();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+            QCOMPARE(m_arrOpened.size(), before + 1);
+            QCOMPARE(m_arrOpened.back().fragment(), section);
+            dialog->hide();
+        }
     }
 
     // --- New Mailbox Wizard ------------------------------------------------
@@ -596,6 +642,8 @@ private slots:
                 dialog->TimeoutEdit()->setText(timeout);
                 dialog->accept();
                 seen << Boxes().value(0);
+                // The refused value is selected, ready to be typed over.
+                QCOMPARE(dialog->TimeoutEdit()->selectedText(), QString(timeout));
             }
             dialog->TimeoutEdit()->setText("600");
             Boxes().clear();

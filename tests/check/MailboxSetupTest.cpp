@@ -112,8 +112,8 @@ TEST_F(MailboxDialogsTest, WizardPageChecks) {
         {"server with a blank inside", 2, "x", "pop example.com", "", "", "20",
          "The POP3 server name must not contain blanks, line breaks or tabs."},
         {"server with a port", 2, "x", "pop.example.com:995", "", "", "20",
-         "The POP3 server name must not contain a colon: the port is set apart from it, in "
-         "Server Port."},
+         "The POP3 server name must not contain a colon: the port comes with the security "
+         "chosen below, and another one can be set afterwards with Modify in Setup Mailbox."},
         {"IPv6 address", 2, "x", "::1", "", "", "20", ""},
         {"empty user", 3, "x", "s", "", "", "20", "Please enter your Username"},
         {"empty password", 3, "x", "s", "u", "", "20", "Please enter your Password"},

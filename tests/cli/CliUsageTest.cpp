@@ -173,6 +173,11 @@ TEST_F(CliUsageTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
         {{"rule", "add", "--list", "header", "--condition", "is present", "--header", "  "},
          "",
          "The Header line cannot be blank"},
+        {{"rule", "add", "--list", "header", "--condition", "is missing", "--header",
+          "X-Spam: yes"},
+         "",
+         "The Header line must be a header name alone, such as X-Spam-Flag, without a colon, "
+         "blanks or line breaks"},
         {{"rule", "add", "--list", "subject", "--condition", "contains"},
          "",
          "the condition contains needs --value"},

@@ -55,6 +55,18 @@ TEST(RuleValidation, ABlankFriendAndABlankHeaderNameAreRefused) {
         {FilterList::Header, AP_EMAIL_ADDRESS, "x", "The Header line cannot be blank", " \t "},
         {FilterList::Header, AP_EMAIL_ADDRESS, "x", "The Header line cannot be blank", ""},
         {FilterList::Subject, AP_EMAIL_ADDRESS, "x", "", ""},
+        // The header line rather than its name, or a pasted line break.
+        {FilterList::Header, AP_EMAIL_ADDRESS, "", CRuleValidation::kHeaderNameRefusal,
+         "X-Spam: yes"},
+        {FilterList::Header, AP_EMAIL_ADDRESS, "", CRuleValidation::kHeaderNameRefusal,
+         "X-Spam-Flag:"},
+        {FilterList::Header, AP_EMAIL_ADDRESS, "", CRuleValidation::kHeaderNameRefusal, "X Spam"},
+        {FilterList::Header, AP_EMAIL_ADDRESS, "", CRuleValidation::kHeaderNameRefusal,
+         "X-Spam\r\nFrom"},
+        {FilterList::Header, AP_EMAIL_ADDRESS, "", CRuleValidation::kHeaderNameRefusal,
+         "X-Sp\xC3\xA4m"},
+        {FilterList::Header, AP_EMAIL_ADDRESS, "", "", "  X-Spam-Flag\t"},
+        {FilterList::Header, AP_EMAIL_ADDRESS, "", "", "x-mailer"},
     };
     for (const Case& c : cases) {
         CRuleEntry entry;

@@ -79,36 +79,42 @@ TEST_F(AmendMailboxTest, ChecksInOrderWithTheirMessages) {
         const char* server;
         const char* password;
         const char* message;
+        // Where the dialog puts the cursor.
+        CAmendMailbox::Field field = CAmendMailbox::Field::None;
     };
+    using F = CAmendMailbox::Field;
     const Case cases[] = {
-        {"unchanged name shared with another account", 0, "Home", "110", "30", "h", "p", ""},
+        {"unchanged name shared with another account", 0, "Home", "110", "30", "h", "p", "",
+         F::None},
         {"renamed onto another account", 1, "Home", "110", "30", "h", "p",
-         CAmendMailbox::kNameInUse},
+         CAmendMailbox::kNameInUse, F::Name},
         {"renamed onto another account after trimming", 1, " Home ", "110", "30", "h", "p",
-         CAmendMailbox::kNameInUse},
-        {"case counts", 1, "home", "110", "30", "h", "p", ""},
-        {"blank name", 1, "   ", "110", "30", "h", "p", CAmendMailbox::kNameMissing},
-        {"timeout 0", 1, "Work", "110", "0", "h", "p",
-         "Please enter an integer between 1 and 600."},
+         CAmendMailbox::kNameInUse, F::Name},
+        {"case counts", 1, "home", "110", "30", "h", "p", "", F::None},
+        {"blank name", 1, "   ", "110", "30", "h", "p", CAmendMailbox::kNameMissing, F::Name},
+        {"timeout 0", 1, "Work", "110", "0", "h", "p", "Please enter an integer between 1 and 600.",
+         F::Timeout},
         {"timeout 601", 1, "Work", "110", "601", "h", "p",
-         "Please enter an integer between 1 and 600."},
-        {"timeout 600", 1, "Work", "110", "600", "h", "p", ""},
+         "Please enter an integer between 1 and 600.", F::Timeout},
+        {"timeout 600", 1, "Work", "110", "600", "h", "p", "", F::None},
         {"timeout letters", 1, "Work", "110", "ten", "h", "p",
-         "Please enter an integer between 1 and 600."},
+         "Please enter an integer between 1 and 600.", F::Timeout},
         {"port of 20 digits", 1, "Work", "12345678901234567890", "30", "h", "p",
-         "Please enter an integer between 1 and 65535."},
+         "Please enter an integer between 1 and 65535.", F::Port},
         {"port empty", 1, "Work", "", "30", "h", "p",
-         "Please enter an integer between 1 and 65535."},
+         "Please enter an integer between 1 and 65535.", F::Port},
         {"range checks come before the name", 1, "", "0", "30", "h", "p",
-         "Please enter an integer between 1 and 65535."},
+         "Please enter an integer between 1 and 65535.", F::Port},
         {"pasted line break in the name", 1, "Wo\nrk", "110", "30", "h", "p",
-         "The account name must not contain line breaks or tabs."},
+         "The account name must not contain line breaks or tabs.", F::Name},
         {"server with a blank inside", 1, "Work", "110", "30", "pop example.com", "p",
-         "The POP3 server name must not contain blanks, line breaks or tabs."},
-        {"server with blanks around", 1, "Work", "110", "30", " pop.example.com ", "p", ""},
+         "The POP3 server name must not contain blanks, line breaks or tabs.", F::Server},
+        {"server with blanks around", 1, "Work", "110", "30", " pop.example.com ", "p", "",
+         F::None},
         {"password with a line break", 1, "Work", "110", "30", "h", "a\r\nQUIT",
-         "The password must not contain a line break: the POP3 server could not be sent it."},
-        {"password not in ASCII", 1, "Work", "110", "30", "h", "pässwörd", ""},
+         "The password must not contain a line break: the POP3 server could not be sent it.",
+         F::Password},
+        {"password not in ASCII", 1, "Work", "110", "30", "h", "pässwörd", "", F::None},
     };
     for (const Case& c : cases) {
         CAmendMailbox amend = Opened(c.index);
@@ -117,7 +123,9 @@ TEST_F(AmendMailboxTest, ChecksInOrderWithTheirMessages) {
         amend.m_strTimeout = c.timeout;
         amend.m_strServer = c.server;
         amend.m_strPassword = c.password;
-        EXPECT_EQ(amend.Validate(m_accounts), c.message) << c.label;
+        CAmendMailbox::Field field = F::Timeout;
+        EXPECT_EQ(amend.Validate(m_accounts, &field), c.message) << c.label;
+        EXPECT_EQ(field, c.field) << c.label;
     }
 }
 
