@@ -10,6 +10,7 @@
 #include "CLogFileOptions.h"
 #include "CMailCheckingOptions.h"
 #include "CMessageBox.h"
+#include "CNumberSpin.h"
 #include "CText.h"
 #include "CViewOptions.h"
 
@@ -55,9 +56,7 @@ void CVemmickOptions::OnTabChanged(int index) {
     if (m_nCurrentTab == Messages && index != Messages) {
         const std::string message = m_values.ValidateMessages();
         if (!message.empty()) {
-            const QSignalBlocker blocker(m_pTabs);
-            m_pTabs->setCurrentIndex(Messages);
-            CMessageBox::Show(this, Text::FromBytes(message), CMessageSink::Icon::Warning);
+            Refuse(Messages, message);
             return;
         }
     }
@@ -68,11 +67,24 @@ void CVemmickOptions::accept() {
     int page = -1;
     const std::string message = m_values.Validate(&page);
     if (!message.empty()) {
-        const QSignalBlocker blocker(m_pTabs);
-        m_pTabs->setCurrentIndex(page);
-        m_nCurrentTab = page;
-        CMessageBox::Show(this, Text::FromBytes(message), CMessageSink::Icon::Warning);
+        Refuse(page, message);
         return;
     }
     QDialog::accept();
+}
+
+void CVemmickOptions::Refuse(int page, const std::string& message) {
+    {
+        const QSignalBlocker blocker(m_pTabs);
+        m_pTabs->setCurrentIndex(page);
+    }
+    m_nCurrentTab = page;
+    CMessageBox::Show(this, Text::FromBytes(message), CMessageSink::Icon::Warning);
+    CNumberSpin* number = page == Messages   ? m_pMessages->SizeSpin()
+                          : page == Schedule ? m_pSchedule->IntervalSpin()
+                                             : nullptr;
+    if (number) {
+        number->setFocus(Qt::OtherFocusReason);
+        number->selectAll();
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QDialog>
 
 #include "services/COptionsPages.h"
@@ -38,6 +40,9 @@ public:
 
 private:
     void OnTabChanged(int index);
+    // Shows the page and the message; the page's number gets the cursor,
+    // its text selected.
+    void Refuse(int page, const std::string& message);
 
     COptionsPages& m_values;
     QTabWidget* m_pTabs = nullptr;

@@ -259,6 +259,7 @@ private slots:
         bool openAfterOk = false;
         int tabAfterOk = -1;
         int wrapped = 0;
+        QString selectedAfterOk;
         WhenOpen<CVemmickOptions>([&](CVemmickOptions* sheet) {
             CNumberSpin* size = sheet->MessagesPage()->SizeSpin();
             size->SetText("0");
@@ -267,6 +268,8 @@ private slots:
             sheet->accept();
             openAfterOk = sheet->isVisible();
             tabAfterOk = sheet->Tabs()->currentIndex();
+            // The refused number is selected, ready to be typed over.
+            selectedAfterOk = size->findChild<QLineEdit*>()->selectedText();
             CNumberSpin* interval = sheet->SchedulePage()->IntervalSpin();
             interval->SetText("999");
             interval->stepBy(1);
@@ -276,6 +279,7 @@ private slots:
         QVERIFY(!frame->RunOptions());
         QVERIFY(openAfterOk);
         QCOMPARE(tabAfterOk, int(CVemmickOptions::Messages));
+        QCOMPARE(selectedAfterOk, QString("0"));
         QVERIFY(Boxes().contains("[Warning] Please enter an integer between 1 and 32767."));
         QCOMPARE(wrapped, 1);
         QCOMPARE(frame->Watcher().Settings().AbortLimit, 25);
