@@ -47,7 +47,25 @@ void CNewAccountPlan::ChooseConnection(int index) {
         m_strConnection = m_arrConnections[static_cast<std::size_t>(index)];
 }
 
-std::string CNewAccountPlan::ValidatePage(int page, const CAccountList& accounts) const {
+std::string CNewAccountPlan::ValidatePage(int page, const CAccountList& accounts,
+                                          Field* field) const {
+    const std::string message = PageProblem(page, accounts);
+    if (field) {
+        *field = Field::None;
+        if (!message.empty() && page == 1)
+            *field = Field::Name;
+        else if (!message.empty() && page == 2)
+            *field = Field::Server;
+        else if (!message.empty() && page == 3)
+            *field = PageProblem(3, accounts, true).empty() ? Field::Password : Field::User;
+        else if (!message.empty() && page == 5)
+            *field = Field::Interval;
+    }
+    return message;
+}
+
+std::string CNewAccountPlan::PageProblem(int page, const CAccountList& accounts,
+                                         bool bUserOnly) const {
     switch (page) {
     case 1: {
         const std::string name = V::Trim(m_strAccountName);
@@ -75,6 +93,8 @@ std::string CNewAccountPlan::ValidatePage(int page, const CAccountList& accounts
             return "Please enter your Username";
         if (const std::string problem = V::UserProblem(V::Trim(m_strUserName)); !problem.empty())
             return problem;
+        if (bUserOnly)
+            return "";
         if (m_strPassword.empty())
             return "Please enter your Password";
         return V::PasswordProblem(m_strPassword);

@@ -48,9 +48,13 @@ public:
     // Page 5 shows the interval only while automatic checks are ticked.
     bool IntervalShown() const { return m_bCheckAuto != 0; }
 
+    // The field a refusal is about, for the wizard to put the cursor in.
+    enum class Field { None, Name, Server, User, Password, Interval };
+
     // The check of page `page` (1 to 6) when Next leaves it: "" to move on,
-    // else the message to show.
-    std::string ValidatePage(int page, const CAccountList& accounts) const;
+    // else the message to show. `field`, when given, is set to the field
+    // the message is about.
+    std::string ValidatePage(int page, const CAccountList& accounts, Field* field = nullptr) const;
 
     static CButtons AtOpening(int pageCount = kPageCount);
     // The buttons offered after Next has left page `left` (1-based).
@@ -88,5 +92,8 @@ public:
     bool m_bScheduleChanged = false;
 
 private:
+    // The page's check; with `bUserOnly` page 3 checks the user name alone.
+    std::string PageProblem(int page, const CAccountList& accounts, bool bUserOnly = false) const;
+
     std::vector<std::string> m_arrConnections;
 };

@@ -260,10 +260,30 @@ bool CNewAccountWiz::CheckPage(int number) {
     default:
         break;
     }
-    const std::string message = m_plan.ValidatePage(number, m_accounts);
+    CNewAccountPlan::Field field = CNewAccountPlan::Field::None;
+    const std::string message = m_plan.ValidatePage(number, m_accounts, &field);
     if (message.empty())
         return true;
     CMessageBox::Show(this, Text::FromBytes(message), CMessageSink::Icon::None);
+    // The cursor goes to the field to mend, its text selected.
+    QWidget* target = nullptr;
+    if (field == CNewAccountPlan::Field::Name)
+        target = m_pName;
+    else if (field == CNewAccountPlan::Field::Server)
+        target = m_pServer;
+    else if (field == CNewAccountPlan::Field::User)
+        target = m_pUser;
+    else if (field == CNewAccountPlan::Field::Password)
+        target = m_pPassword;
+    else if (field == CNewAccountPlan::Field::Interval)
+        target = m_pInterval;
+    if (target) {
+        target->setFocus(Qt::OtherFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(target))
+            edit->selectAll();
+        else if (auto* spin = qobject_cast<QAbstractSpinBox*>(target))
+            spin->selectAll();
+    }
     return false;
 }
 

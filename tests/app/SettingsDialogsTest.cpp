@@ -469,6 +469,9 @@ private slots:
         Type(wizard.PasswordEdit(), "line\nbreak");
         wizard.next();
         QCOMPARE(wizard.currentId(), 2);
+        // The refused password is selected, ready to be typed over.
+        QCOMPARE(wizard.PasswordEdit()->selectedText(), wizard.PasswordEdit()->text());
+        QVERIFY(!wizard.UserEdit()->hasSelectedText());
         QVERIFY(wizard.PasswordEdit()->echoMode() == QLineEdit::Password);
         Type(wizard.PasswordEdit(), "pässwörd");
         wizard.next();

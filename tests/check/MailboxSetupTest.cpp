@@ -138,6 +138,36 @@ TEST_F(MailboxDialogsTest, WizardPageChecks) {
     }
 }
 
+TEST_F(MailboxDialogsTest, WizardRefusalsNameTheirField) {
+    using F = CNewAccountPlan::Field;
+    struct Case {
+        int page;
+        const char* user;
+        const char* password;
+        const char* interval;
+        F field;
+    };
+    const Case cases[] = {
+        {1, "u", "p", "20", F::Name},    {2, "u", "p", "20", F::Server},
+        {3, "", "p", "20", F::User},     {3, "a\tb", "p", "20", F::User},
+        {3, "u", "", "20", F::Password}, {3, "u", "a\nb", "20", F::Password},
+        {3, "u", "p", "20", F::None},    {5, "u", "p", "0", F::Interval},
+        {5, "u", "p", "1500", F::None},
+    };
+    for (const Case& c : cases) {
+        CNewAccountPlan plan;
+        plan.m_strAccountName = " ";
+        plan.m_strServer = "pop.example.com:995";
+        plan.m_strUserName = c.user;
+        plan.m_strPassword = c.password;
+        plan.m_strInterval = c.interval;
+        F field = F::Name;
+        const std::string message = plan.ValidatePage(c.page, m_watcher.Accounts(), &field);
+        EXPECT_EQ(field, c.field) << c.page << " " << c.user << " " << c.password;
+        EXPECT_EQ(message.empty(), c.field == F::None) << c.page;
+    }
+}
+
 TEST_F(MailboxDialogsTest, WizardButtons) {
     using B = CNewAccountPlan::CButtons;
     EXPECT_EQ(CNewAccountPlan::AtOpening(), (B{false, true, false}));
