@@ -49,7 +49,9 @@ CTrustCertificateDlg::CTrustCertificateDlg(const CTlsOutcome& refused, const std
         form->addRow(label, text);
         m_arrValues.append(text);
     };
-    addRow("Server:", host + ":" + std::to_string(port), false);
+    // An IPv6 address goes in brackets, so that its port stands apart.
+    const std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    addRow("Server:", shownHost + ":" + std::to_string(port), false);
     addRow("Issued to:", certificate.m_strSubject, false);
     addRow("Issued by:", certificate.m_strIssuer, false);
     addRow("Valid from:", certificate.m_strNotBefore, false);

@@ -128,6 +128,10 @@ private slots:
         QVERIFY(dialog.RowTexts().contains(QString::fromStdString(changed.m_strPinned)));
         QVERIFY(dialog.RowTexts().contains(kFingerprint));
         QCOMPARE(dialog.TrustButton()->text(), QString("&Trust this certificate"));
+        QCOMPARE(dialog.RowTexts().value(0), QString("home.example:995"));
+        // An IPv6 address keeps apart from its port.
+        CTrustCertificateDlg local(changed, "::1", 995);
+        QCOMPARE(local.RowTexts().value(0), QString("[::1]:995"));
     }
 
     void TrustDialogShowsTheCertificatesNamesAsPlainText() {
