@@ -4,22 +4,6 @@
 
 namespace {
 
-QString IconName(CMessageSink::Icon icon) {
-    switch (icon) {
-    case CMessageSink::Icon::Stop:
-        return "Stop";
-    case CMessageSink::Icon::Warning:
-        return "Warning";
-    case CMessageSink::Icon::Question:
-        return "Question";
-    case CMessageSink::Icon::Information:
-        return "Information";
-    case CMessageSink::Icon::None:
-        break;
-    }
-    return "None";
-}
-
 QMessageBox::Icon BoxIcon(CMessageSink::Icon icon) {
     switch (icon) {
     case CMessageSink::Icon::Stop:
@@ -40,7 +24,7 @@ QMessageBox::Icon BoxIcon(CMessageSink::Icon icon) {
 
 void CMessageBox::Show(QWidget* parent, const QString& text, CMessageSink::Icon icon) {
     if (s_pRecorded) {
-        s_pRecorded->append(QString("[%1] %2").arg(IconName(icon), text));
+        s_pRecorded->append(QString("[%1] %2").arg(QString(CMessageSink::IconName(icon)), text));
         return;
     }
     QMessageBox box(BoxIcon(icon), "Tarnwick", text, QMessageBox::Ok, parent);

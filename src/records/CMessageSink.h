@@ -10,6 +10,23 @@ public:
 
     virtual ~CMessageSink() = default;
 
+    // The icon's name ("Stop", "Warning", ...), as recorded messages show it.
+    static const char* IconName(Icon icon) {
+        switch (icon) {
+        case Icon::Stop:
+            return "Stop";
+        case Icon::Warning:
+            return "Warning";
+        case Icon::Question:
+            return "Question";
+        case Icon::Information:
+            return "Information";
+        case Icon::None:
+            break;
+        }
+        return "None";
+    }
+
     // A message box with one OK button.
     virtual void ShowMessage(const std::string& text, Icon icon) = 0;
 

@@ -1,25 +1,7 @@
 #include "CRecordingHost.h"
 
-namespace {
-const char* IconName(CMessageSink::Icon icon) {
-    switch (icon) {
-    case CMessageSink::Icon::Stop:
-        return "Stop";
-    case CMessageSink::Icon::Warning:
-        return "Warning";
-    case CMessageSink::Icon::Question:
-        return "Question";
-    case CMessageSink::Icon::Information:
-        return "Information";
-    case CMessageSink::Icon::None:
-        break;
-    }
-    return "None";
-}
-} // namespace
-
 void CRecordingHost::ShowMessage(const std::string& text, Icon icon) {
-    Record(std::string("ShowMessage [") + IconName(icon) + "] " + text);
+    Record(std::string("ShowMessage [") + CMessageSink::IconName(icon) + "] " + text);
 }
 void CRecordingHost::ShowFileError(const std::string& path, const std::string& reason) {
     Record("ShowFileError " + path + ": " + reason);
