@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "check/CMailWatcher.h"
+#include "services/CClock.h"
 #include "services/CDialer.h"
+#include "services/CMemoryProfileStore.h"
 #include "services/CNoOpHost.h"
 
 // A user interface that does nothing, as fast as one can be.
@@ -28,4 +31,14 @@ public:
     bool Dial(const std::string&, std::string&) override { return false; }
     void HangUp(const std::string&) override {}
     std::vector<std::string> ActiveConnections() override { return {}; }
+};
+
+// A core as the check benchmarks run it: the silent host, an in-memory
+// profile, no dialer and the system clock.
+struct CBenchWorld {
+    CSilentHost host;
+    CMemoryProfileStore profile;
+    CNoDialer dialer;
+    CSystemClock clock;
+    CMailWatcher watcher{host, profile, dialer, clock};
 };

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "pop3/CPop3Connection.h"
+#include "pop3/CRawMessage.h"
+
 namespace ScanBench {
 
 using Clock = std::chrono::steady_clock;
@@ -20,6 +23,21 @@ inline double Seconds(Clock::time_point start) {
 
 inline double Best(const std::vector<double>& values) {
     return *std::min_element(values.begin(), values.end());
+}
+
+// After a login on `pop3`: STAT (which must count `messages`), a TOP for
+// each message and QUIT, as the check's one-at-a-time scan reads headers.
+// False when a step failed.
+inline bool ReadEveryHeader(CPop3Connection& pop3, int messages) {
+    std::int32_t count = 0, size = 0;
+    if (!pop3.QueryStat(count, size) || count != messages)
+        return false;
+    CRawMessage header;
+    for (int number = 1; number <= count; ++number) {
+        if (!pop3.FetchHeader(number, header))
+            return false;
+    }
+    return pop3.Quit();
 }
 
 // USER, PASS, STAT twice, LIST, a TOP for each of `messages`, QUIT, one

@@ -102,11 +102,8 @@ int main() {
         return 1;
     }
 
-    CSilentHost host;
-    CMemoryProfileStore profile;
-    CNoDialer dialer;
-    CSystemClock clock;
-    CMailWatcher watcher(host, profile, dialer, clock);
+    CBenchWorld world;
+    CMailWatcher& watcher = world.watcher;
     if (watcher.StartUp() != CMailWatcher::StartUpResult::Ready)
         return 1;
     watcher.Settings().DownloadAlways = 0;

@@ -45,15 +45,7 @@ double ScanWithConnection(const CDovecotServer& server) {
     pop3.SetReplyTimeout(10000);
     if (!pop3.Login(server.Host(), kUser, kPassword, server.Port()))
         return -1;
-    std::int32_t count = 0, size = 0;
-    if (!pop3.QueryStat(count, size) || count != kMessages)
-        return -1;
-    CRawMessage header;
-    for (int number = 1; number <= count; ++number) {
-        if (!pop3.FetchHeader(number, header))
-            return -1;
-    }
-    if (!pop3.Quit())
+    if (!ScanBench::ReadEveryHeader(pop3, kMessages))
         return -1;
     return Seconds(start);
 }

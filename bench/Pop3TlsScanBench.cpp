@@ -66,15 +66,7 @@ double Scan(const CDovecotServer& server, Security security) {
         return -1;
     if ((security == Security::None) == pop3.IsEncrypted())
         return -1;
-    std::int32_t count = 0, size = 0;
-    if (!pop3.QueryStat(count, size) || count != kMessages)
-        return -1;
-    CRawMessage header;
-    for (int number = 1; number <= count; ++number) {
-        if (!pop3.FetchHeader(number, header))
-            return -1;
-    }
-    if (!pop3.Quit())
+    if (!ScanBench::ReadEveryHeader(pop3, kMessages))
         return -1;
     return Seconds(start);
 }
