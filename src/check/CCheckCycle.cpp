@@ -275,23 +275,33 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     m_watcher.Status().SetStatusText("Checking for mail at " + account.GetAccountName());
     for (int i = 0; i < account.MessageCount(); ++i)
         account.MessageAt(i)->m_dwFlags |= MI_UNCONFIRMED;
-    if (m_watcher.FastChecks() && CheckWithExtensions(account))
-        return;
-    if (!pop3.QueryStat(state.m_nMailboxCount, state.m_nMailboxBytes)) {
-        if (!Cancelled()) {
-            state.m_nMailboxErrors = 1;
-            m_watcher.MarkMailboxFailed(account);
+    bool complete = false;
+    if (!m_watcher.FastChecks() || !CheckWithExtensions(account, complete)) {
+        if (!pop3.QueryStat(state.m_nMailboxCount, state.m_nMailboxBytes)) {
+            if (!Cancelled()) {
+                state.m_nMailboxErrors = 1;
+                m_watcher.MarkMailboxFailed(account);
+            }
+        } else {
+            complete = ReadMessages(account);
         }
-        pop3.Quit();
-        return;
     }
-    const bool complete = ReadMessages(account);
     pop3.Quit();
+    // A reply cut off at its bound ended the session wherever it came (a
+    // listing, a download the loop no longer waited for): the mailbox fails
+    // with that text, and what was not read is not taken for gone.
+    if (pop3.ReplyWasTooLong()) {
+        complete = false;
+        if (state.m_nMailboxErrors == 0)
+            state.m_nMailboxErrors = 1;
+        state.m_strLastMailError = pop3.LastError();
+        m_watcher.MarkMailboxFailed(account);
+    }
     if (complete)
         PruneUnconfirmed(account);
 }
 
-bool CCheckCycle::CheckWithExtensions(CPopAccounts& account) {
+bool CCheckCycle::CheckWithExtensions(CPopAccounts& account, bool& complete) {
     CWatcherState& state = m_watcher.State();
     CPop3Connection& pop3 = m_watcher.Pop3();
     // The capabilities after the login are those that hold for the commands
@@ -303,30 +313,27 @@ bool CCheckCycle::CheckWithExtensions(CPopAccounts& account) {
     const bool uids = pop3.Capabilities().Has("UIDL");
     if (!pipelining && !uids)
         return false;
-    bool complete = false;
-    {
-        CPipelinedPass pass(m_watcher, m_processor, pop3, pipelining, uids,
-                            [this] { return KeepWaiting(); });
-        switch (pass.Run(account)) {
-        case CPipelinedPass::Result::StatFailed:
-            if (!Cancelled()) {
-                state.m_nMailboxErrors = 1;
-                m_watcher.MarkMailboxFailed(account);
-            }
-            break;
-        case CPipelinedPass::Result::NoSizeList:
-            complete = ReadMessages(account);
-            break;
-        case CPipelinedPass::Result::Complete:
-            complete = true;
-            break;
-        case CPipelinedPass::Result::Incomplete:
-            break;
+    CPipelinedPass pass(m_watcher, m_processor, pop3, pipelining, uids,
+                        [this] { return KeepWaiting(); });
+    switch (pass.Run(account)) {
+    case CPipelinedPass::Result::StatFailed:
+        if (!Cancelled()) {
+            state.m_nMailboxErrors = 1;
+            m_watcher.MarkMailboxFailed(account);
         }
+        break;
+    case CPipelinedPass::Result::NoSizeList:
+        // A size list cut off at its bound ended the session: nothing more
+        // can be read.
+        if (!pop3.ReplyWasTooLong())
+            complete = ReadMessages(account);
+        break;
+    case CPipelinedPass::Result::Complete:
+        complete = true;
+        break;
+    case CPipelinedPass::Result::Incomplete:
+        break;
     }
-    pop3.Quit();
-    if (complete)
-        PruneUnconfirmed(account);
     return true;
 }
 

@@ -45,7 +45,8 @@ CMailWatcher::CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& 
       m_pProcessor(std::make_unique<CMessageProcessor>(*this)),
       m_pCycle(std::make_unique<CCheckCycle>(*this, *m_pProcessor)),
       m_pTrust(std::make_unique<CCertificateTrust>(profile)) {
-    m_Pop3->SetErrorSink([this](const std::string& text) { SetLastMailError(text); });
+    // The user reads the client's text with what it knows of the cause.
+    m_Pop3->SetErrorSink([this](const std::string&) { SetLastMailError(m_Pop3->LastError()); });
     m_scheduler.SetCheckAll([this] { CheckAll(); });
     m_scheduler.SetAccountCount([this] { return AccountCount(); });
 }

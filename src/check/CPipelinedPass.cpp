@@ -153,6 +153,10 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
     }
     state.m_nMessageNumber = 0;
     Drain(true);
+    // A reply read while draining (a download of the last messages) that ran
+    // past its bound ended the session: what it cut short was not met.
+    if (m_pop3.ReplyWasTooLong())
+        complete = false;
     m_processor.SetFollowUps(nullptr);
     m_processor.EndMailbox(&account, complete);
     return complete;

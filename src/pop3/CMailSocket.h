@@ -25,6 +25,7 @@ public:
     bool WaitReadable(int timeoutMs, bool& readable) override;
     void Close() override;
     bool IsOpen() const override { return m_hSocket >= 0; }
+    std::string ConnectFailure() const override { return m_strConnectFailure; }
 
     // The descriptor, for a layer on top (-1 when closed), and the timeout of
     // the last connect in milliseconds.
@@ -46,4 +47,5 @@ private:
     // Whether m_hSocket has not been used for a connect yet.
     bool m_bFresh = false;
     unsigned m_dwSendTimeout = 0;
+    std::string m_strConnectFailure;
 };

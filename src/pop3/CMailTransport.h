@@ -68,6 +68,10 @@ public:
         return CTlsOutcome{};
     }
     virtual bool IsEncrypted() const { return false; }
+    // Why the last ConnectTo failed, in a few lower-case words ("connection
+    // refused", "timed out", "name not found"); "" when it did not fail or
+    // the transport cannot tell.
+    virtual std::string ConnectFailure() const { return std::string(); }
 
 private:
     WaitHook m_waitHook;

@@ -97,6 +97,17 @@ std::int32_t NumberAt(const std::string& text, std::size_t pos) {
     return static_cast<std::int32_t>(std::min(value, kLimit - 1));
 }
 
+// "30 seconds", "1 second", "1.5 seconds".
+std::string Seconds(std::uint32_t milliseconds) {
+    char text[32];
+    if (milliseconds % 1000 == 0)
+        std::snprintf(text, sizeof text, "%u second%s", milliseconds / 1000,
+                      milliseconds == 1000 ? "" : "s");
+    else
+        std::snprintf(text, sizeof text, "%.1f seconds", milliseconds / 1000.0);
+    return text;
+}
+
 bool HasLineBreak(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;
 }
@@ -136,20 +147,60 @@ CPop3Connection::~CPop3Connection() {
     m_Socket->Close();
 }
 
-void CPop3Connection::Report(const char* text) const {
+void CPop3Connection::Report(const char* text) {
     // A reply cut off at its bound is the failure that stands: the readers
     // that fail because of it add no text of their own.
     if (m_bReplyTooLong && text != kReplyTooLong)
         return;
+    std::string detail;
+    detail.swap(m_strDetail);
     // A wait ended by the hook fails like a timeout; the user is told why.
-    if (m_Socket->HasWaitHook() && !m_Socket->KeepWaiting())
+    if (m_Socket->HasWaitHook() && !m_Socket->KeepWaiting()) {
         text = kWaitStopped;
+        detail.clear();
+    }
+    m_strLastError = text + detail;
     if (m_errorSink)
         m_errorSink(text);
 }
 
+std::string CPop3Connection::Where() const {
+    const bool ipv6 = m_strHost.find(':') != std::string::npos;
+    return (ipv6 ? "[" + m_strHost + "]" : m_strHost) + ":" + std::to_string(m_nPort);
+}
+
+std::string CPop3Connection::WhereDetail(const std::string& cause) const {
+    return " (" + Where() + ": " + cause + ")";
+}
+
+void CPop3Connection::NoteSendFailure() {
+    m_strDetail = m_strLost.empty() ? WhereDetail("the connection failed") : m_strLost;
+}
+
+std::string CPop3Connection::ServerWords(std::string_view reply) {
+    const std::size_t lineEnd = reply.find_first_of("\r\n");
+    std::string_view line = reply.substr(0, lineEnd);
+    if (line.size() > kMaxServerWords) {
+        std::size_t cut = kMaxServerWords;
+        // Never half a UTF-8 sequence: back to the byte that begins one.
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+            --cut;
+        line = line.substr(0, cut);
+    }
+    std::string words(line);
+    for (char& c : words) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            c = '?';
+    }
+    return words;
+}
+
 bool CPop3Connection::SendCommand(const std::string& command) {
-    return m_Socket->Send(command.data(), command.size());
+    if (m_Socket->Send(command.data(), command.size()))
+        return true;
+    NoteSendFailure();
+    return false;
 }
 
 bool CPop3Connection::SendCommand(const char* verb, int number, const char* tail) {
@@ -159,8 +210,10 @@ bool CPop3Connection::SendCommand(const char* verb, int number, const char* tail
 }
 
 bool CPop3Connection::SendLogin(const char* verb, const std::string& value) {
-    if (HasLineBreak(value))
+    if (HasLineBreak(value)) {
+        m_strDetail = " (it holds a line break)";
         return false;
+    }
     // The line holds the password for PASS: it is wiped once sent.
     std::string line = std::string(verb) + " " + value + kLineEnd;
     const bool sent = SendCommand(line);
@@ -172,6 +225,10 @@ bool CPop3Connection::Login(const std::string& host, const std::string& user,
                             const std::string& password, int port) {
     m_bListRetrieved = m_bStatRetrieved = m_bReplyTooLong = false;
     m_capabilities.Clear();
+    m_strHost = host;
+    m_nPort = port;
+    m_strDetail.clear();
+    m_strLost.clear();
     if (m_bUnknownSecurity) {
         Report("The connection security of this mailbox is not known (" +
                std::to_string(m_nSecurityValue) + "); choose it again in the mailbox settings");
@@ -182,7 +239,9 @@ bool CPop3Connection::Login(const std::string& host, const std::string& user,
         return false;
     }
     if (!m_Socket->ConnectTo(host, port, m_dwTimeout)) {
+        const std::string cause = m_Socket->ConnectFailure();
         m_Socket->Close();
+        m_strDetail = WhereDetail(cause.empty() ? "no connection" : cause);
         Report(kConnectFailed);
         return false;
     }
@@ -384,6 +443,7 @@ bool CPop3Connection::ReadStatReply(std::int32_t& count, std::int32_t& size) {
         return false;
     }
     if (!StartsWithOk(m_strReply.data(), m_strReply.size(), false)) {
+        m_strDetail = " (the server said: " + ServerWords(m_strReply) + ")";
         Report(kStatNotUpper);
         return false;
     }
@@ -452,6 +512,8 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
     // that ran past `limit`.
     enum class End { Reading, Complete, Refused, Failed, TooLong };
     End end = End::Reading;
+    // Why a read failed, for the user: "" when the wait hook ended it.
+    std::string cause;
     std::size_t kept = 0;
     auto lastData = Clock::now();
     while (end == End::Reading) {
@@ -460,14 +522,17 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
         bool readable = false;
         if (silent > static_cast<long long>(m_dwTimeout)) {
             end = End::Failed;
+            cause = "no reply within " + Seconds(m_dwTimeout);
         } else {
             const long long left = static_cast<long long>(m_dwTimeout) - silent + 1;
             const int step = m_Socket->HasWaitHook() ? CMailTransport::kHookSliceMs : kWaitStepMs;
             if (!m_Socket->WaitReadable(static_cast<int>(std::min<long long>(step, left)),
-                                        readable))
+                                        readable)) {
                 end = End::Failed;
-            else if (!readable && !m_Socket->KeepWaiting())
+                cause = "the connection failed";
+            } else if (!readable && !m_Socket->KeepWaiting()) {
                 end = End::Failed; // the wait hook ended the wait
+            }
         }
         if (end == End::Failed) {
             kept = received;
@@ -484,6 +549,7 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
         const long got = chunk ? m_Socket->Receive(buffer.data() + received, chunk) : 0;
         if (got <= 0) {
             end = End::Failed;
+            cause = got == 0 ? "the server closed the connection" : "the connection failed";
             kept = received;
             continue;
         }
@@ -527,11 +593,20 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
         // remaining bytes.
         std::string().swap(buffer);
         m_bReplyTooLong = true;
+        m_strDetail.clear();
         Report(kReplyTooLong);
         m_bSessionOpen = m_bListRetrieved = m_bStatRetrieved = false;
         m_Socket->Close();
     } else {
         buffer.resize(kept);
     }
-    return end == End::Complete && StartsWithOk(buffer.data(), buffer.size(), true);
+    const bool ok = end == End::Complete && StartsWithOk(buffer.data(), buffer.size(), true);
+    m_strDetail.clear();
+    if (end == End::Failed && !cause.empty()) {
+        m_strDetail = WhereDetail(cause);
+        m_strLost = m_strDetail;
+    } else if ((end == End::Complete || end == End::Refused) && !ok) {
+        m_strDetail = " (the server said: " + ServerWords(buffer) + ")";
+    }
+    return ok;
 }

@@ -200,8 +200,10 @@ void CPop3Pipeline::SendBatch(std::size_t first, std::size_t last) {
     if (!m_pop3.m_Socket->Send(text.data(), text.size())) {
         for (std::size_t i : batch) {
             m_arrQueue[i].failed = true;
-            if (const char* failure = SendFailure(m_arrQueue[i].kind))
+            if (const char* failure = SendFailure(m_arrQueue[i].kind)) {
+                m_pop3.NoteSendFailure();
                 m_pop3.Report(failure);
+            }
         }
         Break();
         return;
@@ -241,8 +243,10 @@ bool CPop3Pipeline::ReadyHead(Kind kind, bool report) {
         // On a connection that is gone, the one-at-a-time client would have
         // failed to send this command at this point.
         const char* failure = SendFailure(kind);
-        if (report && m_arrQueue.front().lost && failure)
+        if (report && m_arrQueue.front().lost && failure) {
+            m_pop3.NoteSendFailure();
             m_pop3.Report(failure);
+        }
         m_arrQueue.pop_front();
         if (m_nSent > 0)
             --m_nSent;
@@ -266,7 +270,11 @@ bool CPop3Pipeline::Finish(bool result, std::size_t completedBefore) {
             Break();
         return false;
     }
-    Refill();
+    // With pipelining the window is topped up at once; without it the next
+    // command goes out only when its reply is asked for, so that what
+    // processing asks for in between goes first.
+    if (m_bPipelining)
+        Refill();
     return result;
 }
 
@@ -283,10 +291,10 @@ bool CPop3Pipeline::ReadSizeStat() {
     const std::size_t before = m_pFramer->Completed();
     std::int32_t count = 0;
     std::int32_t total = 0;
-    const bool read = Finish(m_pop3.ReadStatReply(count, total), before);
-    if (read)
-        m_pop3.m_bStatRetrieved = true;
-    return read;
+    const bool read = m_pop3.ReadStatReply(count, total);
+    // Set before Finish sends the next commands, which look at it.
+    m_pop3.m_bStatRetrieved = read && m_pFramer->Completed() == before + 1;
+    return Finish(read, before);
 }
 
 bool CPop3Pipeline::ReadList() {
@@ -299,8 +307,11 @@ bool CPop3Pipeline::ReadList() {
         return false;
     }
     const std::size_t before = m_pFramer->Completed();
-    m_pop3.m_bListRetrieved = Finish(m_pop3.ReadSizeList(m_pop3.m_nMessages), before);
-    return m_pop3.m_bListRetrieved;
+    const bool read = m_pop3.ReadSizeList(m_pop3.m_nMessages);
+    // Set before Finish sends the next commands: a TOP sent then must find
+    // the list there, or it would ask for the list again.
+    m_pop3.m_bListRetrieved = read && m_pFramer->Completed() == before + 1;
+    return Finish(read, before) && m_pop3.m_bListRetrieved;
 }
 
 bool CPop3Pipeline::ReadText(CRawMessage& message) {

@@ -59,6 +59,7 @@ public:
         return m_inner->StartTls(host, pinnedFingerprint);
     }
     bool IsEncrypted() const override { return m_inner->IsEncrypted(); }
+    std::string ConnectFailure() const override { return m_inner->ConnectFailure(); }
 
 private:
     // Reads what the inner transport has into the buffer; false when it

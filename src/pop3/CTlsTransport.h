@@ -39,6 +39,7 @@ public:
 
     CTlsOutcome StartTls(const std::string& host, const std::string& pinnedFingerprint) override;
     bool IsEncrypted() const override { return m_pSsl != nullptr; }
+    std::string ConnectFailure() const override { return m_plain.ConnectFailure(); }
 
 private:
     // Waits for what the library asked for after `result`; false on a

@@ -61,7 +61,12 @@ struct CWorld : CScriptedWorld {
                 << r.GetText().size() << "\n";
         }
         const CWatcherState& s = watcher.State();
-        out << "error " << account.m_bError << " '" << account.GetError() << "' total "
+        // The servers of two runs listen on different ports.
+        std::string error = account.GetError();
+        const std::string where = "127.0.0.1:" + std::to_string(account.m_nPort);
+        if (const std::size_t at = error.find(where); at != std::string::npos)
+            error.replace(at, where.size(), "127.0.0.1:PORT");
+        out << "error " << account.m_bError << " '" << error << "' total "
             << s.m_nErrorTotal << " waiting " << s.m_nWaitingTotal << " new " << s.m_nNewMail
             << "\n"
             << ReadFile(watcher.LogFilePath());
@@ -318,6 +323,40 @@ TEST(FastCheckWireTest, UniqueIdsSpareHeadersUnlessTheListingIsUnsound) {
         EXPECT_EQ(world.watcher.State().m_nNewMail, 1) << c.name;
         EXPECT_EQ(world.account.m_bError, 0) << c.name;
     }
+}
+
+
+// The first check of a server that gives unique ids without pipelining: no
+// record holds an id yet, so every header is read, and the size list is
+// asked for once.
+TEST(FastCheckWireTest, UniqueIdsWithoutPipeliningAskForTheSizeListOnce) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    CFakePop3Server server;
+    server.Send("+OK ready\r\n")
+        .Reply("USER u\r\n", "+OK\r\n")
+        .Reply("PASS p\r\n", "+OK\r\n")
+        .Reply("CAPA\r\n", "+OK\r\nUIDL\r\n.\r\n")
+        .Reply("STAT\r\n", "+OK 2 600\r\n")
+        .Reply("UIDL\r\n", "+OK\r\n1 id-1\r\n2 id-2\r\n.\r\n")
+        .Reply("STAT\r\n", "+OK 2 600\r\n")
+        .Reply("LIST\r\n", "+OK\r\n1 300\r\n2 300\r\n.\r\n")
+        .Reply("TOP 1 0\r\n", TopReply(kFirst))
+        .Reply("RETR 1\r\n", RetrReply(kFirst))
+        .Reply("TOP 2 0\r\n", TopReply(kThird))
+        .Reply("RETR 2\r\n", RetrReply(kThird))
+        .Reply("QUIT\r\n", "+OK\r\n");
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    CWorld world(server.Port(), true);
+    world.watcher.CheckAll();
+    EXPECT_TRUE(server.Finish()) << server.Failure();
+    EXPECT_EQ(server.Written(), "USER u\r\nPASS p\r\nCAPA\r\nSTAT\r\nUIDL\r\nSTAT\r\nLIST\r\nTOP "
+                                "1 0\r\nRETR 1\r\nTOP 2 0\r\nRETR 2\r\nQUIT\r\n");
+    ASSERT_EQ(world.account.MessageCount(), 2);
+    EXPECT_EQ(world.account.MessageAt(0)->GetUidList(), "id-1");
+    EXPECT_EQ(world.account.MessageAt(1)->GetUidList(), "id-2");
+    EXPECT_EQ(world.account.m_bError, 0);
 }
 
 } // namespace

@@ -104,7 +104,22 @@ struct SHostileCase {
     long maxMegabytes;
     // New messages are downloaded whole (DownloadAlways).
     bool download = false;
+    // The check asks for CAPA (the script answers it); otherwise it talks to
+    // the server one command at a time without asking.
+    bool capa = false;
 };
+
+// LoggedIn, with CAPA answered by `capa` before the check's STAT.
+CFakePop3Server& LoggedInWith(CFakePop3Server& server, const std::string& capa,
+                              const std::string& stat) {
+    return server.Send("+OK ready\r\n")
+        .Reply("USER u\r\n", "+OK\r\n")
+        .Reply("PASS p\r\n", "+OK\r\n")
+        .Reply("CAPA\r\n", "+OK\r\n" + capa + ".\r\n")
+        .Reply("STAT\r\n", stat);
+}
+
+const char* const kPipeliningUidl = "PIPELINING\r\nUIDL\r\n";
 
 TEST(HostileServerTest, EveryCaseEndsBoundedAndKeepsTheData) {
     const std::string filler = Repeated("X-Filler: " + std::string(60, 'x') + "\r\n", 65536);
@@ -138,7 +153,9 @@ TEST(HostileServerTest, EveryCaseEndsBoundedAndKeepsTheData) {
                  s.Reply("LIST\r\n", "-ERR not today\r\n");
              s.Reply("QUIT\r\n", "+OK\r\n");
          },
-         true, "Error retrieving the LIST command from the POP3 server", 0, 5, 16},
+         true,
+         "Error retrieving the LIST command from the POP3 server (the server said: -ERR not today)",
+         0, 5, 16},
         {"body far beyond its listed size",
          [&](CFakePop3Server& s) {
              LoggedIn(s, "+OK 1 4106\r\n")
@@ -179,7 +196,10 @@ TEST(HostileServerTest, EveryCaseEndsBoundedAndKeepsTheData) {
                  .Reply("TOP 1 0\r\n", "+OK\r\nFrom: a@b\r\nSubj")
                  .Close();
          },
-         true, "Failed to send the TOP command to the POP3 server", 0, 5, 16},
+         true,
+         "Failed to send the TOP command to the POP3 server (127.0.0.1:PORT: the server closed the "
+         "connection)",
+         0, 5, 16},
         {"trickling server",
          [&](CFakePop3Server& s) {
              s.Trickle("+OK slow\r\n", 60)
@@ -193,6 +213,53 @@ TEST(HostileServerTest, EveryCaseEndsBoundedAndKeepsTheData) {
                  .Reply("QUIT\r\n", "+OK\r\n");
          },
          false, "", 1, 10, 16},
+        // A reply past its bound fails the mailbox whichever reply it is.
+        {"endless UIDL listing",
+         [&](CFakePop3Server& s) {
+             LoggedInWith(s, kPipeliningUidl, "+OK 1 100\r\n")
+                 .Expect("UIDL\r\n")
+                 .Send("+OK\r\n")
+                 .Flood(Repeated("1 " + std::string(60, 'u') + "\r\n", 65536), 0);
+         },
+         true, kTooLong, 0, 5, 32, false, true},
+        {"UIDL listing of 2^31 lines",
+         [&](CFakePop3Server& s) {
+             LoggedInWith(s, "UIDL\r\n", "+OK 2147483648 1000\r\n")
+                 .Expect("UIDL\r\n")
+                 .Send("+OK\r\n")
+                 .Flood(Repeated("1 id\r\n", 65536), 0);
+         },
+         true, kTooLong, 0, 20, 200, false, true},
+        {"endless LIST",
+         [&](CFakePop3Server& s) {
+             LoggedInWith(s, kPipeliningUidl, "+OK 1 100\r\n")
+                 .Reply("UIDL\r\n", "+OK\r\n1 id-1\r\n.\r\n")
+                 .Reply("STAT\r\n", "+OK 1 100\r\n")
+                 .Expect("LIST\r\n")
+                 .Send("+OK\r\n")
+                 .Flood(Repeated("1 100\r\n", 65536), 0);
+         },
+         true, kTooLong, 0, 20, 200, false, true},
+        {"second STAT past its bound",
+         [&](CFakePop3Server& s) {
+             LoggedInWith(s, "PIPELINING\r\n", "+OK 1 100\r\n")
+                 .Expect("STAT\r\n")
+                 .Send("+OK 1 100 ")
+                 .Flood(std::string(65536, 's'), 0);
+         },
+         true, kTooLong, 0, 5, 32, false, true},
+        {"download of the last message past its bound",
+         [&](CFakePop3Server& s) {
+             LoggedInWith(s, kPipeliningUidl, "+OK 1 4106\r\n")
+                 .Reply("UIDL\r\n", "+OK\r\n1 id-1\r\n.\r\n")
+                 .Reply("STAT\r\n", "+OK 1 4106\r\n")
+                 .Reply("LIST\r\n", "+OK\r\n1 4106\r\n.\r\n")
+                 .Reply("TOP 1 0\r\n", "+OK\r\n" + Header("big") + "\r\n.\r\n")
+                 .Expect("RETR 1\r\n")
+                 .Send("+OK\r\n" + Header("big") + "\r\n")
+                 .Flood(filler, 100u << 20);
+         },
+         true, kTooLong, 1, 10, 48, true, true},
     };
     ::setenv("TZ", "UTC", 1);
     ::tzset();
@@ -208,8 +275,7 @@ TEST(HostileServerTest, EveryCaseEndsBoundedAndKeepsTheData) {
         CScriptedDialer dialer;
         CFakeClock clock;
         CMailWatcher watcher{host, profile, dialer, clock};
-        // The scripts answer the one-at-a-time exchange, without CAPA.
-        watcher.SetFastChecks(false);
+        watcher.SetFastChecks(c.capa);
         watcher.LoadSettings();
         watcher.Settings().DownloadAlways = c.download ? 1 : 0;
         watcher.Settings().AbortOnSize = 1;
@@ -245,7 +311,11 @@ TEST(HostileServerTest, EveryCaseEndsBoundedAndKeepsTheData) {
         EXPECT_LT(growth, c.maxMegabytes << 20);
         EXPECT_EQ(account.m_bError, c.failed ? 1 : 0);
         if (c.failed) {
-            EXPECT_EQ(account.GetError(), c.error);
+            std::string expected = c.error;
+            if (const std::size_t at = expected.find("PORT"); at != std::string::npos)
+                expected.replace(at, 4, std::to_string(server.Port()));
+            EXPECT_EQ(account.GetError(), expected);
+            EXPECT_GE(watcher.State().m_nErrorTotal, 1);
         }
         EXPECT_FALSE(watcher.Pop3().IsSessionOpen());
 
