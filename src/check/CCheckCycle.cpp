@@ -150,6 +150,7 @@ bool CCheckCycle::Prepare(int accountCount, bool all) {
 
     state.m_nWaitingTotal = 0;
     state.m_nErrorTotal = 0;
+    state.m_bCancelled = false;
     state.m_nMailboxNew = state.m_nMailboxCount = state.m_nMailboxBytes = 0;
     state.m_nMailboxErrors = 0;
     state.m_bNewMailArrived = false;
@@ -197,6 +198,7 @@ bool CCheckCycle::VisitMailbox(CPopAccounts& account, int& newThisCheck) {
 void CCheckCycle::Finish(int newThisCheck) {
     CWatcherState& state = m_watcher.State();
     CWatcherHost& host = m_watcher.Host();
+    state.m_bCancelled = Cancelled();
     m_watcher.DialRules().HangUpIfNeeded(newThisCheck > 0);
     state.m_bProgressShown = false;
     if (m_watcher.Settings().Progress) {

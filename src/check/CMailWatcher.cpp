@@ -9,6 +9,7 @@
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
 #include "records/CSafeFile.h"
+#include "records/CSecureWipe.h"
 #include "services/CDataFolder.h"
 #include "services/CProfileStore.h"
 #include "services/CWatcherHost.h"
@@ -45,6 +46,8 @@ CMailWatcher::CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& 
       m_pProcessor(std::make_unique<CMessageProcessor>(*this)),
       m_pCycle(std::make_unique<CCheckCycle>(*this, *m_pProcessor)),
       m_pTrust(std::make_unique<CCertificateTrust>(profile)) {
+    // Passwords pass through this process's memory during every login.
+    CSecureWipe::KeepOutOfCoreDumps();
     // The user reads the client's text with what it knows of the cause.
     m_Pop3->SetErrorSink([this](const std::string&) { SetLastMailError(m_Pop3->LastError()); });
     m_scheduler.SetCheckAll([this] { CheckAll(); });

@@ -13,6 +13,7 @@ struct CWatcherState {
     bool m_bStartupCheck = false;  // the running check is the start-up check
     bool m_bProgressShown = false; // the check has shown the progress window
     bool m_bOutOfMemory = false;   // the last check ran out of memory and saved nothing
+    bool m_bCancelled = false;     // the user cancelled the last check before its end
 
     // Dial-up.
     bool m_bDialing = false;

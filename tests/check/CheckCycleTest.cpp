@@ -327,7 +327,8 @@ TEST_F(CheckCycleTest, WrongPasswordFailsTheMailboxAndKeepsItsRecords) {
                                         "Checking for mail at Work", "Reading headers from Work",
                                         "3 Message(s),Total size: 0 KB, 1 Server error(s)"}));
     EXPECT_EQ(home.m_bError, 1);
-    EXPECT_EQ(home.GetError(), "User name or Password not recognized by the POP3 server");
+    EXPECT_EQ(home.GetError(), "User name or Password not recognized by the POP3 server (the "
+                               "server said: -ERR [AUTH] Authentication failed.)");
     EXPECT_EQ(Subjects(home), (std::vector<std::string>{"one", "two"}));
     for (int i = 0; i < home.MessageCount(); ++i)
         EXPECT_EQ(home.MessageAt(i)->m_dwFlags, 0u);
@@ -339,7 +340,8 @@ TEST_F(CheckCycleTest, WrongPasswordFailsTheMailboxAndKeepsItsRecords) {
     ASSERT_TRUE(home.SetPassword(m_strPassword));
     m_pWatcher->CheckAll();
     EXPECT_EQ(home.m_bError, 0);
-    EXPECT_EQ(home.GetError(), "User name or Password not recognized by the POP3 server");
+    EXPECT_EQ(home.GetError(), "User name or Password not recognized by the POP3 server (the "
+                               "server said: -ERR [AUTH] Authentication failed.)");
     EXPECT_EQ(m_pWatcher->State().m_nErrorTotal, 0);
 }
 

@@ -103,12 +103,15 @@ TEST(CheckWireTest, FailedLoginOrStatEndsTheMailboxAndKeepsItsRecords) {
                  .Reply("PASS p\r\n", "-ERR [AUTH] no\r\n")
                  .Reply("QUIT\r\n", "+OK\r\n");
          },
-         "USER u\r\nPASS p\r\nQUIT\r\n", "User name or Password not recognized by the POP3 server"},
+         "USER u\r\nPASS p\r\nQUIT\r\n",
+         "User name or Password not recognized by the POP3 server (the server said: -ERR [AUTH] "
+         "no)"},
         {"user refused",
          [](CFakePop3Server& s) {
              s.Reply("USER u\r\n", "-ERR who\r\n").Reply("QUIT\r\n", "+OK\r\n");
          },
-         "USER u\r\nQUIT\r\n", "User Name not recognized by the POP3 server"},
+         "USER u\r\nQUIT\r\n",
+         "User Name not recognized by the POP3 server (the server said: -ERR who)"},
         {"STAT refused",
          [](CFakePop3Server& s) {
              s.Reply("USER u\r\n", "+OK\r\n")
@@ -117,7 +120,7 @@ TEST(CheckWireTest, FailedLoginOrStatEndsTheMailboxAndKeepsItsRecords) {
                  .Reply("QUIT\r\n", "+OK\r\n");
          },
          "USER u\r\nPASS p\r\nSTAT\r\nQUIT\r\n",
-         "Error retrieving the STAT response from the POP3 server"},
+         "Error retrieving the STAT response from the POP3 server (the server said: -ERR busy)"},
     };
     for (const Case& c : cases) {
         CFakePop3Server server;
