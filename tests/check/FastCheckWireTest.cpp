@@ -66,9 +66,8 @@ struct CWorld : CScriptedWorld {
         const std::string where = "127.0.0.1:" + std::to_string(account.m_nPort);
         if (const std::size_t at = error.find(where); at != std::string::npos)
             error.replace(at, where.size(), "127.0.0.1:PORT");
-        out << "error " << account.m_bError << " '" << error << "' total "
-            << s.m_nErrorTotal << " waiting " << s.m_nWaitingTotal << " new " << s.m_nNewMail
-            << "\n"
+        out << "error " << account.m_bError << " '" << error << "' total " << s.m_nErrorTotal
+            << " waiting " << s.m_nWaitingTotal << " new " << s.m_nNewMail << "\n"
             << ReadFile(watcher.LogFilePath());
         return out.str();
     }
@@ -324,7 +323,6 @@ TEST(FastCheckWireTest, UniqueIdsSpareHeadersUnlessTheListingIsUnsound) {
         EXPECT_EQ(world.account.m_bError, 0) << c.name;
     }
 }
-
 
 // The first check of a server that gives unique ids without pipelining: no
 // record holds an id yet, so every header is read, and the size list is
