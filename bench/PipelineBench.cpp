@@ -34,6 +34,7 @@
 #include "CTestHome.h"
 #include "CTestMailGenerator.h"
 #include "check/CMailWatcher.h"
+#include "pop3/CPop3Pipeline.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
@@ -278,10 +279,10 @@ int main() {
         met = Report("re-check", box.count, recheck, "uidl client", uidl, target) && met;
         Report("re-check +10", box.count, recheckNew, "uidl client", uidl, false);
         if (box.count == 200) {
-            watcher.SetFastChecks(false);
+            watcher.SetCommandWindow(0);
             const double plainFirst = Best([&] { account.RemoveAllMessages(); }, check, ok);
             const double plainRecheck = Best(nothing, check, ok);
-            watcher.SetFastChecks(true);
+            watcher.SetCommandWindow(CPop3Pipeline::kMaxCommandBytes);
             Report("plain first", box.count, plainFirst, "pipelined client", pipelined, false);
             Report("plain re-check", box.count, plainRecheck, "uidl client", uidl, false);
         }
@@ -299,7 +300,7 @@ int main() {
         double fastFirst = 1e30, plainFirst = 1e30, fastRecheck = 1e30, plainRecheck = 1e30;
         for (int run = 0; run < kRuns; ++run) {
             for (bool fast : {true, false}) {
-                watcher.SetFastChecks(fast);
+                watcher.SetCommandWindow(fast ? CPop3Pipeline::kMaxCommandBytes : 0);
                 account.RemoveAllMessages();
                 const double first = Seconds(check, ok);
                 const double recheck = Seconds(check, ok);
@@ -308,7 +309,7 @@ int main() {
                     std::min(fast ? fastRecheck : plainRecheck, recheck);
             }
         }
-        watcher.SetFastChecks(true);
+        watcher.SetCommandWindow(CPop3Pipeline::kMaxCommandBytes);
         std::printf("without delay:\n");
         const bool firstMet = fastFirst <= plainFirst;
         const bool recheckMet = fastRecheck <= plainRecheck;

@@ -7,7 +7,6 @@
 #include "CCertificateTrust.h"
 #include "CMailWatcher.h"
 #include "CMessageProcessor.h"
-#include "CPassBounds.h"
 #include "CPipelinedPass.h"
 #include "pop3/CPop3Connection.h"
 #include "pop3/CRawMessage.h"
@@ -277,17 +276,7 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     m_watcher.Status().SetStatusText("Checking for mail at " + account.GetAccountName());
     for (int i = 0; i < account.MessageCount(); ++i)
         account.MessageAt(i)->m_dwFlags |= MI_UNCONFIRMED;
-    bool complete = false;
-    if (!m_watcher.FastChecks() || !CheckWithExtensions(account, complete)) {
-        if (!pop3.QueryStat(state.m_nMailboxCount, state.m_nMailboxBytes)) {
-            if (!Cancelled()) {
-                state.m_nMailboxErrors = 1;
-                m_watcher.MarkMailboxFailed(account);
-            }
-        } else {
-            complete = ReadMessages(account);
-        }
-    }
+    bool complete = ReadMailbox(account);
     pop3.Quit();
     // A reply cut off at its bound ended the session wherever it came (a
     // listing, a download the loop no longer waited for): the mailbox fails
@@ -303,19 +292,18 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
         PruneUnconfirmed(account);
 }
 
-bool CCheckCycle::CheckWithExtensions(CPopAccounts& account, bool& complete) {
+bool CCheckCycle::ReadMailbox(CPopAccounts& account) {
     CWatcherState& state = m_watcher.State();
     CPop3Connection& pop3 = m_watcher.Pop3();
-    // The capabilities after the login are those that hold for the commands
-    // of the check. A server that refuses CAPA, or lists neither, gets the
-    // plain exchange.
-    if (!pop3.QueryCapabilities())
-        return false;
-    const bool pipelining = pop3.Capabilities().Has("PIPELINING");
+    // What the server says it can do after the login decides only how many
+    // commands may be on their way at once and whether messages are known
+    // by their ids. A server that refuses CAPA gets one command at a time
+    // and no ids: the exchange of the oldest servers.
+    pop3.QueryCapabilities();
+    const std::size_t window =
+        pop3.Capabilities().Has("PIPELINING") ? m_watcher.CommandWindow() : 0;
     const bool uids = pop3.Capabilities().Has("UIDL");
-    if (!pipelining && !uids)
-        return false;
-    CPipelinedPass pass(m_watcher, m_processor, pop3, pipelining, uids,
+    CPipelinedPass pass(m_watcher, m_processor, pop3, window, uids,
                         [this] { return KeepWaiting(); });
     switch (pass.Run(account)) {
     case CPipelinedPass::Result::StatFailed:
@@ -323,20 +311,13 @@ bool CCheckCycle::CheckWithExtensions(CPopAccounts& account, bool& complete) {
             state.m_nMailboxErrors = 1;
             m_watcher.MarkMailboxFailed(account);
         }
-        break;
-    case CPipelinedPass::Result::NoSizeList:
-        // A size list cut off at its bound ended the session: nothing more
-        // can be read.
-        if (!pop3.ReplyWasTooLong())
-            complete = ReadMessages(account);
-        break;
+        return false;
     case CPipelinedPass::Result::Complete:
-        complete = true;
-        break;
+        return true;
     case CPipelinedPass::Result::Incomplete:
         break;
     }
-    return true;
+    return false;
 }
 
 // The client takes the record's value as it is.
@@ -354,51 +335,6 @@ void CCheckCycle::UseSecurityOf(const CPopAccounts& account) {
             ? std::string()
             : m_watcher.CertificateTrust().PinnedFingerprint(account.GetServer(), account.m_nPort);
     m_watcher.Pop3().SetSecurityValue(account.m_nSecurity, pinned);
-}
-
-bool CCheckCycle::ReadMessages(CPopAccounts& account) {
-    CWatcherState& state = m_watcher.State();
-    CPop3Connection& pop3 = m_watcher.Pop3();
-    CWatcherHost& host = m_watcher.Host();
-    const bool progress = m_watcher.Settings().Progress != 0;
-    const std::string status = "Reading headers from " + account.GetAccountName();
-    bool complete = true;
-
-    m_processor.BeginMailbox(account);
-    CRawMessage header;
-    CPassBounds bounds(m_watcher, account);
-    for (int number = 1; number <= state.m_nMailboxCount; ++number) {
-        if (!bounds.MayRead(number)) {
-            complete = false;
-            break;
-        }
-        state.m_nMessageNumber = number;
-        m_watcher.Status().SetStatusText(status);
-        std::uint32_t size = 0;
-        if (pop3.FetchHeader(number, header) && pop3.SizeOf(number, size)) {
-            m_processor.ProcessMessage(account, header, size, number);
-            if (!bounds.Processed()) {
-                complete = false;
-                break;
-            }
-        } else if (Cancelled()) {
-            complete = false;
-            break;
-        } else {
-            bounds.Failed();
-            complete = false;
-        }
-        if (progress) {
-            host.LetUserAct();
-            if (host.UserCancelled()) {
-                complete = false;
-                break;
-            }
-        }
-    }
-    state.m_nMessageNumber = 0;
-    m_processor.EndMailbox();
-    return complete;
 }
 
 void CCheckCycle::PruneUnconfirmed(CPopAccounts& account) {

@@ -53,11 +53,9 @@ private:
 
     // Sets the POP3 client's security and trusted certificate for the account.
     void UseSecurityOf(const CPopAccounts& account);
-    bool ReadMessages(CPopAccounts& account);
-    // STAT and the message loop on a server that pipelines commands or gives
-    // unique ids (asked with CAPA), `complete` set when every message was
-    // met; false, with only CAPA sent, for any other server.
-    bool CheckWithExtensions(CPopAccounts& account, bool& complete);
+    // STAT and the message loop of a logged-in mailbox (CAPA first, for the
+    // window and the ids); true when every message was met.
+    bool ReadMailbox(CPopAccounts& account);
     static void PruneUnconfirmed(CPopAccounts& account);
     void PumpAndStep();
     // Whether the user has cancelled the check from the progress window.

@@ -6,6 +6,7 @@
 #include "filter/CFilterEngine.h"
 #include "filter/CFilterFiles.h"
 #include "pop3/CPop3Connection.h"
+#include "pop3/CPop3Pipeline.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
 #include "records/CSafeFile.h"
@@ -39,7 +40,8 @@ CMailWatcher::CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& 
     : m_host(host), m_profile(profile), m_clock(clock),
       m_pAccounts(std::make_unique<CAccountList>()),
       m_pEngine(std::make_unique<CFilterEngine>(m_settings)),
-      m_Pop3(std::make_unique<CPop3Connection>()), m_status(m_state, host),
+      m_Pop3(std::make_unique<CPop3Connection>()),
+      m_nCommandWindow(CPop3Pipeline::kMaxCommandBytes), m_status(m_state, host),
       m_notifier(m_state, m_settings, host),
       m_scheduler(m_state, m_settings, clock, m_status, m_notifier),
       m_dialRules(m_state, m_settings, dialer, clock, m_status, m_notifier), m_activityLog(clock),

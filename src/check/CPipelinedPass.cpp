@@ -4,17 +4,22 @@
 
 #include "CMailWatcher.h"
 #include "CMessageProcessor.h"
-#include "CPassBounds.h"
 #include "pop3/CPop3Connection.h"
 #include "pop3/CRawMessage.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
 #include "services/CWatcherHost.h"
 
+namespace {
+const char* const kFewerListed =
+    "The POP3 server listed fewer messages than its STAT reply counted";
+} // namespace
+
 CPipelinedPass::CPipelinedPass(CMailWatcher& watcher, CMessageProcessor& processor,
-                               CPop3Connection& pop3, bool pipelining, bool uids,
+                               CPop3Connection& pop3, std::size_t window, bool uids,
                                std::function<bool()> waitHook)
-    : m_watcher(watcher), m_processor(processor), m_pop3(pop3), m_pipeline(pop3, pipelining),
+    : m_watcher(watcher), m_processor(processor), m_pop3(pop3),
+      m_pipeline(pop3, window > 0, window > 0 ? window : CPop3Pipeline::kMaxCommandBytes),
       m_bUids(uids), m_waitHook(std::move(waitHook)) {}
 
 CPipelinedPass::~CPipelinedPass() {
@@ -24,13 +29,17 @@ CPipelinedPass::~CPipelinedPass() {
 CPipelinedPass::Result CPipelinedPass::Run(CPopAccounts& account) {
     CWatcherState& state = m_watcher.State();
     using Kind = CPop3Pipeline::Kind;
+    const bool window = m_pipeline.Pipelining();
     // The check's STAT, the ids, and the STAT and LIST of the size list: one
-    // round trip when the server pipelines.
+    // round trip with a window. One at a time, the size list is asked for
+    // when the first message needs it.
     m_pipeline.Queue(Kind::Stat);
     if (m_bUids)
         m_pipeline.Queue(Kind::Uidl);
-    m_pipeline.Queue(Kind::SizeStat);
-    m_pipeline.Queue(Kind::List);
+    if (window) {
+        m_pipeline.Queue(Kind::SizeStat);
+        m_pipeline.Queue(Kind::List);
+    }
     if (!m_pipeline.ReadStat(state.m_nMailboxCount, state.m_nMailboxBytes)) {
         Drain(true);
         return Result::StatFailed;
@@ -50,10 +59,9 @@ CPipelinedPass::Result CPipelinedPass::Run(CPopAccounts& account) {
     std::vector<std::string> uids;
     if (m_bUids)
         m_pipeline.ReadUids(state.m_nMailboxCount, uids);
-    if (!m_pipeline.ReadSizeStat() || !m_pipeline.ReadList()) {
-        Drain(false);
-        return Result::NoSizeList;
-    }
+    // A size list that did not come leaves the headers to fail one by one.
+    if (window && m_pipeline.ReadSizeStat())
+        m_pipeline.ReadList();
     return ReadMessages(account, uids, topsQueued) ? Result::Complete : Result::Incomplete;
 }
 
@@ -89,24 +97,32 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
     m_processor.BeginMailbox(account);
     m_processor.SetFollowUps(this);
     const int count = state.m_nMailboxCount;
-    // The server's size list, not its count, bounds what is set up here.
-    const int listed = static_cast<int>(
-        std::min<std::size_t>(static_cast<std::size_t>(count), m_pop3.Sizes().size()));
+    // The server's own listings, not its count, bound what is set up here:
+    // the size list when it is there, else the ids (as many as the count
+    // when they are used at all). Without either, the TOP queue is bounded
+    // by itself, and the failures in a row end the loop.
+    int listed = count;
+    if (m_pop3.HasSizeList())
+        listed = static_cast<int>(
+            std::min<std::size_t>(static_cast<std::size_t>(count), m_pop3.Sizes().size()));
+    else if (m_pipeline.Pipelining())
+        listed = std::min(count, kMaxFailuresInARow);
     // The record each message is known as by its id, -1 for those whose
     // header is needed. Ids are unique, so what a message adds to the index
     // during the loop never names another message.
     if (!uids.empty() && !topsQueued) {
-        m_arrKnownAs.assign(static_cast<std::size_t>(listed), -1);
-        for (int number = 1; number <= listed; ++number)
+        const int known = std::min(listed, static_cast<int>(uids.size()));
+        m_arrKnownAs.assign(static_cast<std::size_t>(known), -1);
+        for (int number = 1; number <= known; ++number)
             m_arrKnownAs[number - 1] = m_processor.FindUid(uids[number - 1]);
     }
     if (!topsQueued)
         m_nNextTop = 1;
     m_nLastTop = listed;
     CRawMessage header;
-    CPassBounds bounds(m_watcher, account);
+    m_nFailuresInARow = 0;
     for (int number = 1; number <= count; ++number) {
-        if (!bounds.MayRead(number)) {
+        if (!MayRead(account, number)) {
             complete = false;
             break;
         }
@@ -119,7 +135,10 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
                               ? m_arrKnownAs[static_cast<std::size_t>(number) - 1]
                               : -1;
         if (known >= 0) {
-            read = m_pop3.SizeOf(number, size);
+            // One at a time, the size list may still have to be asked for;
+            // with commands on their way it cannot be.
+            read =
+                (m_pop3.HasSizeList() || !m_pipeline.Pipelining()) && m_pop3.SizeOf(number, size);
             if (read)
                 m_processor.ProcessKnownUid(account, known, size, number, uid);
         } else {
@@ -136,9 +155,9 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
             break;
         }
         if (!read) {
-            bounds.Failed();
+            Failed(account);
             complete = false;
-        } else if (!bounds.Processed()) {
+        } else if (!Processed(account)) {
             // A download or deletion read since ran past its bound.
             complete = false;
             break;
@@ -160,6 +179,33 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
     m_processor.SetFollowUps(nullptr);
     m_processor.EndMailbox(&account, complete);
     return complete;
+}
+
+bool CPipelinedPass::MayRead(CPopAccounts& account, int number) {
+    CWatcherState& state = m_watcher.State();
+    if (m_pop3.HasSizeList() && number > static_cast<int>(m_pop3.Sizes().size())) {
+        state.m_nMailboxCount = static_cast<std::int32_t>(m_pop3.Sizes().size());
+        state.m_strLastMailError = kFewerListed;
+        ++state.m_nMailboxErrors;
+        m_watcher.MarkMailboxFailed(account);
+        return false;
+    }
+    return m_pop3.IsSessionOpen() && m_nFailuresInARow < kMaxFailuresInARow;
+}
+
+bool CPipelinedPass::Processed(CPopAccounts& account) {
+    m_nFailuresInARow = 0;
+    if (!m_pop3.ReplyWasTooLong())
+        return true;
+    ++m_watcher.State().m_nMailboxErrors;
+    m_watcher.MarkMailboxFailed(account);
+    return false;
+}
+
+void CPipelinedPass::Failed(CPopAccounts& account) {
+    ++m_nFailuresInARow;
+    ++m_watcher.State().m_nMailboxErrors;
+    m_watcher.MarkMailboxFailed(account);
 }
 
 bool CPipelinedPass::Cancelled() const {

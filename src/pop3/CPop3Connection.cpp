@@ -544,8 +544,11 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
         // fills the rest tells the buffer is too small.
         const std::size_t room = size > received + 1 ? size - received - 1 : 0;
         const std::size_t chunk = std::min(room, kMaxReadAhead);
+        // Doubling keeps the copies few; a reply never needs more than its
+        // bound and terminator, so the buffer never grows past them.
         if (buffer.size() < received + chunk)
-            buffer.resize(std::max(received + chunk, buffer.size() * 2));
+            buffer.resize(std::max(received + chunk,
+                                   std::min(buffer.size() * 2, limit + terminator.size() + 1)));
         const long got = chunk ? m_Socket->Receive(buffer.data() + received, chunk) : 0;
         if (got <= 0) {
             end = End::Failed;

@@ -44,7 +44,7 @@ std::string ReadFile(const std::string& path) {
 // The scripted world with the progress window off and a short timeout, and
 // records that can hold unique ids.
 struct CWorld : CScriptedWorld {
-    CWorld(int port, bool fast) : CScriptedWorld(port, fast) {
+    explicit CWorld(int port) : CScriptedWorld(port) {
         watcher.Settings().Progress = 0;
         account.m_dwTimeout = 3000;
     }
@@ -88,8 +88,8 @@ struct SExchange {
 
 void Script(CFakePop3Server& server, bool fast, Fault fault) {
     server.Send("+OK ready\r\n").Reply("USER u\r\n", "+OK\r\n").Reply("PASS p\r\n", "+OK\r\n");
-    if (fast)
-        server.Reply("CAPA\r\n", "+OK\r\nUSER\r\nPIPELINING\r\n.\r\n");
+    // Without PIPELINING, one command at a time.
+    server.Reply("CAPA\r\n", fast ? "+OK\r\nUSER\r\nPIPELINING\r\n.\r\n" : "-ERR unknown\r\n");
     const std::string list = "+OK\r\n1 300\r\n2 300\r\n3 300\r\n.\r\n";
     std::vector<SExchange> steps = {
         {"STAT\r\n", "+OK 3 900\r\n"}, {"STAT\r\n", "+OK 3 900\r\n"}, {"LIST\r\n", list}};
@@ -136,7 +136,7 @@ std::string CheckOnScript(bool fast, Fault fault, std::string& written) {
     Script(server, fast, fault);
     std::string error;
     EXPECT_TRUE(server.Start(error)) << error;
-    CWorld world(server.Port(), fast);
+    CWorld world(server.Port());
     world.Record(kMarked, MI_DELETE | MI_SEEN);
     world.watcher.CheckAll();
     const bool scripted = server.Finish();
@@ -192,7 +192,7 @@ TEST(FastCheckWireTest, CancelDuringAWaitReadsWhatWasSentAndQuits) {
         .Reply("QUIT\r\n", "+OK bye\r\n");
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
-    CWorld world(server.Port(), true);
+    CWorld world(server.Port());
     world.watcher.Settings().Progress = 1;
     int pumps = 0;
     world.host.m_onPump = [&] {
@@ -228,7 +228,7 @@ TEST(FastCheckWireTest, ACountPastTheSizeListSetsUpNothingForTheMissingMessages)
         .Reply("QUIT\r\n", "+OK bye\r\n");
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
-    CWorld world(server.Port(), true);
+    CWorld world(server.Port());
     world.watcher.Settings().DownloadAlways = 0;
     // A record that holds an id: the headers wait for the size list.
     world.Record(kMarked, MI_SEEN, "id-old");
@@ -257,7 +257,7 @@ TEST(FastCheckWireTest, RefusedCapaLeavesTheOneAtATimeExchange) {
             .Reply("QUIT\r\n", "+OK\r\n");
         std::string error;
         ASSERT_TRUE(server.Start(error)) << error;
-        CWorld world(server.Port(), true);
+        CWorld world(server.Port());
         world.watcher.CheckAll();
         EXPECT_TRUE(server.Finish()) << capa << server.Failure();
         ASSERT_EQ(world.account.MessageCount(), 1) << capa;
@@ -306,7 +306,7 @@ TEST(FastCheckWireTest, UniqueIdsSpareHeadersUnlessTheListingIsUnsound) {
             .Reply("QUIT\r\n", "+OK\r\n");
         std::string error;
         ASSERT_TRUE(server.Start(error)) << error;
-        CWorld world(server.Port(), true);
+        CWorld world(server.Port());
         // The record's id is the one the server gives the known message; a
         // listing that cannot be trusted must not give the record to the
         // new message, whatever id it lists for it.
@@ -346,7 +346,7 @@ TEST(FastCheckWireTest, UniqueIdsWithoutPipeliningAskForTheSizeListOnce) {
         .Reply("QUIT\r\n", "+OK\r\n");
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
-    CWorld world(server.Port(), true);
+    CWorld world(server.Port());
     world.watcher.CheckAll();
     EXPECT_TRUE(server.Finish()) << server.Failure();
     EXPECT_EQ(server.Written(), "USER u\r\nPASS p\r\nCAPA\r\nSTAT\r\nUIDL\r\nSTAT\r\nLIST\r\nTOP "
