@@ -299,12 +299,19 @@ bool CCheckCycle::ReadMailbox(CPopAccounts& account) {
     // commands may be on their way at once and whether messages are known
     // by their ids. A server that refuses CAPA gets one command at a time
     // and no ids: the exchange of the oldest servers.
-    pop3.QueryCapabilities();
+    // A server that falls silent or goes away here is not asked again.
+    if (!pop3.QueryCapabilities() && !pop3.LostError().empty()) {
+        if (!Cancelled()) {
+            state.m_nMailboxErrors = 1;
+            state.m_strLastMailError = pop3.LostError();
+            m_watcher.MarkMailboxFailed(account);
+        }
+        return false;
+    }
     const std::size_t window =
         pop3.Capabilities().Has("PIPELINING") ? m_watcher.CommandWindow() : 0;
     const bool uids = pop3.Capabilities().Has("UIDL");
-    CPipelinedPass pass(m_watcher, m_processor, pop3, window, uids,
-                        [this] { return KeepWaiting(); });
+    CPipelinedPass pass(m_watcher, m_processor, pop3, window, uids);
     switch (pass.Run(account)) {
     case CPipelinedPass::Result::StatFailed:
         if (!Cancelled()) {

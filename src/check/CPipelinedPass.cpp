@@ -16,11 +16,10 @@ const char* const kFewerListed =
 } // namespace
 
 CPipelinedPass::CPipelinedPass(CMailWatcher& watcher, CMessageProcessor& processor,
-                               CPop3Connection& pop3, std::size_t window, bool uids,
-                               std::function<bool()> waitHook)
+                               CPop3Connection& pop3, std::size_t window, bool uids)
     : m_watcher(watcher), m_processor(processor), m_pop3(pop3),
       m_pipeline(pop3, window > 0, window > 0 ? window : CPop3Pipeline::kMaxCommandBytes),
-      m_bUids(uids), m_waitHook(std::move(waitHook)) {}
+      m_bUids(uids) {}
 
 CPipelinedPass::~CPipelinedPass() {
     m_processor.SetFollowUps(nullptr);
@@ -245,16 +244,9 @@ void CPipelinedPass::ReadFollowUp() {
 void CPipelinedPass::Drain(bool quit) {
     // Replies nobody asked for (TOP, STAT, LIST, UIDL) are read and dropped
     // without a text; deletions and downloads are carried out to the end.
-    // QUIT goes out with the last of them when the server pipelines.
+    // QUIT goes out with the last of them when the server pipelines. After a
+    // cancel the waits end at once: what has not come counts as failed.
     using Kind = CPop3Pipeline::Kind;
-    const bool cancelled = Cancelled();
-    if (cancelled) {
-        CWatcherHost& host = m_watcher.Host();
-        m_pop3.SetWaitHook([&host] {
-            host.LetUserAct();
-            return true;
-        });
-    }
     m_pipeline.DropUnsent();
     if (quit && m_pipeline.Pipelining())
         m_pipeline.Queue(Kind::Quit, 0, true);
@@ -268,8 +260,6 @@ void CPipelinedPass::Drain(bool quit) {
             m_pipeline.Discard();
     }
     Flush();
-    if (cancelled)
-        m_pop3.SetWaitHook(m_waitHook);
 }
 
 void CPipelinedPass::Delete(int number, DeleteDone done) {

@@ -38,10 +38,9 @@ class CPopAccounts;
 // the pass ends after the failed headers already on their way.
 //
 // A cancel from the progress window ends the loop at its checkpoint, also in
-// the middle of a wait; the commands already sent are then read to their end
-// (the wait lets window messages through but is no longer cancelled) and QUIT
-// is sent, so every deletion the log shows is carried out and every download
-// the server sent is recorded.
+// the middle of a wait, and every later wait at once: a deletion or download
+// whose reply has not come counts as failed (and is logged so), QUIT is sent
+// without waiting for its reply, and nothing is pruned.
 class CPipelinedPass : public CFollowUps {
 public:
     enum class Result {
@@ -54,11 +53,9 @@ public:
     static constexpr int kMaxFailuresInARow = 5;
 
     // `window`: bytes of command text in flight (0: one command at a time);
-    // `uids`: the server gives UIDL ids. `waitHook`: the connection's wait
-    // hook during the check, put back after a drain that waited on for a
-    // cancelled check.
+    // `uids`: the server gives UIDL ids.
     CPipelinedPass(CMailWatcher& watcher, CMessageProcessor& processor, CPop3Connection& pop3,
-                   std::size_t window, bool uids, std::function<bool()> waitHook);
+                   std::size_t window, bool uids);
     ~CPipelinedPass() override;
 
     Result Run(CPopAccounts& account);
@@ -107,7 +104,6 @@ private:
     CPop3Connection& m_pop3;
     CPop3Pipeline m_pipeline;
     bool m_bUids;
-    std::function<bool()> m_waitHook;
     std::deque<std::shared_ptr<SEffect>> m_arrEffects;
     std::deque<SAwaited> m_arrAwaited;
     bool m_bFlushing = false;

@@ -173,6 +173,12 @@ std::string CPop3Connection::WhereDetail(const std::string& cause) const {
     return " (" + Where() + ": " + cause + ")";
 }
 
+std::string CPop3Connection::LostError() const {
+    if (m_strLost.empty())
+        return std::string();
+    return kGreetingFailed + m_strLost;
+}
+
 void CPop3Connection::NoteSendFailure() {
     m_strDetail = m_strLost.empty() ? WhereDetail("the connection failed") : m_strLost;
 }
@@ -405,9 +411,11 @@ bool CPop3Connection::DeleteMessage(int number) {
 bool CPop3Connection::Quit() {
     bool result = false;
     if (m_bSessionOpen) {
-        // A server that is gone still gets its connection closed below.
+        // A server that is gone still gets its connection closed below; one
+        // that fell silent or closed is not waited for again.
         SendCommand("QUIT\r\n");
-        result = ReadStatusLine();
+        if (m_strLost.empty())
+            result = ReadStatusLine();
         m_bSessionOpen = m_bListRetrieved = m_bStatRetrieved = false;
     }
     m_Socket->Close();
@@ -470,9 +478,21 @@ bool CPop3Connection::ReadSizeList(std::int32_t count) {
     const std::size_t statusEnd = m_strReply.find('\n');
     if (statusEnd == std::string::npos)
         return true;
-    for (std::size_t pos = m_strReply.find_first_of(" \t", statusEnd + 1); pos != std::string::npos;
-         pos = m_strReply.find_first_of(" \t", pos + 1))
-        m_arrSizes.push_back(static_cast<std::uint32_t>(NumberAt(m_strReply, pos)));
+    // One pass over the listing: each line "number size" gives one size,
+    // read from the blank after the number; the rest of the line, and a line
+    // that does not start so, add nothing.
+    const std::string_view listing(m_strReply);
+    for (std::size_t line = statusEnd + 1; line < listing.size();) {
+        std::size_t end = listing.find('\n', line);
+        if (end == std::string_view::npos)
+            end = listing.size();
+        std::size_t pos = line;
+        while (pos < end && listing[pos] >= '0' && listing[pos] <= '9')
+            ++pos;
+        if (pos > line && pos < end && IsBlank(listing[pos]))
+            m_arrSizes.push_back(static_cast<std::uint32_t>(NumberAt(m_strReply, pos)));
+        line = end + 1;
+    }
     return true;
 }
 

@@ -173,6 +173,11 @@ public:
     // control characters replaced by '?', at most kMaxServerWords bytes (cut
     // where a character begins).
     static std::string ServerWords(std::string_view reply);
+    // "" while the connection of this login is up; once a read found the
+    // server silent past the timeout or gone, "Tarnwick timed out while
+    // waiting for a command response from the POP3 server" with the server,
+    // port and cause. Quit does not wait for a reply then.
+    std::string LostError() const;
     static constexpr std::size_t kMaxServerWords = 200;
 
 protected:

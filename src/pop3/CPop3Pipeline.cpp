@@ -214,9 +214,10 @@ void CPop3Pipeline::SendBatch(std::size_t first, std::size_t last) {
     }
 }
 
-void CPop3Pipeline::Break() {
+void CPop3Pipeline::Break(bool close) {
     m_bBroken = true;
-    m_pFramer->Close();
+    if (close)
+        m_pFramer->Close();
     // Replies still owed never come: their reads fail.
     for (std::size_t i = 0; i < m_nSent && i < m_arrQueue.size(); ++i) {
         if (m_arrQueue[i].sent)
@@ -231,7 +232,10 @@ void CPop3Pipeline::Resync() {
         return;
     m_bOutOfStep = false;
     if (!m_pop3.m_Socket->IsOpen() || !m_pFramer->SkipReply(m_pop3.m_dwTimeout))
-        Break();
+        // A wait the caller cancelled leaves the connection open, so that
+        // QUIT still goes out and the deletions the server took are kept;
+        // every reply still owed counts as lost.
+        Break(m_pop3.m_Socket->KeepWaiting());
 }
 
 bool CPop3Pipeline::ReadyHead(Kind kind, bool report) {

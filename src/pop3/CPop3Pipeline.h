@@ -108,7 +108,8 @@ private:
     // when it failed. `report`: a command lost with the connection reports
     // its send failure text.
     bool ReadyHead(Kind kind, bool report = true);
-    void Break();
+    // Every reply still owed fails; `close`: the connection is closed too.
+    void Break(bool close = true);
     // Skips the rest of a reply read part way; Break when it cannot.
     void Resync();
 

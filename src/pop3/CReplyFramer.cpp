@@ -163,7 +163,11 @@ bool CReplyFramer::SkipReply(unsigned timeoutMs) {
             return false;
         bool readable = false;
         const long long left = static_cast<long long>(timeoutMs) - silent + 1;
-        if (!WaitReadable(static_cast<int>(std::min<long long>(250, left)), readable))
+        const long long step = HasWaitHook() ? kHookSliceMs : 250;
+        if (!WaitReadable(static_cast<int>(std::min<long long>(step, left)), readable))
+            return false;
+        // A cancelled wait ends here too, not at the timeout.
+        if (!readable && !KeepWaiting())
             return false;
     }
     return true;

@@ -39,7 +39,8 @@ public:
     std::size_t Completed() const { return m_nCompleted; }
     // Reads and drops the rest of the current reply (one whose reader gave up
     // part way), so that the next read starts at the next reply. False when
-    // the connection closes or stays silent for `timeoutMs` first.
+    // the connection closes or stays silent for `timeoutMs` first, or the
+    // wait hook ends the wait.
     bool SkipReply(unsigned timeoutMs);
 
     bool Create() override { return m_inner->Create(); }

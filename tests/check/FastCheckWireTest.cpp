@@ -3,6 +3,7 @@
 // same records, counters, texts and log as the one-at-a-time check.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "CCheckFixture.h"
 #include "CFakePop3Server.h"
 #include "CScriptedWorld.h"
+#include "pop3/CPop3Connection.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
 
@@ -171,7 +173,7 @@ TEST(FastCheckWireTest, PipelinedCheckGivesTheOneAtATimeResultsWhateverTheServer
     }
 }
 
-TEST(FastCheckWireTest, CancelDuringAWaitReadsWhatWasSentAndQuits) {
+TEST(FastCheckWireTest, CancelDuringAWaitEndsTheWaitsAndQuits) {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     CFakePop3Server server;
@@ -186,29 +188,60 @@ TEST(FastCheckWireTest, CancelDuringAWaitReadsWhatWasSentAndQuits) {
         .Expect("TOP 2 0\r\n")
         .Expect("TOP 3 0\r\n")
         .Expect("RETR 1\r\n")
-        // The user presses Esc while the client waits for the second header.
-        .Stall(1200)
-        .Send(TopReply(kMarked) + TopReply(kThird) + RetrReply(kFirst))
-        .Reply("QUIT\r\n", "+OK bye\r\n");
+        // The user presses Esc while the client waits for the second header;
+        // the server stays silent far longer than that.
+        .Stall(20000);
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
     CWorld world(server.Port());
+    world.account.m_dwTimeout = 30000;
     world.watcher.Settings().Progress = 1;
     int pumps = 0;
     world.host.m_onPump = [&] {
         if (world.account.MessageCount() == 1 && ++pumps == 4)
             world.host.m_bCancelled = true;
     };
+    const auto started = std::chrono::steady_clock::now();
     world.watcher.CheckAll();
-    EXPECT_TRUE(server.Finish()) << server.Failure();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    server.Finish();
+    // The waits ended at the cancel, not at the 30 s timeout.
+    EXPECT_LT(seconds, 10.0);
     EXPECT_EQ(server.Written(), "USER u\r\nPASS p\r\nCAPA\r\nSTAT\r\nSTAT\r\nLIST\r\nTOP 1 "
                                 "0\r\nTOP 2 0\r\nTOP 3 0\r\nRETR 1\r\nQUIT\r\n");
-    // The download sent before the cancel is recorded; nothing after it is.
+    // The first message is recorded, without the text that never came; the
+    // pass is not complete, and a cancel is no server error.
     ASSERT_EQ(world.account.MessageCount(), 1);
-    EXPECT_EQ(world.account.MessageAt(0)->GetText(), kFirst.Text());
+    EXPECT_EQ(world.account.MessageAt(0)->GetText(), "");
     EXPECT_EQ(world.account.m_bError, 0);
     EXPECT_EQ(world.watcher.State().m_nErrorTotal, 0);
-    EXPECT_TRUE(world.host.CallsStartingWith("ShowMessage").empty());
+    EXPECT_TRUE(world.watcher.State().m_bCancelled);
+    EXPECT_FALSE(world.watcher.Pop3().IsSessionOpen());
+}
+
+// A server that falls silent after CAPA costs one timeout: it is not asked
+// for STAT, and QUIT is not waited for.
+TEST(FastCheckWireTest, ASilentServerAfterCapaIsNotAskedAgain) {
+    CFakePop3Server server;
+    server.Send("+OK ready\r\n")
+        .Reply("USER u\r\n", "+OK\r\n")
+        .Reply("PASS p\r\n", "+OK\r\n")
+        .Expect("CAPA\r\n")
+        .Stall(4000);
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    CWorld world(server.Port());
+    world.account.m_dwTimeout = 1000;
+    world.watcher.CheckAll();
+    server.Finish();
+    EXPECT_EQ(server.Written(), "USER u\r\nPASS p\r\nCAPA\r\nQUIT\r\n");
+    EXPECT_EQ(world.account.m_bError, 1);
+    EXPECT_EQ(world.account.GetError(),
+              "Tarnwick timed out while waiting for a command response from the POP3 server "
+              "(127.0.0.1:" +
+                  std::to_string(server.Port()) + ": no reply within 1 second)");
+    EXPECT_EQ(world.watcher.State().m_nErrorTotal, 1);
 }
 
 TEST(FastCheckWireTest, ACountPastTheSizeListSetsUpNothingForTheMissingMessages) {

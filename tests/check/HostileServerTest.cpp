@@ -162,7 +162,9 @@ TEST(HostileServerTest, EveryCaseEndsBoundedAndKeepsTheData) {
                  .Reply("TOP 2 0\r\n", "+OK\r\n" + Header("two") + "\r\n.\r\n")
                  .Reply("QUIT\r\n", "+OK\r\n");
          },
-         true, "The POP3 server listed fewer messages than its STAT reply counted", 2, 5, 16},
+         // With a window the headers of up to a few thousand claimed
+         // messages are on their way.
+         true, "The POP3 server listed fewer messages than its STAT reply counted", 2, 5, 32},
         {"LIST refused forever",
          [&](CFakePop3Server& s, const SMode& m) {
              LoggedIn(s, m, "+OK 2147483647 1000\r\n").Reply("STAT\r\n", "+OK 2147483647 1000\r\n");

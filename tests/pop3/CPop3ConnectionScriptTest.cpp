@@ -464,6 +464,25 @@ TEST(Pop3ScriptTest, SizeListComesFromStatAndList) {
     }
 }
 
+// One size per listing line, whatever else a line holds: a run of blanks, a
+// second number or a line that is no entry adds nothing, so the sizes stay
+// those of messages 1, 2, 3 (and a long run costs no more than its length).
+TEST(Pop3ScriptTest, EachListingLineGivesOneSize) {
+    CFakePop3Server server;
+    LoggedIn(server)
+        .Reply("STAT\r\n", "+OK 3 600\r\n")
+        .Reply("LIST\r\n", "+OK 3 messages\r\n1 100" + std::string(200000, ' ') +
+                               "\r\n2\t \t200 extra 9\r\nnot an entry\r\n3 300\r\n.\r\n")
+        .Reply("QUIT\r\n", "+OK\r\n");
+    Start(server);
+    CClient client;
+    ASSERT_TRUE(LogIn(client, server));
+    EXPECT_TRUE(client.m_pop3.FetchSizes());
+    EXPECT_EQ(client.m_pop3.Sizes(), (std::vector<std::uint32_t>{100, 200, 300}));
+    client.m_pop3.Quit();
+    EXPECT_TRUE(server.Finish()) << server.Failure();
+}
+
 TEST(Pop3ScriptTest, ListRefusalFailsAtOnce) {
     // The client waits 20 s for a reply, the server 5 s for the next command:
     // the DELE only arrives in time if the refusal ended the read.
