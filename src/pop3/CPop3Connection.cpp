@@ -1,6 +1,7 @@
 #include "CPop3Connection.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -97,6 +98,14 @@ std::int32_t NumberAt(const std::string& text, std::size_t pos) {
     return static_cast<std::int32_t>(std::min(value, kLimit - 1));
 }
 
+// What a failed send or receive tells the user: a peer that closed or reset
+// the connection is told as closed, whichever call met it first.
+const char* LostCause(int error) {
+    if (error == EPIPE || error == ECONNRESET || error == ENOTCONN)
+        return "the server closed the connection";
+    return "the connection failed";
+}
+
 // "30 seconds", "1 second", "1.5 seconds".
 std::string Seconds(std::uint32_t milliseconds) {
     char text[32];
@@ -180,7 +189,9 @@ std::string CPop3Connection::LostError() const {
 }
 
 void CPop3Connection::NoteSendFailure() {
-    m_strDetail = m_strLost.empty() ? WhereDetail("the connection failed") : m_strLost;
+    if (m_strLost.empty())
+        m_strLost = WhereDetail(m_Socket->IsOpen() ? LostCause(errno) : "the connection was closed");
+    m_strDetail = m_strLost;
 }
 
 std::string CPop3Connection::ServerWords(std::string_view reply) {
@@ -572,7 +583,7 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
         const long got = chunk ? m_Socket->Receive(buffer.data() + received, chunk) : 0;
         if (got <= 0) {
             end = End::Failed;
-            cause = got == 0 ? "the server closed the connection" : "the connection failed";
+            cause = got == 0 ? "the server closed the connection" : LostCause(errno);
             kept = received;
             continue;
         }
