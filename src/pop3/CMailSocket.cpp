@@ -212,6 +212,33 @@ bool CMailSocket::WaitReadable(int timeoutMs, bool& readable) {
     return true;
 }
 
+long CMailSocket::SendSome(const char* data, std::size_t length) {
+    if (m_hSocket < 0)
+        return -1;
+    for (;;) {
+        const ssize_t sent = ::send(m_hSocket, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent >= 0)
+            return static_cast<long>(sent);
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+}
+
+bool CMailSocket::WaitReadableOrWritable(int timeoutMs, bool& readable, bool& writable) {
+    readable = writable = false;
+    if (m_hSocket < 0)
+        return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    const int events = PollUntil(m_hSocket, POLLIN | POLLOUT, deadline);
+    if (events < 0 || (events & POLLNVAL))
+        return false;
+    // An error or hang-up counts as both: the next call reports it.
+    readable = (events & (POLLIN | POLLERR | POLLHUP)) != 0;
+    writable = (events & (POLLOUT | POLLERR | POLLHUP)) != 0;
+    return true;
+}
+
 void CMailSocket::Close() {
     if (m_hSocket >= 0)
         ::close(m_hSocket);

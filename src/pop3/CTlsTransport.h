@@ -34,6 +34,8 @@ public:
     bool Send(const char* data, std::size_t length) override;
     long Receive(char* buffer, std::size_t size) override;
     bool WaitReadable(int timeoutMs, bool& readable) override;
+    long SendSome(const char* data, std::size_t length) override;
+    bool WaitReadableOrWritable(int timeoutMs, bool& readable, bool& writable) override;
     void Close() override;
     bool IsOpen() const override { return m_plain.IsOpen(); }
 
