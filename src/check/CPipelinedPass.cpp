@@ -55,7 +55,7 @@ CPipelinedPass::Result CPipelinedPass::Run(CPopAccounts& account) {
         QueueTops();
         topsQueued = true;
     }
-    std::vector<std::string> uids;
+    CUidList uids;
     if (m_bUids)
         m_pipeline.ReadUids(state.m_nMailboxCount, uids);
     // A size list that did not come leaves the headers to fail one by one.
@@ -84,8 +84,7 @@ bool CPipelinedPass::AnyRecordHoldsUids(const CPopAccounts& account) {
     return false;
 }
 
-bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::string>& uids,
-                                  bool topsQueued) {
+bool CPipelinedPass::ReadMessages(CPopAccounts& account, const CUidList& uids, bool topsQueued) {
     CWatcherState& state = m_watcher.State();
     CWatcherHost& host = m_watcher.Host();
     const bool progress = m_watcher.Settings().Progress != 0;
@@ -113,7 +112,7 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
         const int known = std::min(listed, static_cast<int>(uids.size()));
         m_arrKnownAs.assign(static_cast<std::size_t>(known), -1);
         for (int number = 1; number <= known; ++number)
-            m_arrKnownAs[number - 1] = m_processor.FindUid(uids[number - 1]);
+            m_arrKnownAs[number - 1] = m_processor.FindUid(std::string(uids[number - 1]));
     }
     if (!topsQueued)
         m_nNextTop = 1;
@@ -127,7 +126,7 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
         }
         state.m_nMessageNumber = number;
         m_watcher.Status().SetStatusText(status);
-        const std::string& uid = uids.empty() ? none : uids[number - 1];
+        const std::string uid = uids.empty() ? none : std::string(uids[number - 1]);
         std::uint32_t size = 0;
         bool read = false;
         const int known = number <= static_cast<int>(m_arrKnownAs.size())

@@ -76,7 +76,7 @@ private:
         std::shared_ptr<SEffect> effect;
     };
 
-    bool ReadMessages(CPopAccounts& account, const std::vector<std::string>& uids, bool topsQueued);
+    bool ReadMessages(CPopAccounts& account, const CUidList& uids, bool topsQueued);
     // Before message `number`: false when the pass ends here. A number past
     // the size list cuts the count to the list, with "The POP3 server listed
     // fewer messages than its STAT reply counted" as the mailbox's failure.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
-#include <unordered_set>
 
 #include "CPop3Connection.h"
 #include "CRawMessage.h"
@@ -62,9 +62,10 @@ bool IsUidChar(char c) {
     return c >= 0x21 && c <= 0x7E;
 }
 
-// One listing line "n id" (blanks between, none after the id).
+// One listing line "n id" (blanks between, none after the id); `idStart`:
+// where the id begins (it ends at `end`).
 bool ParseUidLine(const std::string& text, std::size_t begin, std::size_t end, int expected,
-                  std::string& id) {
+                  std::size_t& idStart) {
     std::size_t pos = begin;
     long number = 0;
     while (pos < end && text[pos] >= '0' && text[pos] <= '9' && number <= 1000000000L)
@@ -79,7 +80,7 @@ bool ParseUidLine(const std::string& text, std::size_t begin, std::size_t end, i
         if (!IsUidChar(text[i]))
             return false;
     }
-    id.assign(text, pos, end - pos);
+    idStart = pos;
     return true;
 }
 
@@ -341,8 +342,8 @@ bool CPop3Pipeline::ReadDele() {
     return Finish(m_pop3.ReadStatusLine(), before);
 }
 
-bool CPop3Pipeline::ReadUids(std::int32_t count, std::vector<std::string>& ids) {
-    ids.clear();
+bool CPop3Pipeline::ReadUids(std::int32_t count, CUidList& ids) {
+    ids.Clear();
     if (!ReadyHead(Kind::Uidl))
         return false;
     const std::size_t before = m_pFramer->Completed();
@@ -354,25 +355,35 @@ bool CPop3Pipeline::ReadUids(std::int32_t count, std::vector<std::string>& ids) 
                  kMaxListing);
     if (!Finish(m_pop3.ReadUntil(reply, expected, kMultiLineEnd, kUidGrowth, limit), before))
         return false;
+    // One pass: each id moves to the front of the reply's own buffer, which
+    // then becomes the list, so the ids take no memory beside the reply.
     const std::size_t statusEnd = reply.find('\n');
     std::size_t pos = statusEnd == std::string::npos ? reply.size() : statusEnd + 1;
-    std::unordered_set<std::string> seen;
-    std::string id;
+    std::vector<std::uint32_t> ends;
+    std::size_t used = 0;
     int number = 0;
     while (pos < reply.size()) {
         std::size_t end = reply.find(kLineEnd, pos);
         if (end == std::string::npos)
             end = reply.size();
-        if (++number > count || !ParseUidLine(reply, pos, end, number, id) ||
-            !seen.insert(id).second) {
-            ids.clear();
+        std::size_t idStart = 0;
+        if (++number > count || !ParseUidLine(reply, pos, end, number, idStart)) {
+            std::string().swap(reply);
             return false;
         }
-        ids.push_back(id);
+        std::memmove(reply.data() + used, reply.data() + idStart, end - idStart);
+        used += end - idStart;
+        ends.push_back(static_cast<std::uint32_t>(used));
         pos = end + kLineEnd.size();
     }
     if (number != count) {
-        ids.clear();
+        std::string().swap(reply);
+        return false;
+    }
+    ids.Adopt(std::move(reply), used, std::move(ends));
+    reply.clear();
+    if (!ids.AllDifferent()) {
+        ids.Clear();
         return false;
     }
     return true;

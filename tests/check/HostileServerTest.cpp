@@ -421,6 +421,55 @@ TEST(HostileServerTest, LackOfMemoryEndsTheCheckWithoutSaving) {
     std::ifstream after(watcher.DataFile(), std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), bytes);
 }
+// A sound UIDL listing inside its bound takes little more memory than its
+// own size: the ids live in the reply's buffer, not in a string and a hash
+// set node each.
+TEST(HostileServerTest, AUidlListingTakesLittleMoreThanItsSize) {
+    constexpr int kIds = 680000;
+    std::string listing = "+OK\r\n";
+    listing.reserve(std::size_t{kIds} * 80);
+    for (int n = 1; n <= kIds; ++n) {
+        const std::string number = std::to_string(n);
+        listing += number + " " + number + std::string(70 - number.size(), 'x') + "\r\n";
+    }
+    listing += ".\r\n";
+    const long listingBytes = static_cast<long>(listing.size());
+    CFakePop3Server server;
+    server.Send("+OK ready\r\n")
+        .Reply("USER u\r\n", "+OK\r\n")
+        .Reply("PASS p\r\n", "+OK\r\n")
+        .Reply("CAPA\r\n", kModes[3].capa)
+        .Reply("STAT\r\n", "+OK 680000 1000\r\n")
+        .Reply("UIDL\r\n", std::move(listing))
+        .Close();
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    CRecordingHost host;
+    CMemoryProfileStore profile;
+    CScriptedDialer dialer;
+    CFakeClock clock;
+    CMailWatcher watcher{host, profile, dialer, clock};
+    watcher.LoadSettings();
+    watcher.UseDataFolder(FreshDataFolder());
+    watcher.FinishStartUp();
+    CPopAccounts& account = *watcher.NewAccount();
+    account.SetServer("127.0.0.1");
+    account.SetUserName("u");
+    ASSERT_TRUE(account.SetPassword("p"));
+    account.m_nPort = server.Port();
+    account.m_dwTimeout = 5000;
+    long growth = 0;
+    {
+        CPeakMemory memory;
+        watcher.CheckAll();
+        growth = memory.GrowthBytes();
+    }
+    server.Finish();
+    // The server went away after the listing: the mailbox failed there.
+    EXPECT_EQ(account.m_bError, 1);
+    EXPECT_LT(growth, 3 * listingBytes) << "listing of " << listingBytes << " bytes";
+}
+
 TEST(HostileServerTest, AStoredPasswordThatCannotBeReadIsNeverSent) {
     // A server that takes connections and would answer a login.
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
