@@ -190,7 +190,8 @@ std::string CPop3Connection::LostError() const {
 
 void CPop3Connection::NoteSendFailure() {
     if (m_strLost.empty())
-        m_strLost = WhereDetail(m_Socket->IsOpen() ? LostCause(errno) : "the connection was closed");
+        m_strLost =
+            WhereDetail(m_Socket->IsOpen() ? LostCause(errno) : "the connection was closed");
     m_strDetail = m_strLost;
 }
 
