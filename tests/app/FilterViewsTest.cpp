@@ -36,6 +36,7 @@
 #include "dialogs/CTestMessageDlg.h"
 #include "filter/CFilterEngine.h"
 #include "filter/CRuleFile.h"
+#include "filter/CRuleValidation.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
@@ -219,6 +220,71 @@ private slots:
         QCOMPARE(Cell(view, 1, 4), QString("Query"));
         QCOMPARE(ReadFile(DataFile("Subject.flt")), CRuleFile::Bytes(Engine().m_arrSubject));
         QCOMPARE(ReadFile(DataFile("Friend.flt")), CRuleFile::Bytes(Engine().m_arrFriend));
+    }
+
+    // A check that runs while the dialog of a new rule is open (the timers
+    // keep running) meets only the confirmed rules: the untouched new rule,
+    // Contains "" with Delete, would delete every message on the server.
+    void aNewRuleTakesPartOnlyAfterOk() {
+        CDovecotServer server;
+        std::string error;
+        QVERIFY2(server.Start(error), error.c_str());
+        QVERIFY(server.AddUser("alice", "secret"));
+        QVERIFY(server.Deliver("alice", "From: bob@example.org\r\nTo: alice@example.org\r\n"
+                                        "Reply-To: bob@example.org\r\nSubject: lunch\r\n\r\n" +
+                                            std::string(500, 'x') + "\r\n"));
+        AddAccount(*m_frame, "alice", server.Port(), "alice", "secret");
+        CPopAccounts* account = m_frame->Watcher().AccountAt(0);
+        CFilterView& view = ListView("Subject");
+        int onServer = -1;
+        std::size_t inList = 99;
+        view.SetDialogRunner([&](QDialog&) {
+            m_frame->Watcher().CheckAll();
+            onServer = server.MessageCount("alice");
+            inList = Engine().m_arrSubject.Count();
+            return int(QDialog::Rejected);
+        });
+        m_frame->OnCommand(Cmd::NewFilter);
+        QCOMPARE(onServer, 1);
+        QCOMPARE(inList, size_t(0));
+        QCOMPARE(account->MessageCount(), 1);
+        QCOMPARE(Engine().m_arrSubject.Count(), size_t(0));
+        // The check saved the filter files: they hold no unconfirmed rule.
+        QCOMPARE(ReadFile(DataFile("Subject.flt")), CRuleFile::Bytes(Engine().m_arrSubject));
+        QVERIFY(ReadFile(DataFile("TarnwickLog.txt")).find("Delet") == std::string::npos);
+        QCOMPARE(view.model()->rowCount(), 0);
+    }
+
+    // New, then Return on the untouched dialog: Contains "" is refused with
+    // a message, the dialog stays open with the cursor in the text; typed
+    // text makes the rule.
+    void anEmptyComparisonTextIsRefused() {
+        CFilterView& view = ListView("Sender");
+        QStringList shown;
+        bool stayed = false;
+        bool cursorInText = false;
+        view.SetDialogRunner([&](QDialog& dialog) {
+            auto& setup = static_cast<CFilterSetupDialog&>(dialog);
+            dialog.show();
+            dialog.activateWindow();
+            if (!QTest::qWaitForWindowActive(&dialog))
+                return int(QDialog::Rejected);
+            setup.Condition()->setFocus();
+            QTest::keyClick(setup.Condition(), Qt::Key_Return);
+            shown = *CMessageBox::Recorded();
+            stayed = dialog.isVisible() && dialog.result() != QDialog::Accepted;
+            cursorInText = QApplication::focusWidget() == setup.Value();
+            QTest::keyClicks(setup.Value(), "lottery.example");
+            QTest::keyClick(setup.Value(), Qt::Key_Return);
+            return dialog.result();
+        });
+        m_frame->OnCommand(Cmd::NewFilter);
+        QCOMPARE(shown, QStringList{QString("[Warning] ") + CRuleValidation::kBlankValueRefusal});
+        QVERIFY(stayed);
+        QVERIFY(cursorInText);
+        QCOMPARE(Engine().m_arrSender.Count(), size_t(1));
+        QCOMPARE(Engine().m_arrSender.At(0)->m_strValue, std::string("lottery.example"));
+        QCOMPARE(ReadFile(DataFile("Sender.flt")), CRuleFile::Bytes(Engine().m_arrSender));
     }
 
     void removeSelectsTheRowThatTakesItsPlace() {
