@@ -37,6 +37,7 @@
 #include "filter/CFilterEngine.h"
 #include "filter/CRuleFile.h"
 #include "filter/CRuleValidation.h"
+#include "filter/CSpamSettingsForm.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
@@ -483,6 +484,59 @@ private slots:
         Form();
         QVERIFY(remove->isChecked());
         QCOMPARE(invalid->currentText(), QString("Accept"));
+    }
+
+    // "Larger than 0 bytes" with "Delete the item" deletes every message on
+    // the server: typed or clicked, the form asks (No is the answer when
+    // none is queued) and goes back to the former test unless told Yes.
+    void aSizeTestThatDeletesEveryMessageIsAskedAbout() {
+        CSettings& settings = m_frame->Watcher().Settings();
+        settings.LargeMsgCheck = 1;
+        settings.LargeMsgAction = 2;
+        settings.MaxSize = 25000;
+        CFilteringFormView& form = Form();
+        m_frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
+        auto* box = Child<QLineEdit>(&form, "maxSize");
+        const QString question = QString("[Question] ") + CSpamSettingsForm::kEveryMessageWarning +
+                                 "\n\nKeep this setting?";
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, "0");
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(*CMessageBox::Recorded(), QStringList{question});
+        QCOMPARE(box->text(), QString("25000"));
+        ListView("Subject");
+        QCOMPARE(settings.MaxSize, 25000u);
+
+        // Query at 0 bytes deletes nothing; choosing Delete then asks.
+        CMessageBox::Recorded()->clear();
+        settings.LargeMsgAction = 1;
+        settings.MaxSize = 0;
+        Form();
+        auto* remove = Child<QRadioButton>(&form, "largeDelete");
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(*CMessageBox::Recorded(), QStringList{question});
+        QVERIFY(Child<QRadioButton>(&form, "largeQuery")->isChecked());
+        CMessageBox::Answer(true);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(CMessageBox::Recorded()->size(), 2);
+        QVERIFY(remove->isChecked());
+        ListView("Subject");
+        QCOMPARE(settings.LargeMsgAction, 2);
+        QCOMPARE(settings.MaxSize, 0u);
+        // Once it stands, other changes ask nothing; switching the test off
+        // and on again asks again.
+        Form();
+        QTest::mouseClick(Child<QCheckBox>(&form, "smallCheck"), Qt::LeftButton);
+        QCOMPARE(CMessageBox::Recorded()->size(), 2);
+        auto* check = Child<QCheckBox>(&form, "largeCheck");
+        QTest::mouseClick(check, Qt::LeftButton);
+        QTest::mouseClick(check, Qt::LeftButton);
+        QCOMPARE(CMessageBox::Recorded()->size(), 3);
+        QVERIFY(!check->isChecked());
+        ListView("Subject");
+        QCOMPARE(settings.LargeMsgCheck, 0);
     }
 
     void blacklistControlsFollowTheChecks() {
