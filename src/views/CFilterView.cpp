@@ -103,7 +103,10 @@ int CFilterView::RunDialog(QDialog& dialog) {
 }
 
 bool CFilterView::RunSetup(const CFilterElement& rule, CRuleEntry& entry) {
-    if (m_nKind < 0)
+    // The dialog's loop must not run inside a check's message pump (the main
+    // window disables New and Modify meanwhile; Enter and a double-click
+    // come here too).
+    if (m_nKind < 0 || m_watcher.State().m_bChecking)
         return false;
     CFilterSetupDialog dialog(m_watcher.Engine(), FilterList(m_nKind), m_strListName, rule, this);
     if (RunDialog(dialog) != QDialog::Accepted)
