@@ -257,7 +257,7 @@ TEST_F(AddSenderTest, SendersWithoutAnAddressAreLeftOutAndCounted) {
          "name"},
     };
     for (const Case& c : cases) {
-        m_watcher.Engine().m_strBlacklist.clear();
+        m_watcher.Engine().SetBlacklist("");
         m_watcher.Engine().m_arrFriend.Clear();
         for (int i = 0; i < Mailbox().MessageCount(); ++i)
             Mailbox().MessageAt(i)->m_dwFlags &= ~MI_DELETE;
@@ -269,7 +269,7 @@ TEST_F(AddSenderTest, SendersWithoutAnAddressAreLeftOutAndCounted) {
         EXPECT_EQ(confirmations, std::vector<std::string>{c.confirmation});
         EXPECT_EQ(result.nAdded, 1);
         if (c.target == Target::Blacklist) {
-            EXPECT_EQ(m_watcher.Engine().m_strBlacklist, "dee@d.example\r\n");
+            EXPECT_EQ(m_watcher.Engine().Blacklist(), "dee@d.example\r\n");
             EXPECT_EQ(CTestFiles::Read(m_watcher.DataFolder() + "BList.lst"), "dee@d.example\r\n");
             // The user took them for spam: every chosen message is marked.
             EXPECT_EQ(result.arrMarked, c.messages);
