@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPainter>
 
 #include "CFilterListModel.h"
 #include "app/CCommandIds.h"
@@ -56,6 +57,23 @@ CFilterView::CFilterView(CMailWatcher& watcher, QWidget* parent)
 }
 
 CFilterView::~CFilterView() = default;
+
+QString CFilterView::EmptyText() const {
+    if (m_nKind < 0 || m_pModel->rowCount() != 0)
+        return {};
+    return m_nKind == static_cast<int>(FilterList::Friends) ? kNoFriends : kNoRules;
+}
+
+void CFilterView::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    const QString text = EmptyText();
+    if (text.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(16, 16, -16, 0),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+}
 
 void CFilterView::ShowFilterList(const QString& name) {
     FilterList kind = FilterList::Subject;
