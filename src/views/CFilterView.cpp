@@ -3,8 +3,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QPainter>
 
+#include "CEmptyListText.h"
 #include "CFilterListModel.h"
 #include "app/CCommandIds.h"
 #include "check/CMailWatcher.h"
@@ -66,13 +66,7 @@ QString CFilterView::EmptyText() const {
 
 void CFilterView::paintEvent(QPaintEvent* event) {
     QTreeView::paintEvent(event);
-    const QString text = EmptyText();
-    if (text.isEmpty())
-        return;
-    QPainter painter(viewport());
-    painter.setPen(palette().color(QPalette::PlaceholderText));
-    painter.drawText(viewport()->rect().adjusted(16, 16, -16, 0),
-                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+    CEmptyListText::Paint(*this, EmptyText());
 }
 
 void CFilterView::ShowFilterList(const QString& name) {

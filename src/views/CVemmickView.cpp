@@ -11,6 +11,7 @@
 #include <set>
 
 #include "CColumnHeader.h"
+#include "CEmptyListText.h"
 #include "CFieldChooserBar.h"
 #include "CMessageSortProxy.h"
 #include "CReportLayout.h"
@@ -440,13 +441,7 @@ QString CVemmickView::EmptyText() const {
 
 void CVemmickView::paintEvent(QPaintEvent* event) {
     QTreeView::paintEvent(event);
-    const QString text = EmptyText();
-    if (text.isEmpty())
-        return;
-    QPainter painter(viewport());
-    painter.setPen(palette().color(QPalette::PlaceholderText));
-    painter.drawText(viewport()->rect().adjusted(16, 16, -16, 0),
-                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+    CEmptyListText::Paint(*this, EmptyText());
 }
 
 void CVemmickView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,

@@ -28,6 +28,21 @@ void Click(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// A wizard whose Finish tries the mailbox, on its server page.
+struct CTriedWizard {
+    CTriedWizard() {
+        wizard.SetCertificateTrust(&trust);
+        wizard.show();
+        Type(wizard.NameEdit(), "Home");
+        wizard.next();
+    }
+    CAccountList accounts;
+    CMemoryProfileStore profile;
+    CCertificateTrust trust{profile};
+    CNewAccountPlan plan;
+    CNewAccountWiz wizard{plan, accounts};
+};
+
 const QString kRefused = "User name or Password not recognized by the POP3 server";
 
 } // namespace
@@ -78,15 +93,8 @@ private slots:
     }
 
     void wizardFinishTriesTheMailbox() {
-        CAccountList accounts;
-        CMemoryProfileStore profile;
-        CCertificateTrust trust(profile);
-        CNewAccountPlan plan;
-        CNewAccountWiz wizard(plan, accounts);
-        wizard.SetCertificateTrust(&trust);
-        wizard.show();
-        Type(wizard.NameEdit(), "Home");
-        wizard.next();
+        CTriedWizard world;
+        CNewAccountWiz& wizard = world.wizard;
         wizard.SecurityBox()->setCurrentIndex(
             wizard.SecurityBox()->findData(CPopAccounts::SECURITY_NONE));
         Type(wizard.ServerEdit(),
@@ -140,15 +148,9 @@ private slots:
     }
 
     void wizardFinishAnywayKeepsAFailedMailbox() {
-        CAccountList accounts;
-        CMemoryProfileStore profile;
-        CCertificateTrust trust(profile);
-        CNewAccountPlan plan;
-        CNewAccountWiz wizard(plan, accounts);
-        wizard.SetCertificateTrust(&trust);
-        wizard.show();
-        Type(wizard.NameEdit(), "Home");
-        wizard.next();
+        CTriedWizard world;
+        CNewAccountWiz& wizard = world.wizard;
+        CNewAccountPlan& plan = world.plan;
         Type(wizard.ServerEdit(), QString::fromStdString(m_server.Host()));
         // Nothing listens on port 1.
         Type(wizard.PortEdit(), "1");
