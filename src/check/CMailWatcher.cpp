@@ -185,7 +185,15 @@ int CMailWatcher::AccountCount() const {
 }
 
 bool CMailWatcher::RemoveAccount(int index) {
-    return !m_state.m_bChecking && m_pAccounts->RemoveAccount(index);
+    const CPopAccounts* account = AccountAt(index);
+    if (m_state.m_bChecking || !account)
+        return false;
+    const std::string name = account->GetAccountName();
+    if (!m_pAccounts->RemoveAccount(index))
+        return false;
+    // Another mailbox of that name later starts without an id.
+    m_authservIds.Forget(name);
+    return true;
 }
 
 bool CMailWatcher::LoadMailData() {
