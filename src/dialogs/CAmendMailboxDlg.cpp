@@ -224,7 +224,7 @@ bool CAmendMailboxDlg::CheckFields() {
         CMessageBox::Show(this, Text::FromBytes(authservRefusal), CMessageSink::Icon::Information);
         m_pAuthservId->setFocus(Qt::OtherFocusReason);
         m_pAuthservId->selectAll();
-        return;
+        return false;
     }
     if (!message.empty()) {
         CMessageBox::Show(this, Text::FromBytes(message), CMessageSink::Icon::Information);
