@@ -576,11 +576,15 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
         // fills the rest tells the buffer is too small.
         const std::size_t room = size > received + 1 ? size - received - 1 : 0;
         const std::size_t chunk = std::min(room, kMaxReadAhead);
-        // Doubling keeps the copies few; a reply never needs more than its
-        // bound and terminator, so the buffer never grows past them.
-        if (buffer.size() < received + chunk)
-            buffer.resize(std::max(received + chunk,
-                                   std::min(buffer.size() * 2, limit + terminator.size() + 1)));
+        // The capacity doubles, so the copies are few, but never past the
+        // reply's bound and terminator; only what a read may fill is
+        // written, so memory set aside and not yet used is never touched.
+        if (buffer.size() < received + chunk) {
+            if (buffer.capacity() < received + chunk)
+                buffer.reserve(std::max(received + chunk, std::min(buffer.capacity() * 2,
+                                                                   limit + terminator.size() + 1)));
+            buffer.resize(received + chunk);
+        }
         const long got = chunk ? m_Socket->Receive(buffer.data() + received, chunk) : 0;
         if (got <= 0) {
             end = End::Failed;
