@@ -10,9 +10,9 @@
 #include "text/CReadableText.h"
 
 QString CAboutBox::Text() {
-    return QString("Tarnwick %1\nAnti-Spam & Email Notification\n\n%2\nHome: %3\n\n"
+    return QString("Tarnwick %1\nAnti-Spam & Email Notification\n\nHome: %2\n%3\n\n"
                    "Running on Qt %4, %5 and GMime %6.")
-        .arg(TARNWICK_VERSION, kLicence, kHome, qVersion(),
+        .arg(TARNWICK_VERSION, kHome, kLicence, qVersion(),
              QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION)),
              QString::fromStdString(CReadableText::GMimeVersion()));
 }

@@ -11,8 +11,8 @@ class CAboutBox {
 public:
     static constexpr const char* kHome = "https://tarnwick.invalid/";
     static constexpr const char* kLicence =
-        "Licence: all rights reserved by Osterlund; the terms for copying and passing it on are "
-        "in the copyright file (/usr/share/doc/tarnwick/copyright when installed as a package).";
+        "Licence: all rights reserved by Osterlund. The terms for copying and passing it on are "
+        "in the copyright file (/usr/share/doc/tarnwick/copyright in the Debian package).";
 
     // The box's text, plain.
     static QString Text();
