@@ -156,11 +156,6 @@ void CMailWatcher::SetLastMailError(const std::string& text) {
     m_state.m_strLastMailError = text;
 }
 
-void CMailWatcher::MarkMailboxFailed(CPopAccounts& account) {
-    account.m_bError = 1;
-    account.SetError(m_state.m_strLastMailError);
-}
-
 void CMailWatcher::LogMessageEvent(const std::string& action, const std::string& mailbox,
                                    const std::string& from, const std::string& subject,
                                    const std::string& date, std::uint32_t size) {

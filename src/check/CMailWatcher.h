@@ -90,8 +90,6 @@ public:
     // The check of the account at `index` alone; an index outside the list
     // does nothing.
     void CheckAccount(int index);
-    // m_bError = 1 and m_strError = m_strLastMailError on the account.
-    void MarkMailboxFailed(CPopAccounts& account);
     // Writes one activity-log line about a message, when EnableLog is on.
     // Every value is written literally.
     void LogMessageEvent(const std::string& action, const std::string& mailbox,

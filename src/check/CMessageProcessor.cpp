@@ -150,7 +150,6 @@ int CMessageProcessor::ProcessNew(CPopAccounts& account, CHeaderLookup& headers,
     CMessageInfo* record = account.AddMessage(m_watcher.Host());
     if (!record)
         return 0;
-    ++m_watcher.State().m_nMailboxNew;
     // The values move into the record; what follows reads them from there.
     record->SetTo(std::move(values.to));
     record->SetFrom(std::move(values.from));

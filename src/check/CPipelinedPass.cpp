@@ -16,10 +16,11 @@ const char* const kFewerListed =
 } // namespace
 
 CPipelinedPass::CPipelinedPass(CMailWatcher& watcher, CMessageProcessor& processor,
-                               CPop3Connection& pop3, std::size_t window, bool uids)
+                               CPop3Connection& pop3, std::size_t window, bool uids,
+                               CMailboxResult& result)
     : m_watcher(watcher), m_processor(processor), m_pop3(pop3),
       m_pipeline(pop3, window > 0, window > 0 ? window : CPop3Pipeline::kMaxCommandBytes),
-      m_bUids(uids) {}
+      m_bUids(uids), m_result(result) {}
 
 CPipelinedPass::~CPipelinedPass() {
     m_processor.SetFollowUps(nullptr);
@@ -39,11 +40,13 @@ CPipelinedPass::Result CPipelinedPass::Run(CPopAccounts& account) {
         m_pipeline.Queue(Kind::SizeStat);
         m_pipeline.Queue(Kind::List);
     }
-    if (!m_pipeline.ReadStat(state.m_nMailboxCount, state.m_nMailboxBytes)) {
+    if (!m_pipeline.ReadStat(m_result.nCount, m_result.nBytes)) {
         Drain(true);
         return Result::StatFailed;
     }
-    if (state.m_nMailboxCount <= 0) {
+    // The host shows the count while the messages are read.
+    state.m_nMailboxCount = m_result.nCount;
+    if (m_result.nCount <= 0) {
         Drain(true);
         return Result::Complete;
     }
@@ -51,13 +54,13 @@ CPipelinedPass::Result CPipelinedPass::Run(CPopAccounts& account) {
     // go out now, with the ids and the size list still on their way.
     bool topsQueued = false;
     if (!m_bUids || !AnyRecordHoldsUids(account)) {
-        m_nLastTop = state.m_nMailboxCount;
+        m_nLastTop = m_result.nCount;
         QueueTops();
         topsQueued = true;
     }
     CUidList uids;
     if (m_bUids)
-        m_pipeline.ReadUids(state.m_nMailboxCount, uids);
+        m_pipeline.ReadUids(m_result.nCount, uids);
     // A size list that did not come leaves the headers to fail one by one.
     if (window && m_pipeline.ReadSizeStat())
         m_pipeline.ReadList();
@@ -94,7 +97,7 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const CUidList& uids, b
 
     m_processor.BeginMailbox(account);
     m_processor.SetFollowUps(this);
-    const int count = state.m_nMailboxCount;
+    const int count = m_result.nCount;
     // The server's own listings, not its count, bound what is set up here:
     // the size list when it is there, else the ids (as many as the count
     // when they are used at all). Without either, the TOP queue is bounded
@@ -120,7 +123,7 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const CUidList& uids, b
     CRawMessage header;
     m_nFailuresInARow = 0;
     for (int number = 1; number <= count; ++number) {
-        if (!MayRead(account, number)) {
+        if (!MayRead(number)) {
             complete = false;
             break;
         }
@@ -145,7 +148,7 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const CUidList& uids, b
             read = m_pipeline.HasHead() && m_pipeline.HeadNumber() == number &&
                    m_pipeline.ReadText(header) && m_pop3.SizeOf(number, size);
             if (read)
-                m_processor.ProcessMessage(account, header, size, number, uid);
+                m_result.nNew += m_processor.ProcessMessage(account, header, size, number, uid);
         }
         if (!read && Cancelled()) {
             // A wait the user cancelled is no server error.
@@ -153,9 +156,9 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const CUidList& uids, b
             break;
         }
         if (!read) {
-            Failed(account);
+            Failed();
             complete = false;
-        } else if (!Processed(account)) {
+        } else if (!Processed()) {
             // A download or deletion read since ran past its bound.
             complete = false;
             break;
@@ -179,31 +182,28 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const CUidList& uids, b
     return complete;
 }
 
-bool CPipelinedPass::MayRead(CPopAccounts& account, int number) {
+bool CPipelinedPass::MayRead(int number) {
     CWatcherState& state = m_watcher.State();
     if (m_pop3.HasSizeList() && number > static_cast<int>(m_pop3.Sizes().size())) {
-        state.m_nMailboxCount = static_cast<std::int32_t>(m_pop3.Sizes().size());
+        m_result.nCount = state.m_nMailboxCount = static_cast<std::int32_t>(m_pop3.Sizes().size());
         state.m_strLastMailError = kFewerListed;
-        ++state.m_nMailboxErrors;
-        m_watcher.MarkMailboxFailed(account);
+        m_result.Fail(state.m_strLastMailError);
         return false;
     }
     return m_pop3.IsSessionOpen() && m_nFailuresInARow < kMaxFailuresInARow;
 }
 
-bool CPipelinedPass::Processed(CPopAccounts& account) {
+bool CPipelinedPass::Processed() {
     m_nFailuresInARow = 0;
     if (!m_pop3.ReplyWasTooLong())
         return true;
-    ++m_watcher.State().m_nMailboxErrors;
-    m_watcher.MarkMailboxFailed(account);
+    m_result.Fail(m_watcher.State().m_strLastMailError);
     return false;
 }
 
-void CPipelinedPass::Failed(CPopAccounts& account) {
+void CPipelinedPass::Failed() {
     ++m_nFailuresInARow;
-    ++m_watcher.State().m_nMailboxErrors;
-    m_watcher.MarkMailboxFailed(account);
+    m_result.Fail(m_watcher.State().m_strLastMailError);
 }
 
 bool CPipelinedPass::Cancelled() const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CFollowUps.h"
+#include "CMailboxResult.h"
 #include "pop3/CPop3Pipeline.h"
 
 class CMailWatcher;
@@ -54,8 +55,9 @@ public:
 
     // `window`: bytes of command text in flight (0: one command at a time);
     // `uids`: the server gives UIDL ids.
+    // `result`: where the counts and failures of the mailbox go.
     CPipelinedPass(CMailWatcher& watcher, CMessageProcessor& processor, CPop3Connection& pop3,
-                   std::size_t window, bool uids);
+                   std::size_t window, bool uids, CMailboxResult& result);
     ~CPipelinedPass() override;
 
     Result Run(CPopAccounts& account);
@@ -80,12 +82,12 @@ private:
     // Before message `number`: false when the pass ends here. A number past
     // the size list cuts the count to the list, with "The POP3 server listed
     // fewer messages than its STAT reply counted" as the mailbox's failure.
-    bool MayRead(CPopAccounts& account, int number);
+    bool MayRead(int number);
     // After a message was read and processed: false when a reply of its
     // processing ran past its bound and ended the session (one more failure).
-    bool Processed(CPopAccounts& account);
+    bool Processed();
     // A message that could not be read: one more failure of the mailbox.
-    void Failed(CPopAccounts& account);
+    void Failed();
     static bool AnyRecordHoldsUids(const CPopAccounts& account);
     // Reads the replies ahead of the head TOP: those of deletions and downloads.
     // Queues the next TOPs of [m_nNextTop, m_nLastTop] that the ids do not
@@ -112,4 +114,5 @@ private:
     int m_nNextTop = 1;
     int m_nLastTop = 0;
     int m_nFailuresInARow = 0;
+    CMailboxResult& m_result;
 };
