@@ -10,12 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "CDovecotServer.h"
+#include "CSilentServer.h"
 #include "GuiTestMain.h"
 #include "check/CCertificateTrust.h"
 #include "check/CNewAccountPlan.h"
@@ -227,15 +223,8 @@ private slots:
 
     // Cancel in the progress window ends a try whose server never answers.
     void cancelEndsATryWithoutAWord() {
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        QVERIFY(listener >= 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        QCOMPARE(::listen(listener, 1), 0);
-        socklen_t length = sizeof address;
-        QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        CSilentServer silent;
+        QVERIFY(silent.Port() != 0);
 
         CAccountList accounts;
         CMemoryProfileStore profile;
@@ -246,7 +235,7 @@ private slots:
         values.m_strUserName = "alice";
         values.m_strPassword = "secret";
         values.m_nSecurity = CPopAccounts::SECURITY_NONE;
-        values.m_strPort = std::to_string(ntohs(address.sin_port));
+        values.m_strPort = std::to_string(silent.Port());
         values.m_strTimeout = "60";
         values.m_strNameAtOpening = "Silent";
         CAmendMailboxDlg dialog(values, accounts);
@@ -259,7 +248,6 @@ private slots:
                 progress->cancel();
         });
         Click(dialog.TestButton());
-        ::close(listener);
         // Well before the 60 s timeout, and no message about a server error.
         QVERIFY(clock.elapsed() < 20000);
         QVERIFY2(CMessageBox::Recorded()->isEmpty(),
