@@ -50,7 +50,10 @@ CMailWatcher::CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& 
     m_scheduler.SetAccountCount([this] { return AccountCount(); });
 }
 
-CMailWatcher::~CMailWatcher() = default;
+CMailWatcher::~CMailWatcher() {
+    if (m_bLeaveRecords)
+        static_cast<void>(m_pAccounts.release());
+}
 
 // --- Start-up and shutdown ---------------------------------------------------
 

@@ -206,6 +206,10 @@ bool CAccountList::SaveMailData(const std::string& path, CMessageSink& sink) con
             }
             m_strDamaged.clear();
         }
+        // Most checks change nothing: a file that already holds these very
+        // bytes is left as it is, which spares rewriting and flushing it.
+        if (CSafeFile::Holds(path, writer.Bytes()))
+            return true;
         if (CSafeFile::Write(path, writer.Bytes(), error))
             return true;
         sink.ShowFileError(path, error);

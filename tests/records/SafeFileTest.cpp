@@ -130,3 +130,36 @@ TEST(SafeFile, RemovesOnlyStaleTemporariesOfItsOwnFiles) {
     for (const char* name : kept)
         EXPECT_FALSE(CSafeFile::IsMissing(folder + name)) << name;
 }
+
+TEST(SafeFile, HoldsOnlyWhatIsThereByteForByte) {
+    const std::string folder = NewFolder();
+    // Longer than one piece of the comparison, so the pieces meet too.
+    std::string big(3 << 20, 'x');
+    for (std::size_t i = 0; i < big.size(); i += 4099)
+        big[i] = static_cast<char>('a' + i % 26);
+    struct Case {
+        const char* label;
+        std::string file; // "" with `present` false: no file at all
+        bool present;
+        std::string bytes;
+        bool holds;
+    };
+    std::string lastDiffers = big;
+    lastDiffers.back() = 'y';
+    const Case cases[] = {
+        {"same bytes", big, true, big, true},
+        {"empty file, no bytes", "", true, "", true},
+        {"last byte differs", lastDiffers, true, big, false},
+        {"file shorter", big.substr(0, big.size() - 1), true, big, false},
+        {"file longer", big + "z", true, big, false},
+        {"no file", "", false, "", false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder + "data";
+        ::unlink(path.c_str());
+        if (c.present)
+            Put(path, c.file);
+        EXPECT_EQ(CSafeFile::Holds(path, c.bytes), c.holds) << c.label;
+    }
+    EXPECT_FALSE(CSafeFile::Holds(folder, "")) << "a folder holds no bytes";
+}
