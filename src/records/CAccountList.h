@@ -59,7 +59,8 @@ public:
 
 private:
     bool LoadMessages(CArchiveReader& reader, CPopAccounts& account, int& records);
-    std::size_t StoredSizeEstimate() const;
+    // The data file is written in pieces of this size.
+    static constexpr std::size_t kSavePiece = 1 << 20;
 
     COwnedList<CPopAccounts> m_arrAccounts;
     // The data file as the last load found it: one it could not read, which

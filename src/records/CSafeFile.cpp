@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -139,41 +138,6 @@ bool CSafeFile::Read(const std::string& path, std::string& bytes, std::string& e
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return true;
-}
-
-bool CSafeFile::Holds(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    const struct CCloser {
-        int fd;
-        ~CCloser() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uintmax_t>(info.st_size) != bytes.size())
-        return false;
-    // Compared piece by piece, so a file that differs early costs little and
-    // none is held whole.
-    std::string buffer(std::min<std::size_t>(bytes.size(), 1 << 20), '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, buffer.data(), std::min(buffer.size(), bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 ||
-            bytes.compare(done, static_cast<std::size_t>(n),
-                          std::string_view(buffer.data(), static_cast<std::size_t>(n))) != 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    // Nothing may follow: a file that grew since the size was taken differs.
-    char extra = 0;
-    ssize_t more = 0;
-    do
-        more = ::read(fd, &extra, 1);
-    while (more < 0 && errno == EINTR);
-    return more == 0;
 }
 
 bool CSafeFile::Exists(const std::string& path) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 // Whole-file reads and crash-safe whole-file writes.
@@ -21,10 +20,6 @@ class CSafeFile {
 public:
     static bool Write(const std::string& path, const std::string& bytes, std::string& error);
     static bool Read(const std::string& path, std::string& bytes, std::string& error);
-    // The regular file at `path` holds exactly `bytes`. Any failure to tell
-    // (no file, not regular, a read error) is false, so a caller that skips
-    // a write on true never skips one that was needed.
-    static bool Holds(const std::string& path, std::string_view bytes);
     static bool Exists(const std::string& path);
     // True only when nothing is there (ENOENT or ENOTDIR). A file that cannot
     // be looked at (a folder without search permission) is not missing.

@@ -12,6 +12,7 @@
 
 #include "RecordsTestUtil.h"
 #include "records/CSafeFile.h"
+#include "records/CSafeFileWriter.h"
 
 namespace {
 
@@ -131,35 +132,76 @@ TEST(SafeFile, RemovesOnlyStaleTemporariesOfItsOwnFiles) {
         EXPECT_FALSE(CSafeFile::IsMissing(folder + name)) << name;
 }
 
-TEST(SafeFile, HoldsOnlyWhatIsThereByteForByte) {
-    const std::string folder = NewFolder();
-    // Longer than one piece of the comparison, so the pieces meet too.
-    std::string big(3 << 20, 'x');
-    for (std::size_t i = 0; i < big.size(); i += 4099)
-        big[i] = static_cast<char>('a' + i % 26);
+TEST(SafeFile, AWriteInPiecesReplacesTheFileOnlyWhenItsBytesDiffer) {
+    // Several pieces of the sizes a save hands on, and bytes that differ
+    // from one piece to the next.
+    std::string bytes(3 << 20, 'x');
+    for (std::size_t i = 0; i < bytes.size(); i += 4099)
+        bytes[i] = static_cast<char>('a' + i % 26);
+    auto changed = [&](std::size_t at) {
+        std::string b = bytes;
+        b[at] = '#';
+        return b;
+    };
     struct Case {
         const char* label;
-        std::string file; // "" with `present` false: no file at all
-        bool present;
-        std::string bytes;
-        bool holds;
+        bool present; // a file there before
+        std::string before;
+        bool written;
     };
-    std::string lastDiffers = big;
-    lastDiffers.back() = 'y';
     const Case cases[] = {
-        {"same bytes", big, true, big, true},
-        {"empty file, no bytes", "", true, "", true},
-        {"last byte differs", lastDiffers, true, big, false},
-        {"file shorter", big.substr(0, big.size() - 1), true, big, false},
-        {"file longer", big + "z", true, big, false},
-        {"no file", "", false, "", false},
+        {"same bytes", true, bytes, false},
+        {"first byte differs", true, changed(0), true},
+        {"a byte in a later piece differs", true, changed(bytes.size() / 2), true},
+        {"last byte differs", true, changed(bytes.size() - 1), true},
+        {"the file is shorter", true, bytes.substr(0, bytes.size() - 7), true},
+        {"the file is longer", true, bytes + "tail", true},
+        {"no file", false, "", true},
     };
+    const std::string folder = NewFolder();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         const std::string path = folder + "data";
         ::unlink(path.c_str());
-        if (c.present)
-            Put(path, c.file);
-        EXPECT_EQ(CSafeFile::Holds(path, c.bytes), c.holds) << c.label;
+        struct stat before {};
+        if (c.present) {
+            Put(path, c.before);
+            ::chmod(path.c_str(), 0640);
+            ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        }
+        CSafeFileWriter writer(path);
+        for (std::size_t at = 0; at < bytes.size(); at += 1 << 20)
+            ASSERT_TRUE(writer.Append(std::string_view(bytes).substr(at, 1 << 20)));
+        bool written = false;
+        ASSERT_TRUE(writer.Finish(written)) << writer.Error();
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(ReadWholeFile(path), bytes);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.present && !c.written) << "replaced or not";
+        EXPECT_EQ(after.st_mode & 07777, c.present ? 0640u : 0600u);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "no temporary file is left";
     }
-    EXPECT_FALSE(CSafeFile::Holds(folder, "")) << "a folder holds no bytes";
+
+    // Without comparing, the file is replaced even when it holds the bytes;
+    // an unfinished write leaves the old file whole and no temporary file.
+    const std::string path = folder + "data";
+    {
+        CSafeFileWriter writer(path, false);
+        ASSERT_TRUE(writer.Append(bytes));
+        bool written = false;
+        ASSERT_TRUE(writer.Finish(written));
+        EXPECT_TRUE(written);
+    }
+    {
+        CSafeFileWriter unfinished(path);
+        ASSERT_TRUE(unfinished.Append("different"));
+    }
+    EXPECT_EQ(ReadWholeFile(path), bytes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
 }
