@@ -51,8 +51,10 @@ CMailWatcher::CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& 
 }
 
 CMailWatcher::~CMailWatcher() {
-    if (m_bLeaveRecords)
+    if (m_bLeaveRecords) {
         static_cast<void>(m_pAccounts.release());
+        static_cast<void>(m_pProcessor.release()); // with its index of the records
+    }
 }
 
 // --- Start-up and shutdown ---------------------------------------------------

@@ -56,7 +56,7 @@ public:
     CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& dialer, CClock& clock);
     ~CMailWatcher();
     // For a program about to end: the destructor leaves the accounts and
-    // their records to the operating system, which takes back a process's
+    // their records (and the index of them) to the operating system, which takes back a process's
     // memory at once, where freeing 200,000 records one by one takes a
     // noticeable while. Everything else is destroyed as usual.
     void LeaveRecordsAtExit() { m_bLeaveRecords = true; }
