@@ -72,7 +72,7 @@ void CPopAccounts::CVersion::Renew() {
 }
 
 CMessageInfo* CPopAccounts::AddMessage(CMessageSink& sink) {
-    CMessageInfo* record = m_arrMessages.New(&sink, "Out of memory - cannot store Pop3 Mail info");
+    CMessageInfo* record = m_arrMessages.New(&sink, "Out of memory - cannot store POP3 Mail info");
     m_version.Renew();
     return record;
 }
