@@ -1,8 +1,9 @@
 // The re-check of a mailbox whose messages are all known, over TLS from the
 // first byte against the same re-check in plain text, on a local Dovecot
 // (no delay) in one run, at 200 and 2,000 messages. The check verifies the
-// server's certificate against the system's authorities (here the test
-// authority alone); a third run checks with the certificate pinned.
+// server's certificate against the system's authorities: the system's
+// bundle and certificate folder, with the test authority added to a copy of
+// the bundle. A third run checks with the certificate pinned.
 // Target: TLS at most 1.2x plain. Each figure is the best of several runs,
 // the kinds alternating.
 //
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "CBenchWorld.h"
@@ -41,7 +44,15 @@ int main() {
         std::fprintf(stderr, "cannot make the certificates: %s\n", error.c_str());
         return 1;
     }
-    certificates.UseAsTrustStore();
+    // The system's bundle as a system holds it, and the test authority.
+    const std::string bundle = home.Root() + "/bundle.pem";
+    {
+        std::ofstream out(bundle, std::ios::binary);
+        out << std::ifstream("/etc/ssl/certs/ca-certificates.crt", std::ios::binary).rdbuf();
+        out << std::ifstream(certificates.AuthorityFile(), std::ios::binary).rdbuf();
+    }
+    ::setenv("SSL_CERT_FILE", bundle.c_str(), 1);
+    ::setenv("SSL_CERT_DIR", "/etc/ssl/certs", 1);
     CDovecotServer server;
     server.EnableTls(certificates.CertificateFile(CTestCertificates::Kind::Valid),
                      certificates.KeyFile());
