@@ -57,6 +57,11 @@ public:
 
     CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& dialer, CClock& clock);
     ~CMailWatcher();
+    // For a program about to end: the destructor leaves the accounts and
+    // their records (and the index of them) to the operating system, which takes back a process's
+    // memory at once, where freeing 200,000 records one by one takes a
+    // noticeable while. Everything else is destroyed as usual.
+    void LeaveRecordsAtExit() { m_bLeaveRecords = true; }
     CMailWatcher(const CMailWatcher&) = delete;
     CMailWatcher& operator=(const CMailWatcher&) = delete;
 
@@ -164,7 +169,12 @@ private:
     std::unique_ptr<CAccountList> m_pAccounts;
     std::unique_ptr<CFilterEngine> m_pEngine;
     std::unique_ptr<CPop3Connection> m_Pop3;
+<<<<<<< HEAD
     std::size_t m_nCommandWindow;
+=======
+    bool m_bFastChecks = true;
+    bool m_bLeaveRecords = false;
+>>>>>>> main
     CStatusText m_status;
     CNotifier m_notifier;
     CScheduler m_scheduler;
