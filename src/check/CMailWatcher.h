@@ -169,12 +169,8 @@ private:
     std::unique_ptr<CAccountList> m_pAccounts;
     std::unique_ptr<CFilterEngine> m_pEngine;
     std::unique_ptr<CPop3Connection> m_Pop3;
-<<<<<<< HEAD
     std::size_t m_nCommandWindow;
-=======
-    bool m_bFastChecks = true;
     bool m_bLeaveRecords = false;
->>>>>>> main
     CStatusText m_status;
     CNotifier m_notifier;
     CScheduler m_scheduler;
