@@ -30,12 +30,29 @@ void CCliSession::SuggestTrust(int index) {
     const CPopAccounts* account = m_pWatcher->AccountAt(index);
     if (!account)
         return;
-    if (const CTlsOutcome* refused =
-            m_pWatcher->CertificateTrust().Refused(account->GetServer(), account->m_nPort))
-        std::fprintf(stderr,
-                     "tarnwick-cli: if that is your server's certificate, trust it with: "
-                     "tarnwick-cli account set '#%d' --trust-fingerprint %s\n",
-                     index, refused->m_certificate.m_strFingerprint.c_str());
+    const CTlsOutcome* refused =
+        m_pWatcher->CertificateTrust().Refused(account->GetServer(), account->m_nPort);
+    if (!refused)
+        return;
+    std::fprintf(stderr,
+                 "tarnwick-cli: if that is your server's certificate, trust it with: "
+                 "tarnwick-cli account set %s --trust-fingerprint %s\n",
+                 MailboxArgument(index).c_str(), refused->m_certificate.m_strFingerprint.c_str());
+}
+
+std::string CCliSession::MailboxArgument(int index) {
+    const std::string& name = m_pWatcher->AccountAt(index)->GetAccountName();
+    // The name finds the mailbox only when no other one has it; one that
+    // starts with '-' would be read as an option, and a control character
+    // cannot be shown on the terminal as it is.
+    int matches = 0;
+    for (int i = 0; i < m_pWatcher->AccountCount(); ++i)
+        if (m_pWatcher->AccountAt(i)->GetAccountName() == name)
+            ++matches;
+    if (matches != 1 || name.empty() || name[0] == '-' || CCliText::HasControl(name) ||
+        CCliText::ForTerminal(name) != name)
+        return "'#" + std::to_string(index) + "'";
+    return CCliText::ShellQuote(name);
 }
 
 void CCliSession::PrintMailText(const std::string& text) {

@@ -54,6 +54,9 @@ public:
     // When the last login to mailbox `index` refused a certificate (it may be
     // the user's own server's), the command that trusts it, on standard error.
     void SuggestTrust(int index);
+    // How a command line names mailbox `index`, quoted for the shell: by its
+    // name, or as '#N' when the name would not find it again.
+    std::string MailboxArgument(int index);
 
     // Prints "tarnwick-cli: " and the text on standard error; returns EXIT_BAD.
     static int Fail(const std::string& text);

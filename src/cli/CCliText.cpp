@@ -102,3 +102,14 @@ bool CCliText::HasControl(const std::string& text) {
 std::string CCliText::ForTerminal(const std::string& text) {
     return CReadableText::ReplaceControls(text, '?', "\t\r\n");
 }
+
+std::string CCliText::ShellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}

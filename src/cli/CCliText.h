@@ -34,4 +34,7 @@ public:
     // True when the text holds a byte below 0x20 or 0x7F (a line break would
     // split one entry of a line-based file into two).
     static bool HasControl(const std::string& text);
+    // The text as one word for a POSIX shell: in single quotes, each single
+    // quote inside written as '\''.
+    static std::string ShellQuote(const std::string& text);
 };

@@ -125,13 +125,13 @@ TEST_F(CliAccountTest, ACertificateThatDoesNotVerifyCanBeTrusted) {
     m_server.EnableTls(certificates.CertificateFile(CTestCertificates::Kind::SelfSigned),
                        certificates.KeyFile());
     StartServer();
-    Ok({"account", "add", "--name", "Home", "--server", m_server.Host(), "--port",
+    Ok({"account", "add", "--name", "Bob's Home", "--server", m_server.Host(), "--port",
         std::to_string(m_server.TlsPort()), "--user", "alice"},
        "secret\n");
     const CCliResult refused = Cli({"check"});
     EXPECT_EQ(refused.m_nExit, 1);
     const std::string fingerprint = certificates.Fingerprint(CTestCertificates::Kind::SelfSigned);
-    EXPECT_NE(refused.m_strErr.find("trust it with: tarnwick-cli account set '#0' "
+    EXPECT_NE(refused.m_strErr.find("trust it with: tarnwick-cli account set 'Bob'\\''s Home' "
                                     "--trust-fingerprint " +
                                     fingerprint),
               std::string::npos)
@@ -146,17 +146,17 @@ TEST_F(CliAccountTest, ACertificateThatDoesNotVerifyCanBeTrusted) {
         if (c != ':')
             plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    Ok({"account", "set", "Home", "--trust-fingerprint", plain});
+    Ok({"account", "set", "Bob's Home", "--trust-fingerprint", plain});
     CCliResult result = Cli({"check"});
     EXPECT_EQ(result.m_nExit, 0) << result.m_strErr;
     EXPECT_EQ(Accounts()[0][7], "ok");
 
     // The trust was for that certificate only.
-    Ok({"account", "set", "Home", "--trust-fingerprint",
+    Ok({"account", "set", "Bob's Home", "--trust-fingerprint",
         certificates.Fingerprint(CTestCertificates::Kind::Valid)});
     EXPECT_EQ(Cli({"check"}).m_nExit, 1);
     EXPECT_NE(Accounts()[0][8].find("has changed since it was trusted"), std::string::npos);
-    Ok({"account", "set", "Home", "--trust-fingerprint", "none"});
+    Ok({"account", "set", "Bob's Home", "--trust-fingerprint", "none"});
     EXPECT_EQ(Cli({"check"}).m_nExit, 1);
     EXPECT_NE(Accounts()[0][8].find("self-signed certificate"), std::string::npos);
 }

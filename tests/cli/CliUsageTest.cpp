@@ -545,4 +545,27 @@ TEST(CliTextTest, TsvFieldsEscapeTheirSeparators) {
     EXPECT_EQ(CCliText::Hex2(0x20), "0x20");
     EXPECT_EQ(CCliText::Hex2(0), "0x00");
 }
+
+// What the shell makes of the quoted word is the text itself, whatever it holds.
+TEST(CliTextTest, AShellQuotedWordReachesTheProgramUnchanged) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Home", "'Home'"},
+        {"Bob's Home", "'Bob'\\''s Home'"},
+        {"$HOME `id` \"x\" \\ *", "'$HOME `id` \"x\" \\ *'"},
+        {"''", "''\\'''\\'''"},
+        {"", "''"},
+    };
+    for (const auto& [text, quoted] : cases) {
+        EXPECT_EQ(CCliText::ShellQuote(text), quoted) << text;
+        const std::string command = "printf '%s' " + quoted;
+        FILE* shell = ::popen(command.c_str(), "r");
+        ASSERT_NE(shell, nullptr);
+        std::string echoed;
+        char buffer[256];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, shell)) > 0;)
+            echoed.append(buffer, n);
+        EXPECT_EQ(::pclose(shell), 0) << command;
+        EXPECT_EQ(echoed, text) << command;
+    }
+}
 } // namespace
