@@ -150,6 +150,7 @@ bool CCheckCycle::Prepare(int accountCount, bool all) {
     state.m_nWaitingTotal = 0;
     state.m_nErrorTotal = 0;
     state.m_bCancelled = false;
+    state.m_arrSkipped.clear();
     state.m_nMailboxCount = 0;
     state.m_bNewMailArrived = false;
     state.m_strCheckReport = ReportHeading(m_watcher.Clock().Now());
@@ -241,6 +242,11 @@ CMailboxResult CCheckCycle::CheckMailbox(CPopAccounts& account) {
     CPop3Connection& pop3 = m_watcher.Pop3();
     CMailboxResult result;
     state.m_nMailboxCount = 0;
+    // A mailbox not checked keeps what its last check found.
+    if (WaitsForLoginDelay(account)) {
+        result.nCount = account.MessageCount();
+        return result;
+    }
     account.m_bError = 0;
     if (m_watcher.Settings().Progress)
         PumpAndStep();
@@ -261,6 +267,7 @@ CMailboxResult CCheckCycle::CheckMailbox(CPopAccounts& account) {
     const bool loggedIn =
         pop3.Login(account.GetServer(), account.GetUserName(), password, account.m_nPort);
     CSecureWipe::Wipe(password);
+    const std::time_t loginTime = m_watcher.Clock().Now();
     m_watcher.CertificateTrust().NoteOutcome(account.GetServer(), account.m_nPort,
                                              pop3.LastTlsOutcome());
     // A wait the user cancelled is no server error: the check just ends.
@@ -272,7 +279,7 @@ CMailboxResult CCheckCycle::CheckMailbox(CPopAccounts& account) {
     m_watcher.Status().SetStatusText("Checking for mail at " + account.GetAccountName());
     for (int i = 0; i < account.MessageCount(); ++i)
         account.MessageAt(i)->m_dwFlags |= MI_UNCONFIRMED;
-    bool complete = ReadMailbox(account, result);
+    bool complete = ReadMailbox(account, loginTime, result);
     pop3.Quit();
     // A reply cut off at its bound ended the session wherever it came (a
     // listing, a download the loop no longer waited for): the mailbox fails
@@ -298,15 +305,45 @@ CMailboxResult CCheckCycle::Applied(CPopAccounts& account, const CMailboxResult&
     return result;
 }
 
-bool CCheckCycle::ReadMailbox(CPopAccounts& account, CMailboxResult& result) {
+bool CCheckCycle::WaitsForLoginDelay(const CPopAccounts& account) {
+    const std::string key = CLoginPace::Key(account.GetServer(), account.GetUserName());
+    const std::time_t next = m_loginPace.NextLogin(key, m_watcher.Clock().Now());
+    if (next == 0)
+        return false;
+    const std::string text =
+        account.GetAccountName() + ": " + CLoginPace::WaitText(m_loginPace.Delay(key), next);
+    m_watcher.State().m_arrSkipped.push_back(text);
+    m_watcher.Status().SetStatusText(text);
+    return true;
+}
+
+bool CCheckCycle::ReadMailbox(CPopAccounts& account, std::time_t loginTime,
+                              CMailboxResult& result) {
     CWatcherState& state = m_watcher.State();
     CPop3Connection& pop3 = m_watcher.Pop3();
-    // What the server says it can do after the login decides only how many
-    // commands may be on their way at once and whether messages are known
-    // by their ids. A server that refuses CAPA gets one command at a time
-    // and no ids: the exchange of the oldest servers.
+    // What the server says it can do after the login decides how many
+    // commands may be on their way at once, whether messages are known by
+    // their ids, whether headers come in UTF-8 and how long the next check
+    // waits. A server that refuses CAPA gets one command at a time and is
+    // asked for ids once: the exchange of the oldest servers with UIDL.
     // A server that falls silent or goes away here is not asked again.
-    if (!pop3.QueryCapabilities() && !pop3.LostError().empty()) {
+    const bool capabilities = pop3.QueryCapabilities();
+    // The next check waits as long as the server asks (LOGIN-DELAY); a
+    // server that lists no delay is checked whenever a check comes.
+    m_loginPace.NoteLogin(CLoginPace::Key(account.GetServer(), account.GetUserName()), loginTime,
+                          CLoginPace::AdvertisedDelay(pop3.Capabilities()));
+    if (!capabilities && !pop3.LostError().empty()) {
+        if (!Cancelled()) {
+            state.m_strLastMailError = pop3.LostError();
+            result.Fail(state.m_strLastMailError);
+        }
+        return false;
+    }
+    // A server that can send headers in UTF-8 may hold back those it cannot
+    // send otherwise (a notice in place of the message's own header): the
+    // screen must judge the real one. A refusal changes nothing else.
+    if (capabilities && pop3.Capabilities().Has("UTF8") && !pop3.EnableUtf8() &&
+        !pop3.LostError().empty()) {
         if (!Cancelled()) {
             state.m_strLastMailError = pop3.LostError();
             result.Fail(state.m_strLastMailError);
@@ -315,7 +352,9 @@ bool CCheckCycle::ReadMailbox(CPopAccounts& account, CMailboxResult& result) {
     }
     const std::size_t window =
         pop3.Capabilities().Has("PIPELINING") ? m_watcher.CommandWindow() : 0;
-    const bool uids = pop3.Capabilities().Has("UIDL");
+    // A server that refuses CAPA may still give ids: it is asked once, and
+    // a listing that is not sound is not used (twins with one id among them).
+    const bool uids = pop3.Capabilities().Has("UIDL") || !capabilities;
     CPipelinedPass pass(m_watcher, m_processor, pop3, window, uids, result);
     switch (pass.Run(account)) {
     case CPipelinedPass::Result::StatFailed:

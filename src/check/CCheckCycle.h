@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string>
 
+#include "CLoginPace.h"
 #include "CMailboxResult.h"
 
 class CMailWatcher;
@@ -57,9 +58,14 @@ private:
 
     // Sets the POP3 client's security and trusted certificate for the account.
     void UseSecurityOf(const CPopAccounts& account);
-    // STAT and the message loop of a logged-in mailbox (CAPA first, for the
-    // window and the ids); true when every message was met.
-    bool ReadMailbox(CPopAccounts& account, CMailboxResult& result);
+    // STAT and the message loop of a mailbox logged in at `loginTime` (CAPA
+    // first, for the window, the ids and the delay the server asks for
+    // between logins); true when every message was met.
+    bool ReadMailbox(CPopAccounts& account, std::time_t loginTime, CMailboxResult& result);
+    // True, with the status text shown and noted for the check, when the
+    // server of `account` asked for a longer pause between logins than has
+    // passed since the last one: the mailbox is not checked this time.
+    bool WaitsForLoginDelay(const CPopAccounts& account);
     // Marks the account failed when `result` says so; gives `result` back.
     static CMailboxResult Applied(CPopAccounts& account, const CMailboxResult& result);
     static void PruneUnconfirmed(CPopAccounts& account);
@@ -73,4 +79,5 @@ private:
 
     CMailWatcher& m_watcher;
     CMessageProcessor& m_processor;
+    CLoginPace m_loginPace;
 };

@@ -116,6 +116,10 @@ int RunCheck(CCliSession& session, const CCommandLine& args) {
                           " failed: " + CCliText::ForTerminal(reason));
         session.SuggestTrust(i);
     }
+    // A mailbox its server lets be checked only now and then is no failure.
+    for (const std::string& skipped : state.m_arrSkipped)
+        std::fprintf(stderr, "tarnwick-cli: not checked: %s\n",
+                     CCliText::ForTerminal(skipped).c_str());
     if (session.Host().FileErrors() != fileErrorsBefore)
         return EXIT_BAD;
     // What a cancelled check did not reach is neither new nor gone.

@@ -50,6 +50,10 @@ const char* const kUserNotSent = "Failed to send the USER command to the POP3 se
 const char* const kUserRefused = "User Name not recognized by the POP3 server";
 const char* const kPassNotSent = "Failed to send the PASS command to the POP3 server";
 const char* const kPassRefused = "User name or Password not recognized by the POP3 server";
+const char* const kLoginDelayed =
+    "The POP3 server refused the login because the last login to this mailbox was too recent";
+const char* const kMailboxInUse =
+    "The POP3 server refused the login because another session has the mailbox open";
 const char* const kStatNotSent = "Failed to send the STAT command to the POP3 server";
 const char* const kStatNotRead = "Error retrieving the STAT response from the POP3 server";
 const char* const kStatNotUpper = "POP3 server did not respond correctly to the STAT response";
@@ -67,6 +71,38 @@ const char* const kReplyTooLong =
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
+}
+
+// Whether a refusal "-ERR [CODE] ..." or "-ERR [CODE/MORE] ..." carries the
+// response code `code` (ASCII letters folded).
+bool HasResponseCode(const std::string& reply, std::string_view code) {
+    std::size_t pos = reply.find_first_of(" \t");
+    if (pos == std::string::npos)
+        return false;
+    while (pos < reply.size() && (reply[pos] == ' ' || reply[pos] == '\t'))
+        ++pos;
+    if (pos >= reply.size() || reply[pos] != '[' || reply.size() - pos - 1 <= code.size())
+        return false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        char c = reply[pos + 1 + i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != code[i])
+            return false;
+    }
+    const char after = reply[pos + 1 + code.size()];
+    return after == ']' || after == '/';
+}
+
+// The text of a refused USER or PASS: what the server's response code says
+// (a login too soon after the last, a mailbox another session holds), else
+// `plain`. Neither code means the name or password is wrong.
+const char* LoginRefusal(const std::string& reply, const char* plain) {
+    if (HasResponseCode(reply, "LOGIN-DELAY"))
+        return kLoginDelayed;
+    if (HasResponseCode(reply, "IN-USE"))
+        return kMailboxInUse;
+    return plain;
 }
 
 char AsciiUpper(char c) {
@@ -275,11 +311,11 @@ bool CPop3Connection::Login(const std::string& host, const std::string& user,
     else if (!SendLogin("USER", user))
         failure = kUserNotSent;
     else if (!ReadStatusLine())
-        failure = kUserRefused;
+        failure = LoginRefusal(m_strReply, kUserRefused);
     else if (!SendLogin("PASS", password))
         failure = kPassNotSent;
     else if (!ReadStatusLine())
-        failure = kPassRefused;
+        failure = LoginRefusal(m_strReply, kPassRefused);
     if (!failure)
         return true;
     Report(failure);
@@ -451,6 +487,10 @@ bool CPop3Connection::QueryCapabilities() {
     if (statusEnd != std::string::npos)
         m_capabilities.Parse(std::string_view(m_strReply).substr(statusEnd + 1));
     return true;
+}
+
+bool CPop3Connection::EnableUtf8() {
+    return SendCommand("UTF8\r\n") && ReadStatusLine();
 }
 
 bool CPop3Connection::ReadStatusLine() {

@@ -88,8 +88,12 @@ public:
     // the POP3 server" (any failed greeting), "Failed to send the USER
     // command to the POP3 server", "User Name not recognized by the POP3
     // server", "Failed to send the PASS command to the POP3 server", "User
-    // name or Password not recognized by the POP3 server". After a failed
-    // greeting, USER or PASS it sends QUIT and closes.
+    // name or Password not recognized by the POP3 server". A refusal with the
+    // response code [LOGIN-DELAY] reads "The POP3 server refused the login
+    // because the last login to this mailbox was too recent", one with
+    // [IN-USE] "The POP3 server refused the login because another session has
+    // the mailbox open". After a failed greeting, USER or PASS it sends QUIT
+    // and closes.
     //
     // With Security::Tls the handshake comes before the greeting; with
     // Security::StartTls the greeting is followed by CAPA and, only when the
@@ -140,6 +144,10 @@ public:
     // cannot be read; the list is then empty.
     bool QueryCapabilities();
     const CPop3Capabilities& Capabilities() const { return m_capabilities; }
+    // UTF8: asks the server to send headers in UTF-8 as they are stored.
+    // The result of the reply; false, without a text, when the command cannot
+    // be sent, the server refuses it or the reply cannot be read.
+    bool EnableUtf8();
 
     bool IsSessionOpen() const { return m_bSessionOpen; }
     // Whether the connection is encrypted now.

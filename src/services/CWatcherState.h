@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The flags and counters of the running program that the check cycle, the
 // scheduler, the dial rules and the notification rules all read and write.
@@ -27,6 +28,10 @@ struct CWatcherState {
     bool m_bNewMailArrived = false;
     std::string m_strCheckReport;
     std::string m_strLastMailError;
+    // "NAME: the server allows one check every N seconds; next at HH:MM:SS"
+    // for each mailbox the check did not log in to because its server asks
+    // for a longer pause between logins.
+    std::vector<std::string> m_arrSkipped;
     // The message count of the mailbox being checked, as the host shows it.
     int m_nMailboxCount = 0;
     // The number of the message whose header the check is reading (from 1),

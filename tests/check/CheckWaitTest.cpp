@@ -71,6 +71,7 @@ TEST(CheckWaitTest, CancelEndsTheWaitAtTheNextSlice) {
                  .Reply("PASS p\r\n", "+OK\r\n")
                  .Reply("CAPA\r\n", "-ERR unknown command\r\n")
                  .Reply("STAT\r\n", "+OK 2 400\r\n")
+                 .Reply("UIDL\r\n", "-ERR unknown command\r\n")
                  .Reply("STAT\r\n", "+OK 2 400\r\n")
                  .Reply("LIST\r\n", "+OK\r\n1 200\r\n2 200\r\n.\r\n")
                  .Reply("TOP 1 0\r\n", "+OK\r\nFrom: a@example.org\r\nSubject: one\r\n\r\n.\r\n")
@@ -79,7 +80,8 @@ TEST(CheckWaitTest, CancelEndsTheWaitAtTheNextSlice) {
                  .Expect("TOP 2 0\r\n")
                  .Stall(20000);
          },
-         "USER u\r\nPASS p\r\nCAPA\r\nSTAT\r\nSTAT\r\nLIST\r\nTOP 1 0\r\nRETR 1\r\nTOP 2 0\r\n"},
+         "USER u\r\nPASS p\r\nCAPA\r\nSTAT\r\nUIDL\r\nSTAT\r\nLIST\r\nTOP 1 0\r\nRETR 1\r\nTOP 2 "
+         "0\r\n"},
     };
     for (const Case& c : cases) {
         CFakePop3Server server;

@@ -42,6 +42,7 @@ TEST(CheckWireTest, RefusedCommandsLeaveRequestsAndRecordsForTheNextCheck) {
         .Reply("PASS p\r\n", "+OK\r\n")
         .Reply("CAPA\r\n", "-ERR unknown command\r\n")
         .Reply("STAT\r\n", "+OK 4 800\r\n")
+        .Reply("UIDL\r\n", "-ERR unknown command\r\n")
         .Reply("STAT\r\n", "+OK 4 800\r\n")
         .Reply("LIST\r\n", "+OK\r\n1 200\r\n2 200\r\n3 200\r\n4 200\r\n.\r\n")
         .Reply("TOP 1 0\r\n", "+OK\r\n" + HeaderOf(wanted) + "\r\n.\r\n")
@@ -69,7 +70,7 @@ TEST(CheckWireTest, RefusedCommandsLeaveRequestsAndRecordsForTheNextCheck) {
 
     EXPECT_TRUE(server.Finish()) << server.Failure();
     EXPECT_EQ(server.Written(),
-              "USER u\r\nPASS p\r\nCAPA\r\nSTAT\r\nSTAT\r\nLIST\r\nTOP 1 0\r\nRETR "
+              "USER u\r\nPASS p\r\nCAPA\r\nSTAT\r\nUIDL\r\nSTAT\r\nLIST\r\nTOP 1 0\r\nRETR "
               "1\r\nTOP 2 0\r\nDELE 2\r\nTOP 3 0\r\nTOP 4 0\r\nDELE 4\r\nQUIT\r\n");
     EXPECT_EQ(host.CallsStartingWith("ShowMessage"),
               std::vector<std::string>{"ShowMessage [Warning] Cannot retrieve message"});

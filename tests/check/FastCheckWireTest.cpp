@@ -93,8 +93,12 @@ void Script(CFakePop3Server& server, bool fast, Fault fault) {
     // Without PIPELINING, one command at a time.
     server.Reply("CAPA\r\n", fast ? "+OK\r\nUSER\r\nPIPELINING\r\n.\r\n" : "-ERR unknown\r\n");
     const std::string list = "+OK\r\n1 300\r\n2 300\r\n3 300\r\n.\r\n";
-    std::vector<SExchange> steps = {
-        {"STAT\r\n", "+OK 3 900\r\n"}, {"STAT\r\n", "+OK 3 900\r\n"}, {"LIST\r\n", list}};
+    std::vector<SExchange> steps = {{"STAT\r\n", "+OK 3 900\r\n"}};
+    // A server that refuses CAPA is asked for ids once; this one has none.
+    if (!fast)
+        steps.push_back({"UIDL\r\n", "-ERR unknown command\r\n"});
+    steps.push_back({"STAT\r\n", "+OK 3 900\r\n"});
+    steps.push_back({"LIST\r\n", list});
     const SExchange top1{"TOP 1 0\r\n", TopReply(kFirst)};
     const SExchange top2{"TOP 2 0\r\n",
                          fault == Fault::RefusedTop ? "-ERR gone\r\n" : TopReply(kMarked)};
@@ -276,14 +280,19 @@ TEST(FastCheckWireTest, ACountPastTheSizeListSetsUpNothingForTheMissingMessages)
 TEST(FastCheckWireTest, RefusedCapaLeavesTheOneAtATimeExchange) {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
+    // A refused CAPA adds one question for ids (refused here); a listing
+    // without UIDL adds none.
     for (const char* capa : {"-ERR unknown command\r\n", "+OK\r\nUSER\r\nTOP\r\n.\r\n"}) {
+        const bool asksIds = capa[0] == '-';
         CFakePop3Server server;
         server.Send("+OK ready\r\n")
             .Reply("USER u\r\n", "+OK\r\n")
             .Reply("PASS p\r\n", "+OK\r\n")
             .Reply("CAPA\r\n", capa)
-            .Reply("STAT\r\n", "+OK 1 300\r\n")
-            .Reply("STAT\r\n", "+OK 1 300\r\n")
+            .Reply("STAT\r\n", "+OK 1 300\r\n");
+        if (asksIds)
+            server.Reply("UIDL\r\n", "-ERR unknown command\r\n");
+        server.Reply("STAT\r\n", "+OK 1 300\r\n")
             .Reply("LIST\r\n", "+OK\r\n1 300\r\n.\r\n")
             .Reply("TOP 1 0\r\n", TopReply(kFirst))
             .Reply("RETR 1\r\n", RetrReply(kFirst))
@@ -293,6 +302,10 @@ TEST(FastCheckWireTest, RefusedCapaLeavesTheOneAtATimeExchange) {
         CWorld world(server.Port());
         world.watcher.CheckAll();
         EXPECT_TRUE(server.Finish()) << capa << server.Failure();
+        EXPECT_EQ(server.Written(), std::string("USER u\r\nPASS p\r\nCAPA\r\nSTAT\r\n") +
+                                        (asksIds ? "UIDL\r\n" : "") +
+                                        "STAT\r\nLIST\r\nTOP 1 0\r\nRETR 1\r\nQUIT\r\n")
+            << capa;
         ASSERT_EQ(world.account.MessageCount(), 1) << capa;
         EXPECT_EQ(world.account.MessageAt(0)->GetText(), kFirst.Text()) << capa;
         EXPECT_EQ(world.account.MessageAt(0)->GetUidList(), "") << capa;
@@ -321,40 +334,44 @@ TEST(FastCheckWireTest, UniqueIdsSpareHeadersUnlessTheListingIsUnsound) {
         {"a control character", "+OK\r\n1 id-known\r\n2 id\x01\r\n.\r\n", false},
         {"refused", "-ERR no\r\n", false},
     };
-    for (const auto& c : cases) {
-        CFakePop3Server server;
-        server.Send("+OK ready\r\n")
-            .Reply("USER u\r\n", "+OK\r\n")
-            .Reply("PASS p\r\n", "+OK\r\n")
-            .Reply("CAPA\r\n", "+OK\r\nUIDL\r\n.\r\n")
-            .Reply("STAT\r\n", "+OK 2 600\r\n")
-            .Reply("UIDL\r\n", c.uidl)
-            .Reply("STAT\r\n", "+OK 2 600\r\n")
-            .Reply("LIST\r\n", "+OK\r\n1 300\r\n2 300\r\n.\r\n");
-        // Message 1 is the known record's by its id, or by its header.
-        if (!c.used)
-            server.Reply("TOP 1 0\r\n", TopReply(known));
-        server.Reply("TOP 2 0\r\n", TopReply(fresh))
-            .Reply("RETR 2\r\n", RetrReply(fresh))
-            .Reply("QUIT\r\n", "+OK\r\n");
-        std::string error;
-        ASSERT_TRUE(server.Start(error)) << error;
-        CWorld world(server.Port());
-        // The record's id is the one the server gives the known message; a
-        // listing that cannot be trusted must not give the record to the
-        // new message, whatever id it lists for it.
-        world.Record(known, MI_SEEN, "id-known");
-        world.watcher.CheckAll();
-        EXPECT_TRUE(server.Finish()) << c.name << ": " << server.Failure();
-        ASSERT_EQ(world.account.MessageCount(), 2) << c.name;
-        EXPECT_EQ(world.account.MessageAt(0)->GetSubject(), "Known") << c.name;
-        EXPECT_EQ(world.account.MessageAt(0)->m_dwFlags, MI_SEEN) << c.name;
-        EXPECT_EQ(world.account.MessageAt(1)->GetSubject(), "Fresh") << c.name;
-        EXPECT_EQ(world.account.MessageAt(1)->GetUidList(), c.used ? "id-fresh" : "") << c.name;
-        EXPECT_EQ(world.account.MessageAt(0)->GetUidList(), "id-known") << c.name;
-        EXPECT_EQ(world.watcher.State().m_nNewMail, 1) << c.name;
-        EXPECT_EQ(world.account.m_bError, 0) << c.name;
-    }
+    // A server that lists UIDL, and one that refuses CAPA but answers UIDL
+    // (popa3d, solid-pop3d): the same listing is used, or not, the same way.
+    for (const char* capa : {"+OK\r\nUIDL\r\n.\r\n", "-ERR unknown command\r\n"})
+        for (const auto& c : cases) {
+            CFakePop3Server server;
+            server.Send("+OK ready\r\n")
+                .Reply("USER u\r\n", "+OK\r\n")
+                .Reply("PASS p\r\n", "+OK\r\n")
+                .Reply("CAPA\r\n", capa)
+                .Reply("STAT\r\n", "+OK 2 600\r\n")
+                .Reply("UIDL\r\n", c.uidl)
+                .Reply("STAT\r\n", "+OK 2 600\r\n")
+                .Reply("LIST\r\n", "+OK\r\n1 300\r\n2 300\r\n.\r\n");
+            // Message 1 is the known record's by its id, or by its header.
+            if (!c.used)
+                server.Reply("TOP 1 0\r\n", TopReply(known));
+            server.Reply("TOP 2 0\r\n", TopReply(fresh))
+                .Reply("RETR 2\r\n", RetrReply(fresh))
+                .Reply("QUIT\r\n", "+OK\r\n");
+            std::string error;
+            ASSERT_TRUE(server.Start(error)) << error;
+            CWorld world(server.Port());
+            // The record's id is the one the server gives the known message; a
+            // listing that cannot be trusted must not give the record to the
+            // new message, whatever id it lists for it.
+            world.Record(known, MI_SEEN, "id-known");
+            world.watcher.CheckAll();
+            EXPECT_TRUE(server.Finish()) << capa << c.name << ": " << server.Failure();
+            ASSERT_EQ(world.account.MessageCount(), 2) << capa << c.name;
+            EXPECT_EQ(world.account.MessageAt(0)->GetSubject(), "Known") << capa << c.name;
+            EXPECT_EQ(world.account.MessageAt(0)->m_dwFlags, MI_SEEN) << capa << c.name;
+            EXPECT_EQ(world.account.MessageAt(1)->GetSubject(), "Fresh") << capa << c.name;
+            EXPECT_EQ(world.account.MessageAt(1)->GetUidList(), c.used ? "id-fresh" : "")
+                << capa << c.name;
+            EXPECT_EQ(world.account.MessageAt(0)->GetUidList(), "id-known") << capa << c.name;
+            EXPECT_EQ(world.watcher.State().m_nNewMail, 1) << capa << c.name;
+            EXPECT_EQ(world.account.m_bError, 0) << capa << c.name;
+        }
 }
 
 // The first check of a server that gives unique ids without pipelining: no

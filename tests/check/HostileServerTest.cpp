@@ -61,9 +61,12 @@ const SMode kModes[] = {
 // per message for a small count, an empty and so unused one otherwise).
 CFakePop3Server& AfterLogin(CFakePop3Server& server, const SMode& mode, const std::string& stat) {
     server.Reply("CAPA\r\n", mode.capa).Reply("STAT\r\n", stat);
+    const long count = std::strtol(stat.c_str() + 3, nullptr, 10);
+    // A server that refuses CAPA is asked for ids once; this one has none.
+    if (!mode.uidl && mode.capa[0] == '-' && count > 0)
+        return server.Reply("UIDL\r\n", "-ERR unknown command\r\n");
     if (!mode.uidl)
         return server;
-    const long count = std::strtol(stat.c_str() + 3, nullptr, 10);
     std::string listing = "+OK\r\n";
     for (long n = 1; count <= 100 && n <= count; ++n)
         listing += std::to_string(n) + " id-" + std::to_string(n) + "\r\n";

@@ -211,6 +211,7 @@ TEST_F(CliCheckTest, ACancelledCheckSaysSoAndFails) {
         .Reply("PASS p\r\n", "+OK\r\n")
         .Reply("CAPA\r\n", "-ERR unknown command\r\n")
         .Reply("STAT\r\n", "+OK 1 100\r\n")
+        .Reply("UIDL\r\n", "-ERR unknown command\r\n")
         .Reply("STAT\r\n", "+OK 1 100\r\n")
         .Reply("LIST\r\n", "+OK\r\n1 100\r\n.\r\n")
         .Expect("TOP 1 0\r\n")

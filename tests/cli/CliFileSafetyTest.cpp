@@ -88,6 +88,7 @@ TEST_F(CliFileSafetyTest, ACheckThatRunsOutOfMemoryEndsWithStatusTwoAndSavesNoth
         .Reply("PASS p\r\n", "+OK\r\n")
         .Reply("CAPA\r\n", "-ERR unknown command\r\n")
         .Reply("STAT\r\n", "+OK 1 1073741824\r\n")
+        .Reply("UIDL\r\n", "-ERR unknown command\r\n")
         .Reply("STAT\r\n", "+OK 1 1073741824\r\n")
         .Reply("LIST\r\n", "+OK\r\n1 1073741824\r\n.\r\n")
         .Reply("TOP 1 0\r\n", "+OK\r\n" + header + "\r\n.\r\n")

@@ -238,7 +238,7 @@ TEST(Pop3ScriptTest, LastErrorAddsTheServersWordsOrTheCause) {
                  .Reply("PASS p\r\n", "-ERR [IN-USE] mailbox locked\r\n")
                  .Reply("QUIT\r\n", "+OK\r\n");
          },
-         "User name or Password not recognized by the POP3 server",
+         "The POP3 server refused the login because another session has the mailbox open",
          " (the server said: -ERR [IN-USE] mailbox locked)"},
         {"web login required",
          [](CFakePop3Server& s) {
@@ -275,6 +275,54 @@ TEST(Pop3ScriptTest, LastErrorAddsTheServersWordsOrTheCause) {
         EXPECT_EQ(client.m_arrErrors, std::vector<std::string>{c.text}) << c.name;
         EXPECT_EQ(client.m_pop3.LastError(), c.text + detail) << c.name;
     }
+}
+
+// A refused login says what the server's response code says: a login too soon
+// after the last one, or a mailbox another session holds, is no wrong password.
+TEST(Pop3ScriptTest, ARefusedLoginIsTakenForWhatItsResponseCodeSays) {
+    const std::string delayed =
+        "The POP3 server refused the login because the last login to this mailbox was too recent";
+    const std::string inUse =
+        "The POP3 server refused the login because another session has the mailbox open";
+    const std::string wrong = "User name or Password not recognized by the POP3 server";
+    const struct {
+        std::string pass; // the reply to PASS
+        std::string text;
+    } cases[] = {
+        {"-ERR [LOGIN-DELAY] Logins must be at least 1 minute apart\r\n", delayed},
+        {"-ERR [login-delay] wait\r\n", delayed},
+        {"-ERR [IN-USE] mailbox locked\r\n", inUse},
+        {"-ERR [IN-USE/BY-IMAP] open elsewhere\r\n", inUse},
+        {"-ERR [AUTH] Authentication failed.\r\n", wrong},
+        {"-ERR [LOGIN-DELAYED] not a code this client knows\r\n", wrong},
+        {"-ERR LOGIN-DELAY without brackets\r\n", wrong},
+        {"-ERR [IN-USE\r\n", wrong},
+        {"-ERR\r\n", wrong},
+    };
+    for (const auto& c : cases) {
+        CFakePop3Server server;
+        server.Send("+OK ready\r\n")
+            .Reply("USER u\r\n", "+OK\r\n")
+            .Reply("PASS p\r\n", c.pass)
+            .Reply("QUIT\r\n", "+OK\r\n");
+        Start(server);
+        CClient client;
+        EXPECT_FALSE(LogIn(client, server)) << c.pass;
+        EXPECT_TRUE(server.Finish()) << c.pass << server.Failure();
+        EXPECT_EQ(client.m_arrErrors, std::vector<std::string>{c.text}) << c.pass;
+        const std::string words = c.pass.substr(0, c.pass.size() - 2);
+        EXPECT_EQ(client.m_pop3.LastError(), c.text + " (the server said: " + words + ")")
+            << c.pass;
+    }
+    // The same codes on a refused USER.
+    CFakePop3Server server;
+    server.Send("+OK ready\r\n")
+        .Reply("USER u\r\n", "-ERR [IN-USE] locked\r\n")
+        .Reply("QUIT\r\n", "+OK\r\n");
+    Start(server);
+    CClient client;
+    EXPECT_FALSE(LogIn(client, server));
+    EXPECT_EQ(client.m_arrErrors, std::vector<std::string>{inUse});
 }
 
 TEST(Pop3ScriptTest, AFailedConnectNamesTheServerAndTheCause) {
