@@ -47,6 +47,10 @@ public:
     // A failure is reported through ShowFileError; returns false then. A file
     // the last load could not read is not written (reported the first time).
     bool SaveMailData(const std::string& path, CMessageSink& sink) const;
+    // What the last load found: the data file there but unreadable (never
+    // saved over), or damaged ("" when not) and moved aside by the next save.
+    bool HasUnreadable() const { return !m_strUnreadable.empty(); }
+    const std::string& DamagedFile() const { return m_strDamaged; }
 
     // The bytes of the data file for this list.
     void Store(CArchiveWriter& writer) const;
