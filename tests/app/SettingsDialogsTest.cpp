@@ -576,6 +576,8 @@ private slots:
         QVERIFY(frame->Create());
         bool dialUpEnabled = true;
         bool noteShown = false;
+        bool directChosen = false;
+        bool dialUpAfterClick = true;
         WhenOpen<CNewAccountWiz>([&](CNewAccountWiz* wizard) {
             Type(wizard->NameEdit(), "Home");
             wizard->next();
@@ -584,15 +586,14 @@ private slots:
             Type(wizard->UserEdit(), "alice");
             Type(wizard->PasswordEdit(), "secret");
             wizard->next();
-            QCOMPARE(wizard->currentId(), 3);
-            dialUpEnabled = wizard->DialUpRadio()->isEnabled();
+            dialUpEnabled = wizard->currentId() != 3 || wizard->DialUpRadio()->isEnabled();
             auto* note = wizard->findChild<QLabel*>("dialUpMissing");
             noteShown = note && note->isVisible() && note->text().contains("nmcli");
-            QVERIFY(wizard->DirectRadio()->isChecked());
+            directChosen = wizard->DirectRadio()->isChecked();
             // A click on the dial-up choice does nothing.
             QTest::mouseClick(wizard->DialUpRadio(), Qt::LeftButton);
-            QVERIFY(!wizard->DialUpRadio()->isChecked());
-            QVERIFY(!wizard->ConnectionList()->isVisible());
+            dialUpAfterClick =
+                wizard->DialUpRadio()->isChecked() || wizard->ConnectionList()->isVisible();
             wizard->next();
             wizard->next();
             wizard->accept();
@@ -602,6 +603,8 @@ private slots:
         QVERIFY(made);
         QVERIFY(!dialUpEnabled);
         QVERIFY(noteShown);
+        QVERIFY(directChosen);
+        QVERIFY(!dialUpAfterClick);
         QCOMPARE(frame->Watcher().Settings().UseDun, 0);
         QCOMPARE(profile.GetInt("Dun", "UseDun", -1), 0);
     }
