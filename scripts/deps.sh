@@ -12,7 +12,7 @@ packages=(
     dovecot-core dovecot-pop3d
     python3 ccache clang-format git clang libclang-rt-14-dev
     xvfb xauth trayer imagemagick x11-utils xdotool xdg-utils
-    desktop-file-utils appstream dbus dbus-bin file man-db
+    desktop-file-utils appstream dbus dbus-daemon file man-db
     python3-gi gir1.2-glib-2.0
 )
 
