@@ -1,9 +1,9 @@
 #include "CHelpManual.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSaveFile>
 #include <QShortcut>
 #include <QStandardPaths>
@@ -55,10 +55,11 @@ bool CHelpManual::Open(const QString& section, QWidget* parent) {
     const QString path = url.toLocalFile();
     QPointer<QWidget> owner(parent);
     CDesktopOpener::Open(url, qApp, [owner, path] {
-        CMessageBox::Show(owner, QString("The user manual cannot be opened.\nNo program for web "
-                                         "pages was found to show %1; open that file in a web "
-                                         "browser instead.")
-                                     .arg(path),
+        CMessageBox::Show(owner,
+                          QString("The user manual cannot be opened.\nNo program for web "
+                                  "pages was found to show %1; open that file in a web "
+                                  "browser instead.")
+                              .arg(path),
                           CMessageSink::Icon::Warning);
     });
     return true;

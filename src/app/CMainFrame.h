@@ -59,9 +59,9 @@ public:
         // default: the desktop's tray service (StatusNotifierWatcher) is on
         // the session bus, so a notification area is on its way
         std::function<bool()> trayExpected;
-        CTrayStartup::Wait trayWait;         // default: blocks, ends early when the tray appears
-        bool bTimers = true;                 // start the minute and start-up timers
-        bool bFirstRunWizard = true;         // ShowAtStartup opens the wizard at a first start
+        CTrayStartup::Wait trayWait; // default: blocks, ends early when the tray appears
+        bool bTimers = true;         // start the minute and start-up timers
+        bool bFirstRunWizard = true; // ShowAtStartup opens the wizard at a first start
     };
 
     CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, COptions options);

@@ -22,7 +22,8 @@ public:
         QFile::remove(m_strLog);
         QFile script(m_strScript);
         if (script.open(QIODevice::WriteOnly))
-            script.write(QString("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(m_strLog).toUtf8());
+            script.write(
+                QString("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(m_strLog).toUtf8());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("BROWSER", m_strScript.toUtf8());

@@ -12,13 +12,13 @@
 // Qt decides once per process whether the desktop has such a tray, so each
 // case runs in a process and on a bus of its own (tests/app/CMakeLists.txt).
 #include <QDBusConnection>
-#include <QLineEdit>
-#include <QTimer>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <memory>
 

@@ -4,13 +4,13 @@
 // autostart entry.
 #include <QAction>
 #include <QApplication>
-#include <QScrollArea>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -522,8 +522,7 @@ private slots:
             frame->RestoreLayout();
             AddAccount(*frame, "Home");
             CPopAccounts* mailbox = frame->Watcher().AccountAt(0);
-            for (const char* subject : {"first", "second"})
-            {
+            for (const char* subject : {"first", "second"}) {
                 CMessageInfo* message = mailbox->AddMessage(*frame);
                 message->SetSubject(subject);
                 message->SetText(std::string("Subject: ") + subject + "\r\n\r\nbody\r\n");
@@ -571,8 +570,8 @@ private slots:
             QCOMPARE(frame->size(), sizeBefore);
             QCOMPARE(frame->WorkspaceDock()->width(), dockBefore);
             // The whole form is there, inside a scroll area of the client area.
-            auto* scroll = qobject_cast<QScrollArea*>(frame->centralWidget()->findChild<QScrollArea*>(
-                "spamSettingsScroll"));
+            auto* scroll = qobject_cast<QScrollArea*>(
+                frame->centralWidget()->findChild<QScrollArea*>("spamSettingsScroll"));
             QVERIFY(scroll);
             QCOMPARE(scroll->widget(), static_cast<QWidget*>(frame->SpamForm()));
             QVERIFY(scroll->isVisible());

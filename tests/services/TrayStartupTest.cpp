@@ -147,8 +147,7 @@ TEST(TrayStartupTest, NoTrayOnItsWayMeansNoWait) {
         int attempts = 0;
         std::vector<int> waits;
         const bool started = CTrayStartup::Run(
-            profile, [&] { return ++attempts > 1; },
-            [&](int seconds) { waits.push_back(seconds); },
+            profile, [&] { return ++attempts > 1; }, [&](int seconds) { waits.push_back(seconds); },
             [](const std::string&, CMessageSink::Icon) {}, [expected] { return expected; });
         EXPECT_EQ(started, expected);
         EXPECT_EQ(attempts, expected ? 2 : 1);
