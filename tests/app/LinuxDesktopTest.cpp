@@ -92,6 +92,16 @@ class LinuxDesktopTest : public QObject {
     CTestDialer m_dialer;
     CSystemClock m_clock;
 
+    // The desktop's own tray probes; no timers, no wizard; the start-up
+    // wait for a tray only recorded.
+    static CMainFrame::COptions DesktopOptions(QList<int>& waits) {
+        CMainFrame::COptions options;
+        options.bTimers = false;
+        options.bFirstRunWizard = false;
+        options.trayWait = [&waits](int seconds) { waits << seconds; };
+        return options;
+    }
+
 private slots:
     void clickShowsTheWindowAndHidesItAgain() {
         CTrayWatcher watcher(true);
@@ -100,12 +110,8 @@ private slots:
 
         CMemoryProfileStore profile;
         profile.WriteInt("Settings", "StartMinimized", 1);
-        CMainFrame::COptions options;
-        options.bTimers = false;
-        options.bFirstRunWizard = false;
         QList<int> waits;
-        options.trayWait = [&waits](int seconds) { waits << seconds; };
-        CMainFrame frame(profile, m_dialer, m_clock, options);
+        CMainFrame frame(profile, m_dialer, m_clock, DesktopOptions(waits));
         QVERIFY(frame.Create());
         frame.ShowAtStartup();
         QVERIFY(frame.HasTray());
@@ -140,12 +146,8 @@ private slots:
         QVERIFY(CSystemTray::TrayServiceRunning());
 
         CMemoryProfileStore profile;
-        CMainFrame::COptions options;
-        options.bTimers = false;
-        options.bFirstRunWizard = false;
         QList<int> waits;
-        options.trayWait = [&waits](int seconds) { waits << seconds; };
-        CMainFrame frame(profile, m_dialer, m_clock, options);
+        CMainFrame frame(profile, m_dialer, m_clock, DesktopOptions(waits));
         QVERIFY(frame.Create());
         QCOMPARE(waits, QList<int>{15});
         QVERIFY(!frame.HasTray());
@@ -167,12 +169,8 @@ private slots:
         CMemoryProfileStore profile;
         profile.WriteInt("Settings", "StartMinimized", startMinimized);
         profile.WriteInt("Settings", "IconStartDelay", 60);
-        CMainFrame::COptions options;
-        options.bTimers = false;
-        options.bFirstRunWizard = false;
         QList<int> waits;
-        options.trayWait = [&waits](int seconds) { waits << seconds; };
-        CMainFrame frame(profile, m_dialer, m_clock, options);
+        CMainFrame frame(profile, m_dialer, m_clock, DesktopOptions(waits));
         QVERIFY(frame.Create());
         QVERIFY(waits.isEmpty());
         frame.ShowAtStartup();
@@ -232,11 +230,8 @@ private slots:
 
     void manualAndLogSayWhenNothingCanOpenThem() {
         CMemoryProfileStore profile;
-        CMainFrame::COptions options;
-        options.bTimers = false;
-        options.bFirstRunWizard = false;
-        options.trayWait = [](int) {};
-        CMainFrame frame(profile, m_dialer, m_clock, options);
+        QList<int> waits;
+        CMainFrame frame(profile, m_dialer, m_clock, DesktopOptions(waits));
         QVERIFY(frame.Create());
         frame.ShowAtStartup();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));

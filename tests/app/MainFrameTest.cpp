@@ -57,6 +57,13 @@ QAction* FindItem(QMenu* menu, int id) {
     return nullptr;
 }
 
+// Shows the window and waits until it is the active one.
+bool ShowActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
 // A bar content that takes Check All itself and shows it checked.
 class CTargetWidget : public QWidget, public CCommandTarget {
 public:
@@ -463,9 +470,7 @@ private slots:
         CMemoryProfileStore profile;
         auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
-        frame->show();
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QVERIFY(ShowActive(*frame));
         QAction* action = frame->Commands().Action(command);
         QCOMPARE(action->shortcut(), shown);
         QVERIFY(action->shortcuts().contains(kept));
@@ -490,9 +495,7 @@ private slots:
         }
         // Either key ends the program.
         for (const QKeySequence& key : {shown, kept}) {
-            frame->show();
-            frame->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+            QVERIFY(ShowActive(*frame));
             QTest::keySequence(frame.get(), key);
             QTRY_VERIFY(frame->isHidden());
         }
@@ -502,9 +505,7 @@ private slots:
         CMemoryProfileStore profile;
         auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
-        frame->show();
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QVERIFY(ShowActive(*frame));
         frame->EmailView()->setFocus();
         QTest::keyClick(frame.get(), Qt::Key_F10);
         QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);

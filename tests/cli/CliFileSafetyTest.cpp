@@ -15,14 +15,21 @@ std::string Bytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Cuts the last 10 bytes off the file (inside its last account) and returns
+// what it holds now.
+std::string Damage(const std::string& path) {
+    std::string damaged = Bytes(path);
+    damaged.resize(damaged.size() - 10);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    return damaged;
+}
+
 TEST_F(CliFileSafetyTest, ReadersShowWhatADamagedDataFileHoldsAndChangeNoFile) {
     Ok({"account", "add", "--name", "Home", "--server", "pop.example.com"}, "pw\n");
     Ok({"account", "add", "--name", "Work", "--server", "pop.example.org"}, "pw\n");
     const std::string path = DataFolder() + "TarnwickData";
     // Cut inside the second account: the first stays readable.
-    std::string damaged = Bytes(path);
-    damaged.resize(damaged.size() - 10);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    const std::string damaged = Damage(path);
 
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"account", "list"}, {"messages"}, {"account", "list"}}) {
@@ -43,9 +50,7 @@ TEST_F(CliFileSafetyTest, AWritingCommandMovesADamagedDataFileAsideAndGoesOn) {
     Ok({"account", "add", "--name", "Home", "--server", "pop.example.com"}, "pw\n");
     Ok({"account", "add", "--name", "Work", "--server", "pop.example.org"}, "pw\n");
     const std::string path = DataFolder() + "TarnwickData";
-    std::string damaged = Bytes(path);
-    damaged.resize(damaged.size() - 10);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    const std::string damaged = Damage(path);
 
     // As the tray program's next save: the damaged file goes aside, what was
     // read is written in its place, and the command does its work.
