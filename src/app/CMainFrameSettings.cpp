@@ -88,6 +88,7 @@ bool CMainFrame::RunNewMailboxWizard() {
     plan.SetDialerMissing(watcher.DialRules().m_bRasMissing || !m_dialer.Available());
     BeginSettingsDialog();
     CNewAccountWiz wizard(plan, watcher.Accounts(), this);
+    wizard.SetCertificateTrust(&watcher.CertificateTrust());
     const bool finished = wizard.exec() == QDialog::Accepted;
     int index = -1;
     if (finished) {
@@ -108,13 +109,14 @@ bool CMainFrame::RunNewMailboxWizard() {
 }
 
 void CMainFrame::RunSetupMailbox() {
-    m_bSettingsDialogOpen = true;
-    UpdateCommandUI();
+    // No check may start while the list is edited: it holds the accounts by
+    // index, and a removal it refused would leave a nameless mailbox behind.
+    BeginSettingsDialog();
     {
         CSetupMailboxDlg dialog(*m_pWatcher, this);
         dialog.exec();
     }
-    m_bSettingsDialogOpen = false;
+    EndSettingsDialog();
     m_pWatcher->SaveMailData();
     RebuildMailboxTree();
     m_pWorkspace->SelectRememberedMailbox();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CAuthservIds.h"
 #include "CDesktopNotices.h"
 #include "services/CActivityLog.h"
 #include "services/CDialRules.h"
@@ -145,6 +146,8 @@ public:
     CDialRules& DialRules() { return m_dialRules; }
     CActivityLog& ActivityLog() { return m_activityLog; }
     CCertificateTrust& CertificateTrust() { return *m_pTrust; }
+    // The mailboxes' authserv-ids in the profile.
+    CAuthservIds& AuthservIds() { return m_authservIds; }
     CWatcherHost& Host() { return m_host; }
     CClock& Clock() { return m_clock; }
 
@@ -185,4 +188,5 @@ private:
     std::unique_ptr<CMessageProcessor> m_pProcessor;
     std::unique_ptr<CCheckCycle> m_pCycle;
     std::unique_ptr<CCertificateTrust> m_pTrust;
+    CAuthservIds m_authservIds{m_profile};
 };

@@ -102,6 +102,7 @@ CFilteringFormView::CFilteringFormView(CMailWatcher& watcher, QWidget* parent)
     auto* left = new QVBoxLayout;
     left->addWidget(CreateSizeGroups());
     left->addWidget(CreateSenderGroup());
+    left->addWidget(CreateProviderGroup());
     left->addStretch(1);
     auto* columns = new QHBoxLayout;
     columns->addLayout(left);
@@ -167,6 +168,22 @@ QWidget* CFilteringFormView::CreateSenderGroup() {
     return group;
 }
 
+QWidget* CFilteringFormView::CreateProviderGroup() {
+    auto* group = new QGroupBox("Provider's verdict", this);
+    group->setObjectName("providerGroup");
+    group->setToolTip("What your mail server wrote into the header it added to the email");
+    auto* grid = new QGridLayout(group);
+    m_pAuthFailCheck = new QCheckBox("If the sender's authentication failed", group);
+    m_pAuthFailCheck->setObjectName("authFailCheck");
+    grid->addWidget(m_pAuthFailCheck, 0, 0, 1, -1);
+    m_pAuthFailChoice = Choice(group, "authFail", grid, 1, 0);
+    m_pProviderSpamCheck = new QCheckBox("If the mail server marked the email as spam", group);
+    m_pProviderSpamCheck->setObjectName("providerSpamCheck");
+    grid->addWidget(m_pProviderSpamCheck, 2, 0, 1, -1);
+    m_pProviderSpamChoice = Choice(group, "providerSpam", grid, 3, 0);
+    return group;
+}
+
 QWidget* CFilteringFormView::CreateBlacklistGroup() {
     auto* group = new QGroupBox("Blacklist", this);
     auto* grid = new QGridLayout(group);
@@ -213,7 +230,9 @@ void CFilteringFormView::Connect() {
                                     static_cast<QAbstractButton*>(m_pLargeCheck),
                                     static_cast<QAbstractButton*>(m_pAttachmentCheck),
                                     static_cast<QAbstractButton*>(m_pBlacklistCheck),
-                                    static_cast<QAbstractButton*>(m_pDomainCheck)})
+                                    static_cast<QAbstractButton*>(m_pDomainCheck),
+                                    static_cast<QAbstractButton*>(m_pAuthFailCheck),
+                                    static_cast<QAbstractButton*>(m_pProviderSpamCheck)})
         connect(button, &QAbstractButton::clicked, this, &CFilteringFormView::ApplyControlRules);
     connect(m_pBlacklistChoice, &QButtonGroup::idClicked, this,
             &CFilteringFormView::ApplyControlRules);
@@ -226,8 +245,12 @@ void CFilteringFormView::Connect() {
     }
     connect(m_pMinSize, &QLineEdit::editingFinished, this,
             [this] { TakeSize(m_pMinSize, "If the email is smaller than", m_values.nMinSize); });
-    connect(m_pMaxSize, &QLineEdit::editingFinished, this,
-            [this] { TakeSize(m_pMaxSize, "If the email is larger than", m_values.nMaxSize); });
+    connect(m_pMaxSize, &QLineEdit::editingFinished, this, [this] {
+        TakeSize(m_pMaxSize, "If the email is larger than", m_values.nMaxSize);
+        ConfirmLargeTest();
+    });
+    connect(m_pLargeCheck, &QAbstractButton::clicked, this, &CFilteringFormView::ConfirmLargeTest);
+    connect(m_pLargeChoice, &QButtonGroup::idClicked, this, &CFilteringFormView::ConfirmLargeTest);
     connect(m_pEdit, &QPushButton::clicked, this, [this] { SetEditMode(!m_bEditMode); });
     connect(m_pEditor->document(), &QTextDocument::contentsChanged, this, [this] {
         m_bEdited = true;
@@ -240,6 +263,8 @@ void CFilteringFormView::Connect() {
 
 void CFilteringFormView::ShowSettings() {
     m_values = CSpamSettingsForm::CopyIn(m_watcher.Settings());
+    // What the settings hold already stands, whoever set it.
+    AcceptLargeTest();
     PutValues();
     LoadEditor();
     ApplyControlRules();
@@ -255,7 +280,7 @@ void CFilteringFormView::ApplySettings() {
     CFilterEngine& engine = m_watcher.Engine();
     const std::string folder = m_watcher.DataFolder();
     if (CBlacklistEdit::Apply(engine, folder, EditorBytes(), m_watcher.Host())) {
-        m_strLoaded = engine.m_strBlacklist;
+        m_strLoaded = engine.Blacklist();
         m_bEdited = false;
     }
 }
@@ -306,6 +331,42 @@ void CFilteringFormView::TakeSize(QLineEdit* box, const char* name, std::uint32_
                       CMessageSink::Icon::Warning);
 }
 
+void CFilteringFormView::AcceptLargeTest() {
+    m_acceptedLarge.bLargeCheck = m_values.bLargeCheck;
+    m_acceptedLarge.nMaxSize = m_values.nMaxSize;
+    m_acceptedLarge.nLargeChoice = m_values.nLargeChoice;
+}
+
+void CFilteringFormView::ConfirmLargeTest() {
+    if (m_bAskingLarge)
+        return;
+    m_values.bLargeCheck = m_pLargeCheck->isChecked();
+    m_values.nLargeChoice = m_pLargeChoice->checkedId();
+    if (const auto size = CSpamSettingsForm::ParseSize(Text::ToBytes(m_pMaxSize->text())))
+        m_values.nMaxSize = *size;
+    if (!CSpamSettingsForm::DeletesEveryMessage(m_values) ||
+        CSpamSettingsForm::DeletesEveryMessage(m_acceptedLarge)) {
+        AcceptLargeTest();
+        return;
+    }
+    m_bAskingLarge = true;
+    const bool keep = CMessageBox::Ask(
+        this, QString(CSpamSettingsForm::kEveryMessageWarning) + "\n\nKeep this setting?",
+        CMessageBox::Buttons::YesNo, true);
+    m_bAskingLarge = false;
+    if (keep) {
+        AcceptLargeTest();
+        return;
+    }
+    m_values.bLargeCheck = m_acceptedLarge.bLargeCheck;
+    m_values.nMaxSize = m_acceptedLarge.nMaxSize;
+    m_values.nLargeChoice = m_acceptedLarge.nLargeChoice;
+    m_pLargeCheck->setChecked(m_values.bLargeCheck);
+    m_pMaxSize->setText(QString::number(m_values.nMaxSize));
+    SetChoice(m_pLargeChoice, m_values.nLargeChoice);
+    ApplyControlRules();
+}
+
 void CFilteringFormView::TakeValues() {
     m_values.bSmallCheck = m_pSmallCheck->isChecked();
     TakeSize(m_pMinSize, "If the email is smaller than", m_values.nMinSize);
@@ -313,12 +374,25 @@ void CFilteringFormView::TakeValues() {
     m_values.bLargeCheck = m_pLargeCheck->isChecked();
     TakeSize(m_pMaxSize, "If the email is larger than", m_values.nMaxSize);
     m_values.nLargeChoice = m_pLargeChoice->checkedId();
+    if (CSpamSettingsForm::DeletesEveryMessage(m_values) &&
+        !CSpamSettingsForm::DeletesEveryMessage(m_acceptedLarge)) {
+        // Typed but not yet confirmed (the box still has the cursor): the
+        // settings keep the test the user let stand until the question is
+        // answered, when the cursor leaves the box.
+        m_values.bLargeCheck = m_acceptedLarge.bLargeCheck;
+        m_values.nMaxSize = m_acceptedLarge.nMaxSize;
+        m_values.nLargeChoice = m_acceptedLarge.nLargeChoice;
+    }
     m_values.bAttachmentCheck = m_pAttachmentCheck->isChecked();
     m_values.nAttachmentChoice = m_pAttachmentChoice->checkedId();
     m_values.bBlacklistCheck = m_pBlacklistCheck->isChecked();
     m_values.nBlacklistChoice = m_pBlacklistChoice->checkedId();
     m_values.bDomainCheck = m_pDomainCheck->isChecked();
     m_values.bDomainQuery = m_pDomainQuery->isChecked();
+    m_values.bAuthFailCheck = m_pAuthFailCheck->isChecked();
+    m_values.nAuthFailChoice = m_pAuthFailChoice->checkedId();
+    m_values.bProviderSpamCheck = m_pProviderSpamCheck->isChecked();
+    m_values.nProviderSpamChoice = m_pProviderSpamChoice->checkedId();
 }
 
 void CFilteringFormView::PutValues() {
@@ -343,6 +417,10 @@ void CFilteringFormView::PutValues() {
     SetChoice(m_pBlacklistChoice, m_values.nBlacklistChoice);
     m_pDomainCheck->setChecked(m_values.bDomainCheck);
     m_pDomainQuery->setChecked(m_values.bDomainQuery);
+    m_pAuthFailCheck->setChecked(m_values.bAuthFailCheck);
+    SetChoice(m_pAuthFailChoice, m_values.nAuthFailChoice);
+    m_pProviderSpamCheck->setChecked(m_values.bProviderSpamCheck);
+    SetChoice(m_pProviderSpamChoice, m_values.nProviderSpamChoice);
 }
 
 void CFilteringFormView::ApplyControlRules() {
@@ -353,6 +431,8 @@ void CFilteringFormView::ApplyControlRules() {
     m_values.nBlacklistChoice = m_pBlacklistChoice->checkedId();
     m_values.bDomainCheck = m_pDomainCheck->isChecked();
     m_values.bDomainQuery = m_pDomainQuery->isChecked();
+    m_values.bAuthFailCheck = m_pAuthFailCheck->isChecked();
+    m_values.bProviderSpamCheck = m_pProviderSpamCheck->isChecked();
     const CSpamSettingsForm::CControls controls = CSpamSettingsForm::Controls(m_values);
     m_pMinSize->setEnabled(controls.bMinSizeEnabled);
     EnableChoice(m_pSmallChoice, controls.bMinSizeEnabled);
@@ -360,6 +440,8 @@ void CFilteringFormView::ApplyControlRules() {
     EnableChoice(m_pLargeChoice, controls.bMaxSizeEnabled);
     EnableChoice(m_pAttachmentChoice, controls.bAttachmentChoiceEnabled);
     EnableChoice(m_pBlacklistChoice, controls.bBlacklistChoiceEnabled);
+    EnableChoice(m_pAuthFailChoice, controls.bAuthFailChoiceEnabled);
+    EnableChoice(m_pProviderSpamChoice, controls.bProviderSpamChoiceEnabled);
     m_pFoundLabel->setEnabled(controls.bBlacklistChoiceEnabled);
     for (QWidget* widget :
          {static_cast<QWidget*>(m_pItemCount), static_cast<QWidget*>(m_pEdit),
