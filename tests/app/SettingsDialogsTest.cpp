@@ -605,6 +605,8 @@ private slots:
                 wizard->DialUpRadio()->isChecked() || wizard->ConnectionList()->isVisible();
             wizard->next();
             wizard->next();
+            // What Finish stores is what counts here, not its login try.
+            wizard->SetCertificateTrust(nullptr);
             wizard->accept();
         });
         const bool made = frame->RunNewMailboxWizard();
