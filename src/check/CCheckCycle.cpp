@@ -355,7 +355,9 @@ bool CCheckCycle::ReadMailbox(CPopAccounts& account, std::time_t loginTime,
     // A server that refuses CAPA may still give ids: it is asked once, and
     // a listing that is not sound is not used (twins with one id among them).
     const bool uids = pop3.Capabilities().Has("UIDL") || !capabilities;
-    CPipelinedPass pass(m_watcher, m_processor, pop3, window, uids, result);
+    const CPipelinedPass::SNeeds needs{m_watcher.State(), m_watcher.Settings(), m_watcher.Host(),
+                                       m_watcher.Status()};
+    CPipelinedPass pass(needs, m_processor, pop3, window, uids, result);
     switch (pass.Run(account)) {
     case CPipelinedPass::Result::StatFailed:
         if (!Cancelled())
