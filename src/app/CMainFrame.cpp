@@ -24,6 +24,7 @@
 #include "CCommandIds.h"
 #include "CCommandTable.h"
 #include "CDesktopNotifier.h"
+#include "CLauncherEntry.h"
 #include "CLayoutStore.h"
 #include "CMessageBox.h"
 #include "CSoundPlayer.h"

@@ -2,6 +2,7 @@
 // window, refreshes, the tray state, sound, programs and the report window.
 #include <QProcess>
 
+#include "CLauncherEntry.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CSoundPlayer.h"
@@ -109,6 +110,9 @@ void CMainFrame::ShowTrayState(const CTrayState& state) {
     }
     if (state.bEnsureVisible)
         m_pTray->ShowIcon();
+    // Every change of the new-mail count comes with a tray update.
+    if (m_pLauncher)
+        m_pLauncher->SetNewMail(m_pWatcher->State().m_nNewMail);
     UpdateCommandUI();
 }
 
