@@ -190,6 +190,8 @@ bool CMainFrame::CreateTray() {
     });
     connect(m_pTray, &CSystemTray::Command, this, &CMainFrame::OnCommand);
     connect(m_pTray, &CSystemTray::IconAdded, this, &CMainFrame::TrayAppeared);
+    // The settings are loaded by now.
+    m_pTray->SetMonochrome(m_pWatcher->Settings().MonoTrayIcon != 0);
     const CTrayStartup::Wait wait = m_options.trayWait ? m_options.trayWait : WaitForTray;
     return CTrayStartup::Run(
         m_profile,

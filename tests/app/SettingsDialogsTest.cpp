@@ -29,6 +29,7 @@
 #include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CRecordingHost.h"
+#include "CSystemTray.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "check/CNewAccountPlan.h"
@@ -221,6 +222,7 @@ private slots:
             emit sheet->SchedulePage()->IntervalSpin()->Edited();
             sheet->SchedulePage()->AutoBox()->click();
             sheet->MessagesPage()->AltColorsBox()->click();
+            sheet->MessagesPage()->MonoTrayBox()->click();
             sheet->accept();
         });
         QVERIFY(!frame->EmailView()->alternatingRowColors());
@@ -250,6 +252,12 @@ private slots:
         QCOMPARE(profile.GetInt("Schedule", "CheckInterval", 0), 1200);
         QCOMPARE(profile.GetString("Dun", "DialUpService", ""), std::string("bridge"));
         QCOMPARE(profile.GetInt("Settings", "DesktopNotify", 1), 0);
+        // The tray takes its monochrome pictures at once.
+        QCOMPARE(settings.MonoTrayIcon, 1);
+        QVERIFY(frame->Tray().IsMonochrome());
+        QCOMPARE(frame->Tray().ShownIcon().name(),
+                 CSystemTray::ThemeName(frame->Tray().CurrentImage(), true));
+        QCOMPARE(profile.GetInt("View", "MonoTrayIcon", 0), 1);
     }
 
     void optionsRangeMessagesKeepTheSheetOpen() {

@@ -372,10 +372,14 @@ TEST_F(CliUsageTest, SettingsAreReadAndWrittenByTheirValueNames) {
     EXPECT_EQ(Ok({"settings", "get", "Settings", "DesktopNotify"}), "1\n");
     Ok({"settings", "set", "Settings", "DesktopNotify", "0"});
     EXPECT_EQ(Ok({"settings", "get", "Settings", "DesktopNotify"}), "0\n");
+    // The tray's monochrome pictures are a switch of the View section.
+    EXPECT_EQ(Ok({"settings", "get", "View", "MonoTrayIcon"}), "0\n");
+    Ok({"settings", "set", "View", "MonoTrayIcon", "1"});
+    EXPECT_EQ(Ok({"settings", "get", "View", "MonoTrayIcon"}), "1\n");
 
     // Every value appears in the list, the changed ones with their new values.
     const auto lines = CCliRunner::Lines(Ok({"settings", "list", "--tsv"}));
-    EXPECT_EQ(lines.size(), 61u);
+    EXPECT_EQ(lines.size(), 62u);
     std::map<std::string, std::string> values;
     for (const std::string& line : lines) {
         const auto fields = CCliRunner::Fields(line);
