@@ -164,6 +164,10 @@ fi
 
 xdotool key --window "$main" F4 || true
 for _ in $(seq 50); do kill -0 "$tarnwick" 2>/dev/null || break; sleep 0.1; done
+# Ended for good before the companion writes the settings (it refuses while
+# Tarnwick runs); a termination signal quits it as Exit does.
+kill "$tarnwick" 2>/dev/null || true
+wait "$tarnwick" 2>/dev/null || true
 
 # The monochrome tray icon, with the mail of the check still waiting.
 "$cli" settings set View MonoTrayIcon 1 >/dev/null
@@ -173,8 +177,8 @@ pids+=($tarnwick)
 main=$(xdotool search --sync --onlyvisible --name "Anti-Spam & Email Notification - Tarnwick" | head -n1)
 sleep 1.5
 shot -window "$panel" "$out/tray-panel-mono.png"
-xdotool key --window "$main" F4 || true
-for _ in $(seq 50); do kill -0 "$tarnwick" 2>/dev/null || break; sleep 0.1; done
+kill "$tarnwick" 2>/dev/null || true
+wait "$tarnwick" 2>/dev/null || true
 "$cli" settings set View MonoTrayIcon 0 >/dev/null
 
 # The filter views with sample rules, in a data folder of their own.

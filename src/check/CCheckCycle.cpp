@@ -15,6 +15,7 @@
 #include "records/CPopAccounts.h"
 #include "records/CSecureWipe.h"
 #include "services/CClock.h"
+#include "services/CMailboxSounds.h"
 #include "services/CWatcherHost.h"
 
 namespace {
@@ -153,6 +154,7 @@ bool CCheckCycle::Prepare(int accountCount, bool all) {
     state.m_nMailboxNew = state.m_nMailboxCount = state.m_nMailboxBytes = 0;
     state.m_nMailboxErrors = 0;
     state.m_bNewMailArrived = false;
+    state.m_strCheckSound.clear();
     state.m_strCheckReport = ReportHeading(m_watcher.Clock().Now());
     m_watcher.DesktopNotices().CheckStarted();
     m_watcher.Notifier().UpdateTrayIcon();
@@ -187,6 +189,8 @@ bool CCheckCycle::VisitMailbox(CPopAccounts& account, int& newThisCheck) {
         state.m_nNewMail += state.m_nMailboxNew;
         newThisCheck += state.m_nMailboxNew;
         state.m_strCheckReport += ReportLine(account.GetAccountName(), state.m_nMailboxNew);
+        if (state.m_strCheckSound.empty())
+            state.m_strCheckSound = m_watcher.MailboxSounds().Sound(account.GetAccountName());
     }
     if (!m_watcher.Settings().Progress)
         return true;

@@ -10,6 +10,7 @@
 #include "records/CPopAccounts.h"
 #include "records/CSafeFile.h"
 #include "services/CDataFolder.h"
+#include "services/CMailboxSounds.h"
 #include "services/CProfileStore.h"
 #include "services/CWatcherHost.h"
 
@@ -44,7 +45,8 @@ CMailWatcher::CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& 
       m_dialRules(m_state, m_settings, dialer, clock, m_status, m_notifier), m_activityLog(clock),
       m_pProcessor(std::make_unique<CMessageProcessor>(*this)),
       m_pCycle(std::make_unique<CCheckCycle>(*this, *m_pProcessor)),
-      m_pTrust(std::make_unique<CCertificateTrust>(profile)) {
+      m_pTrust(std::make_unique<CCertificateTrust>(profile)),
+      m_pSounds(std::make_unique<CMailboxSounds>(profile)) {
     m_Pop3->SetErrorSink([this](const std::string& text) { SetLastMailError(text); });
     m_scheduler.SetCheckAll([this] { CheckAll(); });
     m_scheduler.SetAccountCount([this] { return AccountCount(); });
@@ -178,7 +180,26 @@ int CMailWatcher::AccountCount() const {
 }
 
 bool CMailWatcher::RemoveAccount(int index) {
-    return !m_state.m_bChecking && m_pAccounts->RemoveAccount(index);
+    const CPopAccounts* account = AccountAt(index);
+    const std::string name = account ? account->GetAccountName() : std::string();
+    if (m_state.m_bChecking || !m_pAccounts->RemoveAccount(index))
+        return false;
+    // The mailbox's sound goes with it.
+    m_pSounds->Removed(name, NameUsedBy(name, -1));
+    return true;
+}
+
+void CMailWatcher::MailboxRenamed(const std::string& from, int index) {
+    const CPopAccounts* account = AccountAt(index);
+    if (account)
+        m_pSounds->Renamed(from, account->GetAccountName(), NameUsedBy(from, index));
+}
+
+bool CMailWatcher::NameUsedBy(const std::string& name, int except) {
+    for (int i = 0; i < AccountCount(); ++i)
+        if (i != except && AccountAt(i)->GetAccountName() == name)
+            return true;
+    return false;
 }
 
 bool CMailWatcher::LoadMailData() {

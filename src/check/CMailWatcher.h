@@ -22,6 +22,7 @@ class CFilterEngine;
 class CMessageProcessor;
 class CPop3Connection;
 class CCertificateTrust;
+class CMailboxSounds;
 class CPopAccounts;
 class CProfileStore;
 class CWatcherHost;
@@ -104,8 +105,11 @@ public:
     int AccountCount() const;
     // Removes the account with its records. Refused (false) while a check
     // runs, because the check holds the account it is working on; false too
-    // for an index outside the list.
+    // for an index outside the list. The mailbox's own sound goes with it.
     bool RemoveAccount(int index);
+    // The account at `index` was renamed from `from`: its own sound goes to
+    // the new name (CMailboxSounds).
+    void MailboxRenamed(const std::string& from, int index);
     // Reads m_strDataFile into the (empty) account list; each record read adds
     // one to m_nWaitingTotal. A missing file is not an error.
     bool LoadMailData();
@@ -137,6 +141,7 @@ public:
     CDialRules& DialRules() { return m_dialRules; }
     CActivityLog& ActivityLog() { return m_activityLog; }
     CCertificateTrust& CertificateTrust() { return *m_pTrust; }
+    CMailboxSounds& MailboxSounds() { return *m_pSounds; }
     CWatcherHost& Host() { return m_host; }
     CClock& Clock() { return m_clock; }
 
@@ -153,6 +158,9 @@ private:
     bool OpenDataFolder();
     // The POP3 client's error sink: replaces m_strLastMailError.
     void SetLastMailError(const std::string& text);
+
+    // Whether an account other than `except` has the name.
+    bool NameUsedBy(const std::string& name, int except);
 
     CWatcherHost& m_host;
     CProfileStore& m_profile;
@@ -177,4 +185,5 @@ private:
     std::unique_ptr<CMessageProcessor> m_pProcessor;
     std::unique_ptr<CCheckCycle> m_pCycle;
     std::unique_ptr<CCertificateTrust> m_pTrust;
+    std::unique_ptr<CMailboxSounds> m_pSounds;
 };

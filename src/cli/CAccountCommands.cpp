@@ -2,6 +2,8 @@
 // mailbox dialogs (a name unique after trimming, a server, a port, a timeout
 // of 1 to 600 seconds).
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "CCliCommand.h"
 #include "CCliSession.h"
@@ -14,6 +16,7 @@
 #include "records/CAccountValidation.h"
 #include "records/CMailboxSecurity.h"
 #include "records/CSecureWipe.h"
+#include "services/CMailboxSounds.h"
 
 namespace {
 // The fields an add or set command gives, checked before anything is loaded.
@@ -26,11 +29,13 @@ struct CAccountInput {
 
     bool m_bName = false, m_bServer = false, m_bPort = false, m_bUser = false;
     bool m_bTimeout = false, m_bFilter = false, m_bPassword = false;
-    bool m_bSecurity = false, m_bTrust = false;
+    bool m_bSecurity = false, m_bTrust = false, m_bSound = false;
     std::string m_strName, m_strServer, m_strUser, m_strPassword;
     std::int32_t m_nSecurity = CMailboxSecurity::kDefault;
     // The fingerprint in its normal form; "" forgets the trust.
     std::string m_strTrust;
+    // The mailbox's own sound as a full path; "" for the global sound.
+    std::string m_strSound;
     std::int32_t m_nPort = 110;
     std::uint32_t m_dwTimeout = 30000;
     std::int32_t m_bAlwaysFilter = 1;
@@ -121,6 +126,21 @@ bool ParseInput(const CCommandLine& args, CAccountInput& in) {
             return false;
         }
         in.m_bTrust = true;
+    }
+    if (args.Has("sound")) {
+        const std::string given = args.Value("sound");
+        in.m_bSound = true;
+        if (CCliText::Lower(given) != "default") {
+            // The tray program runs from another folder: the path is kept whole.
+            std::error_code error;
+            const std::filesystem::path path = std::filesystem::absolute(given, error);
+            if (given.empty() || error || !std::filesystem::is_regular_file(path, error)) {
+                CCliSession::Fail("--sound takes a sound file or default, and '" + given +
+                                  "' is not a file");
+                return false;
+            }
+            in.m_strSound = path.lexically_normal().string();
+        }
     }
     if (args.Has("filter")) {
         const std::string value = CCliText::Lower(args.Value("filter"));
@@ -216,7 +236,8 @@ int RunSet(CCliSession& session, const CCommandLine& args) {
     if (!ParseInput(args, in))
         return EXIT_BAD;
     const bool bAny = in.m_bName || in.m_bServer || in.m_bUser || in.m_bPort || in.m_bTimeout ||
-                      in.m_bFilter || in.m_bSecurity || in.m_bTrust || args.Has("password-stdin");
+                      in.m_bFilter || in.m_bSecurity || in.m_bTrust || in.m_bSound ||
+                      args.Has("password-stdin");
     if (!bAny)
         return CCliSession::Fail("account set needs at least one field to change");
     if (args.Has("password-stdin") && !ReadPassword(in))
@@ -232,8 +253,13 @@ int RunSet(CCliSession& session, const CCommandLine& args) {
     if (in.m_bName && in.m_strName != account.GetAccountName() &&
         !NameIsFree(watcher, in.m_strName, index))
         return EXIT_BAD;
+    const std::string nameBefore = account.GetAccountName();
     if (!Apply(in, account))
         return EXIT_BAD;
+    // The sound is kept by name: it follows a new name, then takes a new value.
+    watcher.MailboxRenamed(nameBefore, index);
+    if (in.m_bSound && !watcher.MailboxSounds().SetSound(account.GetAccountName(), in.m_strSound))
+        return CCliSession::Fail("cannot store the mailbox's sound in the profile");
     // The trust goes with the server and port the mailbox has now.
     if (in.m_bTrust) {
         CCertificateTrust& trust = watcher.CertificateTrust();
@@ -338,8 +364,8 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      "remove",
                      "account remove NAME",
                      "remove a mailbox with its message records",
-                     "Removes the mailbox and all its message records. NAME is the mailbox's "
-                     "name, or #INDEX.",
+                     "Removes the mailbox, all its message records and its own sound. NAME is "
+                     "the mailbox's name, or #INDEX.",
                      {},
                      1,
                      1,
@@ -349,7 +375,7 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      "set",
                      "account set NAME [--name NEW] [--server HOST] [--security tls|starttls|none] "
                      "[--port N] [--user USER] [--timeout SECONDS] [--filter on|off] "
-                     "[--password-stdin] [--trust-fingerprint SHA256|none]",
+                     "[--password-stdin] [--trust-fingerprint SHA256|none] [--sound FILE|default]",
                      "change a mailbox",
                      "Changes the given fields of a mailbox and keeps the others. With "
                      "--password-stdin the new password is read as one line from standard "
@@ -358,7 +384,9 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      "uses another port than the usual one. --trust-fingerprint trusts the one "
                      "certificate with that SHA-256 fingerprint (as the failed check showed "
                      "it) for the mailbox's server and port, even when it does not verify; a "
-                     "changed certificate is refused again. none ends that trust.",
+                     "changed certificate is refused again. none ends that trust. --sound "
+                     "gives the mailbox a new-mail sound of its own, played when a check "
+                     "finds new mail there first (default: the sound of the settings).",
                      {{"name", true},
                       {"server", true},
                       {"security", true},
@@ -367,6 +395,7 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                       {"user", true},
                       {"timeout", true},
                       {"filter", true},
+                      {"sound", true},
                       {"password-stdin", false}},
                      1,
                      1,

@@ -51,6 +51,7 @@
 #include "services/CClock.h"
 #include "services/CConnectionMonitor.h"
 #include "services/CDialer.h"
+#include "services/CMailboxSounds.h"
 #include "services/CMemoryProfileStore.h"
 #include "services/COptionsPages.h"
 #include "views/CVemmickView.h"
@@ -704,6 +705,55 @@ private slots:
         });
         QVERIFY(!CAmendMailboxDlg::AmendAccount(watcher, 2, frame.get()));
         QCOMPARE(watcher.AccountAt(2)->GetAccountName(), std::string("Work"));
+    }
+
+    // "Sound for new mail" shows the mailbox's own sound, stores what is
+    // typed under the mailbox's name in the profile, and moves it when the
+    // dialog renames the mailbox; an emptied field gives the global sound back.
+    void amendStoresTheMailboxSoundByName() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        CMailWatcher& watcher = frame->Watcher();
+        AddAccount(watcher, "Home");
+        AddAccount(watcher, "Work");
+        QVERIFY(watcher.MailboxSounds().SetSound("Home", "/snd/home.wav"));
+        struct Step {
+            QString name;  // typed into the name field
+            QString sound; // typed into the sound field
+            QString shown; // what the sound field showed when the dialog opened
+        };
+        const QList<Step> steps = {
+            {"Home", "/snd/new home.wav", "/snd/home.wav"},
+            {"House", "/snd/new home.wav", "/snd/new home.wav"},
+            {"House", "", "/snd/new home.wav"},
+        };
+        for (const Step& step : steps) {
+            QString shown;
+            WhenOpen<CAmendMailboxDlg>([&](CAmendMailboxDlg* dialog) {
+                shown = dialog->SoundEdit()->Text();
+                QVERIFY(dialog->PlayButton()->isEnabled());
+                dialog->NameEdit()->setText(step.name);
+                dialog->SoundEdit()->SetText(step.sound);
+                dialog->accept();
+            });
+            QVERIFY(CAmendMailboxDlg::AmendAccount(watcher, 0, frame.get()));
+            QCOMPARE(shown, step.shown);
+            QCOMPARE(watcher.AccountAt(0)->GetAccountName(), step.name.toStdString());
+            QCOMPARE(watcher.MailboxSounds().Sound(step.name.toStdString()),
+                     step.sound.toStdString());
+        }
+        // Nothing is left under the old name, and the other mailbox never had one.
+        QCOMPARE(watcher.MailboxSounds().Sound("Home"), std::string());
+        QCOMPARE(watcher.MailboxSounds().Sound("Work"), std::string());
+        // Cancel stores nothing.
+        QVERIFY(watcher.MailboxSounds().SetSound("Work", "/snd/work.wav"));
+        WhenOpen<CAmendMailboxDlg>([&](CAmendMailboxDlg* dialog) {
+            dialog->SoundEdit()->SetText("/snd/other.wav");
+            dialog->reject();
+        });
+        QVERIFY(!CAmendMailboxDlg::AmendAccount(watcher, 1, frame.get()));
+        QCOMPARE(watcher.MailboxSounds().Sound("Work"), std::string("/snd/work.wav"));
     }
 
     void amendKeepsTheBytesOfFieldsLeftAsShown() {

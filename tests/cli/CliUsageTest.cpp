@@ -143,6 +143,9 @@ TEST_F(CliUsageTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
          "",
          "--filter takes on or off, not 'maybe'"},
         {{"account", "set", "Home"}, "", "account set needs at least one field to change"},
+        {{"account", "set", "Home", "--sound", "/nonexistent/ding.wav"},
+         "",
+         "--sound takes a sound file or default, and '/nonexistent/ding.wav' is not a file"},
         {{"account", "set", "Nobody", "--port", "111"}, "", "no mailbox named 'Nobody'"},
         {{"account", "remove", "Nobody"}, "", "no mailbox named 'Nobody'"},
         {{"account", "remove", "#7"}, "", "no mailbox named '#7'"},
@@ -439,6 +442,39 @@ TEST_F(CliUsageTest, SettingsAreReadWithTheLoadRules) {
     EXPECT_EQ(store.GetInt("Settings", "StartDelay", -1), 5);
     EXPECT_EQ(store.GetString("Settings", "MainPath", "?"), "");
     EXPECT_EQ(store.GetInt("Schedule", "CheckAuto", -1), 1);
+}
+
+// A mailbox's own sound is kept in the profile by its name, as a full path,
+// follows a new name, goes back to the global sound with "default" and goes
+// with the mailbox.
+TEST_F(CliUsageTest, AccountSetGivesAMailboxItsOwnSound) {
+    Fill();
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("HOME")) / "sounds";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "ding.wav") << "RIFF";
+    std::filesystem::current_path(folder);
+    const std::string full = (folder / "ding.wav").string();
+    struct Step {
+        std::vector<std::string> args;
+        std::string key;   // where the sound is then
+        std::string value; // and what it is
+        std::string gone;  // a key that must be empty by then
+    };
+    const std::vector<Step> steps = {
+        {{"account", "set", "Home", "--sound", "ding.wav"}, "Home", full, ""},
+        {{"account", "set", "Home", "--name", "Home & Away"}, "Home%20%26%20Away", full, "Home"},
+        {{"account", "set", "Home & Away", "--sound", "DEFAULT"}, "Home%20%26%20Away", "", ""},
+        {{"account", "set", "#0", "--sound", full, "--port", "111"}, "Home%20%26%20Away", full, ""},
+        {{"account", "remove", "Home & Away"}, "Home%20%26%20Away", "", "Home"},
+    };
+    for (const Step& step : steps) {
+        Ok(step.args);
+        CQtProfileStore store;
+        EXPECT_EQ(store.GetString("MailboxSounds", step.key, "?"), step.value) << step.args[3];
+        if (!step.gone.empty()) {
+            EXPECT_EQ(store.GetString("MailboxSounds", step.gone, ""), "") << step.args[3];
+        }
+    }
 }
 
 TEST(CliTextTest, TsvFieldsEscapeTheirSeparators) {
