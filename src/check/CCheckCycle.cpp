@@ -15,7 +15,6 @@
 #include "records/CPopAccounts.h"
 #include "records/CSecureWipe.h"
 #include "services/CClock.h"
-#include "services/CMailboxSounds.h"
 #include "services/CWatcherHost.h"
 
 namespace {
@@ -190,7 +189,7 @@ bool CCheckCycle::VisitMailbox(CPopAccounts& account, int& newThisCheck) {
         newThisCheck += state.m_nMailboxNew;
         state.m_strCheckReport += ReportLine(account.GetAccountName(), state.m_nMailboxNew);
         if (state.m_strCheckSound.empty())
-            state.m_strCheckSound = m_watcher.MailboxSounds().Sound(account.GetAccountName());
+            state.m_strCheckSound = m_watcher.MailboxSounds().Get(account.GetAccountName());
     }
     if (!m_watcher.Settings().Progress)
         return true;

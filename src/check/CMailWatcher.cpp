@@ -10,9 +10,9 @@
 #include "records/CPopAccounts.h"
 #include "records/CSafeFile.h"
 #include "services/CDataFolder.h"
-#include "services/CMailboxSounds.h"
 #include "services/CProfileStore.h"
 #include "services/CWatcherHost.h"
+#include "text/CReadableText.h"
 
 namespace {
 // Passes every message on to the host and counts the file errors among them,
@@ -45,8 +45,7 @@ CMailWatcher::CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& 
       m_dialRules(m_state, m_settings, dialer, clock, m_status, m_notifier), m_activityLog(clock),
       m_pProcessor(std::make_unique<CMessageProcessor>(*this)),
       m_pCycle(std::make_unique<CCheckCycle>(*this, *m_pProcessor)),
-      m_pTrust(std::make_unique<CCertificateTrust>(profile)),
-      m_pSounds(std::make_unique<CMailboxSounds>(profile)) {
+      m_pTrust(std::make_unique<CCertificateTrust>(profile)) {
     m_Pop3->SetErrorSink([this](const std::string& text) { SetLastMailError(text); });
     m_scheduler.SetCheckAll([this] { CheckAll(); });
     m_scheduler.SetAccountCount([this] { return AccountCount(); });
@@ -161,8 +160,14 @@ void CMailWatcher::LogMessageEvent(const std::string& action, const std::string&
                                    const std::string& date, std::uint32_t size) {
     if (!m_settings.EnableLog)
         return;
-    m_activityLog.WriteEntry(
-        CActivityLog::MessageEntry(action, mailbox, from, subject, date, size));
+    // The values as the e-mail list shows them, in UTF-8; a control
+    // character (a line break, an escape) would split the line or drive the
+    // terminal the log is read in, so it shows as '?'.
+    const auto readable = [](const std::string& bytes) {
+        return CReadableText::ReplaceControls(CReadableText::DecodeHeader(bytes), '?');
+    };
+    m_activityLog.WriteEntry(CActivityLog::MessageEntry(readable(action), mailbox, readable(from),
+                                                        readable(subject), readable(date), size));
 }
 
 // --- Account list ----------------------------------------------------------------
@@ -181,18 +186,26 @@ int CMailWatcher::AccountCount() const {
 
 bool CMailWatcher::RemoveAccount(int index) {
     const CPopAccounts* account = AccountAt(index);
-    const std::string name = account ? account->GetAccountName() : std::string();
-    if (m_state.m_bChecking || !m_pAccounts->RemoveAccount(index))
+    if (m_state.m_bChecking || !account)
         return false;
-    // The mailbox's sound goes with it.
-    m_pSounds->Removed(name, NameUsedBy(name, -1));
+    const std::string name = account->GetAccountName();
+    if (!m_pAccounts->RemoveAccount(index))
+        return false;
+    // What the profile keeps for the mailbox goes with it, unless another
+    // mailbox of that name keeps it.
+    const bool stillUsed = NameUsedBy(name, -1);
+    m_authservIds.Values().Removed(name, stillUsed);
+    m_sounds.Removed(name, stillUsed);
     return true;
 }
 
 void CMailWatcher::MailboxRenamed(const std::string& from, int index) {
     const CPopAccounts* account = AccountAt(index);
-    if (account)
-        m_pSounds->Renamed(from, account->GetAccountName(), NameUsedBy(from, index));
+    if (!account)
+        return;
+    const bool stillUsed = NameUsedBy(from, index);
+    m_authservIds.Values().Renamed(from, account->GetAccountName(), stillUsed);
+    m_sounds.Renamed(from, account->GetAccountName(), stillUsed);
 }
 
 bool CMailWatcher::NameUsedBy(const std::string& name, int except) {

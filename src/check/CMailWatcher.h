@@ -5,9 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "CAuthservIds.h"
 #include "CDesktopNotices.h"
 #include "services/CActivityLog.h"
 #include "services/CDialRules.h"
+#include "services/CMailboxValues.h"
 #include "services/CNotifier.h"
 #include "services/CScheduler.h"
 #include "services/CSettings.h"
@@ -22,7 +24,6 @@ class CFilterEngine;
 class CMessageProcessor;
 class CPop3Connection;
 class CCertificateTrust;
-class CMailboxSounds;
 class CPopAccounts;
 class CProfileStore;
 class CWatcherHost;
@@ -45,6 +46,9 @@ class CWatcherHost;
 // finished (m_bCreating).
 class CMailWatcher {
 public:
+    // The profile section of the mailboxes' own new-mail sounds.
+    static constexpr const char* kSoundsSection = "MailboxSounds";
+
     // How far StartUp got.
     enum class StartUpResult {
         Ready,         // everything loaded; ShutDown saves from now on
@@ -105,10 +109,11 @@ public:
     int AccountCount() const;
     // Removes the account with its records. Refused (false) while a check
     // runs, because the check holds the account it is working on; false too
-    // for an index outside the list. The mailbox's own sound goes with it.
+    // for an index outside the list. The mailbox's own sound and authserv-id
+    // go with it.
     bool RemoveAccount(int index);
     // The account at `index` was renamed from `from`: its own sound goes to
-    // the new name (CMailboxSounds).
+    // the new name, and its authserv-id (CMailboxValues).
     void MailboxRenamed(const std::string& from, int index);
     // Reads m_strDataFile into the (empty) account list; each record read adds
     // one to m_nWaitingTotal. A missing file is not an error.
@@ -141,7 +146,10 @@ public:
     CDialRules& DialRules() { return m_dialRules; }
     CActivityLog& ActivityLog() { return m_activityLog; }
     CCertificateTrust& CertificateTrust() { return *m_pTrust; }
-    CMailboxSounds& MailboxSounds() { return *m_pSounds; }
+    // The mailboxes' authserv-ids in the profile.
+    CAuthservIds& AuthservIds() { return m_authservIds; }
+    // The mailboxes' own new-mail sounds in the profile ("" for the global one).
+    CMailboxValues& MailboxSounds() { return m_sounds; }
     CWatcherHost& Host() { return m_host; }
     CClock& Clock() { return m_clock; }
 
@@ -185,5 +193,6 @@ private:
     std::unique_ptr<CMessageProcessor> m_pProcessor;
     std::unique_ptr<CCheckCycle> m_pCycle;
     std::unique_ptr<CCertificateTrust> m_pTrust;
-    std::unique_ptr<CMailboxSounds> m_pSounds;
+    CAuthservIds m_authservIds{m_profile};
+    CMailboxValues m_sounds{m_profile, kSoundsSection};
 };

@@ -10,13 +10,14 @@
 #include "CCliText.h"
 #include "CPasswordInput.h"
 #include "CTextTable.h"
+#include "check/CAuthservIds.h"
 #include "check/CCertificateTrust.h"
+#include "check/CLoginTry.h"
 #include "check/CMailWatcher.h"
 #include "records/CAccountList.h"
 #include "records/CAccountValidation.h"
 #include "records/CMailboxSecurity.h"
 #include "records/CSecureWipe.h"
-#include "services/CMailboxSounds.h"
 
 namespace {
 // The fields an add or set command gives, checked before anything is loaded.
@@ -29,8 +30,9 @@ struct CAccountInput {
 
     bool m_bName = false, m_bServer = false, m_bPort = false, m_bUser = false;
     bool m_bTimeout = false, m_bFilter = false, m_bPassword = false;
-    bool m_bSecurity = false, m_bTrust = false, m_bSound = false;
+    bool m_bSecurity = false, m_bTrust = false, m_bAuthservId = false, m_bSound = false;
     std::string m_strName, m_strServer, m_strUser, m_strPassword;
+    std::string m_strAuthservId; // "" forgets the mailbox's id
     std::int32_t m_nSecurity = CMailboxSecurity::kDefault;
     // The fingerprint in its normal form; "" forgets the trust.
     std::string m_strTrust;
@@ -142,6 +144,15 @@ bool ParseInput(const CCommandLine& args, CAccountInput& in) {
             in.m_strSound = path.lexically_normal().string();
         }
     }
+    if (args.Has("authserv-id")) {
+        const std::string refusal = CAuthservIds::Refusal(args.Value("authserv-id"));
+        if (!refusal.empty()) {
+            CCliSession::Fail("--authserv-id '" + args.Value("authserv-id") + "': " + refusal);
+            return false;
+        }
+        in.m_bAuthservId = true;
+        in.m_strAuthservId = CAuthservIds::Normal(args.Value("authserv-id"));
+    }
     if (args.Has("filter")) {
         const std::string value = CCliText::Lower(args.Value("filter"));
         if (value != "on" && value != "off") {
@@ -208,6 +219,15 @@ bool Apply(const CAccountInput& in, CPopAccounts& account) {
     return true;
 }
 
+// The id given, under the mailbox's name as it is now.
+bool StoreAuthservId(CMailWatcher& watcher, const CAccountInput& in, const std::string& name) {
+    if (in.m_bAuthservId && !watcher.AuthservIds().Set(name, in.m_strAuthservId)) {
+        CCliSession::Fail("cannot store the authserv-id in the profile");
+        return false;
+    }
+    return true;
+}
+
 int RunAdd(CCliSession& session, const CCommandLine& args) {
     if (!args.Has("name") || !args.Has("server"))
         return CCliSession::Fail("account add needs --name and --server");
@@ -228,6 +248,8 @@ int RunAdd(CCliSession& session, const CCommandLine& args) {
         watcher.RemoveAccount(watcher.AccountCount() - 1);
         return EXIT_BAD;
     }
+    if (!StoreAuthservId(watcher, in, in.m_strName))
+        return EXIT_BAD;
     return session.SaveMailData() ? EXIT_OK : EXIT_BAD;
 }
 
@@ -236,8 +258,8 @@ int RunSet(CCliSession& session, const CCommandLine& args) {
     if (!ParseInput(args, in))
         return EXIT_BAD;
     const bool bAny = in.m_bName || in.m_bServer || in.m_bUser || in.m_bPort || in.m_bTimeout ||
-                      in.m_bFilter || in.m_bSecurity || in.m_bTrust || in.m_bSound ||
-                      args.Has("password-stdin");
+                      in.m_bFilter || in.m_bSecurity || in.m_bTrust || in.m_bAuthservId ||
+                      in.m_bSound || args.Has("password-stdin");
     if (!bAny)
         return CCliSession::Fail("account set needs at least one field to change");
     if (args.Has("password-stdin") && !ReadPassword(in))
@@ -253,12 +275,14 @@ int RunSet(CCliSession& session, const CCommandLine& args) {
     if (in.m_bName && in.m_strName != account.GetAccountName() &&
         !NameIsFree(watcher, in.m_strName, index))
         return EXIT_BAD;
-    const std::string nameBefore = account.GetAccountName();
+    const std::string formerName = account.GetAccountName();
     if (!Apply(in, account))
         return EXIT_BAD;
-    // The sound is kept by name: it follows a new name, then takes a new value.
-    watcher.MailboxRenamed(nameBefore, index);
-    if (in.m_bSound && !watcher.MailboxSounds().SetSound(account.GetAccountName(), in.m_strSound))
+    // The authserv-id and the sound go with the mailbox to its new name.
+    watcher.MailboxRenamed(formerName, index);
+    if (!StoreAuthservId(watcher, in, account.GetAccountName()))
+        return EXIT_BAD;
+    if (in.m_bSound && !watcher.MailboxSounds().Set(account.GetAccountName(), in.m_strSound))
         return CCliSession::Fail("cannot store the mailbox's sound in the profile");
     // The trust goes with the server and port the mailbox has now.
     if (in.m_bTrust) {
@@ -280,6 +304,28 @@ int RunRemove(CCliSession& session, const CCommandLine& args) {
         return EXIT_BAD;
     session.Watcher().RemoveAccount(index);
     return session.SaveMailData() ? EXIT_OK : EXIT_BAD;
+}
+
+int RunTest(CCliSession& session, const CCommandLine& args) {
+    if (!session.Open(false))
+        return EXIT_BAD;
+    const int index = session.FindAccount(args.Operands()[0]);
+    if (index < 0)
+        return EXIT_BAD;
+    CMailWatcher& watcher = session.Watcher();
+    const CPopAccounts& account = *watcher.AccountAt(index);
+    const CLoginTry::CResult result = CLoginTry::Run(watcher.CertificateTrust(), account);
+    if (result.bLoggedIn) {
+        std::printf("%s\n", CCliText::ForTerminal(CLoginTry::SuccessText(account.GetServer(),
+                                                                         account.m_nPort,
+                                                                         account.m_nSecurity))
+                                .c_str());
+        return EXIT_OK;
+    }
+    CCliSession::Fail(CCliText::ForTerminal(
+        CLoginTry::FailureText(account.GetServer(), account.m_nPort, account.m_nSecurity, result)));
+    session.SuggestTrust(index);
+    return EXIT_CHECK_FAILED;
 }
 
 std::vector<std::string> Fields(int index, const CPopAccounts& a) {
@@ -324,7 +370,8 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
     table.push_back({"account",
                      "add",
                      "account add --name NAME --server HOST [--security tls|starttls|none] "
-                     "[--port N] [--user USER] [--timeout SECONDS] [--no-filter]",
+                     "[--port N] [--user USER] [--timeout SECONDS] [--no-filter] "
+                     "[--authserv-id ID]",
                      "add a mailbox; the password is read from standard input",
                      "Adds a POP3 mailbox at the end of the mailbox list. The password is read "
                      "as one line from standard input (with echo off on a terminal), never "
@@ -333,15 +380,17 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      "the connection is protected: tls (TLS from the first byte, port 995), "
                      "starttls (STLS before the login, port 110; the check fails when the "
                      "server does not offer it) or none (plain text, port 110: the password "
-                     "crosses the network unencrypted). Defaults: tls on port 995, timeout 30 "
-                     "seconds (1 to 600), spam checks on.",
+                     "crosses the network unencrypted). --authserv-id as for account set. "
+                     "Defaults: tls on port 995, timeout 30 seconds (1 to 600), spam checks on, "
+                     "no authserv-id.",
                      {{"name", true},
                       {"server", true},
                       {"security", true},
                       {"port", true},
                       {"user", true},
                       {"timeout", true},
-                      {"no-filter", false}},
+                      {"no-filter", false},
+                      {"authserv-id", true}},
                      0,
                      0,
                      true,
@@ -361,6 +410,21 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      false,
                      RunList});
     table.push_back({"account",
+                     "test",
+                     "account test NAME",
+                     "log in to a mailbox once to see that its settings work",
+                     "Connects to the mailbox's server with its security and port, logs in "
+                     "with its user name and password and logs out again (QUIT); no message is "
+                     "read or changed and no file is written. Prints what was reached; when the "
+                     "login fails, says why on standard error, with what the server said where "
+                     "it said something, and exits with status 1. NAME is the mailbox's name, "
+                     "or #INDEX.",
+                     {},
+                     1,
+                     1,
+                     false,
+                     RunTest});
+    table.push_back({"account",
                      "remove",
                      "account remove NAME",
                      "remove a mailbox with its message records",
@@ -375,7 +439,8 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      "set",
                      "account set NAME [--name NEW] [--server HOST] [--security tls|starttls|none] "
                      "[--port N] [--user USER] [--timeout SECONDS] [--filter on|off] "
-                     "[--password-stdin] [--trust-fingerprint SHA256|none] [--sound FILE|default]",
+                     "[--password-stdin] [--trust-fingerprint SHA256|none] [--authserv-id ID] "
+                     "[--sound FILE|default]",
                      "change a mailbox",
                      "Changes the given fields of a mailbox and keeps the others. With "
                      "--password-stdin the new password is read as one line from standard "
@@ -384,7 +449,11 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      "uses another port than the usual one. --trust-fingerprint trusts the one "
                      "certificate with that SHA-256 fingerprint (as the failed check showed "
                      "it) for the mailbox's server and port, even when it does not verify; a "
-                     "changed certificate is refused again. none ends that trust. --sound "
+                     "changed certificate is refused again. none ends that trust. "
+                     "--authserv-id names the mail server as it signs its Authentication-Results "
+                     "lines (such as mx.example.com); the spam checks then trust only those "
+                     "lines. An empty ID forgets it. The id is kept in the profile under the "
+                     "mailbox's name and follows a new name. --sound "
                      "gives the mailbox a new-mail sound of its own, played when a check "
                      "finds new mail there first (default: the sound of the settings).",
                      {{"name", true},
@@ -396,7 +465,8 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                       {"timeout", true},
                       {"filter", true},
                       {"sound", true},
-                      {"password-stdin", false}},
+                      {"password-stdin", false},
+                      {"authserv-id", true}},
                      1,
                      1,
                      true,

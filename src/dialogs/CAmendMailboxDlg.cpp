@@ -15,16 +15,18 @@
 #include "CBrowseEdit.h"
 #include "CDialogArt.h"
 #include "CHelpManual.h"
+#include "CLoginTryProgress.h"
 #include "CMessageBox.h"
 #include "CSoundPlayer.h"
 #include "CText.h"
 #include "CTrustCertificateDlg.h"
+#include "check/CAuthservIds.h"
 #include "check/CCertificateTrust.h"
+#include "check/CLoginTry.h"
 #include "check/CMailWatcher.h"
 #include "records/CAccountList.h"
 #include "records/CAccountValidation.h"
 #include "records/CMailboxSecurity.h"
-#include "services/CMailboxSounds.h"
 
 namespace {
 QLineEdit* NumberEdit(QWidget* parent) {
@@ -49,11 +51,22 @@ CAmendMailboxDlg::CAmendMailboxDlg(const CAmendMailbox& values, const CAccountLi
     AddServerRows(form);
     m_pFilter = new QCheckBox("Always check this account for &Spam mail", this);
     form->addRow(QString(), m_pFilter);
+    m_pAuthservId = new QLineEdit(this);
+    m_pAuthservId->setObjectName("authservId");
+    m_pAuthservId->setPlaceholderText("optional, such as mx.example.com");
+    m_pAuthservId->setToolTip("The name your mail server writes first in its "
+                              "Authentication-Results lines. When given, only those lines count "
+                              "as the server's verdict on a sender's authentication.");
+    form->addRow("Server's authserv-&id:", m_pAuthservId);
     AddSoundRow(form);
     layout->addLayout(form);
 
     auto* buttons = new QDialogButtonBox(
         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    m_pTest = buttons->addButton("&Test", QDialogButtonBox::ActionRole);
+    m_pTest->setToolTip("Log in to the mailbox once with these settings; no message is read");
+    m_pTest->setEnabled(false);
+    connect(m_pTest, &QPushButton::clicked, this, &CAmendMailboxDlg::TestMailbox);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &CAmendMailboxDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CAmendMailboxDlg::reject);
@@ -177,6 +190,7 @@ void CAmendMailboxDlg::SecurityChosen() {
 
 void CAmendMailboxDlg::SetCertificateTrust(CCertificateTrust* trust) {
     m_pTrust = trust;
+    m_pTest->setEnabled(trust != nullptr);
     ShowSecurityState();
 }
 
@@ -191,8 +205,58 @@ void CAmendMailboxDlg::ShowSecurityState() {
 }
 
 void CAmendMailboxDlg::accept() {
+    if (CheckFields())
+        QDialog::accept();
+}
+
+void CAmendMailboxDlg::TestMailbox() {
+    if (!m_pTrust || !CheckFields())
+        return;
+    // The values as OK would store them, on a mailbox of their own.
+    CPopAccounts account;
+    std::string error;
+    if (!Values().Store(account, &error)) {
+        CMessageBox::Show(this, "The password cannot be used: " + Text::FromBytes(error),
+                          CMessageSink::Icon::Stop);
+        return;
+    }
+    CLoginTry::CLogin login;
+    login.strServer = account.GetServer();
+    login.nPort = account.m_nPort;
+    login.nSecurity = account.m_nSecurity;
+    login.strUser = account.GetUserName();
+    login.dwTimeout = account.m_dwTimeout;
+    if (!account.ReadPassword(login.strPassword, error)) {
+        CMessageBox::Show(this, "The password cannot be used: " + Text::FromBytes(error),
+                          CMessageSink::Icon::Stop);
+        return;
+    }
+    const CLoginTry::CResult result = CLoginTryProgress::Run(this, *m_pTrust, login);
+    ShowSecurityState();
+    if (result.bCancelled)
+        return;
+    if (result.bLoggedIn)
+        CMessageBox::Show(
+            this,
+            Text::FromBytes(CLoginTry::SuccessText(login.strServer, login.nPort, login.nSecurity)),
+            CMessageSink::Icon::Information);
+    else
+        CMessageBox::Show(this,
+                          Text::FromBytes(CLoginTry::FailureText(login.strServer, login.nPort,
+                                                                 login.nSecurity, result)),
+                          CMessageSink::Icon::Warning);
+}
+
+bool CAmendMailboxDlg::CheckFields() {
     CAmendMailbox::Field field = CAmendMailbox::Field::None;
     const std::string message = Values().Validate(m_accounts, &field);
+    const std::string authservRefusal = CAuthservIds::Refusal(Text::ToBytes(m_pAuthservId->text()));
+    if (message.empty() && !authservRefusal.empty()) {
+        CMessageBox::Show(this, Text::FromBytes(authservRefusal), CMessageSink::Icon::Information);
+        m_pAuthservId->setFocus(Qt::OtherFocusReason);
+        m_pAuthservId->selectAll();
+        return false;
+    }
     if (!message.empty()) {
         CMessageBox::Show(this, Text::FromBytes(message), CMessageSink::Icon::Information);
         // The cursor goes to the field to mend, its text selected.
@@ -205,9 +269,9 @@ void CAmendMailboxDlg::accept() {
                 edit->setFocus(Qt::OtherFocusReason);
                 edit->selectAll();
             }
-        return;
+        return false;
     }
-    QDialog::accept();
+    return true;
 }
 
 bool CAmendMailboxDlg::AmendAccount(CMailWatcher& watcher, int index, QWidget* parent) {
@@ -216,9 +280,12 @@ bool CAmendMailboxDlg::AmendAccount(CMailWatcher& watcher, int index, QWidget* p
         return false;
     CAmendMailbox values;
     values.Load(*account);
-    values.m_strSound = watcher.MailboxSounds().Sound(account->GetAccountName());
+    values.m_strSound = watcher.MailboxSounds().Get(account->GetAccountName());
     CAmendMailboxDlg dialog(values, watcher.Accounts(), parent);
     dialog.SetCertificateTrust(&watcher.CertificateTrust());
+    CAuthservIds& ids = watcher.AuthservIds();
+    const std::string formerName = account->GetAccountName();
+    dialog.AuthservIdEdit()->setText(Text::FromBytes(ids.Of(formerName)));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     std::string error;
@@ -228,9 +295,15 @@ bool CAmendMailboxDlg::AmendAccount(CMailWatcher& watcher, int index, QWidget* p
                           CMessageSink::Icon::Stop);
         return false;
     }
-    // The sound lives in the profile under the mailbox's name: a new name
-    // takes the old one's first.
-    watcher.MailboxRenamed(typed.m_strNameAtOpening, index);
-    watcher.MailboxSounds().SetSound(account->GetAccountName(), typed.m_strSound);
+    // What the profile keeps under the mailbox's name goes with it to a new
+    // name, then takes the values typed.
+    watcher.MailboxRenamed(formerName, index);
+    const std::string name = account->GetAccountName();
+    if (!ids.Set(name, Text::ToBytes(dialog.AuthservIdEdit()->text())))
+        CMessageBox::Show(parent, "The authserv-id cannot be stored in the profile.",
+                          CMessageSink::Icon::Warning);
+    if (!watcher.MailboxSounds().Set(name, typed.m_strSound))
+        CMessageBox::Show(parent, "The mailbox's sound cannot be stored in the profile.",
+                          CMessageSink::Icon::Warning);
     return true;
 }

@@ -40,6 +40,9 @@ public:
     QLineEdit* PortEdit() const { return m_pPort; }
     QLineEdit* TimeoutEdit() const { return m_pTimeout; }
     QCheckBox* FilterBox() const { return m_pFilter; }
+    // The mail server's authserv-id (CAuthservIds), kept in the profile, not
+    // among the account's values.
+    QLineEdit* AuthservIdEdit() const { return m_pAuthservId; }
     // "Sound for new mail": the mailbox's own sound, empty for the global one.
     CBrowseEdit* SoundEdit() const { return m_pSound; }
     QToolButton* PlayButton() const { return m_pPlay; }
@@ -50,6 +53,9 @@ public:
     // Opens the certificate a check of this server and port refused, to
     // trust it; enabled only while there is one.
     QPushButton* CertificateButton() const { return m_pCertificate; }
+    // Logs in once with the values as they stand (see CLoginTry) and says
+    // how that went; enabled while there is a certificate trust.
+    QPushButton* TestButton() const { return m_pTest; }
 
     // Where refused certificates are looked up and trust is stored; without
     // it the certificate button stays disabled.
@@ -64,6 +70,9 @@ private:
     void AddSoundRow(QFormLayout* form);
     void SecurityChosen();
     void ShowSecurityState();
+    // The fields' checks; false after the message, the cursor in the field.
+    bool CheckFields();
+    void TestMailbox();
 
     CAmendMailbox m_values;
     const CAccountList& m_accounts;
@@ -77,9 +86,11 @@ private:
     QToolButton* m_pPlay = nullptr;
     CSoundPlayer* m_pPlayer = nullptr;
     QCheckBox* m_pFilter = nullptr;
+    QLineEdit* m_pAuthservId = nullptr;
     QComboBox* m_pSecurity = nullptr;
     QLabel* m_pWarning = nullptr;
     QPushButton* m_pCertificate = nullptr;
+    QPushButton* m_pTest = nullptr;
     // The choice before the last change, for the port rule.
     std::int32_t m_nSecurity = 0;
     CCertificateTrust* m_pTrust = nullptr;

@@ -46,7 +46,7 @@ public:
     std::int32_t m_nSecurity = 0;
     std::string m_strNameAtOpening;
     // The mailbox's own new-mail sound, "" for the global one. Kept in the
-    // profile by mailbox (CMailboxSounds), not in the account: Load and
+    // profile by mailbox (CMailboxValues), not in the account: Load and
     // Store leave it alone.
     std::string m_strSound;
 

@@ -51,7 +51,6 @@
 #include "services/CClock.h"
 #include "services/CConnectionMonitor.h"
 #include "services/CDialer.h"
-#include "services/CMailboxSounds.h"
 #include "services/CMemoryProfileStore.h"
 #include "services/COptionsPages.h"
 #include "views/CVemmickView.h"
@@ -546,6 +545,9 @@ private slots:
             wizard->DirectRadio()->click();
             wizard->next();
             wizard->next();
+            // What Finish stores is tested here; its login try against a
+            // real server in MailboxTryTest and in the first start below.
+            wizard->SetCertificateTrust(nullptr);
             wizard->accept();
         });
         QVERIFY(frame->RunNewMailboxWizard());
@@ -707,6 +709,42 @@ private slots:
         QCOMPARE(watcher.AccountAt(2)->GetAccountName(), std::string("Work"));
     }
 
+    void amendKeepsTheAuthservIdWithTheMailbox() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        CMailWatcher& watcher = frame->Watcher();
+        AddAccount(watcher, "Home");
+        QString refusal, focused;
+        WhenOpen<CAmendMailboxDlg>([&](CAmendMailboxDlg* dialog) {
+            QVERIFY(dialog->AuthservIdEdit()->text().isEmpty());
+            Boxes().clear();
+            QTest::keyClicks(dialog->AuthservIdEdit(), "mx.home.example; spf=pass");
+            dialog->accept();
+            refusal = Boxes().value(0);
+            focused = dialog->AuthservIdEdit()->selectedText();
+            dialog->AuthservIdEdit()->setText(" mx.home.example ");
+            dialog->NameEdit()->setText("Home mail");
+            dialog->accept();
+        });
+        QVERIFY(CAmendMailboxDlg::AmendAccount(watcher, 0, frame.get()));
+        QCOMPARE(refusal, QString("[Information] The authserv-id must be one word, such as "
+                                  "mx.example.com: the name your mail server writes first in its "
+                                  "Authentication-Results lines."));
+        QCOMPARE(focused, QString("mx.home.example; spf=pass"));
+        // In the profile under the new name only.
+        QCOMPARE(profile.GetString("AuthservIds", "Home mail", ""), std::string("mx.home.example"));
+        QCOMPARE(profile.GetString("AuthservIds", "Home", ""), std::string());
+        // Shown again when the dialog opens; emptied, it is forgotten.
+        WhenOpen<CAmendMailboxDlg>([&](CAmendMailboxDlg* dialog) {
+            QCOMPARE(dialog->AuthservIdEdit()->text(), QString("mx.home.example"));
+            dialog->AuthservIdEdit()->clear();
+            dialog->accept();
+        });
+        QVERIFY(CAmendMailboxDlg::AmendAccount(watcher, 0, frame.get()));
+        QCOMPARE(watcher.AuthservIds().Of("Home mail"), std::string());
+    }
+
     // "Sound for new mail" shows the mailbox's own sound, stores what is
     // typed under the mailbox's name in the profile, and moves it when the
     // dialog renames the mailbox; an emptied field gives the global sound back.
@@ -717,7 +755,7 @@ private slots:
         CMailWatcher& watcher = frame->Watcher();
         AddAccount(watcher, "Home");
         AddAccount(watcher, "Work");
-        QVERIFY(watcher.MailboxSounds().SetSound("Home", "/snd/home.wav"));
+        QVERIFY(watcher.MailboxSounds().Set("Home", "/snd/home.wav"));
         struct Step {
             QString name;  // typed into the name field
             QString sound; // typed into the sound field
@@ -740,20 +778,20 @@ private slots:
             QVERIFY(CAmendMailboxDlg::AmendAccount(watcher, 0, frame.get()));
             QCOMPARE(shown, step.shown);
             QCOMPARE(watcher.AccountAt(0)->GetAccountName(), step.name.toStdString());
-            QCOMPARE(watcher.MailboxSounds().Sound(step.name.toStdString()),
+            QCOMPARE(watcher.MailboxSounds().Get(step.name.toStdString()),
                      step.sound.toStdString());
         }
         // Nothing is left under the old name, and the other mailbox never had one.
-        QCOMPARE(watcher.MailboxSounds().Sound("Home"), std::string());
-        QCOMPARE(watcher.MailboxSounds().Sound("Work"), std::string());
+        QCOMPARE(watcher.MailboxSounds().Get("Home"), std::string());
+        QCOMPARE(watcher.MailboxSounds().Get("Work"), std::string());
         // Cancel stores nothing.
-        QVERIFY(watcher.MailboxSounds().SetSound("Work", "/snd/work.wav"));
+        QVERIFY(watcher.MailboxSounds().Set("Work", "/snd/work.wav"));
         WhenOpen<CAmendMailboxDlg>([&](CAmendMailboxDlg* dialog) {
             dialog->SoundEdit()->SetText("/snd/other.wav");
             dialog->reject();
         });
         QVERIFY(!CAmendMailboxDlg::AmendAccount(watcher, 1, frame.get()));
-        QCOMPARE(watcher.MailboxSounds().Sound("Work"), std::string("/snd/work.wav"));
+        QCOMPARE(watcher.MailboxSounds().Get("Work"), std::string("/snd/work.wav"));
     }
 
     void amendKeepsTheBytesOfFieldsLeftAsShown() {
@@ -791,33 +829,42 @@ private slots:
             welcomed = wizard->WelcomeHeading()->isVisible();
             Type(wizard->NameEdit(), "Alice");
             wizard->next();
-            Type(wizard->ServerEdit(), QString::fromStdString(server.Host()));
-            // This test server speaks plain text only.
+            // This test server speaks plain text only, on a port of its own.
             wizard->SecurityBox()->setCurrentIndex(
                 wizard->SecurityBox()->findData(CPopAccounts::SECURITY_NONE));
+            Type(wizard->ServerEdit(),
+                 QString("%1:%2").arg(QString::fromStdString(server.Host())).arg(server.Port()));
             wizard->next();
             Type(wizard->UserEdit(), "alice");
             Type(wizard->PasswordEdit(), "s3cret");
             for (int i = 0; i < 3; ++i)
                 wizard->next();
+            // Finish logs in once; it works, and the wizard closes.
             wizard->accept();
         });
         // The first start opens the wizard by itself once the window shows.
         frame->ShowAtStartup();
         QVERIFY(welcomed);
+        QVERIFY(Boxes().contains(QString("[Information] Tarnwick logged in to %1 (port %2, None) "
+                                         "and logged out again.\nThe mailbox is ready to be "
+                                         "checked.")
+                                     .arg(QString::fromStdString(server.Host()))
+                                     .arg(server.Port())));
         QCOMPARE(frame->Watcher().AccountCount(), 1);
         QCOMPARE(frame->Watcher().Settings().FirstRun, 0);
         QCOMPARE(frame->Workspace()->SelectedMailbox(), 0);
-        // The wizard leaves the port at its default; this server has its own.
+        // The port typed after the server reached the mailbox.
+        QString amendedPort;
         WhenOpen<CSetupMailboxDlg>([&](CSetupMailboxDlg* setup) {
             WhenOpen<CAmendMailboxDlg>([&](CAmendMailboxDlg* amend) {
-                amend->PortEdit()->setText(QString::number(server.Port()));
+                amendedPort = amend->PortEdit()->text();
                 amend->accept();
             });
             setup->ModifyButton()->click();
             setup->accept();
         });
         frame->OnCommand(Cmd::SetupMailbox);
+        QCOMPARE(amendedPort, QString::number(server.Port()));
         frame->OnCommand(Cmd::CheckAll);
         const CPopAccounts& account = *frame->Watcher().AccountAt(0);
         QCOMPARE(account.m_bError, 0);

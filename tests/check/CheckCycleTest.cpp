@@ -1,14 +1,15 @@
 // The check of all mailboxes and of one, against a real Dovecot server.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 #include "CCheckFixture.h"
+#include "CDecodingCases.h"
 #include "filter/CFilterEngine.h"
 #include "records/CAccountList.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
-#include "services/CMailboxSounds.h"
 
 namespace {
 
@@ -173,8 +174,8 @@ TEST_F(CheckCycleTest, RequestedTextIsDownloadedAsDisplayTypeSays) {
 
 struct SpamCase {
     int enableLog, logNewMail, logSpam, logAutoDelete;
-    // Per logged line: "good" and "queried-new" (New Mail), "queried"
-    // (the warning), "spam" (deleted).
+    // Per logged line: "good" (New Mail), "queried-new" (New Mail with the
+    // reason), "queried" (the warning), "spam" (deleted).
     std::vector<std::string> actions;
 };
 
@@ -227,7 +228,8 @@ TEST_P(SpamTest, SpamIsDeletedOrQueriedAndLoggedAsTheSwitchesSay) {
         if (action == "good")
             expected += LogLine("New Mail", "Home", good, good.Text().size());
         else if (action == "queried-new")
-            expected += LogLine("New Mail", "Home", queried, queried.Text().size());
+            expected += LogLine("New Mail (queried) Reason:" + queryReason, "Home", queried,
+                                queried.Text().size());
         else if (action == "queried")
             expected += LogLine("*Warning* Tarnwick detected Spam Mail Reason:" + queryReason,
                                 "Home", queried, queried.Text().size());
@@ -260,6 +262,35 @@ INSTANTIATE_TEST_SUITE_P(
                  .actions = {"good", "queried-new"}},
         SpamCase{.enableLog = 0, .logNewMail = 1, .logSpam = 1, .logAutoDelete = 1, .actions = {}}),
     [](const testing::TestParamInfo<SpamCase>& info) { return SwitchesName(info.param); });
+
+// The log shows senders and subjects as the e-mail list does, in UTF-8, one
+// line per entry whatever a value holds; the record keeps the bytes.
+TEST_F(CheckCycleTest, LogLinesShowDecodedValues) {
+    m_pWatcher->Settings().EnableLog = 1;
+    for (const CDecodingCase& c : DecodingCases()) {
+        std::remove((m_pWatcher->ActivityLog().Path()).c_str());
+        m_pWatcher->LogMessageEvent("New Mail", "Home", c.strStored, c.strStored, c.strStored, 7);
+        EXPECT_EQ(LogText(), "Tarnwick : 11/27/2002 14:03:05 : " +
+                                 CActivityLog::MessageEntry("New Mail", "Home", c.strLine,
+                                                            c.strLine, c.strLine, 7) +
+                                 "\r\n")
+            << c.pszLabel;
+    }
+
+    // And so does a real check, from the header a server sent.
+    std::remove((m_pWatcher->ActivityLog().Path()).c_str());
+    m_pWatcher->Settings().LogNewMail = 1;
+    CMail mail = Mail("=?UTF-8?Q?Caf=C3=A9_=E2=82=AC5?=");
+    mail.from = "=?UTF-8?Q?Ren=C3=A9e?= <renee@example.org>";
+    CPopAccounts& home = AddMailbox("Home", "home", {mail});
+    m_pWatcher->CheckAll();
+    ASSERT_EQ(home.MessageCount(), 1);
+    EXPECT_EQ(home.MessageAt(0)->GetSubject(), mail.subject);
+    CMail shown = mail;
+    shown.subject = "Caf\u00e9 \u20ac5";
+    shown.from = "Ren\u00e9e <renee@example.org>";
+    EXPECT_EQ(LogText(), LogLine("New Mail", "Home", shown, mail.Text().size()));
+}
 
 TEST_F(CheckCycleTest, MailboxWithoutSpamChecksNeverQueriesOrDeletes) {
     m_pWatcher->Engine().AddToBlacklist("spam@bad.example");
@@ -565,9 +596,9 @@ TEST_F(CheckCycleTest, TheSoundOfTheFirstMailboxWithNewMailAndASoundPlays) {
     AddMailbox("Home", "home");
     AddMailbox("Work", "work");
     AddMailbox("Lists", "lists");
-    CMailboxSounds& sounds = m_pWatcher->MailboxSounds();
-    ASSERT_TRUE(sounds.SetSound("Work", "/snd/work.wav"));
-    ASSERT_TRUE(sounds.SetSound("Lists", "/snd/lists.wav"));
+    CMailboxValues& sounds = m_pWatcher->MailboxSounds();
+    ASSERT_TRUE(sounds.Set("Work", "/snd/work.wav"));
+    ASSERT_TRUE(sounds.Set("Lists", "/snd/lists.wav"));
 
     struct Round {
         std::vector<std::string> deliverTo;
@@ -593,7 +624,7 @@ TEST_F(CheckCycleTest, TheSoundOfTheFirstMailboxWithNewMailAndASoundPlays) {
     CPopAccounts& work = *m_pWatcher->AccountAt(1);
     work.SetAccountName("Office");
     m_pWatcher->MailboxRenamed("Work", 1);
-    EXPECT_EQ(sounds.Sound("Work"), "");
+    EXPECT_EQ(sounds.Get("Work"), "");
     Deliver("work", {Mail("renamed")});
     m_host.ClearCalls();
     m_clock.Advance(61);
@@ -602,6 +633,6 @@ TEST_F(CheckCycleTest, TheSoundOfTheFirstMailboxWithNewMailAndASoundPlays) {
 
     // Lists goes, and so does its value in the profile.
     ASSERT_TRUE(m_pWatcher->RemoveAccount(2));
-    EXPECT_EQ(sounds.Sound("Lists"), "");
-    EXPECT_EQ(m_profile.GetString(CMailboxSounds::kSection, "Lists", "none"), "");
+    EXPECT_EQ(sounds.Get("Lists"), "");
+    EXPECT_EQ(m_profile.GetString(CMailWatcher::kSoundsSection, "Lists", "none"), "");
 }

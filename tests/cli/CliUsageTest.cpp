@@ -146,6 +146,11 @@ TEST_F(CliUsageTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
         {{"account", "set", "Home", "--sound", "/nonexistent/ding.wav"},
          "",
          "--sound takes a sound file or default, and '/nonexistent/ding.wav' is not a file"},
+        {{"account", "set", "Home", "--authserv-id", "mx.example.com; dmarc=pass"},
+         "",
+         "--authserv-id 'mx.example.com; dmarc=pass': The authserv-id must be one word, such as "
+         "mx.example.com: the name your mail server writes first in its Authentication-Results "
+         "lines."},
         {{"account", "set", "Nobody", "--port", "111"}, "", "no mailbox named 'Nobody'"},
         {{"account", "remove", "Nobody"}, "", "no mailbox named 'Nobody'"},
         {{"account", "remove", "#7"}, "", "no mailbox named '#7'"},
@@ -242,6 +247,9 @@ TEST_F(CliUsageTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
         {{"settings", "set", "Filters", "BlacklistAction", "0"},
          "",
          "Filters BlacklistAction must be a whole number from 1 to 2, not '0'"},
+        {{"settings", "set", "Filters", "ProviderSpamAction", "0"},
+         "",
+         "Filters ProviderSpamAction must be a whole number from 1 to 2, not '0'"},
         {{"settings", "set", "Settings", "MainPath", "/tmp"},
          "",
          "Settings MainPath cannot be set: every save writes it empty"},
@@ -382,7 +390,7 @@ TEST_F(CliUsageTest, SettingsAreReadAndWrittenByTheirValueNames) {
 
     // Every value appears in the list, the changed ones with their new values.
     const auto lines = CCliRunner::Lines(Ok({"settings", "list", "--tsv"}));
-    EXPECT_EQ(lines.size(), 62u);
+    EXPECT_EQ(lines.size(), 66u);
     std::map<std::string, std::string> values;
     for (const std::string& line : lines) {
         const auto fields = CCliRunner::Fields(line);
@@ -394,6 +402,12 @@ TEST_F(CliUsageTest, SettingsAreReadAndWrittenByTheirValueNames) {
     EXPECT_EQ(values["Settings/MainPath"], "");
     EXPECT_EQ(values["Filters/MaxSizeLO"], "25000");
     EXPECT_EQ(values["Settings/DesktopNotify"], "0");
+    // The provider's verdicts are queried until the user chooses otherwise.
+    for (const char* name :
+         {"AuthFailCheck", "AuthFailAction", "ProviderSpamCheck", "ProviderSpamAction"})
+        EXPECT_EQ(values[std::string("Filters/") + name], "1") << name;
+    Ok({"settings", "set", "Filters", "AuthFailAction", "2"});
+    EXPECT_EQ(Ok({"settings", "get", "Filters", "AuthFailAction"}), "2\n");
 }
 
 TEST_F(CliUsageTest, FileErrorsEndWithStatusTwo) {
@@ -462,10 +476,10 @@ TEST_F(CliUsageTest, AccountSetGivesAMailboxItsOwnSound) {
     };
     const std::vector<Step> steps = {
         {{"account", "set", "Home", "--sound", "ding.wav"}, "Home", full, ""},
-        {{"account", "set", "Home", "--name", "Home & Away"}, "Home%20%26%20Away", full, "Home"},
-        {{"account", "set", "Home & Away", "--sound", "DEFAULT"}, "Home%20%26%20Away", "", ""},
-        {{"account", "set", "#0", "--sound", full, "--port", "111"}, "Home%20%26%20Away", full, ""},
-        {{"account", "remove", "Home & Away"}, "Home%20%26%20Away", "", "Home"},
+        {{"account", "set", "Home", "--name", "Home & Away"}, "Home & Away", full, "Home"},
+        {{"account", "set", "Home & Away", "--sound", "DEFAULT"}, "Home & Away", "", ""},
+        {{"account", "set", "#0", "--sound", full, "--port", "111"}, "Home & Away", full, ""},
+        {{"account", "remove", "Home & Away"}, "Home & Away", "", "Home"},
     };
     for (const Step& step : steps) {
         Ok(step.args);
@@ -484,6 +498,9 @@ TEST(CliTextTest, TsvFieldsEscapeTheirSeparators) {
         {"line\r\nnext", "line\\r\\nnext"},
         {"C:\\mail\\new", "C:\\\\mail\\\\new"},
         {"\\t is not a tab", "\\\\t is not a tab"},
+        {"\x1b[2Jred", "\\x1B[2Jred"},
+        {"bell\a del\x7f", "bell\\x07 del\\x7F"},
+        {"csi \xc2\x9b in utf-8, nbsp \xc2\xa0 kept", "csi \\x9B in utf-8, nbsp \xc2\xa0 kept"},
         {"", ""},
     };
     for (const auto& [raw, escaped] : cases)
