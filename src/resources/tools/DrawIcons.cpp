@@ -157,7 +157,6 @@ void Dialling(QPainter& p) {
     p.drawArc(QRectF(9, -5, 26, 26), 200 * 16, -110 * 16);
 }
 
-
 // The monochrome tray pictures: one colour on transparency, the grey that
 // symbolic icons are drawn in, so that a panel can recolour them and they
 // read on dark and light panels alike. Each state keeps a shape of its own:
