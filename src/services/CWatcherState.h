@@ -13,6 +13,7 @@ struct CWatcherState {
     bool m_bStartupCheck = false;  // the running check is the start-up check
     bool m_bProgressShown = false; // the check has shown the progress window
     bool m_bOutOfMemory = false;   // the last check ran out of memory and saved nothing
+    bool m_bCancelled = false;     // the user cancelled the last check before its end
 
     // Dial-up.
     bool m_bDialing = false;
@@ -29,13 +30,11 @@ struct CWatcherState {
     // this check and has a sound of its own; "" for the global sound.
     std::string m_strCheckSound;
     std::string m_strLastMailError;
-    int m_nMailboxNew = 0;
+    // The message count of the mailbox being checked, as the host shows it.
     int m_nMailboxCount = 0;
     // The number of the message whose header the check is reading (from 1),
     // 0 while it does something else.
     int m_nMessageNumber = 0;
-    int m_nMailboxBytes = 0;
-    int m_nMailboxErrors = 0;
 
     // New mail since the user last looked at the main window.
     int m_nNewMail = 0;
