@@ -27,6 +27,9 @@ struct CWatcherState {
     int m_nErrorTotal = 0;
     bool m_bNewMailArrived = false;
     std::string m_strCheckReport;
+    // The sound of the first mailbox, in check order, that had new mail in
+    // this check and has a sound of its own; "" for the global sound.
+    std::string m_strCheckSound;
     std::string m_strLastMailError;
     // "NAME: the server allows one check every N seconds; next at HH:MM:SS"
     // for each mailbox the check did not log in to because its server asks
