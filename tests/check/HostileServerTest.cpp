@@ -433,7 +433,14 @@ TEST(HostileServerTest, AUidlListingTakesLittleMoreThanItsSize) {
     // no header).
     EXPECT_EQ(account.m_bError, 1);
     EXPECT_NE(server.Written().find("UIDL\r\nSTAT\r\n"), std::string::npos) << server.Written();
-    EXPECT_LT(growth, 3 * listingBytes) << "listing of " << listingBytes << " bytes";
+    // The address sanitizer keeps freed blocks aside (its quarantine) and
+    // adds its shadow memory, so the buffer's growth shows more there.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long kTimesTheListing = 4;
+#else
+    constexpr long kTimesTheListing = 3;
+#endif
+    EXPECT_LT(growth, kTimesTheListing * listingBytes) << "listing of " << listingBytes << " bytes";
 }
 
 TEST(HostileServerTest, AStoredPasswordThatCannotBeReadIsNeverSent) {
