@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -14,6 +15,10 @@
 namespace {
 
 std::string SystemError() {
+    // The system's "File too large" does not say that the limit is the
+    // session's, not the disk's.
+    if (errno == EFBIG)
+        return "File too large: it would pass the file-size limit of this session (ulimit -f)";
     return std::strerror(errno);
 }
 
@@ -52,6 +57,10 @@ bool WriteAll(int fd, const std::string& bytes) {
 }
 
 } // namespace
+
+void CSafeFile::IgnoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 std::string CSafeFile::WriteTarget(const std::string& path) {
     std::string target = path;

@@ -21,12 +21,20 @@ public:
     static CCliResult RunWithAddressSpace(std::size_t megabytes,
                                           const std::vector<std::string>& args,
                                           const std::string& input = "");
+    // Run, with the files the child writes limited to `kilobytes` each (the
+    // shell's ulimit -f), as a user's session limit would.
+    static CCliResult RunWithFileSizeLimit(std::size_t kilobytes,
+                                           const std::vector<std::string>& args,
+                                           const std::string& input = "");
     // The lines of a text, without their line ends.
     static std::vector<std::string> Lines(const std::string& text);
     // The tab-separated fields of one line.
     static std::vector<std::string> Fields(const std::string& line);
 
 private:
+    // Runs the binary under the shell's `ulimit` with that option and value.
+    static CCliResult RunLimited(const std::string& option, std::size_t value,
+                                 const std::vector<std::string>& args, const std::string& input);
     // Starts argv[0] with the arguments after it.
     static CCliResult Spawn(std::vector<std::string> argv, const std::string& input);
 };
