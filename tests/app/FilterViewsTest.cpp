@@ -202,6 +202,50 @@ private slots:
         QVERIFY(!Exists(DataFile("Subject.flt")));
     }
 
+    void typingStartsInTheTextToMatch() {
+        // The first keys go to the text (the header name for a header rule),
+        // typed over what the rule held, and leave the condition alone.
+        AddRule(Engine().m_arrSubject, Engine(), "old text", FA_DELETE);
+        AddRule(Engine().m_arrSender, Engine(), "old.example", FA_DELETE);
+        CFilterElement* header = AddRule(Engine().m_arrHeader, Engine(), "yes", FA_DELETE);
+        header->m_nHeader = -1;
+        header->m_strHeader = "X-Old";
+        struct CCase {
+            const char* list;
+            const char* typed;
+            QString value;  // the text box afterwards
+            QString header; // the header box afterwards, "" where there is none
+        };
+        const std::vector<CCase> cases = {
+            {"Subject", "casino", "casino", ""},
+            {"Sender", "casino.example", "casino.example", ""},
+            {"Header", "X-Casino", "yes", "X-Casino"},
+        };
+        for (const CCase& c : cases) {
+            CFilterView& view = ListView(c.list);
+            view.SelectRow(0);
+            bool active = false;
+            QString condition, value, headerText;
+            view.SetDialogRunner([&](QDialog& dialog) {
+                auto& setup = static_cast<CFilterSetupDialog&>(dialog);
+                const QString before = setup.Condition()->currentText();
+                dialog.show();
+                active = QTest::qWaitForWindowActive(&dialog);
+                QTest::keyClicks(QApplication::focusWidget(), c.typed);
+                condition = setup.Condition()->currentText() == before ? "unchanged" : "changed";
+                value = setup.Value()->text();
+                headerText =
+                    setup.HeaderName()->isVisible() ? setup.HeaderName()->currentText() : "";
+                return int(QDialog::Rejected);
+            });
+            m_frame->OnCommand(Cmd::ModifyFilter);
+            QVERIFY2(active, c.list);
+            QCOMPARE(condition, QString("unchanged"));
+            QCOMPARE(value, c.value);
+            QCOMPARE(headerText, c.header);
+        }
+    }
+
     void addWithOkSavesAndSelectsTheNewRow() {
         AddRule(Engine().m_arrSubject, Engine(), "first");
         CFilterView& view = ListView("Subject");
