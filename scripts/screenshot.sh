@@ -24,7 +24,9 @@
 #   test-message.png  Test a Message with its result
 #   options-*.png     every page of the Options sheet
 #   wizard-1..6.png   every page of the New Mailbox Wizard
-#   mailbox-setup.png, mailbox-amend.png   the mailbox dialogs
+#   mailbox-setup.png, mailbox-amend.png   the mailbox dialogs (Amend Mailbox
+#                     with security None and its warning)
+#   mailbox-amend-tls.png  Amend Mailbox after switching to SSL/TLS
 # Usage: scripts/screenshot.sh [output folder]   (default build-review/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

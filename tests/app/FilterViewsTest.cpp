@@ -34,6 +34,7 @@
 #include "check/CMailWatcher.h"
 #include "dialogs/CFilterSetupDialog.h"
 #include "dialogs/CTestMessageDlg.h"
+#include "filter/CFilterColumns.h"
 #include "filter/CFilterEngine.h"
 #include "filter/CRuleFile.h"
 #include "records/CMessageInfo.h"
@@ -144,7 +145,8 @@ private slots:
         QCOMPARE(resets.count(), 1);
         QCOMPARE(HeaderTitles(view), (QStringList{"Icon", "Address/Domain", "Condition", "Matches",
                                                   "Case", "Action", "Hits"}));
-        QCOMPARE(view.columnWidth(1), 100);
+        // 100 pixels, or wider where its title needs more.
+        QCOMPARE(view.columnWidth(1), std::max(100, view.header()->sectionSizeHint(1)));
         QCOMPARE(Cell(view, 1, 3), QString("b"));
         QCOMPARE(Cell(view, 1, 5), QString("Delete"));
         // The same node again refills the rows only; the user's widths stay.
@@ -164,6 +166,27 @@ private slots:
         const QPixmap cross = sender.model()->index(0, 0).data(Qt::DecorationRole).value<QPixmap>();
         QCOMPARE(cross.size(), QSize(16, 16));
         QVERIFY(sender.model()->index(0, 1).data(Qt::DecorationRole).isNull());
+    }
+
+    void everyColumnTitleFitsItsColumn() {
+        const std::pair<const char*, FilterList> lists[] = {{"Subject", FilterList::Subject},
+                                                            {"Sender", FilterList::Sender},
+                                                            {"Header", FilterList::Header},
+                                                            {"Friends", FilterList::Friends}};
+        for (const auto& [list, kind] : lists) {
+            CFilterView& view = ListView(list);
+            QHeaderView* header = view.header();
+            const auto columns = CFilterColumns::Columns(kind);
+            for (int i = 0; i < header->count(); ++i) {
+                if (view.isColumnHidden(i))
+                    continue;
+                const QString title = view.model()->headerData(i, Qt::Horizontal).toString();
+                // The title, its margins and the sort mark fit.
+                QVERIFY2(header->sectionSize(i) >= header->sectionSizeHint(i),
+                         qPrintable(QString(list) + ": " + title));
+                QVERIFY2(header->sectionSize(i) >= columns[size_t(i)].nWidth, qPrintable(title));
+            }
+        }
     }
 
     void theViewMenuShowsTheFirstList() {

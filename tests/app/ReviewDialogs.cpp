@@ -3,6 +3,7 @@
 // given as the first argument, and ends. For scripts/screenshot.sh (not a
 // test).
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -111,8 +112,13 @@ int main(int argc, char** argv) {
     {
         CAmendMailbox values;
         values.Load(*watcher.AccountAt(0));
+        // Both security states: with the warning, and after SSL/TLS is chosen.
+        values.m_nSecurity = CPopAccounts::SECURITY_NONE;
         CAmendMailboxDlg amend(values, watcher.Accounts());
         Save(&amend, out + "/mailbox-amend.png");
+        amend.SecurityBox()->setCurrentIndex(
+            amend.SecurityBox()->findData(CPopAccounts::SECURITY_TLS));
+        Save(&amend, out + "/mailbox-amend-tls.png");
     }
     return 0;
 }
