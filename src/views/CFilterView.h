@@ -53,6 +53,13 @@ public:
 
     void SetDialogRunner(DialogRunner runner) { m_fnRunDialog = std::move(runner); }
 
+    static constexpr const char* kNoRules = "No rules: use New to add one.";
+    static constexpr const char* kNoFriends =
+        "No friends: use New to add one, or Add to Friends List on a message in the e-mail "
+        "list.";
+    // What the list says while it has no rows, "" while it has some.
+    QString EmptyText() const;
+
     bool HandleCommand(int id) override;
     bool QueryCommand(int id, CCommandState& state) const override;
 
@@ -65,8 +72,12 @@ signals:
 protected:
     // Insert adds, Enter modifies, Delete removes, Ctrl+Up and Ctrl+Down move.
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Runs the Filter Setup dialog on the rule without changing it; true and
+    // the user's entry on OK.
+    bool RunSetup(const CFilterElement& rule, CRuleEntry& entry);
     void ApplyColumnLayout();
     int RunDialog(QDialog& dialog);
 
