@@ -246,6 +246,8 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
         PumpAndStep();
     pop3.SetReplyTimeout(account.m_dwTimeout);
     m_watcher.Status().SetStatusText("Connecting to " + account.GetServer());
+    const std::string& name = account.GetAccountName();
+    m_watcher.Status().SetCheckStage(name, "Connecting to " + account.GetServer());
 
     UseSecurityOf(account);
     std::string password;
@@ -259,8 +261,10 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
         m_watcher.MarkMailboxFailed(account);
         return;
     }
+    pop3.SetSignInHook([this, &name] { m_watcher.Status().SetCheckStage(name, "Signing in"); });
     const bool loggedIn =
         pop3.Login(account.GetServer(), account.GetUserName(), password, account.m_nPort);
+    pop3.SetSignInHook({});
     CSecureWipe::Wipe(password);
     m_watcher.CertificateTrust().NoteOutcome(account.GetServer(), account.m_nPort,
                                              pop3.LastTlsOutcome());
@@ -273,6 +277,7 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
         return;
     }
     m_watcher.Status().SetStatusText("Checking for mail at " + account.GetAccountName());
+    m_watcher.Status().SetCheckStage(name, "Reading the message list");
     for (int i = 0; i < account.MessageCount(); ++i)
         account.MessageAt(i)->m_dwFlags |= MI_UNCONFIRMED;
     if (m_watcher.FastChecks() && CheckWithExtensions(account))
@@ -365,6 +370,8 @@ bool CCheckCycle::ReadMessages(CPopAccounts& account) {
         }
         state.m_nMessageNumber = number;
         m_watcher.Status().SetStatusText(status);
+        m_watcher.Status().SetCheckStage(account.GetAccountName(),
+                                         CStatusText::HeadersStage(number, state.m_nMailboxCount));
         std::uint32_t size = 0;
         if (pop3.FetchHeader(number, header) && pop3.SizeOf(number, size)) {
             m_processor.ProcessMessage(account, header, size, number);

@@ -112,6 +112,8 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
         }
         state.m_nMessageNumber = number;
         m_watcher.Status().SetStatusText(status);
+        m_watcher.Status().SetCheckStage(account.GetAccountName(),
+                                         CStatusText::HeadersStage(number, count));
         const std::string& uid = uids.empty() ? none : uids[number - 1];
         std::uint32_t size = 0;
         bool read = false;
