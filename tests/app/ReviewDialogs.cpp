@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
         // Both security states: with the warning, and after SSL/TLS is chosen.
         values.m_nSecurity = CPopAccounts::SECURITY_NONE;
         CAmendMailboxDlg amend(values, watcher.Accounts());
+        amend.SetCertificateTrust(&watcher.CertificateTrust());
         Save(&amend, out + "/mailbox-amend.png");
         amend.SecurityBox()->setCurrentIndex(
             amend.SecurityBox()->findData(CPopAccounts::SECURITY_TLS));
