@@ -16,7 +16,10 @@ CCliSession::CCliSession()
     : m_pProfile(std::make_unique<CQtProfileStore>()), m_pDialer(std::make_unique<CNmcliDialer>()),
       m_pWatcher(std::make_unique<CMailWatcher>(m_host, *m_pProfile, *m_pDialer, m_clock)) {}
 
-CCliSession::~CCliSession() = default;
+CCliSession::~CCliSession() {
+    // The command has saved what it changed; the records need no freeing.
+    m_pWatcher->LeaveRecordsAtExit();
+}
 
 int CCliSession::Fail(const std::string& text) {
     std::fprintf(stderr, "tarnwick-cli: %s\n", text.c_str());
