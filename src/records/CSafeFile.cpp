@@ -15,11 +15,7 @@
 namespace {
 
 std::string SystemError() {
-    // The system's "File too large" does not say that the limit is the
-    // session's, not the disk's.
-    if (errno == EFBIG)
-        return "File too large: it would pass the file-size limit of this session (ulimit -f)";
-    return std::strerror(errno);
+    return CSafeFile::ErrorText(errno);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -57,6 +53,14 @@ bool WriteAll(int fd, const std::string& bytes) {
 }
 
 } // namespace
+
+std::string CSafeFile::ErrorText(int error) {
+    // The system's "File too large" does not say that the limit is the
+    // session's, not the disk's.
+    if (error == EFBIG)
+        return "File too large: it would pass the file-size limit of this session (ulimit -f)";
+    return std::strerror(error);
+}
 
 void CSafeFile::IgnoreFileSizeSignal() {
     std::signal(SIGXFSZ, SIG_IGN);

@@ -41,4 +41,7 @@ public:
     // EFBIG, and the save is reported like one on a full disk, the old file
     // kept. Both programs call this first thing.
     static void IgnoreFileSizeSignal();
+    // The one-line text of a system error number for a file's failure, as
+    // every writer of files reports it.
+    static std::string ErrorText(int error);
 };
