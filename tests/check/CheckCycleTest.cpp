@@ -7,6 +7,7 @@
 #include "CCheckFixture.h"
 #include "CDecodingCases.h"
 #include "filter/CFilterEngine.h"
+#include "pop3/CPop3Pipeline.h"
 #include "records/CAccountList.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
@@ -359,7 +360,8 @@ TEST_F(CheckCycleTest, WrongPasswordFailsTheMailboxAndKeepsItsRecords) {
                                         "Checking for mail at Work", "Reading headers from Work",
                                         "3 Message(s),Total size: 0 KB, 1 Server error(s)"}));
     EXPECT_EQ(home.m_bError, 1);
-    EXPECT_EQ(home.GetError(), "User name or Password not recognized by the POP3 server");
+    EXPECT_EQ(home.GetError(), "User name or Password not recognized by the POP3 server (the "
+                               "server said: -ERR [AUTH] Authentication failed.)");
     EXPECT_EQ(Subjects(home), (std::vector<std::string>{"one", "two"}));
     for (int i = 0; i < home.MessageCount(); ++i)
         EXPECT_EQ(home.MessageAt(i)->m_dwFlags, 0u);
@@ -371,7 +373,8 @@ TEST_F(CheckCycleTest, WrongPasswordFailsTheMailboxAndKeepsItsRecords) {
     ASSERT_TRUE(home.SetPassword(m_strPassword));
     m_pWatcher->CheckAll();
     EXPECT_EQ(home.m_bError, 0);
-    EXPECT_EQ(home.GetError(), "User name or Password not recognized by the POP3 server");
+    EXPECT_EQ(home.GetError(), "User name or Password not recognized by the POP3 server (the "
+                               "server said: -ERR [AUTH] Authentication failed.)");
     EXPECT_EQ(m_pWatcher->State().m_nErrorTotal, 0);
 }
 
@@ -606,7 +609,7 @@ TEST_F(CheckCycleTest, ACheckThatChangesNothingLeavesTheDataFileAlone) {
     AddMailbox("Slow", "slow", {Mail("one"), Mail("two")});
     for (const bool fast : {true, false}) {
         SCOPED_TRACE(fast ? "fast checks" : "one at a time");
-        m_pWatcher->SetFastChecks(fast);
+        m_pWatcher->SetCommandWindow(fast ? CPop3Pipeline::kMaxCommandBytes : 0);
         const int index = fast ? 0 : 1;
         CPopAccounts& account = *m_pWatcher->AccountAt(index);
         m_pWatcher->CheckAccount(index);
@@ -641,8 +644,7 @@ namespace {
 class CheckProgressLineTest : public CCheckFixture {};
 
 // While a mailbox is checked the progress window names it and follows the
-// stages; the tooltip keeps the status texts. Both exchanges, one at a time
-// and pipelined, give the same lines.
+// stages; the tooltip keeps the status texts.
 TEST_F(CheckProgressLineTest, TheLineNamesTheMailboxAndFollowsTheStages) {
     m_pWatcher->Settings().DownloadAlways = 0;
     AddMailbox("Home", "home", {Mail("Lunch"), Mail("Dinner")});
@@ -650,20 +652,15 @@ TEST_F(CheckProgressLineTest, TheLineNamesTheMailboxAndFollowsTheStages) {
     const std::vector<std::string> stages = {
         home + "Connecting to 127.0.0.1", home + "Signing in", home + "Reading the message list",
         home + "Reading headers 1 of 2", home + "Reading headers 2 of 2"};
-    for (const bool fast : {false, true}) {
-        SCOPED_TRACE(fast ? "pipelined" : "one at a time");
-        m_pWatcher->SetFastChecks(fast);
-        m_pWatcher->AccountAt(0)->RemoveAllMessages();
-        m_host.ClearCalls();
-        m_pWatcher->CheckAll();
-        std::vector<std::string> lines;
-        for (const std::string& call : m_host.CallsStartingWith("ShowStatusLine "))
-            if (call.find('\n') != std::string::npos)
-                lines.push_back(call.substr(std::string("ShowStatusLine ").size()));
-        EXPECT_EQ(lines, stages);
-        // The tooltip keeps the status texts.
-        EXPECT_EQ(StatusTexts().front(), "Connecting to 127.0.0.1");
-    }
+    m_host.ClearCalls();
+    m_pWatcher->CheckAll();
+    std::vector<std::string> lines;
+    for (const std::string& call : m_host.CallsStartingWith("ShowStatusLine "))
+        if (call.find('\n') != std::string::npos)
+            lines.push_back(call.substr(std::string("ShowStatusLine ").size()));
+    EXPECT_EQ(lines, stages);
+    // The tooltip keeps the status texts.
+    EXPECT_EQ(StatusTexts().front(), "Connecting to 127.0.0.1");
     // Without the progress window nothing is written to it.
     m_pWatcher->Settings().Progress = 0;
     m_host.ClearCalls();

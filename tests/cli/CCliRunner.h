@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ public:
     static CCliResult RunWithFileSizeLimit(std::size_t kilobytes,
                                            const std::vector<std::string>& args,
                                            const std::string& input = "");
+    // Run, with one SIGINT (Ctrl-C) sent to the child as soon as `when`
+    // says so (asked about every 20 ms while the child runs).
+    static CCliResult RunInterrupted(const std::vector<std::string>& args,
+                                     const std::function<bool()>& when);
     // The lines of a text, without their line ends.
     static std::vector<std::string> Lines(const std::string& text);
     // The tab-separated fields of one line.
@@ -36,5 +41,6 @@ private:
     static CCliResult RunLimited(const std::string& option, std::size_t value,
                                  const std::vector<std::string>& args, const std::string& input);
     // Starts argv[0] with the arguments after it.
-    static CCliResult Spawn(std::vector<std::string> argv, const std::string& input);
+    static CCliResult Spawn(std::vector<std::string> argv, const std::string& input,
+                            const std::function<bool()>& interruptWhen = {});
 };

@@ -2,6 +2,7 @@
 // deleted by the user's lists, marks acted on by the next check, the log.
 #include "CCliFixture.h"
 #include "CDecodingCases.h"
+#include "CFakePop3Server.h"
 #include "cli/CCliText.h"
 
 namespace {
@@ -208,7 +209,8 @@ TEST_F(CliCheckTest, AnUnreachableMailboxFailsTheCheckButNotTheOthers) {
     EXPECT_EQ(Records().size(), 1u);
     // The failed mailbox is named with its reason; the one that worked is not.
     EXPECT_NE(result.m_strErr.find(
-                  "tarnwick-cli: mailbox Down failed: Could not connect to the POP3 mailbox\n"),
+                  "tarnwick-cli: mailbox Down failed: Could not connect to the POP3 mailbox "
+                  "(127.0.0.1:1: connection refused)\n"),
               std::string::npos)
         << result.m_strErr;
     EXPECT_EQ(result.m_strErr.find("mailbox Home failed"), std::string::npos);
@@ -220,4 +222,34 @@ TEST_F(CliCheckTest, AnUnreachableMailboxFailsTheCheckButNotTheOthers) {
     Ok({"log", "--clear"});
     EXPECT_EQ(Ok({"log"}), "");
 }
+TEST_F(CliCheckTest, ACancelledCheckSaysSoAndFails) {
+    // The server stalls on the first header; Ctrl-C arrives while the check
+    // waits for it.
+    CFakePop3Server server;
+    server.Send("+OK ready\r\n")
+        .Reply("USER u\r\n", "+OK\r\n")
+        .Reply("PASS p\r\n", "+OK\r\n")
+        .Reply("CAPA\r\n", "-ERR unknown command\r\n")
+        .Reply("STAT\r\n", "+OK 1 100\r\n")
+        .Reply("STAT\r\n", "+OK 1 100\r\n")
+        .Reply("LIST\r\n", "+OK\r\n1 100\r\n.\r\n")
+        .Expect("TOP 1 0\r\n")
+        .Stall(4000);
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    Ok({"account", "add", "--name", "Slow", "--server", "127.0.0.1", "--security", "none", "--port",
+        std::to_string(server.Port()), "--user", "u", "--timeout", "30"},
+       "p\n");
+    Ok({"settings", "set", "Settings", "Progress", "1"});
+
+    const CCliResult result = CCliRunner::RunInterrupted(
+        {"check"}, [&] { return server.Written().find("TOP 1 0\r\n") != std::string::npos; });
+    server.Finish();
+    EXPECT_EQ(result.m_nExit, 1) << result.m_strErr;
+    EXPECT_NE(result.m_strErr.find("tarnwick-cli: the check was cancelled\n"), std::string::npos)
+        << result.m_strErr;
+    // The cancel is no server error.
+    EXPECT_EQ(result.m_strErr.find("mailbox Slow failed"), std::string::npos) << result.m_strErr;
+}
+
 } // namespace
