@@ -104,6 +104,7 @@ private slots:
             .Expect("STAT\r\n")
             .Stall(600)
             .Send("+OK 1 200\r\n")
+            .Reply("UIDL\r\n", "-ERR\r\n")
             .Reply("STAT\r\n", "+OK 1 200\r\n")
             .Reply("LIST\r\n", "+OK\r\n1 200\r\n.\r\n")
             .Expect("TOP 1 0\r\n")
