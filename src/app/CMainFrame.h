@@ -21,6 +21,7 @@ class CClock;
 class CCommandTable;
 class CConnectionMonitor;
 class CDesktopNotifier;
+class CLauncherEntry;
 class CDialer;
 class CFieldChooserBar;
 class CFilterView;
@@ -281,6 +282,7 @@ private:
     COptions m_options;
     std::unique_ptr<CMailWatcher> m_pWatcher;
     std::unique_ptr<CConnectionMonitor> m_pMonitor;
+    std::unique_ptr<CLauncherEntry> m_pLauncher;
 
     CCommandTable* m_pCommands = nullptr;
     CSystemTray* m_pTray = nullptr;

@@ -218,9 +218,28 @@ bool CMailWatcher::RemoveAccount(int index) {
     const std::string name = account->GetAccountName();
     if (!m_pAccounts->RemoveAccount(index))
         return false;
-    // Another mailbox of that name later starts without an id.
-    m_authservIds.Forget(name);
+    // What the profile keeps for the mailbox goes with it, unless another
+    // mailbox of that name keeps it.
+    const bool stillUsed = NameUsedBy(name, -1);
+    m_authservIds.Values().Removed(name, stillUsed);
+    m_sounds.Removed(name, stillUsed);
     return true;
+}
+
+void CMailWatcher::MailboxRenamed(const std::string& from, int index) {
+    const CPopAccounts* account = AccountAt(index);
+    if (!account)
+        return;
+    const bool stillUsed = NameUsedBy(from, index);
+    m_authservIds.Values().Renamed(from, account->GetAccountName(), stillUsed);
+    m_sounds.Renamed(from, account->GetAccountName(), stillUsed);
+}
+
+bool CMailWatcher::NameUsedBy(const std::string& name, int except) {
+    for (int i = 0; i < AccountCount(); ++i)
+        if (i != except && AccountAt(i)->GetAccountName() == name)
+            return true;
+    return false;
 }
 
 bool CMailWatcher::LoadMailData() {

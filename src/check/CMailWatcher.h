@@ -11,6 +11,7 @@
 #include "CDesktopNotices.h"
 #include "services/CActivityLog.h"
 #include "services/CDialRules.h"
+#include "services/CMailboxValues.h"
 #include "services/CNotifier.h"
 #include "services/CScheduler.h"
 #include "services/CSettings.h"
@@ -47,6 +48,9 @@ class CWatcherHost;
 // finished (m_bCreating).
 class CMailWatcher {
 public:
+    // The profile section of the mailboxes' own new-mail sounds.
+    static constexpr const char* kSoundsSection = "MailboxSounds";
+
     // How far StartUp got.
     enum class StartUpResult {
         Ready,         // everything loaded; ShutDown saves from now on
@@ -117,8 +121,12 @@ public:
     int AccountCount() const;
     // Removes the account with its records. Refused (false) while a check
     // runs, because the check holds the account it is working on; false too
-    // for an index outside the list.
+    // for an index outside the list. The mailbox's own sound and authserv-id
+    // go with it.
     bool RemoveAccount(int index);
+    // The account at `index` was renamed from `from`: its own sound goes to
+    // the new name, and its authserv-id (CMailboxValues).
+    void MailboxRenamed(const std::string& from, int index);
     // Reads m_strDataFile into the (empty) account list; each record read adds
     // one to m_nWaitingTotal. A missing file is not an error.
     bool LoadMailData();
@@ -151,6 +159,8 @@ public:
     CCertificateTrust& CertificateTrust() { return *m_pTrust; }
     // The mailboxes' authserv-ids in the profile.
     CAuthservIds& AuthservIds() { return m_authservIds; }
+    // The mailboxes' own new-mail sounds in the profile ("" for the global one).
+    CMailboxValues& MailboxSounds() { return m_sounds; }
     CWatcherHost& Host() { return m_host; }
     CClock& Clock() { return m_clock; }
 
@@ -167,6 +177,9 @@ private:
     bool OpenDataFolder();
     // The POP3 client's error sink: replaces m_strLastMailError.
     void SetLastMailError(const std::string& text);
+
+    // Whether an account other than `except` has the name.
+    bool NameUsedBy(const std::string& name, int except);
 
     CWatcherHost& m_host;
     CProfileStore& m_profile;
@@ -193,4 +206,5 @@ private:
     std::unique_ptr<CCheckCycle> m_pCycle;
     std::unique_ptr<CCertificateTrust> m_pTrust;
     CAuthservIds m_authservIds{m_profile};
+    CMailboxValues m_sounds{m_profile, kSoundsSection};
 };
