@@ -2,8 +2,10 @@
 #include <QCoreApplication>
 
 #include "CCliApp.h"
+#include "records/CSafeFile.h"
 
 int main(int argc, char* argv[]) {
+    CSafeFile::IgnoreFileSizeSignal();
     // QtCore serves only the profile store and the lock; no event loop runs.
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Osterlund");

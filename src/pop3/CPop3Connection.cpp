@@ -272,7 +272,7 @@ bool CPop3Connection::Login(const std::string& host, const std::string& user,
         failure = kGreetingFailed;
     else if (m_security == Security::StartTls && !StartTlsAfterGreeting(host))
         return false;
-    else if (!SendLogin("USER", user))
+    else if (!NoteSignIn() || !SendLogin("USER", user))
         failure = kUserNotSent;
     else if (!ReadStatusLine())
         failure = kUserRefused;
@@ -285,6 +285,12 @@ bool CPop3Connection::Login(const std::string& host, const std::string& user,
     Report(failure);
     Quit();
     return false;
+}
+
+bool CPop3Connection::NoteSignIn() {
+    if (m_signInHook)
+        m_signInHook();
+    return true;
 }
 
 void CPop3Connection::SetSecurityValue(std::int32_t value, std::string pinnedFingerprint) {
