@@ -5,6 +5,7 @@
 #include <new>
 
 #include "CCertificateTrust.h"
+#include "CLoginSecret.h"
 #include "CMailWatcher.h"
 #include "CMessageProcessor.h"
 #include "CPassBounds.h"
@@ -248,20 +249,19 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     m_watcher.Status().SetStatusText("Connecting to " + account.GetServer());
 
     UseSecurityOf(account);
-    std::string password;
-    std::string unreadable;
-    if (!account.ReadPassword(password, unreadable)) {
-        // An empty PASS would only earn "Password not recognized": nothing
-        // is sent, and the user reads what is wrong and what to do.
-        state.m_strLastMailError = "The stored password cannot be read (" + unreadable +
-                                   "); enter the password again in the mailbox's settings";
+    std::string secret;
+    if (!m_watcher.LoginSecret().Prepare(account, pop3, secret, state.m_strLastMailError,
+                                         [this] { return KeepWaiting(); })) {
+        CSecureWipe::Wipe(secret);
+        if (Cancelled())
+            return;
         state.m_nMailboxErrors = 1;
         m_watcher.MarkMailboxFailed(account);
         return;
     }
     const bool loggedIn =
-        pop3.Login(account.GetServer(), account.GetUserName(), password, account.m_nPort);
-    CSecureWipe::Wipe(password);
+        pop3.Login(account.GetServer(), account.GetUserName(), secret, account.m_nPort);
+    CSecureWipe::Wipe(secret);
     m_watcher.CertificateTrust().NoteOutcome(account.GetServer(), account.m_nPort,
                                              pop3.LastTlsOutcome());
     // A wait the user cancelled is no server error: the check just ends.

@@ -2,6 +2,7 @@
 
 #include "CCertificateTrust.h"
 #include "CCheckCycle.h"
+#include "CLoginSecret.h"
 #include "CMessageProcessor.h"
 #include "filter/CFilterEngine.h"
 #include "filter/CFilterFiles.h"
@@ -44,7 +45,8 @@ CMailWatcher::CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& 
       m_dialRules(m_state, m_settings, dialer, clock, m_status, m_notifier), m_activityLog(clock),
       m_pProcessor(std::make_unique<CMessageProcessor>(*this)),
       m_pCycle(std::make_unique<CCheckCycle>(*this, *m_pProcessor)),
-      m_pTrust(std::make_unique<CCertificateTrust>(profile)) {
+      m_pTrust(std::make_unique<CCertificateTrust>(profile)),
+      m_pLoginSecret(std::make_unique<CLoginSecret>(profile)) {
     m_Pop3->SetErrorSink([this](const std::string& text) { SetLastMailError(text); });
     m_scheduler.SetCheckAll([this] { CheckAll(); });
     m_scheduler.SetAccountCount([this] { return AccountCount(); });

@@ -22,6 +22,7 @@ class CFilterEngine;
 class CMessageProcessor;
 class CPop3Connection;
 class CCertificateTrust;
+class CLoginSecret;
 class CPopAccounts;
 class CProfileStore;
 class CWatcherHost;
@@ -137,6 +138,9 @@ public:
     CDialRules& DialRules() { return m_dialRules; }
     CActivityLog& ActivityLog() { return m_activityLog; }
     CCertificateTrust& CertificateTrust() { return *m_pTrust; }
+    // What each login sends (the mailbox's sign-in method and its secret).
+    CLoginSecret& LoginSecret() { return *m_pLoginSecret; }
+    CProfileStore& Profile() { return m_profile; }
     CWatcherHost& Host() { return m_host; }
     CClock& Clock() { return m_clock; }
 
@@ -177,4 +181,5 @@ private:
     std::unique_ptr<CMessageProcessor> m_pProcessor;
     std::unique_ptr<CCheckCycle> m_pCycle;
     std::unique_ptr<CCertificateTrust> m_pTrust;
+    std::unique_ptr<CLoginSecret> m_pLoginSecret;
 };

@@ -9,6 +9,7 @@
 
 #include "CMailSocket.h"
 #include "CRawMessage.h"
+#include "CSaslLogin.h"
 #include "CTlsTransport.h"
 #include "records/CSecureWipe.h"
 
@@ -195,6 +196,8 @@ bool CPop3Connection::Login(const std::string& host, const std::string& user,
         failure = kGreetingFailed;
     else if (m_security == Security::StartTls && !StartTlsAfterGreeting(host))
         return false;
+    else if (m_signIn != SignIn::Password)
+        return SignInWithSasl(host, user, password, port);
     else if (!SendLogin("USER", user))
         failure = kUserNotSent;
     else if (!ReadStatusLine())
@@ -206,6 +209,24 @@ bool CPop3Connection::Login(const std::string& host, const std::string& user,
     if (!failure)
         return true;
     Report(failure);
+    Quit();
+    return false;
+}
+
+bool CPop3Connection::SignInWithSasl(const std::string& host, const std::string& user,
+                                     const std::string& secret, int port) {
+    // After STLS the listing is the encrypted one already.
+    if (m_capabilities.IsEmpty())
+        QueryCapabilities();
+    CSaslLogin::Mechanism mechanism = CSaslLogin::BearerMechanism(*this);
+    if (m_signIn == SignIn::Plain)
+        mechanism = CSaslLogin::Mechanism::Plain;
+    else if (m_signIn == SignIn::XOAuth2)
+        mechanism = CSaslLogin::Mechanism::XOAuth2;
+    else if (m_signIn == SignIn::OAuthBearer)
+        mechanism = CSaslLogin::Mechanism::OAuthBearer;
+    if (CSaslLogin::Run(*this, mechanism, user, secret, host, port))
+        return true;
     Quit();
     return false;
 }
