@@ -11,6 +11,7 @@
 #include "records/CPopAccounts.h"
 #include "records/CSafeFile.h"
 #include "services/CDataFolder.h"
+#include "services/CMailboxSignIn.h"
 #include "services/CProfileStore.h"
 #include "services/CWatcherHost.h"
 
@@ -180,7 +181,22 @@ int CMailWatcher::AccountCount() const {
 }
 
 bool CMailWatcher::RemoveAccount(int index) {
-    return !m_state.m_bChecking && m_pAccounts->RemoveAccount(index);
+    const CPopAccounts* account = m_pAccounts->AccountAt(index);
+    if (m_state.m_bChecking || !account)
+        return false;
+    const std::string name = account->GetAccountName();
+    if (!m_pAccounts->RemoveAccount(index))
+        return false;
+    CMailboxSignIn::Remove(m_profile, name);
+    return true;
+}
+
+void CMailWatcher::AccountRenamed(const std::string& from, const std::string& to) {
+    CMailboxSignIn::Rename(m_profile, from, to);
+}
+
+void CMailWatcher::AccountCopied(const std::string& from, const std::string& to) {
+    CMailboxSignIn::Load(m_profile, from).Save(m_profile, to);
 }
 
 bool CMailWatcher::LoadMailData() {

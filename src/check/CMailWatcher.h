@@ -107,6 +107,10 @@ public:
     // runs, because the check holds the account it is working on; false too
     // for an index outside the list.
     bool RemoveAccount(int index);
+    // What is kept by a mailbox's name outside the data file (its sign-in
+    // method) follows a rename, and goes with the mailbox it belongs to.
+    void AccountRenamed(const std::string& from, const std::string& to);
+    void AccountCopied(const std::string& from, const std::string& to);
     // Reads m_strDataFile into the (empty) account list; each record read adds
     // one to m_nWaitingTotal. A missing file is not an error.
     bool LoadMailData();

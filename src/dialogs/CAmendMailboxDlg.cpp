@@ -189,10 +189,12 @@ bool CAmendMailboxDlg::AmendAccount(CMailWatcher& watcher, int index, QWidget* p
     if (dialog.exec() != QDialog::Accepted)
         return false;
     std::string error;
+    const std::string oldName = account->GetAccountName();
     if (!dialog.Values().Store(*account, &error)) {
         CMessageBox::Show(parent, "The password cannot be stored: " + Text::FromBytes(error),
                           CMessageSink::Icon::Stop);
         return false;
     }
+    watcher.AccountRenamed(oldName, account->GetAccountName());
     return true;
 }

@@ -72,6 +72,11 @@ bool CMailboxSignIn::Save(CProfileStore& profile, const std::string& mailbox) co
 }
 
 bool CMailboxSignIn::Remove(CProfileStore& profile, const std::string& mailbox) {
+    // A mailbox that never had values gets none written.
+    const CMailboxSignIn stored = Load(profile, mailbox);
+    if (stored.m_method == Method::Password && stored.m_strProvider.empty() &&
+        stored.m_strClientId.empty() && stored.m_strTokenCommand.empty())
+        return true;
     return CMailboxSignIn().Save(profile, mailbox);
 }
 

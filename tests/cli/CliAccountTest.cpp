@@ -22,8 +22,8 @@ TEST_F(CliAccountTest, FieldsAreStoredAsTheMailboxDialogsStoreThem) {
         "600", "--no-filter"},
        "\n");
     const std::vector<std::vector<std::string>> expected = {
-        {"0", "Home", "pop.example.com", "995", "alice", "30", "on", "ok", "", "tls"},
-        {"1", "home", "10.0.0.1", "995", "", "600", "off", "ok", "", "tls"},
+        {"0", "Home", "pop.example.com", "995", "alice", "30", "on", "ok", "", "tls", "password"},
+        {"1", "home", "10.0.0.1", "995", "", "600", "off", "ok", "", "tls", "password"},
     };
     EXPECT_EQ(Accounts(), expected);
 
@@ -33,8 +33,8 @@ TEST_F(CliAccountTest, FieldsAreStoredAsTheMailboxDialogsStoreThem) {
     // #INDEX names a mailbox when no mailbox has that name.
     Ok({"account", "set", "#1", "--name", " Work ", "--filter", "on", "--user", "bob"});
     const std::vector<std::vector<std::string>> changed = {
-        {"0", "Home", "pop.example.com", "995", "alice", "1", "off", "ok", "", "tls"},
-        {"1", "Work", "10.0.0.1", "995", "bob", "600", "on", "ok", "", "tls"},
+        {"0", "Home", "pop.example.com", "995", "alice", "1", "off", "ok", "", "tls", "password"},
+        {"1", "Work", "10.0.0.1", "995", "bob", "600", "on", "ok", "", "tls", "password"},
     };
     EXPECT_EQ(Accounts(), changed);
 
@@ -157,6 +157,58 @@ TEST_F(CliAccountTest, ACertificateThatDoesNotVerifyCanBeTrusted) {
     Ok({"account", "set", "Home", "--trust-fingerprint", "none"});
     EXPECT_EQ(Cli({"check"}).m_nExit, 1);
     EXPECT_NE(Accounts()[0][8].find("self-signed certificate"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CliAccountTest, TheSignInMethodIsChosenPerMailbox) {
+    // A provider alone brings OAuth2, its server and port, and no password
+    // is read for a mailbox that signs in with a token.
+    Ok({"account", "add", "--name", "Gmail", "--provider", "Google", "--user", "me@gmail.com"});
+    Ok({"account", "add", "--name", "Helper", "--server", "pop.example.com", "--token-command",
+        "oauth-helper --account 'me at work'"});
+    Ok({"account", "add", "--name", "Plain", "--server", "pop.example.com", "--auth", "plain"},
+       "pw\n");
+    Ok({"account", "add", "--name", "Mine", "--server", "outlook.office365.com", "--auth", "oauth2",
+        "--provider", "microsoft", "--client-id", "my-app-id"});
+    const auto rows = Accounts();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][2], "pop.gmail.com");
+    EXPECT_EQ(rows[0][3], "995");
+    EXPECT_EQ(rows[0][10], "oauth2 (google)");
+    EXPECT_EQ(rows[1][10], "command");
+    EXPECT_EQ(rows[2][10], "plain");
+    EXPECT_EQ(rows[3][10], "oauth2 (microsoft)");
+    const std::string profile = Snapshot()[ConfigFile()];
+    EXPECT_NE(profile.find("my-app-id"), std::string::npos);
+    EXPECT_NE(profile.find("oauth-helper --account 'me at work'"), std::string::npos);
+
+    // A rename carries the method; a removed mailbox's method is gone, so a
+    // new mailbox of that name signs in with its password.
+    Ok({"account", "set", "Helper", "--name", "Work"});
+    EXPECT_EQ(Accounts()[1][10], "command");
+    Ok({"account", "remove", "Work"});
+    Ok({"account", "add", "--name", "Work", "--server", "pop.example.com"}, "pw\n");
+    EXPECT_EQ(Accounts().back()[10], "password");
+    Ok({"account", "set", "Plain", "--auth", "password"});
+    EXPECT_EQ(Accounts()[1][10], "password");
+
+    const auto before = Snapshot();
+    for (const std::vector<std::string>& refused : std::vector<std::vector<std::string>>{
+             {"account", "set", "Work", "--auth", "kerberos"},
+             {"account", "set", "Work", "--auth", "oauth2"},
+             {"account", "set", "Work", "--auth", "command"},
+             {"account", "set", "Work", "--token-command", "helper 'open"},
+             {"account", "set", "Work", "--provider", "yahoo"},
+             {"account", "add", "--name", "X", "--auth", "oauth2"},
+             {"account", "add", "--name", "X", "--server", "x", "--auth", "command"}}) {
+        const CCliResult result = Cli(refused, "pw\n");
+        EXPECT_EQ(result.m_nExit, 2) << refused.back();
+        EXPECT_FALSE(result.m_strErr.empty()) << refused.back();
+    }
+    EXPECT_EQ(Snapshot(), before);
 }
 
 } // namespace
