@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
     bool ok = Report("load 100,000 lines", loadMs, kLoadTargetMs);
     ok = Report("one keystroke", keyMs, kKeyTargetMs) && ok;
     ok = Report("apply (save and read back)", applyMs, kApplyTargetMs) && ok;
-    const std::size_t entries = std::count(frame.Watcher().Engine().m_strBlacklist.begin(),
-                                           frame.Watcher().Engine().m_strBlacklist.end(), '\n');
+    const std::size_t entries = std::count(frame.Watcher().Engine().Blacklist().begin(),
+                                           frame.Watcher().Engine().Blacklist().end(), '\n');
     std::printf("blacklist lines after apply: %zu (%s)\n", entries,
                 qPrintable(form.ItemCountText()));
     if (!boxes.isEmpty())

@@ -17,17 +17,37 @@ terminal.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Whoever builds the package for others names themselves here.
-set(TARNWICK_PACKAGE_MAINTAINER "Tarnwick maintainers <tarnwick@localhost>"
+# Whoever builds the package for others names themselves here; the default
+# is a well-formed address in the reserved .invalid domain, so that nobody
+# mails it by mistake.
+set(TARNWICK_PACKAGE_MAINTAINER "Tarnwick maintainers <maintainers@tarnwick.invalid>"
     CACHE STRING "Maintainer field of the Debian package")
+# Build folders configured before carry the old default, which lintian refuses.
+if(TARNWICK_PACKAGE_MAINTAINER STREQUAL "Tarnwick maintainers <tarnwick@localhost>")
+    set_property(CACHE TARNWICK_PACKAGE_MAINTAINER PROPERTY VALUE
+                 "Tarnwick maintainers <maintainers@tarnwick.invalid>")
+endif()
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TARNWICK_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The X11 and Wayland platform plug-ins, and GStreamer's WAV reader for the
-# new-mail sound; the certificate authorities that servers' certificates are
-# checked against.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, ca-certificates")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-plugins-good, dbus-user-session")
+# Loaded at run time, so dpkg-shlibdeps cannot see them: the Wayland platform
+# plug-in (X11's is in libqt6gui6); GStreamer's playbin, without which the
+# media backend cannot play any sound; the certificate authorities that
+# servers' certificates are checked against. GStreamer's WAV reader, the
+# help and log openers and the session bus are wanted but not needed: without
+# them the sound falls back to the desktop's beep, and the manual and log stay
+# unopened.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland, gstreamer1.0-plugins-base, ca-certificates")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, gstreamer1.0-plugins-good, dbus-user-session")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "network-manager")
+
+# The times in the archive are those of the last commit unless the packager
+# gives SOURCE_DATE_EPOCH, so that two builds of one commit give the same
+# bytes. The value is read when cpack runs (CPackProjectConfig.cmake).
+find_package(Git QUIET)
+set(TARNWICK_GIT_EXECUTABLE "${GIT_EXECUTABLE}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake.in
+               ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 include(CPack)

@@ -17,7 +17,7 @@ namespace {
 // An engine with a friend, a blacklist and rules on the subject, the sender
 // and other headers; a fresh one per input, so that hit counts stay small.
 void SetUp(CFilterEngine* e) {
-    e->m_strBlacklist = "spam@bad.example\r\n@worse.example\r\n";
+    e->SetBlacklist("spam@bad.example\r\n@worse.example\r\n");
     e->AddFriend("mum@home.example");
     CFilterElement* rule = e->NewRule(e->m_arrSubject);
     rule->m_nCondition = FC_CONTAINS_WORD;

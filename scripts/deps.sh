@@ -12,7 +12,8 @@ packages=(
     dovecot-core dovecot-pop3d
     python3 ccache clang-format git clang libclang-rt-14-dev
     xvfb xauth trayer imagemagick x11-utils xdotool xdg-utils
-    desktop-file-utils appstream dbus file man-db
+    desktop-file-utils appstream dbus file man-db dpkg-dev lintian
+    weston qt6-wayland libgstreamer1.0-dev pulseaudio
 )
 
 missing=()

@@ -287,7 +287,7 @@ int RunBlacklistAdd(CCliSession& session, const CCommandLine& args) {
 int RunBlacklistShow(CCliSession& session, const CCommandLine&) {
     if (!session.Open(false))
         return EXIT_BAD;
-    const std::string text = CCliText::ToUnixLines(session.Watcher().Engine().m_strBlacklist);
+    const std::string text = CCliText::ToUnixLines(session.Watcher().Engine().Blacklist());
     std::fwrite(text.data(), 1, text.size(), stdout);
     return EXIT_OK;
 }

@@ -21,7 +21,7 @@ CBlacklistEdit::CLoad CBlacklistEdit::Load(const std::string& dataFolder) {
 
 bool CBlacklistEdit::Apply(CFilterEngine& engine, const std::string& dataFolder,
                            std::string_view editorText, CMessageSink& sink) {
-    engine.m_strBlacklist = CBlacklistText::NormaliseLineEnds(editorText);
+    engine.SetBlacklist(CBlacklistText::NormaliseLineEnds(editorText));
     const bool saved = engine.SaveBlacklist(dataFolder, sink);
     engine.LoadBlacklist(dataFolder);
     return saved;

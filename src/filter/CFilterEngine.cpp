@@ -79,12 +79,42 @@ bool CFilterEngine::SaveRuleList(const std::string& dataFolder, const std::strin
 }
 
 bool CFilterEngine::LoadFilters(const std::string& dataFolder, CMessageSink& sink) {
-    return m_files.LoadFilters(dataFolder, Lists(), m_strBlacklist, m_pSettings->ZeroHitCount == 0,
-                               sink);
+    const bool loaded = m_files.LoadFilters(dataFolder, Lists(), m_strBlacklist,
+                                            m_pSettings->ZeroHitCount == 0, sink);
+    // Indexed now, so that no check pays for it.
+    m_pBlacklistIndex.reset();
+    IndexBlacklist();
+    return loaded;
 }
 
 void CFilterEngine::LoadBlacklist(const std::string& dataFolder) {
-    m_strBlacklist = m_files.ReadBlacklist(dataFolder + kBlacklistFile);
+    SetBlacklist(m_files.ReadBlacklist(dataFolder + kBlacklistFile));
+    IndexBlacklist();
+}
+
+void CFilterEngine::SetBlacklist(std::string text) {
+    m_strBlacklist = std::move(text);
+    m_pBlacklistIndex.reset();
+}
+
+void CFilterEngine::AddToBlacklist(const std::string& address) {
+    CBlacklistText::Prepend(m_strBlacklist, address);
+    m_pBlacklistIndex.reset();
+}
+
+bool CFilterEngine::BlacklistContains(std::string_view text) const {
+    if (m_strBlacklist.size() >= kLargestIndexed)
+        return CBlacklistText::Contains(m_strBlacklist, text);
+    IndexBlacklist();
+    return m_pBlacklistIndex->Contains(text);
+}
+
+void CFilterEngine::IndexBlacklist() const {
+    if (m_pBlacklistIndex || m_strBlacklist.size() >= kLargestIndexed)
+        return;
+    auto index = std::make_shared<CBlacklistIndex>();
+    index->Build(m_strBlacklist);
+    m_pBlacklistIndex = std::move(index);
 }
 
 bool CFilterEngine::SaveBlacklist(const std::string& dataFolder, CMessageSink& sink) {

@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "CBlacklistIndex.h"
 #include "CBlacklistText.h"
 #include "CFilterElement.h"
 #include "CFilterFiles.h"
@@ -121,19 +123,21 @@ public:
 
     // ---- Blacklist.
     static constexpr const char* kBlacklistFile = CFilterFiles::kBlacklistFile;
-    // Reads the data folder's blacklist file into m_strBlacklist (see
-    // LoadFilters); writes m_strBlacklist unchanged, crash-safely, failures
+    // Reads the data folder's blacklist file into the blacklist (see
+    // LoadFilters); writes the blacklist unchanged, crash-safely, failures
     // to the sink.
     void LoadBlacklist(const std::string& dataFolder);
     bool SaveBlacklist(const std::string& dataFolder, CMessageSink& sink);
-    // The text occurs anywhere in the blacklist, ASCII case ignored.
-    bool BlacklistContains(std::string_view text) const {
-        return CBlacklistText::Contains(m_strBlacklist, text);
-    }
+    // The blacklist text: lines each ending CR LF, the newest first.
+    const std::string& Blacklist() const { return m_strBlacklist; }
+    void SetBlacklist(std::string text);
+    // The text occurs anywhere in the blacklist, ASCII case ignored. Loading
+    // the blacklist indexes it, and so does the first look-up after any other
+    // change; copies of the engine share the index until one of them changes
+    // its blacklist.
+    bool BlacklistContains(std::string_view text) const;
     // Puts the address in front of the blacklist, followed by CR LF.
-    void AddToBlacklist(const std::string& address) {
-        CBlacklistText::Prepend(m_strBlacklist, address);
-    }
+    void AddToBlacklist(const std::string& address);
     // A friend rule for the address: "Contains", whole address, case ignored.
     CFilterElement* AddFriend(const std::string& address, CMessageSink* sink = nullptr);
 
@@ -157,8 +161,6 @@ public:
     CRuleList m_arrSender;
     CRuleList m_arrHeader;
     CRuleList m_arrFriend;
-    // The blacklist text: lines each ending CR LF, the newest first.
-    std::string m_strBlacklist;
 
 private:
     // What the last-test record's value is to hold after the rule last tested.
@@ -186,5 +188,15 @@ private:
     CLastTest m_lastTest;
     const CFilterElement* m_pPendingRule = nullptr;
     PatternRecord m_ePending = PatternRecord::Nothing;
+    // Indexes the blacklist unless its index is up to date.
+    void IndexBlacklist() const;
+    // The index counts positions in 32 bits; a longer text (which no
+    // blacklist file reaches) is searched as it stands.
+    static constexpr std::size_t kLargestIndexed = std::size_t{1} << 31;
+
     CFilterFiles m_files;
+    std::string m_strBlacklist;
+    // The index of m_strBlacklist, or none while it has not been asked since
+    // the text last changed.
+    mutable std::shared_ptr<const CBlacklistIndex> m_pBlacklistIndex;
 };

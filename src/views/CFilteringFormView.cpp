@@ -255,7 +255,7 @@ void CFilteringFormView::ApplySettings() {
     CFilterEngine& engine = m_watcher.Engine();
     const std::string folder = m_watcher.DataFolder();
     if (CBlacklistEdit::Apply(engine, folder, EditorBytes(), m_watcher.Host())) {
-        m_strLoaded = engine.m_strBlacklist;
+        m_strLoaded = engine.Blacklist();
         m_bEdited = false;
     }
 }

@@ -531,7 +531,7 @@ private slots:
         QTRY_COMPARE(Child<QLabel>(&form, "itemCount")->text(), QString("3 items"));
         ListView("Subject");
         QCOMPARE(ReadFile(DataFile("BList.lst")), std::string("a@b.org\r\nc@d.org\r\ne@f.org\r\n"));
-        QCOMPARE(Engine().m_strBlacklist, std::string("a@b.org\r\nc@d.org\r\ne@f.org\r\n"));
+        QCOMPARE(Engine().Blacklist(), std::string("a@b.org\r\nc@d.org\r\ne@f.org\r\n"));
     }
 
     void unreadableBlacklistIsNeverReplaced() {
@@ -614,14 +614,14 @@ private slots:
         const std::int32_t attachments = m_frame->Watcher().Settings().AttachmentCheck;
         // No mailbox: the check still takes over the form and saves the files.
         m_frame->Watcher().CheckAll();
-        QCOMPARE(Engine().m_strBlacklist, std::string("late@junk.org\r\n"));
+        QCOMPARE(Engine().Blacklist(), std::string("late@junk.org\r\n"));
         QCOMPARE(ReadFile(DataFile("BList.lst")), std::string("late@junk.org\r\n"));
         QCOMPARE(m_frame->Watcher().Settings().AttachmentCheck, attachments == 0 ? 1 : 0);
         QCOMPARE(m_frame->ActiveView(), static_cast<QWidget*>(&form));
     }
 
     void testAMessageTakesTheSelectedMessage() {
-        Engine().m_strBlacklist = "spam@junk.org\r\n";
+        Engine().SetBlacklist("spam@junk.org\r\n");
         CPopAccounts* account = m_frame->Watcher().NewAccount();
         account->SetAccountName("Home");
         CMessageInfo* record = account->AddMessage(m_frame->Watcher().Host());

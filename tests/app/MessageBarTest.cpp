@@ -240,13 +240,13 @@ private slots:
         CSenderPromptDlg::QueueAnswer({false, true});
         frame->OnCommand(Cmd::AddToBlacklist);
         QCOMPARE(CSenderPromptDlg::Shown().size(), 1);
-        QVERIFY(engine.m_strBlacklist.find("bob@example.org") == std::string::npos);
+        QVERIFY(engine.Blacklist().find("bob@example.org") == std::string::npos);
         QCOMPARE(frame->Watcher().Settings().NoQueryBlackThis, 1);
         CSenderPromptDlg::Shown().clear();
         CSenderPromptDlg::QueueAnswer({true, false});
         frame->OnCommand(Cmd::AddToBlacklist);
         QCOMPARE(CSenderPromptDlg::Shown(), QStringList({"1 sender added to blacklist"}));
-        QCOMPARE(engine.m_strBlacklist.rfind("bob@example.org\r\n", 0), 0u);
+        QCOMPARE(engine.Blacklist().rfind("bob@example.org\r\n", 0), 0u);
         // The red cross is on the row at once.
         QCOMPARE(view.Model().SortImage(1, CMessageListModel::Type), int(CMailImages::Deleted));
         QCOMPARE(view.ViewIndex(1).data(Qt::DecorationRole).isNull(), false);

@@ -152,7 +152,7 @@ TEST_F(AddSenderTest, QuestionAndConfirmationFollowTheirSwitches) {
         noQuery = c.noQuery;
         noConfirm = c.noConfirm;
         m_watcher.Engine().m_arrFriend.Clear();
-        m_watcher.Engine().m_strBlacklist.clear();
+        m_watcher.Engine().SetBlacklist("");
 
         std::vector<std::string> questions, confirmations;
         CAddSender add(m_watcher);
@@ -183,8 +183,8 @@ TEST_F(AddSenderTest, QuestionAndConfirmationFollowTheirSwitches) {
         EXPECT_EQ(noConfirm, c.noConfirmAfter);
         EXPECT_EQ(static_cast<int>(friends
                                        ? FriendValues().size()
-                                       : std::count(m_watcher.Engine().m_strBlacklist.begin(),
-                                                    m_watcher.Engine().m_strBlacklist.end(), '\n')),
+                                       : std::count(m_watcher.Engine().Blacklist().begin(),
+                                                    m_watcher.Engine().Blacklist().end(), '\n')),
                   c.added);
         // The switches reach the profile with the save; a No saves nothing.
         const char* queryName = friends ? "NoQueryFriendThis" : "NoQueryBlackThis";
@@ -223,7 +223,7 @@ TEST_F(AddSenderTest, BlacklistGetsTheNewestFirstAndTheMessagesAreMarked) {
     const auto result = add.Run(Target::Blacklist, 0, {0, 1, 2, 9, 3}, {}, {});
     EXPECT_EQ(result.nAdded, 2);
     EXPECT_EQ(result.arrMarked, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(m_watcher.Engine().m_strBlacklist, "bob@b.example\r\nann@a.example\r\n");
+    EXPECT_EQ(m_watcher.Engine().Blacklist(), "bob@b.example\r\nann@a.example\r\n");
     EXPECT_EQ(CTestFiles::Read(m_watcher.DataFolder() + "BList.lst"),
               "bob@b.example\r\nann@a.example\r\n");
     for (int i = 0; i < 4; ++i)
@@ -260,7 +260,7 @@ TEST_F(AddSenderTest, NoMailboxOrNoSelectionAddsNothingButStillSaves) {
         }
     }
     EXPECT_TRUE(m_watcher.Engine().m_arrFriend.Empty());
-    EXPECT_EQ(m_watcher.Engine().m_strBlacklist, "");
+    EXPECT_EQ(m_watcher.Engine().Blacklist(), "");
 }
 
 TEST_F(AddSenderTest, AnAddressIsTakenFromTheAngleBracketsOrWhole) {
@@ -288,7 +288,7 @@ TEST_F(AddSenderTest, AnAddressIsTakenFromTheAngleBracketsOrWhole) {
     EXPECT_FALSE(add.AddAddress(Target::Blacklist, "a@b.example\r\nX"));
     EXPECT_FALSE(add.AddAddress(Target::Friends, " "));
     EXPECT_TRUE(add.AddAddress(Target::Blacklist, "@spam.example"));
-    EXPECT_EQ(m_watcher.Engine().m_strBlacklist, "@spam.example\r\n");
+    EXPECT_EQ(m_watcher.Engine().Blacklist(), "@spam.example\r\n");
     EXPECT_TRUE(m_watcher.Engine().m_arrFriend.Empty());
 }
 

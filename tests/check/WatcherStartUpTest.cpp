@@ -133,7 +133,7 @@ TEST_F(WatcherStartUpTest, FilesThatCannotBeReadAreReportedAndNeverSavedOver) {
         ASSERT_EQ(first.StartUp(), CMailWatcher::StartUpResult::Ready);
         first.NewAccount()->SetAccountName("Home");
         first.Engine().NewRule(first.Engine().m_arrSubject)->m_strValue = "viagra";
-        first.Engine().m_strBlacklist = "spam@example.org\r\n";
+        first.Engine().SetBlacklist("spam@example.org\r\n");
         ASSERT_TRUE(first.ShutDown());
     }
     const std::string files[] = {"TarnwickData", "Subject.flt", "BList.lst"};
@@ -162,7 +162,7 @@ TEST_F(WatcherStartUpTest, FilesThatCannotBeReadAreReportedAndNeverSavedOver) {
         for (const std::string& name : files)
             EXPECT_EQ(m_host.CountOf("ShowFileError " + Folder() + name + ": "), 1) << name;
         watcher.NewAccount()->SetAccountName("Typed since");
-        watcher.Engine().m_strBlacklist = "typed@example.org\r\n";
+        watcher.Engine().SetBlacklist("typed@example.org\r\n");
 
         // Every save leaves them alone, and says so once.
         EXPECT_FALSE(watcher.ShutDown());

@@ -73,11 +73,11 @@ TEST(Blacklist, LoadsTheFixturesAndSavesTheTextUnchanged) {
         const std::string folder = FreshDataFolder();
         WriteBytes(folder + "BList.lst", Fixture(fixture));
         CFilterEngine engine(settings);
-        engine.m_strBlacklist = "stale";
+        engine.SetBlacklist("stale");
         ASSERT_TRUE(engine.LoadFilters(folder, host));
-        EXPECT_EQ(engine.m_strBlacklist, kTwoLines);
+        EXPECT_EQ(engine.Blacklist(), kTwoLines);
         CFilterFiles files;
-        ASSERT_TRUE(files.WriteBlacklist(folder + "BList.lst", engine.m_strBlacklist, host));
+        ASSERT_TRUE(files.WriteBlacklist(folder + "BList.lst", engine.Blacklist(), host));
         EXPECT_EQ(ReadBytes(folder + "BList.lst"), kTwoLines);
     }
     EXPECT_TRUE(host.Calls().empty());
@@ -87,28 +87,28 @@ TEST(Blacklist, MissingFileGivesAnEmptyText) {
     CSettings settings;
     CFilterEngine engine(settings);
     CRecordingHost host;
-    engine.m_strBlacklist = "stale\r\n";
+    engine.SetBlacklist("stale\r\n");
     ASSERT_TRUE(engine.LoadFilters(FreshDataFolder(), host));
-    EXPECT_EQ(engine.m_strBlacklist, "");
+    EXPECT_EQ(engine.Blacklist(), "");
 }
 
 TEST(Blacklist, SaveFailureIsReportedAndKeepsTheText) {
     CSettings settings;
     CFilterEngine engine(settings);
     CRecordingHost host;
-    engine.m_strBlacklist = "a@b.c\r\n";
+    engine.SetBlacklist("a@b.c\r\n");
     const std::string folder = FreshDataFolder() + "gone/";
     CFilterFiles files;
-    EXPECT_FALSE(files.WriteBlacklist(folder + "BList.lst", engine.m_strBlacklist, host));
+    EXPECT_FALSE(files.WriteBlacklist(folder + "BList.lst", engine.Blacklist(), host));
     ASSERT_EQ(host.Calls().size(), 1u);
     EXPECT_EQ(host.Calls()[0].rfind("ShowFileError " + folder + "BList.lst: ", 0), 0u);
-    EXPECT_EQ(engine.m_strBlacklist, "a@b.c\r\n");
+    EXPECT_EQ(engine.Blacklist(), "a@b.c\r\n");
 }
 
 TEST(Blacklist, LookupsSearchTheWholeTextIgnoringCase) {
     CSettings settings;
     CFilterEngine engine(settings);
-    engine.m_strBlacklist = "bob@example.com\r\n@junk.org\r\n";
+    engine.SetBlacklist("bob@example.com\r\n@junk.org\r\n");
     const std::pair<std::string, bool> addresses[] = {
         {"bob@example.com", true},    {"BOB@EXAMPLE.COM", true}, {"ob@example.com", true},
         {"alice@example.com", false}, {"x@junk.org", false},     {"com\r\n@junk", true},
@@ -131,11 +131,11 @@ TEST(Blacklist, AddingPutsTheNewestEntryFirst) {
     engine.AddToBlacklist("first@a.com");
     engine.AddToBlacklist("second@b.com");
     engine.AddToBlacklist("second@b.com"); // no duplicate check
-    EXPECT_EQ(engine.m_strBlacklist, "second@b.com\r\nsecond@b.com\r\nfirst@a.com\r\n");
+    EXPECT_EQ(engine.Blacklist(), "second@b.com\r\nsecond@b.com\r\nfirst@a.com\r\n");
     ASSERT_TRUE(engine.SaveFilters(folder, host));
     CFilterEngine loaded(settings);
     ASSERT_TRUE(loaded.LoadFilters(folder, host));
-    EXPECT_EQ(loaded.m_strBlacklist, engine.m_strBlacklist);
+    EXPECT_EQ(loaded.Blacklist(), engine.Blacklist());
 
     CFilterElement* rule = engine.AddFriend("pal@friends.org");
     ASSERT_NE(rule, nullptr);

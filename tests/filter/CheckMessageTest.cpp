@@ -75,7 +75,7 @@ struct CheckCase {
 const SetupFn kNone = [](CFilterEngine&, CSettings&) {};
 
 const SetupFn kBlacklistJunkDomain = [](CFilterEngine& e, CSettings& s) {
-    e.m_strBlacklist = "other@junk.org\r\n";
+    e.SetBlacklist("other@junk.org\r\n");
     s.BlacklistDomainCheck = 1;
 };
 
@@ -89,7 +89,7 @@ const std::vector<CheckCase> kCases = {
      10,
      [](CFilterEngine& e, CSettings&) {
          Rule(e, e.m_arrFriend, FC_EQUALS, "PAL@friends.org");
-         e.m_strBlacklist = "pal@friends.org\r\n";
+         e.SetBlacklist("pal@friends.org\r\n");
          Rule(e, e.m_arrSubject, FC_IS_BLANK, "");
      },
      0,
@@ -103,16 +103,16 @@ const std::vector<CheckCase> kCases = {
      0,
      kUnset},
     {"blacklisted address", With(kClean, kSpammer), 1000,
-     [](CFilterEngine& e, CSettings&) { e.m_strBlacklist = "x@y.com\r\nSPAM@junk.org\r\n"; }, 2,
+     [](CFilterEngine& e, CSettings&) { e.SetBlacklist("x@y.com\r\nSPAM@junk.org\r\n"); }, 2,
      "Senders Email Address 'spam@junk.org' is blacklisted  "},
     {"blacklisted bare address", With(kClean, "From: spam@junk.org"), 1000,
      [](CFilterEngine& e, CSettings& s) {
-         e.m_strBlacklist = "spam@junk.org\r\n";
+         e.SetBlacklist("spam@junk.org\r\n");
          s.BlacklistAction = 1;
      },
      1, "Senders Email Address 'spam@junk.org' is blacklisted  "},
     {"From without brackets is used whole", With(kClean, "From: \"Spam\" spam@junk.org"), 1000,
-     [](CFilterEngine& e, CSettings&) { e.m_strBlacklist = "\"spam\" spam@junk.org\r\n"; }, 2,
+     [](CFilterEngine& e, CSettings&) { e.SetBlacklist("\"spam\" spam@junk.org\r\n"); }, 2,
      "Senders Email Address '\"Spam\" spam@junk.org' is blacklisted  "},
     {"listed domain queries", With(kClean, kSpammer), 1000, kBlacklistJunkDomain, 1,
      "Senders Domain Name 'junk.org' is blacklisted  "},
@@ -124,7 +124,7 @@ const std::vector<CheckCase> kCases = {
      2, "Senders Domain Name 'junk.org' is blacklisted  "},
     {"listed address deletes although the domain would query", With(kClean, kSpammer), 1000,
      [](CFilterEngine& e, CSettings& s) {
-         e.m_strBlacklist = "spam@junk.org\r\n";
+         e.SetBlacklist("spam@junk.org\r\n");
          s.BlacklistDomainCheck = 1;
      },
      2, "Senders Email Address 'spam@junk.org' is blacklisted  "},
@@ -143,13 +143,13 @@ const std::vector<CheckCase> kCases = {
      0, kUnset},
     {"blacklist off", With(kClean, kSpammer), 1000,
      [](CFilterEngine& e, CSettings& s) {
-         e.m_strBlacklist = "spam@junk.org\r\n";
+         e.SetBlacklist("spam@junk.org\r\n");
          s.BlacklistCheck = 0;
      },
      0, kUnset},
     {"blacklist action 0 accepts at once", With(kClean, kSpammer), 10,
      [](CFilterEngine& e, CSettings& s) {
-         e.m_strBlacklist = "spam@junk.org\r\n";
+         e.SetBlacklist("spam@junk.org\r\n");
          s.BlacklistAction = 0;
      },
      0, "Senders Email Address 'spam@junk.org' is blacklisted  "},
@@ -271,7 +271,7 @@ TEST(CheckMessage, StagesRunInOrder) {
                                             "Subject: win", "Reply-To: x@y.zz",
                                             "Content-Type: multipart/mixed"};
     const std::vector<std::pair<SetupFn, std::string>> stages = {
-        {[](CFilterEngine& e, CSettings&) { e.m_strBlacklist = "spam@junk.org\r\n"; },
+        {[](CFilterEngine& e, CSettings&) { e.SetBlacklist("spam@junk.org\r\n"); },
          "Senders Email Address 'spam@junk.org' is blacklisted  "},
         {[](CFilterEngine& e, CSettings&) { Rule(e, e.m_arrSender, FC_CONTAINS, "spam"); },
          "Sender-Email Address Contains \"spam\""},

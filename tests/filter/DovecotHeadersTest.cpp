@@ -96,7 +96,7 @@ void AddRules(CFilterEngine& engine) {
     flag->m_strValue = "YES";
     flag->m_bCaseMatters = 1;
 
-    engine.m_strBlacklist = "someone@else.example\r\nspammer@bulk.example\r\n";
+    engine.SetBlacklist("someone@else.example\r\nspammer@bulk.example\r\n");
 }
 
 } // namespace

@@ -179,8 +179,8 @@ TEST(BlacklistEdit, ApplyWritesTheEngineBytesAndReadsThemBack) {
     CRecordingHost host;
     const std::string folder = FreshDataFolder();
     ASSERT_TRUE(CBlacklistEdit::Apply(engine, folder, "spam@x.org\n@junk.org", host));
-    EXPECT_EQ(engine.m_strBlacklist, "spam@x.org\r\n@junk.org\r\n");
-    EXPECT_EQ(ReadBytes(folder + "BList.lst"), engine.m_strBlacklist);
+    EXPECT_EQ(engine.Blacklist(), "spam@x.org\r\n@junk.org\r\n");
+    EXPECT_EQ(ReadBytes(folder + "BList.lst"), engine.Blacklist());
     // The engine's own writer gives the same bytes.
     const std::string other = FreshDataFolder();
     ASSERT_TRUE(engine.SaveBlacklist(other, host));
@@ -192,7 +192,7 @@ TEST(BlacklistEdit, ApplyWritesTheEngineBytesAndReadsThemBack) {
     ASSERT_EQ(::mkdir((dirFolder + "BList.lst").c_str(), 0700), 0);
     EXPECT_FALSE(CBlacklistEdit::Apply(engine, dirFolder, "a@b.c\n", host));
     EXPECT_EQ(host.CallsStartingWith("ShowFileError").size(), 1u);
-    EXPECT_EQ(engine.m_strBlacklist, "");
+    EXPECT_EQ(engine.Blacklist(), "");
 }
 
 TEST(SpamDryRun, TellsWhatDecidedAndChangesNothing) {
@@ -226,7 +226,7 @@ TEST(SpamDryRun, TellsWhatDecidedAndChangesNothing) {
         std::uint32_t size;
         std::string verdict, decidedBy;
     };
-    engine.m_strBlacklist = "spam@junk.org\r\n";
+    engine.SetBlacklist("spam@junk.org\r\n");
     engine.AddFriend("pal@friends.org");
     const Case cases[] = {
         {"clean", "From: a@b.org\nTo: me@home.org\nSubject: hi", 5000, "Accept",
@@ -254,7 +254,7 @@ TEST(SpamDryRun, TellsWhatDecidedAndChangesNothing) {
         CSpamDryRun::Run(engine, Message("From: a@b.org\nReply-To: c@d.org"), 5000).strDecidedBy,
         "Senders Address: Not equal to reply address");
     settings.BlacklistDomainCheck = 1;
-    engine.m_strBlacklist = "x@junk.org\r\n";
+    engine.SetBlacklist("x@junk.org\r\n");
     EXPECT_EQ(CSpamDryRun::Run(engine, Message("From: spam@junk.org"), 5000).strDecidedBy,
               "Blacklist: the sender's domain");
     EXPECT_EQ(engine.m_arrFriend.At(0)->m_nHits, 0);

@@ -249,7 +249,7 @@ TEST(RuleFile, FiltersLoadAndSaveAllFourListsAndTheBlacklist) {
     const char* names[] = {"Subject", "Sender", "Header", "Friend"};
     for (const char* name : names)
         engine.NewRule(*engine.ListByName(name))->m_strValue = name;
-    engine.m_strBlacklist = "bob@spam.com\r\n";
+    engine.SetBlacklist("bob@spam.com\r\n");
     ASSERT_TRUE(engine.SaveFilters(folder, host));
 
     CFilterEngine loaded(settings);
@@ -258,7 +258,7 @@ TEST(RuleFile, FiltersLoadAndSaveAllFourListsAndTheBlacklist) {
         ASSERT_EQ(loaded.ListByName(name)->Count(), 1u) << name;
         EXPECT_EQ(loaded.ListByName(name)->At(0)->m_strValue, name);
     }
-    EXPECT_EQ(loaded.m_strBlacklist, "bob@spam.com\r\n");
+    EXPECT_EQ(loaded.Blacklist(), "bob@spam.com\r\n");
     EXPECT_EQ(loaded.ListByName("Blacklist"), nullptr);
     EXPECT_TRUE(host.Calls().empty());
 }

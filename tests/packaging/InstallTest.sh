@@ -22,8 +22,9 @@ expected=(
     share/applications/org.osterlund.Tarnwick.desktop
     share/metainfo/org.osterlund.Tarnwick.metainfo.xml
     share/icons/hicolor/scalable/apps/tarnwick.svg
-    share/man/man1/tarnwick.1 share/man/man1/tarnwick-cli.1
-    share/doc/tarnwick/tarnwick-manual.html
+    share/man/man1/tarnwick.1.gz share/man/man1/tarnwick-cli.1.gz
+    share/doc/tarnwick/tarnwick-manual.html share/doc/tarnwick/copyright
+    share/doc/tarnwick/changelog.gz
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/tarnwick.png")
@@ -52,7 +53,7 @@ version=$(HOME="$tmp" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" \
     "$prefix/bin/tarnwick-cli" --version)
 [[ "$version" == *Tarnwick* || "$version" == *tarnwick* ]] || fail "tarnwick-cli --version said: $version"
 for page in tarnwick tarnwick-cli; do
-    MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1" >/dev/null 2>"$tmp/man.err" || fail "man $page"
+    MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" >/dev/null 2>"$tmp/man.err" || fail "man $page"
     [ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err" >&2; fail "man $page warns"; }
 done
 echo "install tree complete under $prefix"
