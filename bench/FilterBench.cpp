@@ -1,5 +1,6 @@
 // Checks a 2 KB header against 50 rules in each of the four lists, none of
-// which matches, with the built-in tests at their defaults, and compares the
+// which matches, with the built-in tests at their defaults (the provider's
+// verdicts read from lines that pass), and compares the
 // time per message with one ASCII upper-casing pass over the same header.
 // Target: the check costs at most 50 such passes.
 #include <algorithm>
@@ -22,7 +23,17 @@ constexpr int kRounds = 2000;
 constexpr int kBlocks = 25;
 
 std::string Header() {
-    std::string text = "Return-Path: <alice@example.com>\r\n"
+    // The receiving server's verdicts on top, as most servers write them:
+    // the provider's tests read them and find nothing to object to.
+    std::string text = "X-Spam-Status: No, score=-1.9 required=5.0 tests=BAYES_00,DKIM_SIGNED\r\n"
+                       "\tautolearn=ham version=3.4.6\r\n"
+                       "Authentication-Results: mx.example.org;\r\n"
+                       "\tdkim=pass (2048-bit key) header.d=example.com header.b=AbCdEf12;\r\n"
+                       "\tspf=pass (mx.example.org: domain of alice@example.com designates "
+                       "192.0.2.10 as permitted sender) smtp.mailfrom=alice@example.com;\r\n"
+                       "\tdmarc=pass (p=reject dis=none) header.from=example.com\r\n"
+                       "Received-SPF: Pass (mailfrom) identity=mailfrom; client-ip=192.0.2.10\r\n"
+                       "Return-Path: <alice@example.com>\r\n"
                        "Delivered-To: bob@example.org\r\n"
                        "Received: from mail.example.com (mail.example.com [192.0.2.10])\r\n"
                        "\tby mx.example.org (Postfix) with ESMTPS id 4F2A1C0123\r\n"

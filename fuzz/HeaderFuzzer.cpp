@@ -1,11 +1,14 @@
 // A message text as TOP or RETR gives it: the header look-ups of the raw
 // message and of the one-pass look-up must agree, and the spam check with
-// rules of every kind must come to a verdict.
+// rules of every kind must come to a verdict; read as an
+// Authentication-Results value, it must give a bounded result.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
+#include "filter/CAuthResults.h"
 #include "filter/CFilterElement.h"
 #include "filter/CFilterEngine.h"
 #include "filter/CHeaderLookup.h"
@@ -42,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CRawMessage message;
     message.SetText(std::string(reinterpret_cast<const char*>(data), size));
     CHeaderLookup headers(message);
-    for (const char* name :
-         {"From", "To", "Subject", "Date", "Reply-To", "Content-Type", "Received", "X-Spam-Flag"}) {
+    for (const char* name : {"From", "To", "Subject", "Date", "Reply-To", "Content-Type",
+                             "Received", "X-Spam-Flag", "Authentication-Results", "Received-SPF"}) {
         if (std::string(headers.Value(name).Value()) != message.HeaderValue(name, 0))
             std::abort();
         if (headers.Has(name) != message.HasHeader(name, 0))
@@ -65,5 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CSpamVerdict byLookup = engine.CheckMessage(headers, static_cast<std::uint32_t>(size));
     if (byMessage.eAction != byLookup.eAction)
         std::abort();
+
+    // The whole input as one Authentication-Results value: a bounded read.
+    const CAuthResults results =
+        CAuthResults::Read(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (results.m_arrResults.size() > CAuthResults::kMaxResults)
+        std::abort();
+    for (const CAuthResults::CResult& result : results.m_arrResults)
+        if (result.strMethod.size() > CAuthResults::kMaxValue ||
+            result.strResult.size() > CAuthResults::kMaxValue)
+            std::abort();
     return 0;
 }

@@ -181,12 +181,14 @@ int CMailWatcher::AccountCount() const {
 }
 
 bool CMailWatcher::RemoveAccount(int index) {
-    const CPopAccounts* account = m_pAccounts->AccountAt(index);
+    const CPopAccounts* account = AccountAt(index);
     if (m_state.m_bChecking || !account)
         return false;
     const std::string name = account->GetAccountName();
     if (!m_pAccounts->RemoveAccount(index))
         return false;
+    // Another mailbox of that name later starts without an id.
+    m_authservIds.Forget(name);
     CMailboxSignIn::Remove(m_profile, name);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "CAuthservIds.h"
 #include "CDesktopNotices.h"
 #include "services/CActivityLog.h"
 #include "services/CDialRules.h"
@@ -142,6 +143,8 @@ public:
     CDialRules& DialRules() { return m_dialRules; }
     CActivityLog& ActivityLog() { return m_activityLog; }
     CCertificateTrust& CertificateTrust() { return *m_pTrust; }
+    // The mailboxes' authserv-ids in the profile.
+    CAuthservIds& AuthservIds() { return m_authservIds; }
     // What each login sends (the mailbox's sign-in method and its secret).
     CLoginSecret& LoginSecret() { return *m_pLoginSecret; }
     CProfileStore& Profile() { return m_profile; }
@@ -185,5 +188,6 @@ private:
     std::unique_ptr<CMessageProcessor> m_pProcessor;
     std::unique_ptr<CCheckCycle> m_pCycle;
     std::unique_ptr<CCertificateTrust> m_pTrust;
+    CAuthservIds m_authservIds{m_profile};
     std::unique_ptr<CLoginSecret> m_pLoginSecret;
 };

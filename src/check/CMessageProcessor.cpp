@@ -150,7 +150,8 @@ int CMessageProcessor::ProcessNew(CPopAccounts& account, CHeaderLookup& headers,
     const CSettings& settings = m_watcher.Settings();
     CSpamVerdict verdict;
     if (account.m_bAlwaysFilter == 1)
-        verdict = m_watcher.Engine().CheckMessage(headers, size);
+        verdict = m_watcher.Engine().CheckMessage(
+            headers, size, m_watcher.AuthservIds().Of(account.GetAccountName()));
     if (verdict.eAction == FilterAction::Delete) {
         DeleteSpam(account, values, size, number, verdict.strReason);
         return 0;

@@ -8,6 +8,7 @@
 #include "CCliText.h"
 #include "CPasswordInput.h"
 #include "CTextTable.h"
+#include "check/CAuthservIds.h"
 #include "check/CCertificateTrust.h"
 #include "check/CMailWatcher.h"
 #include "records/CAccountList.h"
@@ -29,8 +30,9 @@ struct CAccountInput {
 
     bool m_bName = false, m_bServer = false, m_bPort = false, m_bUser = false;
     bool m_bTimeout = false, m_bFilter = false, m_bPassword = false;
-    bool m_bSecurity = false, m_bTrust = false;
+    bool m_bSecurity = false, m_bTrust = false, m_bAuthservId = false;
     std::string m_strName, m_strServer, m_strUser, m_strPassword;
+    std::string m_strAuthservId; // "" forgets the mailbox's id
     std::int32_t m_nSecurity = CMailboxSecurity::kDefault;
     // The fingerprint in its normal form; "" forgets the trust.
     std::string m_strTrust;
@@ -216,6 +218,15 @@ bool ParseInput(const CCommandLine& args, CAccountInput& in) {
     }
     if (!ParseSignIn(args, in))
         return false;
+    if (args.Has("authserv-id")) {
+        const std::string refusal = CAuthservIds::Refusal(args.Value("authserv-id"));
+        if (!refusal.empty()) {
+            CCliSession::Fail("--authserv-id '" + args.Value("authserv-id") + "': " + refusal);
+            return false;
+        }
+        in.m_bAuthservId = true;
+        in.m_strAuthservId = CAuthservIds::Normal(args.Value("authserv-id"));
+    }
     if (args.Has("filter")) {
         const std::string value = CCliText::Lower(args.Value("filter"));
         if (value != "on" && value != "off") {
@@ -282,6 +293,15 @@ bool Apply(const CAccountInput& in, CPopAccounts& account) {
     return true;
 }
 
+// The id given, under the mailbox's name as it is now.
+bool StoreAuthservId(CMailWatcher& watcher, const CAccountInput& in, const std::string& name) {
+    if (in.m_bAuthservId && !watcher.AuthservIds().Set(name, in.m_strAuthservId)) {
+        CCliSession::Fail("cannot store the authserv-id in the profile");
+        return false;
+    }
+    return true;
+}
+
 int RunAdd(CCliSession& session, const CCommandLine& args) {
     if (!args.Has("name") || (!args.Has("server") && !args.Has("provider")))
         return CCliSession::Fail("account add needs --name and --server");
@@ -316,6 +336,8 @@ int RunAdd(CCliSession& session, const CCommandLine& args) {
         watcher.RemoveAccount(watcher.AccountCount() - 1);
         return EXIT_BAD;
     }
+    if (!StoreAuthservId(watcher, in, in.m_strName))
+        return EXIT_BAD;
     return session.SaveMailData() ? EXIT_OK : EXIT_BAD;
 }
 
@@ -324,8 +346,8 @@ int RunSet(CCliSession& session, const CCommandLine& args) {
     if (!ParseInput(args, in))
         return EXIT_BAD;
     const bool bAny = in.m_bName || in.m_bServer || in.m_bUser || in.m_bPort || in.m_bTimeout ||
-                      in.m_bFilter || in.m_bSecurity || in.m_bTrust || in.HasSignIn() ||
-                      args.Has("password-stdin");
+                      in.m_bFilter || in.m_bSecurity || in.m_bTrust || in.m_bAuthservId ||
+                      in.HasSignIn() || args.Has("password-stdin");
     if (!bAny)
         return CCliSession::Fail("account set needs at least one field to change");
     if (args.Has("password-stdin") && !ReadPassword(in))
@@ -341,10 +363,14 @@ int RunSet(CCliSession& session, const CCommandLine& args) {
     if (in.m_bName && in.m_strName != account.GetAccountName() &&
         !NameIsFree(watcher, in.m_strName, index))
         return EXIT_BAD;
-    const std::string oldName = account.GetAccountName();
+    const std::string formerName = account.GetAccountName();
     if (!Apply(in, account))
         return EXIT_BAD;
-    watcher.AccountRenamed(oldName, account.GetAccountName());
+    // The authserv-id goes with the mailbox to its new name.
+    if (!watcher.AuthservIds().Rename(formerName, account.GetAccountName()) ||
+        !StoreAuthservId(watcher, in, account.GetAccountName()))
+        return CCliSession::Fail("cannot store the authserv-id in the profile");
+    watcher.AccountRenamed(formerName, account.GetAccountName());
     if (in.HasSignIn() && !ApplySignIn(watcher, in, account.GetAccountName()))
         return EXIT_BAD;
     // The trust goes with the server and port the mailbox has now.
@@ -431,8 +457,9 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      "add",
                      "account add --name NAME --server HOST [--security tls|starttls|none] "
                      "[--port N] [--user USER] [--timeout SECONDS] [--no-filter] "
-                     "[--auth password|plain|oauth2|command] [--provider google|microsoft] "
-                     "[--client-id ID] [--token-command 'PROGRAM ARGUMENTS']",
+                     "[--authserv-id ID] [--auth password|plain|oauth2|command] "
+                     "[--provider google|microsoft] [--client-id ID] "
+                     "[--token-command 'PROGRAM ARGUMENTS']",
                      "add a mailbox; the password is read from standard input",
                      "Adds a POP3 mailbox at the end of the mailbox list. The password is read "
                      "as one line from standard input (with echo off on a terminal), never "
@@ -441,8 +468,9 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      "the connection is protected: tls (TLS from the first byte, port 995), "
                      "starttls (STLS before the login, port 110; the check fails when the "
                      "server does not offer it) or none (plain text, port 110: the password "
-                     "crosses the network unencrypted). Defaults: tls on port 995, timeout 30 "
-                     "seconds (1 to 600), spam checks on. " SIGN_IN_HELP,
+                     "crosses the network unencrypted). --authserv-id as for account set. "
+                     "Defaults: tls on port 995, timeout 30 seconds (1 to 600), spam checks on, "
+                     "no authserv-id. " SIGN_IN_HELP,
                      {{"name", true},
                       {"auth", true},
                       {"provider", true},
@@ -453,7 +481,8 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                       {"port", true},
                       {"user", true},
                       {"timeout", true},
-                      {"no-filter", false}},
+                      {"no-filter", false},
+                      {"authserv-id", true}},
                      0,
                      0,
                      true,
@@ -488,7 +517,7 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      "set",
                      "account set NAME [--name NEW] [--server HOST] [--security tls|starttls|none] "
                      "[--port N] [--user USER] [--timeout SECONDS] [--filter on|off] "
-                     "[--password-stdin] [--trust-fingerprint SHA256|none] "
+                     "[--password-stdin] [--trust-fingerprint SHA256|none] [--authserv-id ID] "
                      "[--auth password|plain|oauth2|command] [--provider google|microsoft] "
                      "[--client-id ID] [--token-command 'PROGRAM ARGUMENTS']",
                      "change a mailbox",
@@ -499,7 +528,12 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      "uses another port than the usual one. --trust-fingerprint trusts the one "
                      "certificate with that SHA-256 fingerprint (as the failed check showed "
                      "it) for the mailbox's server and port, even when it does not verify; a "
-                     "changed certificate is refused again. none ends that trust. " SIGN_IN_HELP,
+                     "changed certificate is refused again. none ends that trust. "
+                     "--authserv-id names the mail server as it signs its Authentication-Results "
+                     "lines (such as mx.example.com); the spam checks then trust only those "
+                     "lines. An empty ID forgets it. The id is kept in the profile under the "
+                     "mailbox's name and follows a new name."
+                     " " SIGN_IN_HELP,
                      {{"name", true},
                       {"auth", true},
                       {"provider", true},
@@ -512,7 +546,8 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                       {"user", true},
                       {"timeout", true},
                       {"filter", true},
-                      {"password-stdin", false}},
+                      {"password-stdin", false},
+                      {"authserv-id", true}},
                      1,
                      1,
                      true,

@@ -15,6 +15,7 @@
 #include "filter/CSpamDryRun.h"
 #include "pop3/CRawMessage.h"
 #include "records/CMessageInfo.h"
+#include "records/CPopAccounts.h"
 #include "records/CSafeFile.h"
 
 namespace {
@@ -309,11 +310,21 @@ int RunTestMessage(CCliSession& session, const CCommandLine& args) {
                                  args.Value("size") + "'");
     if (!session.Open(false))
         return EXIT_BAD;
-    const CSpamDryRun::CResult result =
-        CSpamDryRun::Run(session.Watcher().Engine(), message, static_cast<std::uint32_t>(size));
+    // A mailbox's authserv-id decides which Authentication-Results counts.
+    std::string authservId;
+    if (args.Has("mailbox")) {
+        const int index = session.FindAccount(args.Value("mailbox"));
+        if (index < 0)
+            return EXIT_BAD;
+        authservId = session.Watcher().AuthservIds().Of(
+            session.Watcher().AccountAt(index)->GetAccountName());
+    }
+    const CSpamDryRun::CResult result = CSpamDryRun::Run(
+        session.Watcher().Engine(), message, static_cast<std::uint32_t>(size), authservId);
     std::printf("%s\n", result.strVerdict.c_str());
     if (result.nVerdict != FA_ACCEPT)
         std::printf("%s\n", result.strReason.c_str());
+    std::printf("Decided by: %s\n", result.strDecidedBy.c_str());
     return EXIT_OK;
 }
 
@@ -406,14 +417,16 @@ void AddFilterCommands(std::vector<CCliCommand>& table) {
                      RunFriendAdd});
     table.push_back({"test-message",
                      "",
-                     "test-message FILE [--size N]",
+                     "test-message FILE [--size N] [--mailbox NAME]",
                      "show the verdict of the spam checks on a header",
                      "Runs the spam checks on the message header in FILE (as TOP returns it; "
                      "CR LF or LF line ends) for a message of N bytes (default: the size of "
-                     "the file's text) and prints the verdict (Accept, Query or Delete) and, "
-                     "for Query and Delete, the reason on the next line. A dry run: nothing "
+                     "the file's text) and prints the verdict (Accept, Query or Delete), for "
+                     "Query and Delete the reason on the next line, and last a line \"Decided "
+                     "by: \" naming the rule or built-in test that decided. With --mailbox the "
+                     "header is judged as that mailbox's (its authserv-id). A dry run: nothing "
                      "changes, hit counts included.",
-                     {{"size", true}},
+                     {{"size", true}, {"mailbox", true}},
                      1,
                      1,
                      false,

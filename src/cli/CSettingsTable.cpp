@@ -92,6 +92,10 @@ std::vector<Entry> BuildEntries() {
         Number("Filters", "BlacklistAction", &CSettings::BlacklistAction, 1, 2),
         Switch("Filters", "BlacklistDomainCheck", &CSettings::BlacklistDomainCheck),
         Switch("Filters", "BListDomainQuery", &CSettings::BListDomainQuery),
+        Switch("Filters", "AuthFailCheck", &CSettings::AuthFailCheck),
+        Number("Filters", "AuthFailAction", &CSettings::AuthFailAction, 1, 2),
+        Switch("Filters", "ProviderSpamCheck", &CSettings::ProviderSpamCheck),
+        Number("Filters", "ProviderSpamAction", &CSettings::ProviderSpamAction, 1, 2),
     };
     return e;
 }

@@ -15,6 +15,7 @@
 #include "CMessageBox.h"
 #include "CText.h"
 #include "CTrustCertificateDlg.h"
+#include "check/CAuthservIds.h"
 #include "check/CCertificateTrust.h"
 #include "check/CMailWatcher.h"
 #include "records/CAccountList.h"
@@ -44,6 +45,13 @@ CAmendMailboxDlg::CAmendMailboxDlg(const CAmendMailbox& values, const CAccountLi
     AddServerRows(form);
     m_pFilter = new QCheckBox("Always check this account for &Spam mail", this);
     form->addRow(QString(), m_pFilter);
+    m_pAuthservId = new QLineEdit(this);
+    m_pAuthservId->setObjectName("authservId");
+    m_pAuthservId->setPlaceholderText("optional, such as mx.example.com");
+    m_pAuthservId->setToolTip("The name your mail server writes first in its "
+                              "Authentication-Results lines. When given, only those lines count "
+                              "as the server's verdict on a sender's authentication.");
+    form->addRow("Server's authserv-&id:", m_pAuthservId);
     layout->addLayout(form);
 
     auto* buttons = new QDialogButtonBox(
@@ -161,6 +169,13 @@ void CAmendMailboxDlg::ShowSecurityState() {
 void CAmendMailboxDlg::accept() {
     CAmendMailbox::Field field = CAmendMailbox::Field::None;
     const std::string message = Values().Validate(m_accounts, &field);
+    const std::string authservRefusal = CAuthservIds::Refusal(Text::ToBytes(m_pAuthservId->text()));
+    if (message.empty() && !authservRefusal.empty()) {
+        CMessageBox::Show(this, Text::FromBytes(authservRefusal), CMessageSink::Icon::Information);
+        m_pAuthservId->setFocus(Qt::OtherFocusReason);
+        m_pAuthservId->selectAll();
+        return;
+    }
     if (!message.empty()) {
         CMessageBox::Show(this, Text::FromBytes(message), CMessageSink::Icon::Information);
         // The cursor goes to the field to mend, its text selected.
@@ -186,15 +201,23 @@ bool CAmendMailboxDlg::AmendAccount(CMailWatcher& watcher, int index, QWidget* p
     values.Load(*account);
     CAmendMailboxDlg dialog(values, watcher.Accounts(), parent);
     dialog.SetCertificateTrust(&watcher.CertificateTrust());
+    CAuthservIds& ids = watcher.AuthservIds();
+    const std::string formerName = account->GetAccountName();
+    dialog.AuthservIdEdit()->setText(Text::FromBytes(ids.Of(formerName)));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     std::string error;
-    const std::string oldName = account->GetAccountName();
     if (!dialog.Values().Store(*account, &error)) {
         CMessageBox::Show(parent, "The password cannot be stored: " + Text::FromBytes(error),
                           CMessageSink::Icon::Stop);
         return false;
     }
-    watcher.AccountRenamed(oldName, account->GetAccountName());
+    // The id goes with the mailbox to its new name.
+    const std::string name = account->GetAccountName();
+    if (!ids.Rename(formerName, name) ||
+        !ids.Set(name, Text::ToBytes(dialog.AuthservIdEdit()->text())))
+        CMessageBox::Show(parent, "The authserv-id cannot be stored in the profile.",
+                          CMessageSink::Icon::Warning);
+    watcher.AccountRenamed(formerName, name);
     return true;
 }

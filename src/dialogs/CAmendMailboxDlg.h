@@ -37,6 +37,9 @@ public:
     QLineEdit* PortEdit() const { return m_pPort; }
     QLineEdit* TimeoutEdit() const { return m_pTimeout; }
     QCheckBox* FilterBox() const { return m_pFilter; }
+    // The mail server's authserv-id (CAuthservIds), kept in the profile, not
+    // among the account's values.
+    QLineEdit* AuthservIdEdit() const { return m_pAuthservId; }
     // "SSL/TLS", "STARTTLS", "None", each with its value as item data.
     QComboBox* SecurityBox() const { return m_pSecurity; }
     // The unencrypted-password warning, shown while None is chosen.
@@ -67,6 +70,7 @@ private:
     QLineEdit* m_pPort = nullptr;
     QLineEdit* m_pTimeout = nullptr;
     QCheckBox* m_pFilter = nullptr;
+    QLineEdit* m_pAuthservId = nullptr;
     QComboBox* m_pSecurity = nullptr;
     QLabel* m_pWarning = nullptr;
     QPushButton* m_pCertificate = nullptr;

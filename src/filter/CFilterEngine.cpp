@@ -5,6 +5,7 @@
 #include "CFilterTables.h"
 #include "CFilterText.h"
 #include "CHeaderLookup.h"
+#include "CProviderVerdict.h"
 #include "CTestedText.h"
 #include "pop3/CRawMessage.h"
 #include "records/CMessageSink.h"
@@ -343,13 +344,15 @@ CSpamVerdict CFilterEngine::RuleVerdict(std::int32_t action, const std::string& 
                                      m_lastTest.strValue)};
 }
 
-CSpamVerdict CFilterEngine::CheckMessage(const CRawMessage& message, std::uint32_t size) {
+CSpamVerdict CFilterEngine::CheckMessage(const CRawMessage& message, std::uint32_t size,
+                                         std::string_view authservId) {
     // One pass over the header answers every look-up of this check.
     CHeaderLookup headers(message);
-    return CheckMessage(headers, size);
+    return CheckMessage(headers, size, authservId);
 }
 
-CSpamVerdict CFilterEngine::CheckMessage(CHeaderLookup& headers, std::uint32_t size) {
+CSpamVerdict CFilterEngine::CheckMessage(CHeaderLookup& headers, std::uint32_t size,
+                                         std::string_view authservId) {
     const CSettings& settings = *m_pSettings;
     // Views into the look-up, which keeps every value it handed out.
     const std::string_view from = headers.Value("From").Value();
@@ -391,11 +394,32 @@ CSpamVerdict CFilterEngine::CheckMessage(CHeaderLookup& headers, std::uint32_t s
     }
     if (const std::int32_t v = ScanHeaders(headers); v != FA_ACCEPT)
         return RuleVerdict(v, "Header-" + m_lastTest.strField);
-    return CheckSizeAndAddresses(headers, size, sender);
+    if (std::optional<CSpamVerdict> verdict = CheckSizeAndAddresses(headers, size, sender))
+        return std::move(*verdict);
+    return CheckProviderVerdicts(headers, authservId);
 }
 
-CSpamVerdict CFilterEngine::CheckSizeAndAddresses(CHeaderLookup& headers, std::uint32_t size,
-                                                  std::string_view sender) {
+CSpamVerdict CFilterEngine::CheckProviderVerdicts(CHeaderLookup& headers,
+                                                  std::string_view authservId) {
+    const CSettings& settings = *m_pSettings;
+    if (settings.AuthFailCheck != 0) {
+        const std::string failure = CProviderVerdict::AuthenticationFailure(headers, authservId);
+        if (!failure.empty())
+            return {AsAction(settings.AuthFailAction),
+                    "Sender authentication failed (" + failure + ")"};
+    }
+    if (settings.ProviderSpamCheck != 0) {
+        const std::string mark = CProviderVerdict::SpamMark(headers);
+        if (!mark.empty())
+            return {AsAction(settings.ProviderSpamAction),
+                    "The mail server marked this email as spam (" + mark + ")"};
+    }
+    return {};
+}
+
+std::optional<CSpamVerdict> CFilterEngine::CheckSizeAndAddresses(CHeaderLookup& headers,
+                                                                 std::uint32_t size,
+                                                                 std::string_view sender) {
     const CSettings& settings = *m_pSettings;
     if (settings.SmallMsgCheck != 0 && size < settings.MinSize)
         return Verdict(settings.SmallMsgAction,
@@ -422,5 +446,5 @@ CSpamVerdict CFilterEngine::CheckSizeAndAddresses(CHeaderLookup& headers, std::u
                                                       "' equals Recipient Address '" +
                                                       std::string(recipient) + "'");
     }
-    return {};
+    return std::nullopt;
 }

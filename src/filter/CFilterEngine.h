@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -143,12 +144,16 @@ public:
 
     // ---- The check.
     // The verdict for a message whose header has just been read. `size` is
-    // the message's size in bytes on the server.
-    CSpamVerdict CheckMessage(const CRawMessage& message, std::uint32_t size);
+    // the message's size in bytes on the server. `authservId`: the mailbox's
+    // server as it names itself in Authentication-Results, "" when the
+    // mailbox names none (CProviderVerdict).
+    CSpamVerdict CheckMessage(const CRawMessage& message, std::uint32_t size,
+                              std::string_view authservId = {});
     // The same check on a look-up the caller made for the message, so that
     // the caller can ask it more afterwards without another pass over the
     // header.
-    CSpamVerdict CheckMessage(CHeaderLookup& headers, std::uint32_t size);
+    CSpamVerdict CheckMessage(CHeaderLookup& headers, std::uint32_t size,
+                              std::string_view authservId = {});
     // subject + " " + condition + " " + compared, the compared text in double
     // quotes unless it is "".
     static std::string Reason(const std::string& subject, const std::string& condition,
@@ -179,9 +184,11 @@ private:
     std::int32_t ScanSubject(const CTestedText& subject);
     std::int32_t ScanHeaders(CHeaderLookup& headers);
     // The checks after the rule scans, on the sender's, reply and recipient
-    // addresses.
-    CSpamVerdict CheckSizeAndAddresses(CHeaderLookup& headers, std::uint32_t size,
-                                       std::string_view sender);
+    // addresses; nothing when none of them reached a verdict.
+    std::optional<CSpamVerdict> CheckSizeAndAddresses(CHeaderLookup& headers, std::uint32_t size,
+                                                      std::string_view sender);
+    // The last tests: what the user's mail server judged (CProviderVerdict).
+    CSpamVerdict CheckProviderVerdicts(CHeaderLookup& headers, std::string_view authservId);
     CFilterFiles::CLists Lists();
 
     const CSettings* m_pSettings;

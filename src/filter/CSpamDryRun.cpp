@@ -41,10 +41,10 @@ std::string DescribeRule(const CFilterEngine& engine, const std::string& list,
 } // namespace
 
 CSpamDryRun::CResult CSpamDryRun::Run(const CFilterEngine& engine, const CRawMessage& message,
-                                      std::uint32_t size) {
+                                      std::uint32_t size, std::string_view authservId) {
     CFilterEngine copy = engine;
     CResult result;
-    CSpamVerdict verdict = copy.CheckMessage(message, size);
+    CSpamVerdict verdict = copy.CheckMessage(message, size, authservId);
     result.nVerdict = Stored(verdict.eAction);
     result.strVerdict = CFilterNames::ActionName(verdict.eAction);
     if (verdict.eAction != FilterAction::Accept)
@@ -96,6 +96,10 @@ std::string CSpamDryRun::TestOfReason(std::string_view reason) {
         return "Senders Address: Not equal to reply address";
     if (starts("Sender Address '") && has("' equals Recipient Address '"))
         return "Senders Address: Equals recipient address";
+    if (starts("Sender authentication failed ("))
+        return "Provider's verdict: Authentication failed";
+    if (starts("The mail server marked this email as spam ("))
+        return "Provider's verdict: Marked as spam by the provider";
     return {};
 }
 

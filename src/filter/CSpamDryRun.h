@@ -28,7 +28,9 @@ public:
         std::ptrdiff_t nRule = -1;
     };
 
-    static CResult Run(const CFilterEngine& engine, const CRawMessage& message, std::uint32_t size);
+    // `authservId` as CFilterEngine::CheckMessage takes it.
+    static CResult Run(const CFilterEngine& engine, const CRawMessage& message, std::uint32_t size,
+                       std::string_view authservId = {});
     // A header as a file or the clipboard holds it, in the form a POP3
     // server sends it: bare LF line ends become CR LF; CR LF stays.
     static std::string ServerText(std::string_view bytes);

@@ -20,6 +20,10 @@ CSpamSettingsForm::CValues CSpamSettingsForm::CopyIn(const CSettings& settings) 
     values.nBlacklistChoice = ChoiceOf(settings.BlacklistAction);
     values.bDomainCheck = settings.BlacklistDomainCheck != 0;
     values.bDomainQuery = settings.BListDomainQuery != 0;
+    values.bAuthFailCheck = settings.AuthFailCheck != 0;
+    values.nAuthFailChoice = ChoiceOf(settings.AuthFailAction);
+    values.bProviderSpamCheck = settings.ProviderSpamCheck != 0;
+    values.nProviderSpamChoice = ChoiceOf(settings.ProviderSpamAction);
     return values;
 }
 
@@ -48,6 +52,10 @@ void CSpamSettingsForm::CopyBack(const CValues& values, CSettings& settings) {
     settings.BlacklistAction = ActionOf(values.nBlacklistChoice);
     settings.BlacklistDomainCheck = values.bDomainCheck ? 1 : 0;
     settings.BListDomainQuery = values.bDomainQuery ? 1 : 0;
+    settings.AuthFailCheck = values.bAuthFailCheck ? 1 : 0;
+    settings.AuthFailAction = ActionOf(values.nAuthFailChoice);
+    settings.ProviderSpamCheck = values.bProviderSpamCheck ? 1 : 0;
+    settings.ProviderSpamAction = ActionOf(values.nProviderSpamChoice);
 }
 
 CSpamSettingsForm::CControls CSpamSettingsForm::Controls(const CValues& values) {
@@ -57,6 +65,8 @@ CSpamSettingsForm::CControls CSpamSettingsForm::Controls(const CValues& values) 
     controls.bAttachmentChoiceEnabled = values.bAttachmentCheck;
     controls.bBlacklistChoiceEnabled = values.bBlacklistCheck;
     controls.bBlacklistShown = values.bBlacklistCheck;
+    controls.bAuthFailChoiceEnabled = values.bAuthFailCheck;
+    controls.bProviderSpamChoiceEnabled = values.bProviderSpamCheck;
     // Only a deleting blacklist can be softened to a query for a domain match.
     controls.bDomainQueryEnabled =
         values.bBlacklistCheck && values.nBlacklistChoice == kChoiceDelete && values.bDomainCheck;

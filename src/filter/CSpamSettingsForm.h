@@ -11,8 +11,8 @@ class CSettings;
 // spam settings: the copy taken from the settings and given back, which
 // controls are enabled or shown for the values, and what a size box accepts.
 //
-// The size tests and the attachment test offer "Delete the item" (choice 0)
-// and "Query the item" (choice 1), the opposite order of the action numbers.
+// The size tests, the attachment test and the provider's two verdicts offer "Delete the item"
+// (choice 0) and "Query the item" (choice 1), the opposite order of the action numbers.
 class CSpamSettingsForm {
 public:
     struct CValues {
@@ -32,6 +32,11 @@ public:
         int nBlacklistChoice = 0;
         bool bDomainCheck = false;
         bool bDomainQuery = false;
+        // The two tests on what the user's mail server judged.
+        bool bAuthFailCheck = false;
+        int nAuthFailChoice = 0;
+        bool bProviderSpamCheck = false;
+        int nProviderSpamChoice = 0;
 
         bool operator==(const CValues&) const = default;
     };
@@ -44,6 +49,8 @@ public:
         // The item count, "Edit", the domain check box and the editor.
         bool bBlacklistShown = false;
         bool bDomainQueryEnabled = false;
+        bool bAuthFailChoiceEnabled = false;
+        bool bProviderSpamChoiceEnabled = false;
     };
 
     static constexpr int kChoiceDelete = 0;

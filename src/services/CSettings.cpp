@@ -87,6 +87,10 @@ const IntValue kIntValues[] = {
     {kFilters, "BlacklistAction", &CSettings::BlacklistAction, 2},
     {kFilters, "BlacklistDomainCheck", &CSettings::BlacklistDomainCheck, 0},
     {kFilters, "BListDomainQuery", &CSettings::BListDomainQuery, 1},
+    {kFilters, "AuthFailCheck", &CSettings::AuthFailCheck, 1},
+    {kFilters, "AuthFailAction", &CSettings::AuthFailAction, 1},
+    {kFilters, "ProviderSpamCheck", &CSettings::ProviderSpamCheck, 1},
+    {kFilters, "ProviderSpamAction", &CSettings::ProviderSpamAction, 1},
 };
 
 const StringValue kStringValues[] = {

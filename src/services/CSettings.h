@@ -83,4 +83,11 @@ public:
     std::int32_t BlacklistAction = 2;
     std::int32_t BlacklistDomainCheck = 0;
     std::int32_t BListDomainQuery = 1;
+    // What the user's mail server judged, written into the header it adds:
+    // a failed sender authentication and its own spam mark. Queried by
+    // default, so that a profile from before these tests deletes nothing more.
+    std::int32_t AuthFailCheck = 1;
+    std::int32_t AuthFailAction = 1;
+    std::int32_t ProviderSpamCheck = 1;
+    std::int32_t ProviderSpamAction = 1;
 };

@@ -102,6 +102,7 @@ CFilteringFormView::CFilteringFormView(CMailWatcher& watcher, QWidget* parent)
     auto* left = new QVBoxLayout;
     left->addWidget(CreateSizeGroups());
     left->addWidget(CreateSenderGroup());
+    left->addWidget(CreateProviderGroup());
     left->addStretch(1);
     auto* columns = new QHBoxLayout;
     columns->addLayout(left);
@@ -167,6 +168,22 @@ QWidget* CFilteringFormView::CreateSenderGroup() {
     return group;
 }
 
+QWidget* CFilteringFormView::CreateProviderGroup() {
+    auto* group = new QGroupBox("Provider's verdict", this);
+    group->setObjectName("providerGroup");
+    group->setToolTip("What your mail server wrote into the header it added to the email");
+    auto* grid = new QGridLayout(group);
+    m_pAuthFailCheck = new QCheckBox("If the sender's authentication failed", group);
+    m_pAuthFailCheck->setObjectName("authFailCheck");
+    grid->addWidget(m_pAuthFailCheck, 0, 0, 1, -1);
+    m_pAuthFailChoice = Choice(group, "authFail", grid, 1, 0);
+    m_pProviderSpamCheck = new QCheckBox("If the mail server marked the email as spam", group);
+    m_pProviderSpamCheck->setObjectName("providerSpamCheck");
+    grid->addWidget(m_pProviderSpamCheck, 2, 0, 1, -1);
+    m_pProviderSpamChoice = Choice(group, "providerSpam", grid, 3, 0);
+    return group;
+}
+
 QWidget* CFilteringFormView::CreateBlacklistGroup() {
     auto* group = new QGroupBox("Blacklist", this);
     auto* grid = new QGridLayout(group);
@@ -213,7 +230,9 @@ void CFilteringFormView::Connect() {
                                     static_cast<QAbstractButton*>(m_pLargeCheck),
                                     static_cast<QAbstractButton*>(m_pAttachmentCheck),
                                     static_cast<QAbstractButton*>(m_pBlacklistCheck),
-                                    static_cast<QAbstractButton*>(m_pDomainCheck)})
+                                    static_cast<QAbstractButton*>(m_pDomainCheck),
+                                    static_cast<QAbstractButton*>(m_pAuthFailCheck),
+                                    static_cast<QAbstractButton*>(m_pProviderSpamCheck)})
         connect(button, &QAbstractButton::clicked, this, &CFilteringFormView::ApplyControlRules);
     connect(m_pBlacklistChoice, &QButtonGroup::idClicked, this,
             &CFilteringFormView::ApplyControlRules);
@@ -319,6 +338,10 @@ void CFilteringFormView::TakeValues() {
     m_values.nBlacklistChoice = m_pBlacklistChoice->checkedId();
     m_values.bDomainCheck = m_pDomainCheck->isChecked();
     m_values.bDomainQuery = m_pDomainQuery->isChecked();
+    m_values.bAuthFailCheck = m_pAuthFailCheck->isChecked();
+    m_values.nAuthFailChoice = m_pAuthFailChoice->checkedId();
+    m_values.bProviderSpamCheck = m_pProviderSpamCheck->isChecked();
+    m_values.nProviderSpamChoice = m_pProviderSpamChoice->checkedId();
 }
 
 void CFilteringFormView::PutValues() {
@@ -343,6 +366,10 @@ void CFilteringFormView::PutValues() {
     SetChoice(m_pBlacklistChoice, m_values.nBlacklistChoice);
     m_pDomainCheck->setChecked(m_values.bDomainCheck);
     m_pDomainQuery->setChecked(m_values.bDomainQuery);
+    m_pAuthFailCheck->setChecked(m_values.bAuthFailCheck);
+    SetChoice(m_pAuthFailChoice, m_values.nAuthFailChoice);
+    m_pProviderSpamCheck->setChecked(m_values.bProviderSpamCheck);
+    SetChoice(m_pProviderSpamChoice, m_values.nProviderSpamChoice);
 }
 
 void CFilteringFormView::ApplyControlRules() {
@@ -353,6 +380,8 @@ void CFilteringFormView::ApplyControlRules() {
     m_values.nBlacklistChoice = m_pBlacklistChoice->checkedId();
     m_values.bDomainCheck = m_pDomainCheck->isChecked();
     m_values.bDomainQuery = m_pDomainQuery->isChecked();
+    m_values.bAuthFailCheck = m_pAuthFailCheck->isChecked();
+    m_values.bProviderSpamCheck = m_pProviderSpamCheck->isChecked();
     const CSpamSettingsForm::CControls controls = CSpamSettingsForm::Controls(m_values);
     m_pMinSize->setEnabled(controls.bMinSizeEnabled);
     EnableChoice(m_pSmallChoice, controls.bMinSizeEnabled);
@@ -360,6 +389,8 @@ void CFilteringFormView::ApplyControlRules() {
     EnableChoice(m_pLargeChoice, controls.bMaxSizeEnabled);
     EnableChoice(m_pAttachmentChoice, controls.bAttachmentChoiceEnabled);
     EnableChoice(m_pBlacklistChoice, controls.bBlacklistChoiceEnabled);
+    EnableChoice(m_pAuthFailChoice, controls.bAuthFailChoiceEnabled);
+    EnableChoice(m_pProviderSpamChoice, controls.bProviderSpamChoiceEnabled);
     m_pFoundLabel->setEnabled(controls.bBlacklistChoiceEnabled);
     for (QWidget* widget :
          {static_cast<QWidget*>(m_pItemCount), static_cast<QWidget*>(m_pEdit),

@@ -59,6 +59,7 @@ public:
 private:
     QWidget* CreateSizeGroups();
     QWidget* CreateSenderGroup();
+    QWidget* CreateProviderGroup();
     QWidget* CreateBlacklistGroup();
     void Connect();
     // Reads every control into m_values; a size box that holds no unsigned
@@ -92,6 +93,10 @@ private:
     QButtonGroup* m_pLargeChoice = nullptr;
     QCheckBox* m_pAttachmentCheck = nullptr;
     QButtonGroup* m_pAttachmentChoice = nullptr;
+    QCheckBox* m_pAuthFailCheck = nullptr;
+    QButtonGroup* m_pAuthFailChoice = nullptr;
+    QCheckBox* m_pProviderSpamCheck = nullptr;
+    QButtonGroup* m_pProviderSpamChoice = nullptr;
     QComboBox* m_pInvalid = nullptr;
     QComboBox* m_pNotEqual = nullptr;
     QComboBox* m_pEquals = nullptr;

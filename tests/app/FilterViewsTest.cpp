@@ -453,6 +453,38 @@ private slots:
         QCOMPARE(Child<QRadioButton>(&form, "smallQuery")->isEnabled(), !wasOn);
     }
 
+    void providerVerdictsAreQueriedUntilTheUserChoosesDelete() {
+        // A profile from before these tests reads with their defaults.
+        m_frame->Watcher().LoadSettings();
+        CFilteringFormView& form = Form();
+        auto* check = Child<QCheckBox>(&form, "authFailCheck");
+        auto* spamCheck = Child<QCheckBox>(&form, "providerSpamCheck");
+        QVERIFY(check->isChecked());
+        QVERIFY(spamCheck->isChecked());
+        QVERIFY(Child<QRadioButton>(&form, "authFailQuery")->isChecked());
+        QVERIFY(Child<QRadioButton>(&form, "providerSpamQuery")->isChecked());
+        // Each check box enables its own two choices.
+        QTest::mouseClick(check, Qt::LeftButton);
+        QVERIFY(!Child<QRadioButton>(&form, "authFailDelete")->isEnabled());
+        QVERIFY(Child<QRadioButton>(&form, "providerSpamDelete")->isEnabled());
+        QTest::mouseClick(check, Qt::LeftButton);
+        QVERIFY(Child<QRadioButton>(&form, "authFailDelete")->isEnabled());
+        QTest::mouseClick(Child<QRadioButton>(&form, "authFailDelete"), Qt::LeftButton);
+        QTest::mouseClick(spamCheck, Qt::LeftButton);
+        ListView("Subject");
+        CSettings saved;
+        saved.LoadSettings(m_profile);
+        QCOMPARE(saved.AuthFailCheck, 1);
+        QCOMPARE(saved.AuthFailAction, 2);
+        QCOMPARE(saved.ProviderSpamCheck, 0);
+        QCOMPARE(saved.ProviderSpamAction, 1);
+        // Shown again, the form starts from the settings.
+        Form();
+        QVERIFY(Child<QRadioButton>(&form, "authFailDelete")->isChecked());
+        QVERIFY(!spamCheck->isChecked());
+        QVERIFY(!Child<QRadioButton>(&form, "providerSpamQuery")->isEnabled());
+    }
+
     void editorIsGreyAndReadOnlyUntilEdit() {
         CFilteringFormView& form = Form();
         QPlainTextEdit* editor = form.Editor();
@@ -658,6 +690,15 @@ private slots:
         QCOMPARE(dialog.ReasonLabel()->text(), QString("Subject Contains \"offer\""));
         QCOMPARE(dialog.DecidedByLabel()->text(), QString("Subject rule 1: Contains \"offer\""));
         QCOMPARE(rule->m_nHits, 0);
+        // A pasted header with its server's verdict.
+        dialog.HeaderBox()->setPlainText("Authentication-Results: mx.home.example; dmarc=fail\n"
+                                         "From: a@b.org\nTo: me@home.org\nSubject: Invoice");
+        QVERIFY(dialog.RunTest());
+        QCOMPARE(dialog.VerdictLabel()->text(), QString("Query"));
+        QCOMPARE(dialog.ReasonLabel()->text(),
+                 QString("Sender authentication failed (dmarc=fail)"));
+        QCOMPARE(dialog.DecidedByLabel()->text(),
+                 QString("Provider's verdict: Authentication failed"));
         dialog.SizeBox()->setText("big");
         QVERIFY(!dialog.RunTest());
         QVERIFY(!Exists(DataFile("Subject.flt")));

@@ -698,6 +698,42 @@ private slots:
         QCOMPARE(watcher.AccountAt(2)->GetAccountName(), std::string("Work"));
     }
 
+    void amendKeepsTheAuthservIdWithTheMailbox() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        CMailWatcher& watcher = frame->Watcher();
+        AddAccount(watcher, "Home");
+        QString refusal, focused;
+        WhenOpen<CAmendMailboxDlg>([&](CAmendMailboxDlg* dialog) {
+            QVERIFY(dialog->AuthservIdEdit()->text().isEmpty());
+            Boxes().clear();
+            QTest::keyClicks(dialog->AuthservIdEdit(), "mx.home.example; spf=pass");
+            dialog->accept();
+            refusal = Boxes().value(0);
+            focused = dialog->AuthservIdEdit()->selectedText();
+            dialog->AuthservIdEdit()->setText(" mx.home.example ");
+            dialog->NameEdit()->setText("Home mail");
+            dialog->accept();
+        });
+        QVERIFY(CAmendMailboxDlg::AmendAccount(watcher, 0, frame.get()));
+        QCOMPARE(refusal, QString("[Information] The authserv-id must be one word, such as "
+                                  "mx.example.com: the name your mail server writes first in its "
+                                  "Authentication-Results lines."));
+        QCOMPARE(focused, QString("mx.home.example; spf=pass"));
+        // In the profile under the new name only.
+        QCOMPARE(profile.GetString("AuthservIds", "Home mail", ""), std::string("mx.home.example"));
+        QCOMPARE(profile.GetString("AuthservIds", "Home", ""), std::string());
+        // Shown again when the dialog opens; emptied, it is forgotten.
+        WhenOpen<CAmendMailboxDlg>([&](CAmendMailboxDlg* dialog) {
+            QCOMPARE(dialog->AuthservIdEdit()->text(), QString("mx.home.example"));
+            dialog->AuthservIdEdit()->clear();
+            dialog->accept();
+        });
+        QVERIFY(CAmendMailboxDlg::AmendAccount(watcher, 0, frame.get()));
+        QCOMPARE(watcher.AuthservIds().Of("Home mail"), std::string());
+    }
+
     void amendKeepsTheBytesOfFieldsLeftAsShown() {
         CAccountList accounts;
         CAmendMailbox values;

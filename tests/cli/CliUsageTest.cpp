@@ -143,6 +143,11 @@ TEST_F(CliUsageTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
          "",
          "--filter takes on or off, not 'maybe'"},
         {{"account", "set", "Home"}, "", "account set needs at least one field to change"},
+        {{"account", "set", "Home", "--authserv-id", "mx.example.com; dmarc=pass"},
+         "",
+         "--authserv-id 'mx.example.com; dmarc=pass': The authserv-id must be one word, such as "
+         "mx.example.com: the name your mail server writes first in its Authentication-Results "
+         "lines."},
         {{"account", "set", "Nobody", "--port", "111"}, "", "no mailbox named 'Nobody'"},
         {{"account", "remove", "Nobody"}, "", "no mailbox named 'Nobody'"},
         {{"account", "remove", "#7"}, "", "no mailbox named '#7'"},
@@ -239,6 +244,9 @@ TEST_F(CliUsageTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
         {{"settings", "set", "Filters", "BlacklistAction", "0"},
          "",
          "Filters BlacklistAction must be a whole number from 1 to 2, not '0'"},
+        {{"settings", "set", "Filters", "ProviderSpamAction", "0"},
+         "",
+         "Filters ProviderSpamAction must be a whole number from 1 to 2, not '0'"},
         {{"settings", "set", "Settings", "MainPath", "/tmp"},
          "",
          "Settings MainPath cannot be set: every save writes it empty"},
@@ -375,7 +383,7 @@ TEST_F(CliUsageTest, SettingsAreReadAndWrittenByTheirValueNames) {
 
     // Every value appears in the list, the changed ones with their new values.
     const auto lines = CCliRunner::Lines(Ok({"settings", "list", "--tsv"}));
-    EXPECT_EQ(lines.size(), 61u);
+    EXPECT_EQ(lines.size(), 65u);
     std::map<std::string, std::string> values;
     for (const std::string& line : lines) {
         const auto fields = CCliRunner::Fields(line);
@@ -387,6 +395,12 @@ TEST_F(CliUsageTest, SettingsAreReadAndWrittenByTheirValueNames) {
     EXPECT_EQ(values["Settings/MainPath"], "");
     EXPECT_EQ(values["Filters/MaxSizeLO"], "25000");
     EXPECT_EQ(values["Settings/DesktopNotify"], "0");
+    // The provider's verdicts are queried until the user chooses otherwise.
+    for (const char* name :
+         {"AuthFailCheck", "AuthFailAction", "ProviderSpamCheck", "ProviderSpamAction"})
+        EXPECT_EQ(values[std::string("Filters/") + name], "1") << name;
+    Ok({"settings", "set", "Filters", "AuthFailAction", "2"});
+    EXPECT_EQ(Ok({"settings", "get", "Filters", "AuthFailAction"}), "2\n");
 }
 
 TEST_F(CliUsageTest, FileErrorsEndWithStatusTwo) {

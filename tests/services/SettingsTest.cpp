@@ -76,6 +76,10 @@ const Stored kFirstSave[] = {
     {"Filters", "BlacklistAction", 2},
     {"Filters", "BlacklistDomainCheck", 0},
     {"Filters", "BListDomainQuery", 1},
+    {"Filters", "AuthFailCheck", 1},
+    {"Filters", "AuthFailAction", 1},
+    {"Filters", "ProviderSpamCheck", 1},
+    {"Filters", "ProviderSpamAction", 1},
 };
 
 std::string Describe(const CMemoryProfileStore::Value& v) {
