@@ -161,6 +161,7 @@ bool CMainFrame::Create() {
     });
     if (started == CMailWatcher::StartUpResult::Stopped)
         return false;
+    watcher.SettleSecretStore(started == CMailWatcher::StartUpResult::Ready);
     StartMonitor();
 
     watcher.Scheduler().ScheduleNextCheck();

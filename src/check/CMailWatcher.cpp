@@ -10,6 +10,7 @@
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
 #include "records/CSafeFile.h"
+#include "records/CSecretStore.h"
 #include "services/CDataFolder.h"
 #include "services/CMailboxSignIn.h"
 #include "services/CProfileStore.h"
@@ -185,12 +186,44 @@ bool CMailWatcher::RemoveAccount(int index) {
     if (m_state.m_bChecking || !account)
         return false;
     const std::string name = account->GetAccountName();
+    // The keyring entry goes with the mailbox; one that cannot be deleted
+    // now is left, named by nothing.
+    m_pAccounts->AccountAt(index)->ForgetSecrets();
     if (!m_pAccounts->RemoveAccount(index))
         return false;
     // Another mailbox of that name later starts without an id.
     m_authservIds.Forget(name);
     CMailboxSignIn::Remove(m_profile, name);
     return true;
+}
+
+int CMailWatcher::MoveSecretsToStore() {
+    int moved = 0;
+    for (int i = 0; i < m_pAccounts->Count(); ++i)
+        if (m_pAccounts->AccountAt(i)->MoveSecretsToStore())
+            ++moved;
+    return moved;
+}
+
+bool CMailWatcher::SettleSecretStore(bool mayWrite) {
+    CSecretStore* store = CSecretStore::Current();
+    // A program given no store at all keeps its secrets as it always did.
+    if (!store)
+        return false;
+    if (store->IsAvailable()) {
+        if (mayWrite && MoveSecretsToStore() > 0)
+            SaveMailData();
+        // Should the keyring go away later, the user is told again.
+        if (mayWrite && m_profile.GetInt(CMailboxSignIn::kSection, "KeyFileNoticeGiven", 0) != 0)
+            m_profile.WriteInt(CMailboxSignIn::kSection, "KeyFileNoticeGiven", 0);
+        return true;
+    }
+    if (m_profile.GetInt(CMailboxSignIn::kSection, "KeyFileNoticeGiven", 0) == 0 &&
+        m_activityLog.WriteEntry(kKeyFileNotice)) {
+        m_profile.WriteInt(CMailboxSignIn::kSection, "KeyFileNoticeGiven", 1);
+        m_profile.Flush();
+    }
+    return false;
 }
 
 void CMailWatcher::AccountRenamed(const std::string& from, const std::string& to) {

@@ -112,6 +112,21 @@ public:
     // method) follows a rename, and goes with the mailbox it belongs to.
     void AccountRenamed(const std::string& from, const std::string& to);
     void AccountCopied(const std::string& from, const std::string& to);
+    // Moves the secrets that mailboxes keep in the data file into the
+    // desktop's keyring (CSecretStore::Current), when there is one; the
+    // number of mailboxes moved.
+    int MoveSecretsToStore();
+    // After StartUp, in both programs: with a Secret Service the secrets
+    // kept in the data file move into it, and the data file is saved when
+    // `mayWrite` (a program that only reads leaves them for the next one
+    // that writes). Without one the user is told once, in the activity log
+    // (kKeyFileNotice; the profile remembers it was said). Nothing happens
+    // when the program was given no store. True when the Secret Service
+    // keeps the secrets.
+    bool SettleSecretStore(bool mayWrite);
+    static constexpr const char* kKeyFileNotice =
+        "No Secret Service (GNOME Keyring, KWallet, KeePassXC) answers on this desktop: "
+        "mailbox passwords and sign-in tokens are kept in Tarnwick's own encrypted file";
     // Reads m_strDataFile into the (empty) account list; each record read adds
     // one to m_nWaitingTotal. A missing file is not an error.
     bool LoadMailData();

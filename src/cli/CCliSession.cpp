@@ -37,6 +37,8 @@ bool CCliSession::Open(bool writes) {
     // only reads goes on with what could be read (and ends with status 2);
     // one that writes stops before it changes anything.
     const CMailWatcher::StartUpResult result = m_pWatcher->StartUp();
+    if (result != CMailWatcher::StartUpResult::Stopped)
+        m_pWatcher->SettleSecretStore(writes && result == CMailWatcher::StartUpResult::Ready);
     if (result == CMailWatcher::StartUpResult::FilesReported && !writes) {
         m_bFilesReported = true;
         return true;

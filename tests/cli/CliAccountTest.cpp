@@ -1,6 +1,7 @@
 // The mailbox list: fields stored as the mailbox dialogs store them, and the
 // password taken from standard input only.
 #include "CCliFixture.h"
+#include "CPrivateSecretService.h"
 #include "CTestCertificates.h"
 
 namespace {
@@ -209,6 +210,42 @@ TEST_F(CliAccountTest, TheSignInMethodIsChosenPerMailbox) {
         EXPECT_FALSE(result.m_strErr.empty()) << refused.back();
     }
     EXPECT_EQ(Snapshot(), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CliAccountTest, WithAKeyringThePasswordLivesThereAndGoesWithTheMailbox) {
+    CPrivateSecretService service;
+    std::string error;
+    ASSERT_TRUE(service.StartBus(error)) << error;
+    ASSERT_TRUE(service.StartKeyring(error)) << error;
+    StartServer();
+    Ok({"account", "add", "--name", "Home", "--server", m_server.Host(), "--security", "none",
+        "--port", std::to_string(m_server.Port()), "--user", "alice"},
+       "secret\n");
+    const std::string entries = CPrivateSecretService::Output("secret-tool search --all server "
+                                                              "Tarnwick 2>&1");
+    EXPECT_NE(entries.find("attribute.server = Tarnwick"), std::string::npos) << entries;
+
+    // Another run of the program, with the keyring started again, logs in
+    // with the password from the keyring.
+    service.StopKeyring();
+    ASSERT_TRUE(service.StartKeyring(error)) << error;
+    const CCliResult result = Cli({"check"});
+    EXPECT_EQ(result.m_nExit, 0) << result.m_strErr;
+    EXPECT_EQ(Accounts()[0][7], "ok");
+    std::string everything;
+    for (const auto& [path, content] : Snapshot())
+        everything += content;
+    EXPECT_NE(everything.find("TWP1keyring:"), std::string::npos);
+    EXPECT_EQ(everything.find("secret"), std::string::npos);
+
+    Ok({"account", "remove", "Home"});
+    EXPECT_EQ(CPrivateSecretService::Output("secret-tool search --all server Tarnwick 2>&1")
+                  .find("attribute.server = Tarnwick"),
+              std::string::npos);
 }
 
 } // namespace
