@@ -28,9 +28,9 @@
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
+#include "text/CReadableText.h"
 #include "views/CMailImages.h"
 #include "views/CMessageSortProxy.h"
-#include "views/CReadableText.h"
 #include "views/CVemmickView.h"
 #include "views/CWorkspaceBar.h"
 
@@ -171,9 +171,10 @@ void RunStandardModelBench(CPopAccounts& account) {
         for (const std::string* value :
              {&message.GetFrom(), &message.GetTo(), &message.GetSubject(),
               &message.GetQueryReason(), &message.GetDate()})
-            row << new QStandardItem(CReadableText::HeaderValue(*value));
+            row << new QStandardItem(QString::fromStdString(CReadableText::HeaderValue(*value)));
         row << new QStandardItem(QString::number(message.m_nSize));
-        row << new QStandardItem(CReadableText::HeaderValue(message.GetReplyTo()));
+        row << new QStandardItem(
+            QString::fromStdString(CReadableText::HeaderValue(message.GetReplyTo())));
         model->appendRow(row);
     }
     view.setModel(model);

@@ -53,7 +53,7 @@ done
 
 # Each message: kept unflagged, kept as queried (flag 0x20, with a reason),
 # or deleted on the server and logged.
-cli_demo messages --tsv >"$tmp/messages"
+cli_demo messages --tsv --raw >"$tmp/messages"
 log="$home/data/Osterlund/Tarnwick/TarnwickLog.txt"
 while IFS=$'\t' read -r verdict from subject; do
     line=$(awk -F'\t' -v f="$from" -v s="$subject" '$5 == f && $7 == s' "$tmp/messages")

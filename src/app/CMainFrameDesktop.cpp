@@ -9,14 +9,15 @@
 #include "CMessageBox.h"
 #include "CSystemTray.h"
 #include "check/CMailWatcher.h"
-#include "views/CReadableText.h"
+#include "text/CReadableText.h"
 #include "views/CWorkspaceBar.h"
 
 void CMainFrame::CreateDesktopNotifier() {
     m_pDesktop = new CDesktopNotifier(QDBusConnection::sessionBus(), this);
     // Senders and subjects as the e-mail list shows them.
-    m_pDesktop->SetDecoder(
-        [](const std::string& bytes) { return CReadableText::HeaderValue(bytes); });
+    m_pDesktop->SetDecoder([](const std::string& bytes) {
+        return QString::fromStdString(CReadableText::HeaderValue(bytes));
+    });
     connect(m_pDesktop, &CDesktopNotifier::ShowRequested, this, &CMainFrame::ShowMailbox);
     connect(m_pDesktop, &CDesktopNotifier::StartEmailClientRequested, this,
             [this] { m_pWatcher->Notifier().StartEmailClient(); });

@@ -87,6 +87,7 @@ bool CMainFrame::RunNewMailboxWizard() {
     plan.SetConnections(ConnectionEntries());
     BeginSettingsDialog();
     CNewAccountWiz wizard(plan, watcher.Accounts(), this);
+    wizard.SetCertificateTrust(&watcher.CertificateTrust());
     const bool finished = wizard.exec() == QDialog::Accepted;
     int index = -1;
     if (finished) {

@@ -15,6 +15,7 @@
 #include "services/CMailboxSignIn.h"
 #include "services/CProfileStore.h"
 #include "services/CWatcherHost.h"
+#include "text/CReadableText.h"
 
 namespace {
 // Passes every message on to the host and counts the file errors among them,
@@ -163,8 +164,14 @@ void CMailWatcher::LogMessageEvent(const std::string& action, const std::string&
                                    const std::string& date, std::uint32_t size) {
     if (!m_settings.EnableLog)
         return;
-    m_activityLog.WriteEntry(
-        CActivityLog::MessageEntry(action, mailbox, from, subject, date, size));
+    // The values as the e-mail list shows them, in UTF-8; a control
+    // character (a line break, an escape) would split the line or drive the
+    // terminal the log is read in, so it shows as '?'.
+    const auto readable = [](const std::string& bytes) {
+        return CReadableText::ReplaceControls(CReadableText::DecodeHeader(bytes), '?');
+    };
+    m_activityLog.WriteEntry(CActivityLog::MessageEntry(readable(action), mailbox, readable(from),
+                                                        readable(subject), readable(date), size));
 }
 
 // --- Account list ----------------------------------------------------------------

@@ -174,8 +174,10 @@ int CMessageProcessor::ProcessNew(CPopAccounts& account, CHeaderLookup& headers,
     m_index.Add(account.MessageCount() - 1, *record);
     record->m_nSize = static_cast<std::int32_t>(size);
     record->SetReplyTo(std::string(headers.Value("Reply-To").Value()));
+    // A queried message has one line; it says why, as the e-mail list does.
     if (settings.LogNewMail)
-        Log("New Mail", account, *record, size);
+        Log(queried ? "New Mail (queried) Reason:" + verdict.strReason : std::string("New Mail"),
+            account, *record, size);
     DownloadNew(account, *record, size, number);
     if (queried) {
         record->m_dwFlags |= MI_QUERY;

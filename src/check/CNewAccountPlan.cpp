@@ -5,6 +5,7 @@
 #include "CMailWatcher.h"
 #include "records/CAccountList.h"
 #include "records/CAccountValidation.h"
+#include "records/CPopAccounts.h"
 #include "services/COptionsPages.h"
 #include "services/CSettings.h"
 #include "services/CWatcherHost.h"
@@ -55,7 +56,7 @@ std::string CNewAccountPlan::ValidatePage(int page, const CAccountList& accounts
         if (!message.empty() && page == 1)
             *field = Field::Name;
         else if (!message.empty() && page == 2)
-            *field = Field::Server;
+            *field = message == PortProblem() ? Field::Port : Field::Server;
         else if (!message.empty() && page == 3)
             *field = PageProblem(3, accounts, true).empty() ? Field::Password : Field::User;
         else if (!message.empty() && page == 5)
@@ -80,13 +81,13 @@ std::string CNewAccountPlan::PageProblem(int page, const CAccountList& accounts,
     case 2:
         // A blank counts as text here.
         if (m_strServer.empty())
-            return "Please enter the name of the accounts Pop3 Server";
-        // The wizard has no port field: the port comes with the security chosen.
+            return "Please enter the name of the account's POP3 server";
+        if (const std::string problem = PortProblem(); !problem.empty())
+            return problem;
         if (const std::string server = V::Trim(m_strServer);
             !V::ServerHasBlank(server) && V::ServerHasPort(server))
-            return "The POP3 server name must not contain a colon: the port comes with the "
-                   "security chosen below, and another one can be set afterwards with Modify in "
-                   "Setup Mailbox.";
+            return "The POP3 server name must not contain a colon: type the port in the Port "
+                   "field.";
         return V::ServerProblem(V::Trim(m_strServer));
     case 3:
         if (m_strUserName.empty())
@@ -108,6 +109,49 @@ std::string CNewAccountPlan::PageProblem(int page, const CAccountList& accounts,
     default:
         return "";
     }
+}
+
+std::string CNewAccountPlan::PortProblem() const {
+    std::int64_t port = 0;
+    if (!V::ParseNumber(m_strPort, V::kMinPort, V::kMaxPort, port))
+        return "The port must be a whole number from 1 to 65535 (usually 995 for SSL/TLS, 110 "
+               "for STARTTLS and None).";
+    return "";
+}
+
+void CNewAccountPlan::ChooseSecurity(std::int32_t security) {
+    m_strPort = CMailboxSecurity::PortTextAfterChange(m_nSecurity, security, m_strPort);
+    m_nSecurity = security;
+}
+
+bool CNewAccountPlan::SplitServerPort() {
+    const std::string server = V::Trim(m_strServer);
+    const std::size_t colon = server.rfind(':');
+    if (colon == std::string::npos || !V::ServerHasPort(server))
+        return false;
+    std::string host = server.substr(0, colon);
+    // An IPv6 address with a port is written in brackets.
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    else if (host.find(':') != std::string::npos)
+        return false;
+    std::int64_t port = 0;
+    if (host.empty() || !V::ParseNumber(server.substr(colon + 1), V::kMinPort, V::kMaxPort, port))
+        return false;
+    m_strServer = host;
+    m_strPort = std::to_string(port);
+    return true;
+}
+
+void CNewAccountPlan::FillLogin(CLoginTry::CLogin& login) const {
+    login.strServer = V::Trim(m_strServer);
+    std::int64_t port = CMailboxSecurity::UsualPort(m_nSecurity);
+    V::ParseNumber(m_strPort, V::kMinPort, V::kMaxPort, port);
+    login.nPort = static_cast<int>(port);
+    login.nSecurity = m_nSecurity;
+    login.strUser = V::Trim(m_strUserName);
+    login.strPassword = m_strPassword;
+    login.dwTimeout = CPopAccounts().m_dwTimeout;
 }
 
 CNewAccountPlan::CButtons CNewAccountPlan::AtOpening(int pageCount) {
@@ -149,7 +193,9 @@ int CNewAccountPlan::Finish(CMailWatcher& watcher) const {
     account->SetUserName(V::Trim(m_strUserName));
     account->m_bAlwaysFilter = m_bAlwaysFilter != 0 ? 1 : 0;
     account->m_nSecurity = m_nSecurity;
-    account->m_nPort = CMailboxSecurity::UsualPort(m_nSecurity);
+    std::int64_t port = CMailboxSecurity::UsualPort(m_nSecurity);
+    V::ParseNumber(m_strPort, V::kMinPort, V::kMaxPort, port);
+    account->m_nPort = static_cast<std::int32_t>(port);
 
     CSettings& settings = watcher.Settings();
     settings.UseDun = m_nConnection == kDialUp ? 1 : 0;

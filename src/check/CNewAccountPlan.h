@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CLoginTry.h"
 #include "records/CMailboxSecurity.h"
 
 class CAccountList;
@@ -49,12 +50,25 @@ public:
     bool IntervalShown() const { return m_bCheckAuto != 0; }
 
     // The field a refusal is about, for the wizard to put the cursor in.
-    enum class Field { None, Name, Server, User, Password, Interval };
+    enum class Field { None, Name, Server, Port, User, Password, Interval };
 
     // The check of page `page` (1 to 6) when Next leaves it: "" to move on,
     // else the message to show. `field`, when given, is set to the field
     // the message is about.
     std::string ValidatePage(int page, const CAccountList& accounts, Field* field = nullptr) const;
+
+    // Page 2: another security chosen. The port field follows to the choice's
+    // usual port when it held the usual port of the old one; a port the user
+    // typed stays.
+    void ChooseSecurity(std::int32_t security);
+    // Page 2: "host:port" (or "[IPv6]:port") typed into the server field is
+    // split into the server and the port field. True when it was split; a
+    // colon followed by anything but a port is left for the check to refuse.
+    bool SplitServerPort();
+
+    // What Finish's login try logs in with: the values the new mailbox
+    // gets, with the record's default timeout.
+    void FillLogin(CLoginTry::CLogin& login) const;
 
     static CButtons AtOpening(int pageCount = kPageCount);
     // The buttons offered after Next has left page `left` (1-based).
@@ -63,7 +77,7 @@ public:
     static CButtons AfterBack(int left);
 
     // Finish: a new account with the name, server and user name trimmed,
-    // the password as typed and the spam flag; UseDun, DialUpService,
+    // the password as typed, the security and port, and the spam flag; UseDun, DialUpService,
     // CheckAuto and CheckInterval; the next check scheduled when page 5
     // changed. The new account's index, or -1 when none could be made or
     // the password could not be protected (the message has been shown).
@@ -75,10 +89,11 @@ public:
     // Page 1
     std::int32_t m_nFirstRun = 0;
     std::string m_strAccountName;
-    // Page 2: the server and how the connection to it is protected (the
-    // new mailbox gets that choice's usual port).
+    // Page 2: the server, how the connection to it is protected, and the
+    // port (the choice's usual port unless the user typed another).
     std::string m_strServer;
     std::int32_t m_nSecurity = CMailboxSecurity::kDefault;
+    std::string m_strPort = std::to_string(CMailboxSecurity::UsualPort(CMailboxSecurity::kDefault));
     // Page 3
     std::string m_strUserName;
     std::string m_strPassword;
@@ -92,6 +107,8 @@ public:
     bool m_bScheduleChanged = false;
 
 private:
+    // "" when the port field holds a port.
+    std::string PortProblem() const;
     // The page's check; with `bUserOnly` page 3 checks the user name alone.
     std::string PageProblem(int page, const CAccountList& accounts, bool bUserOnly = false) const;
 

@@ -10,6 +10,7 @@
 #include "CTextTable.h"
 #include "check/CAuthservIds.h"
 #include "check/CCertificateTrust.h"
+#include "check/CLoginTry.h"
 #include "check/CMailWatcher.h"
 #include "records/CAccountList.h"
 #include "records/CAccountValidation.h"
@@ -395,6 +396,28 @@ int RunRemove(CCliSession& session, const CCommandLine& args) {
     return session.SaveMailData() ? EXIT_OK : EXIT_BAD;
 }
 
+int RunTest(CCliSession& session, const CCommandLine& args) {
+    if (!session.Open(false))
+        return EXIT_BAD;
+    const int index = session.FindAccount(args.Operands()[0]);
+    if (index < 0)
+        return EXIT_BAD;
+    CMailWatcher& watcher = session.Watcher();
+    const CPopAccounts& account = *watcher.AccountAt(index);
+    const CLoginTry::CResult result = CLoginTry::Run(watcher.CertificateTrust(), account);
+    if (result.bLoggedIn) {
+        std::printf("%s\n", CCliText::ForTerminal(CLoginTry::SuccessText(account.GetServer(),
+                                                                         account.m_nPort,
+                                                                         account.m_nSecurity))
+                                .c_str());
+        return EXIT_OK;
+    }
+    CCliSession::Fail(CCliText::ForTerminal(
+        CLoginTry::FailureText(account.GetServer(), account.m_nPort, account.m_nSecurity, result)));
+    session.SuggestTrust(index);
+    return EXIT_CHECK_FAILED;
+}
+
 // The sign-in as account list shows it: the method, with the provider.
 std::string SignInText(const CMailboxSignIn& signIn) {
     std::string text = CMailboxSignIn::Word(signIn.m_method);
@@ -502,6 +525,21 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      0,
                      false,
                      RunList});
+    table.push_back({"account",
+                     "test",
+                     "account test NAME",
+                     "log in to a mailbox once to see that its settings work",
+                     "Connects to the mailbox's server with its security and port, logs in "
+                     "with its user name and password and logs out again (QUIT); no message is "
+                     "read or changed and no file is written. Prints what was reached; when the "
+                     "login fails, says why on standard error, with what the server said where "
+                     "it said something, and exits with status 1. NAME is the mailbox's name, "
+                     "or #INDEX.",
+                     {},
+                     1,
+                     1,
+                     false,
+                     RunTest});
     table.push_back({"account",
                      "remove",
                      "account remove NAME",

@@ -114,13 +114,7 @@ int RunCheck(CCliSession& session, const CCommandLine& args) {
                                        : account.GetError();
         CCliSession::Fail("mailbox " + CCliText::ForTerminal(account.GetAccountName()) +
                           " failed: " + CCliText::ForTerminal(reason));
-        // A certificate that did not verify may be the user's own server's.
-        if (const CTlsOutcome* refused =
-                watcher.CertificateTrust().Refused(account.GetServer(), account.m_nPort))
-            std::fprintf(stderr,
-                         "tarnwick-cli: if that is your server's certificate, trust it with: "
-                         "tarnwick-cli account set '#%d' --trust-fingerprint %s\n",
-                         i, refused->m_certificate.m_strFingerprint.c_str());
+        session.SuggestTrust(i);
     }
     if (session.Host().FileErrors() != fileErrorsBefore)
         return EXIT_BAD;

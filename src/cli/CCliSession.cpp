@@ -7,6 +7,7 @@
 #include "CCliText.h"
 #include "CCommandLine.h"
 #include "app/CQtProfileStore.h"
+#include "check/CCertificateTrust.h"
 #include "check/CMailWatcher.h"
 #include "records/CAccountList.h"
 #include "services/CNmcliDialer.h"
@@ -20,6 +21,18 @@ CCliSession::~CCliSession() = default;
 int CCliSession::Fail(const std::string& text) {
     std::fprintf(stderr, "tarnwick-cli: %s\n", text.c_str());
     return EXIT_BAD;
+}
+
+void CCliSession::SuggestTrust(int index) {
+    const CPopAccounts* account = m_pWatcher->AccountAt(index);
+    if (!account)
+        return;
+    if (const CTlsOutcome* refused =
+            m_pWatcher->CertificateTrust().Refused(account->GetServer(), account->m_nPort))
+        std::fprintf(stderr,
+                     "tarnwick-cli: if that is your server's certificate, trust it with: "
+                     "tarnwick-cli account set '#%d' --trust-fingerprint %s\n",
+                     index, refused->m_certificate.m_strFingerprint.c_str());
 }
 
 void CCliSession::PrintMailText(const std::string& text) {

@@ -51,6 +51,10 @@ public:
     CMessageInfo* FindRecord(const CCommandLine& args, int* account = nullptr,
                              int* index = nullptr);
 
+    // When the last login to mailbox `index` refused a certificate (it may be
+    // the user's own server's), the command that trusts it, on standard error.
+    void SuggestTrust(int index);
+
     // Prints "tarnwick-cli: " and the text on standard error; returns EXIT_BAD.
     static int Fail(const std::string& text);
     // Writes text that may hold what a mail's sender wrote to standard

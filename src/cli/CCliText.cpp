@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "records/CAccountValidation.h"
+#include "text/CReadableText.h"
 
 bool CCliText::ParseInt(const std::string& text, std::int64_t lower, std::int64_t upper,
                         std::int64_t& value) {
@@ -28,7 +29,20 @@ bool CCliText::EqualsNoCase(const std::string& a, const std::string& b) {
 std::string CCliText::EscapeField(const std::string& text) {
     std::string result;
     result.reserve(text.size());
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        // A C1 control is U+0080 to U+009F, in UTF-8 0xC2 and 0x80 to 0x9F.
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (c1 || ((byte < 0x20 || byte == 0x7F) && c != '\t' && c != '\r' && c != '\n')) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X",
+                          c1 ? static_cast<unsigned char>(text[++i]) : byte);
+            result += hex;
+            continue;
+        }
         switch (c) {
         case '\t':
             result += "\\t";
@@ -86,11 +100,5 @@ bool CCliText::HasControl(const std::string& text) {
 }
 
 std::string CCliText::ForTerminal(const std::string& text) {
-    std::string result = text;
-    for (char& c : result) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7F)
-            c = '?';
-    }
-    return result;
+    return CReadableText::ReplaceControls(text, '?', "\t\r\n");
 }

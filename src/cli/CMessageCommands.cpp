@@ -8,6 +8,7 @@
 #include "CTextTable.h"
 #include "check/CMailWatcher.h"
 #include "records/CAccountList.h"
+#include "text/CReadableText.h"
 
 namespace {
 const char* kTooBigNotice =
@@ -25,19 +26,28 @@ std::string StateName(std::uint32_t flags) {
     return "new";
 }
 
-void AddRecords(const CPopAccounts& account, bool tsv, CTextTable& table, std::string& out) {
+// The values as the e-mail list shows them (decoded, UTF-8), or with `raw`
+// the bytes the record keeps. Control characters stay for the table or the
+// TSV escaping to deal with.
+void AddRecords(const CPopAccounts& account, bool tsv, bool raw, CTextTable& table,
+                std::string& out) {
+    const auto shown = [raw](const std::string& bytes) {
+        return raw ? bytes : CReadableText::DecodeHeader(bytes);
+    };
     for (int i = 0; i < account.MessageCount(); ++i) {
         const CMessageInfo& m = *account.MessageAt(i);
         if (tsv) {
             out += CCliText::TsvLine({account.GetAccountName(), std::to_string(i),
                                       CCliText::Hex2(m.m_dwFlags), std::to_string(m.m_nSize),
-                                      m.GetFrom(), m.GetTo(), m.GetSubject(), m.GetDate(),
-                                      m.GetReplyTo(), m.GetQueryReason()});
+                                      shown(m.GetFrom()), shown(m.GetTo()), shown(m.GetSubject()),
+                                      shown(m.GetDate()), shown(m.GetReplyTo()),
+                                      shown(m.GetQueryReason())});
             continue;
         }
         table.AddRow({account.GetAccountName(), std::to_string(i), StateName(m.m_dwFlags),
-                      m.HasFlag(MI_ATTACHMENT) ? "yes" : "", m.GetFrom(), m.GetSubject(),
-                      m.GetDate(), std::to_string(m.m_nSize), m.GetQueryReason()});
+                      m.HasFlag(MI_ATTACHMENT) ? "yes" : "", shown(m.GetFrom()),
+                      shown(m.GetSubject()), shown(m.GetDate()), std::to_string(m.m_nSize),
+                      shown(m.GetQueryReason())});
     }
 }
 
@@ -49,12 +59,13 @@ int RunMessages(CCliSession& session, const CCommandLine& args) {
     if (args.Has("mailbox") && (only = session.FindAccount(args.Value("mailbox"))) < 0)
         return EXIT_BAD;
     const bool bTsv = args.Has("tsv");
+    const bool bRaw = args.Has("raw");
     CTextTable table(
         {"Mailbox", "Index", "State", "Attach", "From", "Subject", "Date", "Size", "Query reason"});
     std::string out;
     for (int i = 0; i < watcher.AccountCount(); ++i)
         if (only < 0 || i == only)
-            AddRecords(*watcher.AccountAt(i), bTsv, table, out);
+            AddRecords(*watcher.AccountAt(i), bTsv, bRaw, table, out);
     if (!bTsv)
         out = table.Render();
     CCliSession::PrintMailText(out);
@@ -102,14 +113,18 @@ void AddMessageCommands(std::vector<CCliCommand>& table) {
     table.push_back(
         {"messages",
          "",
-         "messages [--mailbox NAME] [--tsv]",
+         "messages [--mailbox NAME] [--tsv] [--raw]",
          "list the message records",
          "Lists the message records of every mailbox, or of the named one, as the last check "
-         "left them. With --tsv one line per record with the tab-separated fields: mailbox "
-         "name, record index, flags (0x and two hexadecimal digits), size, From, To, Subject, "
-         "Date, Reply-To, query reason; a tab, CR, LF or backslash inside a value is written "
-         "as \\t, \\r, \\n or \\\\.",
-         {{"mailbox", true}, {"tsv", false}},
+         "left them. Senders, subjects and the other header values are shown decoded, as the "
+         "e-mail list shows them (encoded words and charsets converted to UTF-8); --raw shows "
+         "the bytes the server sent instead. In the table a control character shows as ?. "
+         "With --tsv one line per record with the tab-separated fields: mailbox name, record "
+         "index, flags (0x and two hexadecimal digits), size, From, To, Subject, Date, "
+         "Reply-To, query reason; a tab, CR, LF or backslash inside a value is written as "
+         "\\t, \\r, \\n or \\\\, any other control character as \\x and two "
+         "hexadecimal digits.",
+         {{"mailbox", true}, {"tsv", false}, {"raw", false}},
          0,
          0,
          false,

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "CCliText.h"
+#include "text/CReadableText.h"
 
 CTextTable::CTextTable(std::vector<std::string> headings, std::size_t maxWidth)
     : m_arrHeadings(std::move(headings)), m_nMaxWidth(maxWidth) {}
@@ -22,10 +22,7 @@ std::size_t CTextTable::Width(const std::string& text) {
 }
 
 std::string CTextTable::Cell(const std::string& text) const {
-    std::string cell = CCliText::EscapeField(text);
-    for (char& c : cell)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
+    const std::string cell = CReadableText::ReplaceControls(text, '?');
     if (Width(cell) <= m_nMaxWidth)
         return cell;
     // Cut at a character boundary, leaving room for the ellipsis.

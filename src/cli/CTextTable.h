@@ -4,7 +4,7 @@
 #include <vector>
 
 // A readable table for a terminal: a heading row and rows of cells, columns
-// padded to their widest cell. Control characters in cells are escaped and
+// padded to their widest cell. Control characters in cells show as '?' and
 // cells longer than the column limit are cut with "...", so one row stays one
 // line. Widths count UTF-8 characters, not bytes.
 class CTextTable {

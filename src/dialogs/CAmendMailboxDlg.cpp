@@ -12,11 +12,13 @@
 #include <QVBoxLayout>
 
 #include "CHelpManual.h"
+#include "CLoginTryProgress.h"
 #include "CMessageBox.h"
 #include "CText.h"
 #include "CTrustCertificateDlg.h"
 #include "check/CAuthservIds.h"
 #include "check/CCertificateTrust.h"
+#include "check/CLoginTry.h"
 #include "check/CMailWatcher.h"
 #include "records/CAccountList.h"
 #include "records/CAccountValidation.h"
@@ -56,6 +58,10 @@ CAmendMailboxDlg::CAmendMailboxDlg(const CAmendMailbox& values, const CAccountLi
 
     auto* buttons = new QDialogButtonBox(
         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    m_pTest = buttons->addButton("&Test", QDialogButtonBox::ActionRole);
+    m_pTest->setToolTip("Log in to the mailbox once with these settings; no message is read");
+    m_pTest->setEnabled(false);
+    connect(m_pTest, &QPushButton::clicked, this, &CAmendMailboxDlg::TestMailbox);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &CAmendMailboxDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CAmendMailboxDlg::reject);
@@ -153,6 +159,7 @@ void CAmendMailboxDlg::SecurityChosen() {
 
 void CAmendMailboxDlg::SetCertificateTrust(CCertificateTrust* trust) {
     m_pTrust = trust;
+    m_pTest->setEnabled(trust != nullptr);
     ShowSecurityState();
 }
 
@@ -167,6 +174,49 @@ void CAmendMailboxDlg::ShowSecurityState() {
 }
 
 void CAmendMailboxDlg::accept() {
+    if (CheckFields())
+        QDialog::accept();
+}
+
+void CAmendMailboxDlg::TestMailbox() {
+    if (!m_pTrust || !CheckFields())
+        return;
+    // The values as OK would store them, on a mailbox of their own.
+    CPopAccounts account;
+    std::string error;
+    if (!Values().Store(account, &error)) {
+        CMessageBox::Show(this, "The password cannot be used: " + Text::FromBytes(error),
+                          CMessageSink::Icon::Stop);
+        return;
+    }
+    CLoginTry::CLogin login;
+    login.strServer = account.GetServer();
+    login.nPort = account.m_nPort;
+    login.nSecurity = account.m_nSecurity;
+    login.strUser = account.GetUserName();
+    login.dwTimeout = account.m_dwTimeout;
+    if (!account.ReadPassword(login.strPassword, error)) {
+        CMessageBox::Show(this, "The password cannot be used: " + Text::FromBytes(error),
+                          CMessageSink::Icon::Stop);
+        return;
+    }
+    const CLoginTry::CResult result = CLoginTryProgress::Run(this, *m_pTrust, login);
+    ShowSecurityState();
+    if (result.bCancelled)
+        return;
+    if (result.bLoggedIn)
+        CMessageBox::Show(
+            this,
+            Text::FromBytes(CLoginTry::SuccessText(login.strServer, login.nPort, login.nSecurity)),
+            CMessageSink::Icon::Information);
+    else
+        CMessageBox::Show(this,
+                          Text::FromBytes(CLoginTry::FailureText(login.strServer, login.nPort,
+                                                                 login.nSecurity, result)),
+                          CMessageSink::Icon::Warning);
+}
+
+bool CAmendMailboxDlg::CheckFields() {
     CAmendMailbox::Field field = CAmendMailbox::Field::None;
     const std::string message = Values().Validate(m_accounts, &field);
     const std::string authservRefusal = CAuthservIds::Refusal(Text::ToBytes(m_pAuthservId->text()));
@@ -174,7 +224,7 @@ void CAmendMailboxDlg::accept() {
         CMessageBox::Show(this, Text::FromBytes(authservRefusal), CMessageSink::Icon::Information);
         m_pAuthservId->setFocus(Qt::OtherFocusReason);
         m_pAuthservId->selectAll();
-        return;
+        return false;
     }
     if (!message.empty()) {
         CMessageBox::Show(this, Text::FromBytes(message), CMessageSink::Icon::Information);
@@ -188,9 +238,9 @@ void CAmendMailboxDlg::accept() {
                 edit->setFocus(Qt::OtherFocusReason);
                 edit->selectAll();
             }
-        return;
+        return false;
     }
-    QDialog::accept();
+    return true;
 }
 
 bool CAmendMailboxDlg::AmendAccount(CMailWatcher& watcher, int index, QWidget* parent) {

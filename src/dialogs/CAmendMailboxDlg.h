@@ -47,6 +47,9 @@ public:
     // Opens the certificate a check of this server and port refused, to
     // trust it; enabled only while there is one.
     QPushButton* CertificateButton() const { return m_pCertificate; }
+    // Logs in once with the values as they stand (see CLoginTry) and says
+    // how that went; enabled while there is a certificate trust.
+    QPushButton* TestButton() const { return m_pTest; }
 
     // Where refused certificates are looked up and trust is stored; without
     // it the certificate button stays disabled.
@@ -60,6 +63,9 @@ private:
     void AddServerRows(QFormLayout* form);
     void SecurityChosen();
     void ShowSecurityState();
+    // The fields' checks; false after the message, the cursor in the field.
+    bool CheckFields();
+    void TestMailbox();
 
     CAmendMailbox m_values;
     const CAccountList& m_accounts;
@@ -74,6 +80,7 @@ private:
     QComboBox* m_pSecurity = nullptr;
     QLabel* m_pWarning = nullptr;
     QPushButton* m_pCertificate = nullptr;
+    QPushButton* m_pTest = nullptr;
     // The choice before the last change, for the port rule.
     std::int32_t m_nSecurity = 0;
     CCertificateTrust* m_pTrust = nullptr;

@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 
 #include "CDialogArt.h"
 #include "CHelpManual.h"
+#include "CLoginTryProgress.h"
 #include "CMessageBox.h"
 #include "CNumberSpin.h"
 #include "CText.h"
@@ -63,7 +65,7 @@ void CNewAccountWiz::BuildHello() {
     font.setPointSize(11);
     m_pWelcome->setFont(font);
     m_pWelcome->setVisible(m_plan.m_nFirstRun == 1);
-    page->AddText("This is the New Mailbox Wizard. It will ask questions about your Pop3 Email "
+    page->AddText("This is the New Mailbox Wizard. It will ask questions about your POP3 Email "
                   "Account so that Tarnwick will be able to access it.",
                   true);
     QLabel* text = page->AddText("Please enter your account name, this is for display only and "
@@ -80,14 +82,21 @@ void CNewAccountWiz::BuildHello() {
 
 void CNewAccountWiz::BuildServer() {
     auto* page = new CWizPage(Caption(2), this);
-    page->AddText("Tarnwick needs to know the name of the Pop3 Server that receives mail for this "
+    page->AddText("Tarnwick needs to know the name of the POP3 Server that receives mail for this "
                   "account. If you are not sure what it is, check the setting in your Email "
-                  "Program  or contact your Internet Service Provider (ISP).",
+                  "Program or contact your Internet Service Provider (ISP).",
                   true);
-    QLabel* label = page->AddText("Pop3 Server: (for example pop.example.com)", false);
+    QLabel* label = page->AddText("POP3 Server: (for example pop.example.com)", false);
     m_pServer = new QLineEdit(Text::FromBytes(m_plan.m_strServer), page);
     label->setBuddy(m_pServer);
     page->AddWidget(m_pServer);
+    // "pop.example.com:995" typed or pasted goes into the two fields.
+    connect(m_pServer, &QLineEdit::editingFinished, this, [this] {
+        m_plan.m_strServer = Text::ToBytes(m_pServer->text());
+        m_plan.m_strPort = Text::ToBytes(m_pPort->text());
+        if (m_plan.SplitServerPort())
+            ShowServerFields();
+    });
     QLabel* securityLabel = page->AddText(
         "Security: SSL/TLS (port 995) is what most providers offer; STARTTLS encrypts a "
         "connection on port 110; None sends everything, the password too, as it is.",
@@ -100,7 +109,24 @@ void CNewAccountWiz::BuildServer() {
     const int shown = m_pSecurity->findData(m_plan.m_nSecurity);
     m_pSecurity->setCurrentIndex(shown >= 0 ? shown : 0);
     securityLabel->setBuddy(m_pSecurity);
-    page->AddWidget(m_pSecurity);
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_pSecurity);
+    auto* portLabel = new QLabel("&Port:", page);
+    m_pPort = new QLineEdit(QString::fromStdString(m_plan.m_strPort), page);
+    m_pPort->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), m_pPort));
+    m_pPort->setMaximumWidth(m_pPort->fontMetrics().horizontalAdvance("0000000") + 16);
+    portLabel->setBuddy(m_pPort);
+    row->addSpacing(12);
+    row->addWidget(portLabel);
+    row->addWidget(m_pPort);
+    row->addStretch(1);
+    page->AddLayout(row);
+    // The port follows the choice unless the user typed another one.
+    connect(m_pSecurity, &QComboBox::currentIndexChanged, this, [this] {
+        m_plan.m_strPort = Text::ToBytes(m_pPort->text());
+        m_plan.ChooseSecurity(m_pSecurity->currentData().toInt());
+        ShowServerFields();
+    });
     m_pSecurityWarning = new QLabel(CMailboxSecurity::kUnencryptedWarning, page);
     m_pSecurityWarning->setStyleSheet("color: #b00020;");
     page->AddWidget(m_pSecurityWarning);
@@ -117,8 +143,8 @@ void CNewAccountWiz::BuildServer() {
 
 void CNewAccountWiz::BuildUser() {
     auto* page = new CWizPage(Caption(3), this);
-    page->AddText("A user name and password is needed to log onto your email account. This will "
-                  "have been provided by your Internet Service Provider.",
+    page->AddText("A user name and password are needed to log onto your email account. These "
+                  "will have been provided by your Internet Service Provider.",
                   true);
     auto* form = new QFormLayout;
     m_pUser = new QLineEdit(Text::FromBytes(m_plan.m_strUserName), page);
@@ -128,7 +154,7 @@ void CNewAccountWiz::BuildUser() {
     form->addRow("Enter Password:", m_pPassword);
     page->AddLayout(form);
     page->AddText("Mail arriving at this Mailbox will always be checked for Spam or unwanted "
-                  "items. To disable this feature, clear the  checkbox below.",
+                  "items. To disable this feature, clear the checkbox below.",
                   true);
     m_pFilter = new QCheckBox("Always check this account for Spam mail", page);
     m_pFilter->setChecked(m_plan.m_bAlwaysFilter != 0);
@@ -222,8 +248,17 @@ void CNewAccountWiz::BuildCompleted() {
                   "access your mail via the Internet. To complete the set-up process please "
                   "click Finish, to make any changes click Back, to abort click Cancel.",
                   true);
+    page->AddText("When you click Finish, Tarnwick logs in to the mailbox once to see that "
+                  "the settings work; no message is read.",
+                  false);
     page->AddText("Thank you for using the New Mailbox Wizard.", true);
+    m_pTryResult = page->AddText(QString(), false);
+    m_pTryResult->setObjectName("tryResult");
+    m_pTryResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_pTryResult->setStyleSheet("color: #b00020;");
+    m_pTryResult->hide();
     page->AddStretch();
+    page->SetCheck([this] { return TryMailbox(); });
     AddPage(page);
 }
 
@@ -247,7 +282,10 @@ bool CNewAccountWiz::CheckPage(int number) {
         break;
     case 2:
         m_plan.m_strServer = Text::ToBytes(m_pServer->text());
+        m_plan.m_strPort = Text::ToBytes(m_pPort->text());
         m_plan.m_nSecurity = m_pSecurity->currentData().toInt();
+        if (m_plan.SplitServerPort())
+            ShowServerFields();
         break;
     case 3:
         m_plan.m_strUserName = Text::ToBytes(m_pUser->text());
@@ -271,6 +309,8 @@ bool CNewAccountWiz::CheckPage(int number) {
         target = m_pName;
     else if (field == CNewAccountPlan::Field::Server)
         target = m_pServer;
+    else if (field == CNewAccountPlan::Field::Port)
+        target = m_pPort;
     else if (field == CNewAccountPlan::Field::User)
         target = m_pUser;
     else if (field == CNewAccountPlan::Field::Password)
@@ -287,8 +327,44 @@ bool CNewAccountWiz::CheckPage(int number) {
     return false;
 }
 
+void CNewAccountWiz::ShowServerFields() {
+    m_pServer->setText(Text::FromBytes(m_plan.m_strServer));
+    m_pPort->setText(QString::fromStdString(m_plan.m_strPort));
+}
+
+bool CNewAccountWiz::TryMailbox() {
+    if (!m_pTrust || m_bTryFailed)
+        return true; // nothing to try with, or "Finish anyway"
+    CLoginTry::CLogin login;
+    m_plan.FillLogin(login);
+    const CLoginTry::CResult result = CLoginTryProgress::Run(this, *m_pTrust, login);
+    if (result.bCancelled)
+        return false;
+    if (result.bLoggedIn) {
+        CMessageBox::Show(
+            this,
+            Text::FromBytes(CLoginTry::SuccessText(login.strServer, login.nPort, login.nSecurity)) +
+                "\nThe mailbox is ready to be checked.",
+            CMessageSink::Icon::Information);
+        return true;
+    }
+    m_bTryFailed = true;
+    m_pTryResult->setText(
+        Text::FromBytes(
+            CLoginTry::FailureText(login.strServer, login.nPort, login.nSecurity, result)) +
+        "\n\nClick Back to correct the server, the security, the port, the user name or the "
+        "password, or Finish anyway to keep the mailbox as it is.");
+    m_pTryResult->show();
+    setButtonText(QWizard::FinishButton, "Finish &anyway");
+    return false;
+}
+
 void CNewAccountWiz::OnPageChanged(int id) {
     const int number = id + 1;
+    // A failed try is for the values it tried; a new visit tries again.
+    m_bTryFailed = false;
+    m_pTryResult->hide();
+    setButtonText(QWizard::FinishButton, "&Finish");
     if (CWizPage* page = Page(number))
         setWindowTitle(page->Caption());
     // Back is offered from the second page on, Finish on the last page only.

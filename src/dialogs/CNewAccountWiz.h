@@ -3,6 +3,7 @@
 #include <QWizard>
 
 class CAccountList;
+class CCertificateTrust;
 class CNewAccountPlan;
 class CNumberSpin;
 class CWizPage;
@@ -31,6 +32,8 @@ public:
     QLabel* WelcomeHeading() const { return m_pWelcome; }
     QLineEdit* NameEdit() const { return m_pName; }
     QLineEdit* ServerEdit() const { return m_pServer; }
+    // The port, filled by the security choice; a port typed stays.
+    QLineEdit* PortEdit() const { return m_pPort; }
     // "SSL/TLS", "STARTTLS", "None" with the value as item data, and the
     // warning shown while None is chosen.
     QComboBox* SecurityBox() const { return m_pSecurity; }
@@ -44,6 +47,12 @@ public:
     QComboBox* ConnectionList() const { return m_pConnections; }
     QCheckBox* AutoCheckBox() const { return m_pCheckAuto; }
     CNumberSpin* IntervalSpin() const { return m_pInterval; }
+    // What the login try on the last page came to, hidden until it failed.
+    QLabel* TryResult() const { return m_pTryResult; }
+
+    // With a trust to look certificates up in, Finish first tries the
+    // mailbox once (see CLoginTry); without one it finishes at once.
+    void SetCertificateTrust(CCertificateTrust* trust) { m_pTrust = trust; }
 
     void reject() override;
 
@@ -60,6 +69,10 @@ private:
     void ShowConnectionChoice();
     void ShowInterval();
     void OnPageChanged(int id);
+    // The server page's fields from the plan, after a split or a choice.
+    void ShowServerFields();
+    // Finish: the login try; true when the wizard may close.
+    bool TryMailbox();
 
     CNewAccountPlan& m_plan;
     const CAccountList& m_accounts;
@@ -68,6 +81,7 @@ private:
     QLabel* m_pWelcome = nullptr;
     QLineEdit* m_pName = nullptr;
     QLineEdit* m_pServer = nullptr;
+    QLineEdit* m_pPort = nullptr;
     QComboBox* m_pSecurity = nullptr;
     QLabel* m_pSecurityWarning = nullptr;
     QLineEdit* m_pUser = nullptr;
@@ -80,4 +94,8 @@ private:
     QCheckBox* m_pCheckAuto = nullptr;
     QList<QWidget*> m_arrIntervalWidgets;
     CNumberSpin* m_pInterval = nullptr;
+    QLabel* m_pTryResult = nullptr;
+    CCertificateTrust* m_pTrust = nullptr;
+    // The last try failed and Finish now reads "Finish anyway".
+    bool m_bTryFailed = false;
 };

@@ -31,13 +31,7 @@ void CAmendMailbox::Load(const CPopAccounts& account) {
 }
 
 void CAmendMailbox::ChooseSecurity(std::int32_t security) {
-    std::int64_t port = CMailboxSecurity::UsualPort(m_nSecurity);
-    if (!m_strPort.empty() && !V::ParseNumber(m_strPort, V::kMinPort, V::kMaxPort, port))
-        port = 0; // not a port: left for Validate to refuse
-    const std::int32_t moved =
-        CMailboxSecurity::PortAfterChange(m_nSecurity, security, static_cast<std::int32_t>(port));
-    if (port != 0)
-        m_strPort = std::to_string(moved);
+    m_strPort = CMailboxSecurity::PortTextAfterChange(m_nSecurity, security, m_strPort);
     m_nSecurity = security;
 }
 

@@ -1,5 +1,6 @@
 #include "CMailboxSecurity.h"
 
+#include "CAccountValidation.h"
 #include "CPopAccounts.h"
 
 static_assert(CMailboxSecurity::kDefault == CPopAccounts::SECURITY_TLS);
@@ -61,4 +62,13 @@ std::int32_t CMailboxSecurity::UsualPort(std::int32_t security) {
 std::int32_t CMailboxSecurity::PortAfterChange(std::int32_t from, std::int32_t to,
                                                std::int32_t port) {
     return port == UsualPort(from) ? UsualPort(to) : port;
+}
+
+std::string CMailboxSecurity::PortTextAfterChange(std::int32_t from, std::int32_t to,
+                                                  const std::string& port) {
+    std::int64_t number = UsualPort(from);
+    if (!port.empty() && !CAccountValidation::ParseNumber(port, CAccountValidation::kMinPort,
+                                                          CAccountValidation::kMaxPort, number))
+        return port;
+    return std::to_string(PortAfterChange(from, to, static_cast<std::int32_t>(number)));
 }

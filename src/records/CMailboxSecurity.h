@@ -27,6 +27,10 @@ public:
     // of the new choice when `port` was the usual port of the old one, else
     // the port the user chose.
     static std::int32_t PortAfterChange(std::int32_t from, std::int32_t to, std::int32_t port);
+    // The same for a port field's text: an empty field gets the usual port of
+    // `to`; a text that is no port stays for the field's check to refuse.
+    static std::string PortTextAfterChange(std::int32_t from, std::int32_t to,
+                                           const std::string& port);
     // Whether the password crosses the network as it is.
     static bool SendsPasswordInClear(std::int32_t security) { return security == 0; }
 };

@@ -1,5 +1,6 @@
 #include "CActivityLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -85,7 +86,12 @@ bool CActivityLog::WriteEntry(const std::string& entry) {
         line += TimeText(m_clock.Now());
         line += " : ";
     }
-    line.append(entry, 0, kMaxEntry);
+    // A cut entry ends on a whole UTF-8 character.
+    std::size_t kept = std::min(entry.size(), kMaxEntry);
+    if (kept < entry.size())
+        while (kept > 0 && (static_cast<unsigned char>(entry[kept]) & 0xC0) == 0x80)
+            --kept;
+    line.append(entry, 0, kept);
     line += "\r\n";
 
     // One write of the whole line with O_APPEND, so that a line is never

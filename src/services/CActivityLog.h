@@ -13,8 +13,8 @@ class CClock;
 // copy or clear it between lines. Writers are serialised by a lock.
 //
 // The entry is written literally (no format directives are interpreted) and
-// cut to kMaxEntry bytes. A line that cannot be written is lost silently; the
-// next entry tries again.
+// cut to at most kMaxEntry bytes, at the start of a UTF-8 character. A line that cannot be written
+// is lost silently; the next entry tries again.
 class CActivityLog {
 public:
     static constexpr std::size_t kMaxEntry = 2999;

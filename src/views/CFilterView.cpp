@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 
+#include "CEmptyListText.h"
 #include "CFilterListModel.h"
 #include "app/CCommandIds.h"
 #include "check/CMailWatcher.h"
@@ -56,6 +57,17 @@ CFilterView::CFilterView(CMailWatcher& watcher, QWidget* parent)
 }
 
 CFilterView::~CFilterView() = default;
+
+QString CFilterView::EmptyText() const {
+    if (m_nKind < 0 || m_pModel->rowCount() != 0)
+        return {};
+    return m_nKind == static_cast<int>(FilterList::Friends) ? kNoFriends : kNoRules;
+}
+
+void CFilterView::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    CEmptyListText::Paint(*this, EmptyText());
+}
 
 void CFilterView::ShowFilterList(const QString& name) {
     FilterList kind = FilterList::Subject;

@@ -53,6 +53,13 @@ public:
 
     void SetDialogRunner(DialogRunner runner) { m_fnRunDialog = std::move(runner); }
 
+    static constexpr const char* kNoRules = "No rules: use New to add one.";
+    static constexpr const char* kNoFriends =
+        "No friends: use New to add one, or Add to Friends List on a message in the e-mail "
+        "list.";
+    // What the list says while it has no rows, "" while it has some.
+    QString EmptyText() const;
+
     bool HandleCommand(int id) override;
     bool QueryCommand(int id, CCommandState& state) const override;
 
@@ -65,6 +72,7 @@ signals:
 protected:
     // Insert adds, Enter modifies, Delete removes, Ctrl+Up and Ctrl+Down move.
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ApplyColumnLayout();

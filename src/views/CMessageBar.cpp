@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "CMessageBox.h"
-#include "CReadableText.h"
 #include "records/CMessageInfo.h"
+#include "text/CReadableText.h"
 
 CMessageBar::CMessageBar(QWidget* parent) : QWidget(parent) {
     setObjectName("messageBar");
@@ -75,8 +75,9 @@ void CMessageBar::ShowMessage(const CMessageInfo& message) {
 void CMessageBar::ShowStored() {
     if (m_bNotice)
         return;
-    m_pText->setPlainText(m_bSource ? CReadableText::SourceText(m_strStored)
-                                    : CReadableText::MessageText(m_strStored));
+    m_pText->setPlainText(QString::fromStdString(m_bSource
+                                                     ? CReadableText::SourceText(m_strStored)
+                                                     : CReadableText::MessageText(m_strStored)));
 }
 
 void CMessageBar::ClearBar() {
@@ -111,8 +112,10 @@ QString CMessageBar::ShownText() const {
 }
 
 CMessagePrinter::CHeader CMessageBar::Header() const {
-    return {CReadableText::HeaderValue(m_strFrom), CReadableText::HeaderValue(m_strTo),
-            CReadableText::HeaderValue(m_strSubject), CReadableText::HeaderValue(m_strDate)};
+    const auto shown = [](const std::string& bytes) {
+        return QString::fromStdString(CReadableText::HeaderValue(bytes));
+    };
+    return {shown(m_strFrom), shown(m_strTo), shown(m_strSubject), shown(m_strDate)};
 }
 
 void CMessageBar::Copy() {

@@ -4,10 +4,10 @@
 #include <functional>
 
 #include "CMailImages.h"
-#include "CReadableText.h"
 #include "records/CAccountList.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
+#include "text/CReadableText.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ void CMessageListModel::FillRow(CRow& row, const CMessageInfo& message) const {
             continue;
         if (!row.pDecoded)
             row.pDecoded = std::make_unique<std::string[]>(kSlots);
-        row.pDecoded[slot] = CReadableText::ShortHeaderValue(stored, kMaxCellLength).toStdString();
+        row.pDecoded[slot] = CReadableText::ShortHeaderValue(stored, kMaxCellLength);
         row.nDecodedMask |= static_cast<std::uint8_t>(1u << slot);
     }
 }
@@ -298,7 +298,8 @@ QString CMessageListModel::FullText(int row, int column) const {
     if (!message)
         return {};
     std::string scratch;
-    return CReadableText::ShortHeaderValue(StoredText(*message, column, scratch), kMaxTipLength);
+    return QString::fromStdString(
+        CReadableText::ShortHeaderValue(StoredText(*message, column, scratch), kMaxTipLength));
 }
 
 QVariant CMessageListModel::headerData(int section, Qt::Orientation orientation, int role) const {

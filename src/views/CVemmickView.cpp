@@ -11,6 +11,7 @@
 #include <set>
 
 #include "CColumnHeader.h"
+#include "CEmptyListText.h"
 #include "CFieldChooserBar.h"
 #include "CMessageSortProxy.h"
 #include "CReportLayout.h"
@@ -58,8 +59,12 @@ CVemmickView::CVemmickView(CMailWatcher& watcher, QWidget* parent)
         m_pHeader->setSectionResizeMode(column, QHeaderView::Fixed);
     ShowDefaultLayout();
 
+    // The last visible column fills the window; its own width stays what
+    // the layout holds, so that it comes back when the column moves.
+    m_pHeader->setStretchLastSection(true);
     connect(m_pHeader, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-        if (!m_bApplying && size > 0 && column >= kFixedColumns && !isColumnHidden(column))
+        if (!m_bApplying && size > 0 && column >= kFixedColumns && !isColumnHidden(column) &&
+            column != LastVisibleColumn())
             m_arrWidths[column] = size;
     });
     connect(m_pHeader, &CColumnHeader::ColumnRemoved, this, &CVemmickView::RemoveColumn);
@@ -107,6 +112,13 @@ void CVemmickView::InitialSetUp(CFieldChooserBar* chooser, const CProfileStore& 
 }
 
 // --- Filling -------------------------------------------------------------------
+
+int CVemmickView::LastVisibleColumn() const {
+    for (int visual = m_pHeader->count() - 1; visual >= 0; --visual)
+        if (const int column = m_pHeader->logicalIndex(visual); !m_pHeader->isSectionHidden(column))
+            return column;
+    return -1;
+}
 
 CPopAccounts* CVemmickView::ShownAccount() const {
     return m_nShownMailbox >= 0 ? m_watcher.AccountAt(m_nShownMailbox) : nullptr;
@@ -416,14 +428,20 @@ bool CVemmickView::viewportEvent(QEvent* event) {
     return QTreeView::viewportEvent(event);
 }
 
+QString CVemmickView::EmptyText() const {
+    if (m_pProxy->rowCount() != 0)
+        return {};
+    if (m_watcher.AccountCount() == 0)
+        return kNoMailboxes;
+    const CPopAccounts* account = ShownAccount();
+    if (!account)
+        return kNoneSelected;
+    return account->m_bError ? kCheckFailed : kNotChecked;
+}
+
 void CVemmickView::paintEvent(QPaintEvent* event) {
     QTreeView::paintEvent(event);
-    if (m_pProxy->rowCount() != 0)
-        return;
-    QPainter painter(viewport());
-    painter.setPen(palette().color(QPalette::PlaceholderText));
-    painter.drawText(viewport()->rect().adjusted(8, 16, -8, 0), Qt::AlignHCenter | Qt::AlignTop,
-                     kEmptyText);
+    CEmptyListText::Paint(*this, EmptyText());
 }
 
 void CVemmickView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,

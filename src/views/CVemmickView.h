@@ -33,7 +33,18 @@ public:
     static constexpr int kSeenTickMs = 5000;
     static constexpr int kNewMailTickMs = 500;
     static constexpr int kNone = -2;
-    static constexpr const char* kEmptyText = "There are no items to show in this view.";
+    // What an empty list says, by why it is empty.
+    static constexpr const char* kNoMailboxes =
+        "No mailboxes yet: choose Mailboxes > New Mailbox Wizard to add one.";
+    static constexpr const char* kNoneSelected =
+        "Select a mailbox in the Mailboxes tree to see its messages.";
+    static constexpr const char* kNotChecked =
+        "No messages yet: the mailbox has not been checked, or no mail is waiting on its "
+        "server.\nChoose Mailboxes > Check Selected Mailbox to check it now.";
+    static constexpr const char* kCheckFailed =
+        "No messages: the last check of this mailbox failed. Point at the mailbox in the "
+        "Mailboxes tree to read why, then choose Mailboxes > Check Selected Mailbox to try "
+        "again.";
 
     CVemmickView(CMailWatcher& watcher, QWidget* parent = nullptr);
     ~CVemmickView() override;
@@ -103,6 +114,10 @@ public:
     int MessageAtRow(const QModelIndex& viewIndex) const;
     bool GridHorizontal() const { return m_bHorizGrid; }
     bool GridVertical() const { return m_bVertGrid; }
+    // The column that fills the rest of the window's width.
+    int LastVisibleColumn() const;
+    // The text the list shows while it has no rows, "" while it has some.
+    QString EmptyText() const;
     // Recorded cell tooltips are what a pointer rest would show (tests).
     QString CellToolTip(const QModelIndex& viewIndex) const;
 

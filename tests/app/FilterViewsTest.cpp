@@ -242,6 +242,18 @@ private slots:
         QVERIFY(Enabled(Cmd::NewFilter));
     }
 
+    // An empty list says how to fill it.
+    void emptyListsSayHowToAddARule() {
+        CFilterView& friends = ListView("Friends");
+        QCOMPARE(friends.EmptyText(), QString(CFilterView::kNoFriends));
+        CFilterView& subject = ListView("Subject");
+        QCOMPARE(subject.EmptyText(), QString(CFilterView::kNoRules));
+        AddRule(Engine().m_arrSubject, Engine(), "a");
+        CFilterView& filled = ListView("Subject");
+        filled.FillFilterRows();
+        QCOMPARE(filled.EmptyText(), QString());
+    }
+
     void moveEnablingAndNoSave() {
         for (const char* value : {"a", "b", "c"})
             AddRule(Engine().m_arrHeader, Engine(), value);

@@ -190,6 +190,54 @@ private slots:
         QCOMPARE(QString::fromStdString(profile.GetString("Settings", "ReportCtrl", "")), shown);
     }
 
+    // The last visible column fills the list; the stored widths stay.
+    void theLastColumnFillsTheWindow() {
+        CMemoryProfileStore profile;
+        const std::string stored = "(9,4) 40 40 120 90 300 170 150 60 150 0 1 4 2";
+        profile.WriteString("Settings", "ReportCtrl", stored);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->resize(1400, 700);
+        frame->show();
+        CVemmickView& view = *frame->EmailView();
+        QCoreApplication::processEvents();
+        QHeaderView* header = view.header();
+        QCOMPARE(view.LastVisibleColumn(), int(CMessageListModel::From));
+        QCOMPARE(header->sectionViewportPosition(CMessageListModel::From) +
+                     header->sectionSize(CMessageListModel::From),
+                 view.viewport()->width());
+        QVERIFY(header->sectionSize(CMessageListModel::From) > 120);
+        QCOMPARE(header->sectionSize(CMessageListModel::Subject), 300);
+        // Saved as it was stored, the stretched column's own width included.
+        QCOMPARE(QString::fromStdString(view.LayoutString()).section(' ', 3),
+                 QString::fromStdString(stored).section(' ', 3));
+        // Moved off the end, the column is as wide as it was.
+        view.RestoreColumn(CMessageListModel::Date);
+        QCoreApplication::processEvents();
+        QCOMPARE(view.LastVisibleColumn(), int(CMessageListModel::Date));
+        QCOMPARE(header->sectionSize(CMessageListModel::From), 120);
+        frame->close();
+    }
+
+    // An empty list says why it is empty and what to do.
+    void emptyStatesSayWhatToDo() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        CVemmickView& view = *frame->EmailView();
+        QCOMPARE(view.EmptyText(), QString(CVemmickView::kNoMailboxes));
+        FillMailbox(*frame, {});
+        QCOMPARE(view.ShownMailbox(), 0);
+        QCOMPARE(view.EmptyText(), QString(CVemmickView::kNotChecked));
+        QVERIFY(view.EmptyText().contains("Check Selected Mailbox"));
+        frame->Watcher().AccountAt(0)->m_bError = 1;
+        QCOMPARE(view.EmptyText(), QString(CVemmickView::kCheckFailed));
+        view.ShowMailboxMessages(-1);
+        QCOMPARE(view.EmptyText(), QString(CVemmickView::kNoneSelected));
+        FillMailbox(*frame, {{"a@example.org", "Hello"}});
+        QCOMPARE(view.EmptyText(), QString());
+    }
+
     void fieldChooserListsHiddenColumns() {
         CMemoryProfileStore profile;
         auto frame = MakeFrame(profile, m_dialer, m_clock);

@@ -537,6 +537,9 @@ private slots:
             wizard->DirectRadio()->click();
             wizard->next();
             wizard->next();
+            // What Finish stores is tested here; its login try against a
+            // real server in MailboxTryTest and in the first start below.
+            wizard->SetCertificateTrust(nullptr);
             wizard->accept();
         });
         QVERIFY(frame->RunNewMailboxWizard());
@@ -769,33 +772,42 @@ private slots:
             welcomed = wizard->WelcomeHeading()->isVisible();
             Type(wizard->NameEdit(), "Alice");
             wizard->next();
-            Type(wizard->ServerEdit(), QString::fromStdString(server.Host()));
-            // This test server speaks plain text only.
+            // This test server speaks plain text only, on a port of its own.
             wizard->SecurityBox()->setCurrentIndex(
                 wizard->SecurityBox()->findData(CPopAccounts::SECURITY_NONE));
+            Type(wizard->ServerEdit(),
+                 QString("%1:%2").arg(QString::fromStdString(server.Host())).arg(server.Port()));
             wizard->next();
             Type(wizard->UserEdit(), "alice");
             Type(wizard->PasswordEdit(), "s3cret");
             for (int i = 0; i < 3; ++i)
                 wizard->next();
+            // Finish logs in once; it works, and the wizard closes.
             wizard->accept();
         });
         // The first start opens the wizard by itself once the window shows.
         frame->ShowAtStartup();
         QVERIFY(welcomed);
+        QVERIFY(Boxes().contains(QString("[Information] Tarnwick logged in to %1 (port %2, None) "
+                                         "and logged out again.\nThe mailbox is ready to be "
+                                         "checked.")
+                                     .arg(QString::fromStdString(server.Host()))
+                                     .arg(server.Port())));
         QCOMPARE(frame->Watcher().AccountCount(), 1);
         QCOMPARE(frame->Watcher().Settings().FirstRun, 0);
         QCOMPARE(frame->Workspace()->SelectedMailbox(), 0);
-        // The wizard leaves the port at its default; this server has its own.
+        // The port typed after the server reached the mailbox.
+        QString amendedPort;
         WhenOpen<CSetupMailboxDlg>([&](CSetupMailboxDlg* setup) {
             WhenOpen<CAmendMailboxDlg>([&](CAmendMailboxDlg* amend) {
-                amend->PortEdit()->setText(QString::number(server.Port()));
+                amendedPort = amend->PortEdit()->text();
                 amend->accept();
             });
             setup->ModifyButton()->click();
             setup->accept();
         });
         frame->OnCommand(Cmd::SetupMailbox);
+        QCOMPARE(amendedPort, QString::number(server.Port()));
         frame->OnCommand(Cmd::CheckAll);
         const CPopAccounts& account = *frame->Watcher().AccountAt(0);
         QCOMPARE(account.m_bError, 0);

@@ -74,6 +74,13 @@ TEST_F(ActivityLogTest, CutsTheEntryAt2999Characters) {
     }
 }
 
+TEST_F(ActivityLogTest, ACutEntryEndsOnAWholeCharacter) {
+    // "\u00e9" is two bytes; the cut at 2999 would fall between them.
+    const std::string entry = std::string(2998, 'a') + "\u00e9" + "b";
+    ASSERT_TRUE(m_log.WriteEntry(entry));
+    EXPECT_EQ(LogText(), kPrefix + std::string(2998, 'a') + "\r\n");
+}
+
 TEST_F(ActivityLogTest, PrefixesFollowTheirSwitches) {
     m_log.m_bWithSource = false;
     m_log.WriteEntry("one");

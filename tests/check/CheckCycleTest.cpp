@@ -1,9 +1,11 @@
 // The check of all mailboxes and of one, against a real Dovecot server.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 #include "CCheckFixture.h"
+#include "CDecodingCases.h"
 #include "filter/CFilterEngine.h"
 #include "records/CAccountList.h"
 #include "records/CMessageInfo.h"
@@ -172,8 +174,8 @@ TEST_F(CheckCycleTest, RequestedTextIsDownloadedAsDisplayTypeSays) {
 
 struct SpamCase {
     int enableLog, logNewMail, logSpam, logAutoDelete;
-    // Per logged line: "good" and "queried-new" (New Mail), "queried"
-    // (the warning), "spam" (deleted).
+    // Per logged line: "good" (New Mail), "queried-new" (New Mail with the
+    // reason), "queried" (the warning), "spam" (deleted).
     std::vector<std::string> actions;
 };
 
@@ -226,7 +228,8 @@ TEST_P(SpamTest, SpamIsDeletedOrQueriedAndLoggedAsTheSwitchesSay) {
         if (action == "good")
             expected += LogLine("New Mail", "Home", good, good.Text().size());
         else if (action == "queried-new")
-            expected += LogLine("New Mail", "Home", queried, queried.Text().size());
+            expected += LogLine("New Mail (queried) Reason:" + queryReason, "Home", queried,
+                                queried.Text().size());
         else if (action == "queried")
             expected += LogLine("*Warning* Tarnwick detected Spam Mail Reason:" + queryReason,
                                 "Home", queried, queried.Text().size());
@@ -259,6 +262,35 @@ INSTANTIATE_TEST_SUITE_P(
                  .actions = {"good", "queried-new"}},
         SpamCase{.enableLog = 0, .logNewMail = 1, .logSpam = 1, .logAutoDelete = 1, .actions = {}}),
     [](const testing::TestParamInfo<SpamCase>& info) { return SwitchesName(info.param); });
+
+// The log shows senders and subjects as the e-mail list does, in UTF-8, one
+// line per entry whatever a value holds; the record keeps the bytes.
+TEST_F(CheckCycleTest, LogLinesShowDecodedValues) {
+    m_pWatcher->Settings().EnableLog = 1;
+    for (const CDecodingCase& c : DecodingCases()) {
+        std::remove((m_pWatcher->ActivityLog().Path()).c_str());
+        m_pWatcher->LogMessageEvent("New Mail", "Home", c.strStored, c.strStored, c.strStored, 7);
+        EXPECT_EQ(LogText(), "Tarnwick : 11/27/2002 14:03:05 : " +
+                                 CActivityLog::MessageEntry("New Mail", "Home", c.strLine,
+                                                            c.strLine, c.strLine, 7) +
+                                 "\r\n")
+            << c.pszLabel;
+    }
+
+    // And so does a real check, from the header a server sent.
+    std::remove((m_pWatcher->ActivityLog().Path()).c_str());
+    m_pWatcher->Settings().LogNewMail = 1;
+    CMail mail = Mail("=?UTF-8?Q?Caf=C3=A9_=E2=82=AC5?=");
+    mail.from = "=?UTF-8?Q?Ren=C3=A9e?= <renee@example.org>";
+    CPopAccounts& home = AddMailbox("Home", "home", {mail});
+    m_pWatcher->CheckAll();
+    ASSERT_EQ(home.MessageCount(), 1);
+    EXPECT_EQ(home.MessageAt(0)->GetSubject(), mail.subject);
+    CMail shown = mail;
+    shown.subject = "Caf\u00e9 \u20ac5";
+    shown.from = "Ren\u00e9e <renee@example.org>";
+    EXPECT_EQ(LogText(), LogLine("New Mail", "Home", shown, mail.Text().size()));
+}
 
 TEST_F(CheckCycleTest, MailboxWithoutSpamChecksNeverQueriesOrDeletes) {
     m_pWatcher->Engine().AddToBlacklist("spam@bad.example");

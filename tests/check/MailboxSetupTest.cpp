@@ -118,6 +118,7 @@ TEST_F(MailboxDialogsTest, WizardPageChecks) {
         const char* password;
         const char* interval;
         std::string message;
+        const char* port = "995";
     };
     const Case cases[] = {
         {"blank name", 1, "   ", "", "", "", "20", "Please enter an account name."},
@@ -127,13 +128,21 @@ TEST_F(MailboxDialogsTest, WizardPageChecks) {
         {"pasted line break", 1, "Ho\r\nme", "", "", "", "20",
          "The account name must not contain line breaks or tabs."},
         {"empty server", 2, "x", "", "", "", "20",
-         "Please enter the name of the accounts Pop3 Server"},
+         "Please enter the name of the account's POP3 server"},
         {"one blank passes", 2, "x", " ", "", "", "20", ""},
         {"server with a blank inside", 2, "x", "pop example.com", "", "", "20",
          "The POP3 server name must not contain blanks, line breaks or tabs."},
         {"server with a port", 2, "x", "pop.example.com:995", "", "", "20",
-         "The POP3 server name must not contain a colon: the port comes with the security "
-         "chosen below, and another one can be set afterwards with Modify in Setup Mailbox."},
+         "The POP3 server name must not contain a colon: type the port in the Port field."},
+        {"port 0", 2, "x", "pop.example.com", "", "", "20",
+         "The port must be a whole number from 1 to 65535 (usually 995 for SSL/TLS, 110 for "
+         "STARTTLS and None).",
+         "0"},
+        {"port empty", 2, "x", "pop.example.com", "", "", "20",
+         "The port must be a whole number from 1 to 65535 (usually 995 for SSL/TLS, 110 for "
+         "STARTTLS and None).",
+         ""},
+        {"port 65535", 2, "x", "pop.example.com", "", "", "20", "", "65535"},
         {"IPv6 address", 2, "x", "::1", "", "", "20", ""},
         {"empty user", 3, "x", "s", "", "", "20", "Please enter your Username"},
         {"empty password", 3, "x", "s", "u", "", "20", "Please enter your Password"},
@@ -154,6 +163,7 @@ TEST_F(MailboxDialogsTest, WizardPageChecks) {
         plan.m_strUserName = c.user;
         plan.m_strPassword = c.password;
         plan.m_strInterval = c.interval;
+        plan.m_strPort = c.port;
         EXPECT_EQ(plan.ValidatePage(c.page, m_watcher.Accounts()), c.message) << c.label;
     }
 }
@@ -186,6 +196,72 @@ TEST_F(MailboxDialogsTest, WizardRefusalsNameTheirField) {
         EXPECT_EQ(field, c.field) << c.page << " " << c.user << " " << c.password;
         EXPECT_EQ(message.empty(), c.field == F::None) << c.page;
     }
+}
+
+TEST_F(MailboxDialogsTest, WizardPortRefusalNamesThePortField) {
+    CNewAccountPlan plan;
+    plan.m_strServer = "pop.example.com";
+    plan.m_strPort = "99999";
+    CNewAccountPlan::Field field = CNewAccountPlan::Field::None;
+    EXPECT_NE(plan.ValidatePage(2, m_watcher.Accounts(), &field), "");
+    EXPECT_EQ(field, CNewAccountPlan::Field::Port);
+    plan.m_strServer = "";
+    EXPECT_NE(plan.ValidatePage(2, m_watcher.Accounts(), &field), "");
+    EXPECT_EQ(field, CNewAccountPlan::Field::Server);
+}
+
+// "server:port" typed into the server field goes into the two fields.
+TEST_F(MailboxDialogsTest, WizardSplitsAPortTypedAfterTheServer) {
+    struct Case {
+        const char* typed;
+        bool split;
+        const char* server;
+        const char* port;
+    };
+    const Case cases[] = {
+        {"pop.example.com:995", true, "pop.example.com", "995"},
+        {" pop.example.com:110 ", true, "pop.example.com", "110"},
+        {"127.0.0.1:10995", true, "127.0.0.1", "10995"},
+        {"[2001:db8::1]:995", true, "2001:db8::1", "995"},
+        {"pop.example.com", false, "pop.example.com", "995"},
+        {"2001:db8::1", false, "2001:db8::1", "995"},
+        {"pop.example.com:", false, "pop.example.com:", "995"},
+        {"pop.example.com:pop3s", false, "pop.example.com:pop3s", "995"},
+        {"pop.example.com:70000", false, "pop.example.com:70000", "995"},
+        {":995", false, ":995", "995"},
+        {"a:b:995", false, "a:b:995", "995"},
+    };
+    for (const Case& c : cases) {
+        CNewAccountPlan plan;
+        plan.m_strServer = c.typed;
+        EXPECT_EQ(plan.SplitServerPort(), c.split) << c.typed;
+        EXPECT_EQ(plan.m_strServer, c.split ? c.server : c.typed) << c.typed;
+        EXPECT_EQ(plan.m_strPort, c.port) << c.typed;
+        if (c.split) {
+            EXPECT_EQ(plan.ValidatePage(2, m_watcher.Accounts()), "") << c.typed;
+        }
+    }
+}
+
+// The port field follows the security as in Amend Mailbox: 995 for SSL/TLS,
+// 110 for STARTTLS and None, a typed port kept.
+TEST_F(MailboxDialogsTest, WizardPortFollowsTheSecurity) {
+    using S = CPopAccounts;
+    CNewAccountPlan plan;
+    EXPECT_EQ(plan.m_nSecurity, S::SECURITY_TLS);
+    EXPECT_EQ(plan.m_strPort, "995");
+    plan.ChooseSecurity(S::SECURITY_STARTTLS);
+    EXPECT_EQ(plan.m_strPort, "110");
+    plan.ChooseSecurity(S::SECURITY_NONE);
+    EXPECT_EQ(plan.m_strPort, "110");
+    plan.ChooseSecurity(S::SECURITY_TLS);
+    EXPECT_EQ(plan.m_strPort, "995");
+    plan.m_strPort = "1995";
+    plan.ChooseSecurity(S::SECURITY_STARTTLS);
+    EXPECT_EQ(plan.m_strPort, "1995");
+    plan.m_strPort = "";
+    plan.ChooseSecurity(S::SECURITY_TLS);
+    EXPECT_EQ(plan.m_strPort, "995");
 }
 
 TEST_F(MailboxDialogsTest, WizardButtons) {
@@ -252,17 +328,25 @@ TEST_F(MailboxDialogsTest, NewAndCopiedMailboxesKeepTheirSecurityWithItsPort) {
     EXPECT_EQ(m_watcher.AccountAt(2)->m_nSecurity, CPopAccounts::SECURITY_STARTTLS);
     EXPECT_EQ(m_watcher.AccountAt(2)->m_nPort, 1110);
 
-    // The wizard's choice brings its usual port.
-    for (const std::int32_t security :
-         {CPopAccounts::SECURITY_NONE, CPopAccounts::SECURITY_STARTTLS}) {
+    // The wizard's choice brings its usual port; a port typed stays.
+    struct WCase {
+        std::int32_t security;
+        const char* typed;
+        std::int32_t port;
+    };
+    for (const WCase& c : {WCase{CPopAccounts::SECURITY_NONE, nullptr, 110},
+                           WCase{CPopAccounts::SECURITY_STARTTLS, nullptr, 110},
+                           WCase{CPopAccounts::SECURITY_STARTTLS, "10110", 10110}}) {
         CNewAccountPlan plan;
-        plan.m_strAccountName = "W" + std::to_string(security);
+        plan.m_strAccountName = "W" + std::to_string(c.security) + std::to_string(c.port);
         plan.m_strServer = "pop.example.com";
-        plan.m_nSecurity = security;
+        plan.ChooseSecurity(c.security);
+        if (c.typed)
+            plan.m_strPort = c.typed;
         const int index = plan.Finish(m_watcher);
         ASSERT_GE(index, 0);
-        EXPECT_EQ(m_watcher.AccountAt(index)->m_nSecurity, security);
-        EXPECT_EQ(m_watcher.AccountAt(index)->m_nPort, 110);
+        EXPECT_EQ(m_watcher.AccountAt(index)->m_nSecurity, c.security);
+        EXPECT_EQ(m_watcher.AccountAt(index)->m_nPort, c.port);
     }
 }
 

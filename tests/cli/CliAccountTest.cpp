@@ -248,4 +248,33 @@ TEST_F(CliAccountTest, WithAKeyringThePasswordLivesThereAndGoesWithTheMailbox) {
               std::string::npos);
 }
 
+// account test: one login with the stored settings against Dovecot, exit 0
+// when it works and 1 with the reason when it does not; nothing is read.
+TEST_F(CliAccountTest, TestLogsInOnceAndSaysWhyItFails) {
+    StartServer();
+    ASSERT_TRUE(m_server.Deliver("alice", Mail("Alice <alice@example.com>", "Lunch")));
+    AddMailbox("Home");
+    const auto before = Snapshot();
+
+    const CCliResult good = Cli({"account", "test", "Home"});
+    EXPECT_EQ(good.m_nExit, 0) << good.m_strErr;
+    EXPECT_EQ(good.m_strOut, "Tarnwick logged in to " + m_server.Host() + " (port " +
+                                 std::to_string(m_server.Port()) +
+                                 ", None) and logged out again.\n");
+    // Nothing was read, recorded or written.
+    EXPECT_EQ(Ok({"messages", "--tsv"}), "");
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(m_server.MessageCount("alice"), 1);
+
+    Ok({"account", "set", "Home", "--password-stdin"}, "wrong\n");
+    const CCliResult bad = Cli({"account", "test", "#0"});
+    EXPECT_EQ(bad.m_nExit, 1);
+    EXPECT_EQ(bad.m_strOut, "");
+    const std::string expected = "tarnwick-cli: Tarnwick could not log in to " + m_server.Host() +
+                                 " (port " + std::to_string(m_server.Port()) +
+                                 ", None): User name or Password not recognized by the POP3 server";
+    EXPECT_EQ(bad.m_strErr.rfind(expected, 0), 0u) << bad.m_strErr;
+
+    EXPECT_EQ(Cli({"account", "test", "Nowhere"}).m_nExit, 2);
+}
 } // namespace

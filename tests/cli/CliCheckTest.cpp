@@ -1,6 +1,8 @@
 // The check against a real Dovecot: new mail reported, spam queried or
 // deleted by the user's lists, marks acted on by the next check, the log.
 #include "CCliFixture.h"
+#include "CDecodingCases.h"
+#include "cli/CCliText.h"
 
 namespace {
 using CliCheckTest = CCliFixture;
@@ -47,6 +49,39 @@ TEST_F(CliCheckTest, NewMailIsReportedAndRecorded) {
     EXPECT_EQ(Records().size(), 4u);
     // The downloaded text is the whole message.
     EXPECT_EQ(Ok({"show", "--mailbox", "Home", "--index", "1"}), Mail(kLunch, "Tea\\Coffee"));
+}
+
+// Senders and subjects as the e-mail list shows them: decoded by default,
+// the stored bytes with --raw; control characters as '?' in the table and
+// escaped in the TSV, whatever a header held.
+TEST_F(CliCheckTest, MessagesShowDecodedValues) {
+    StartServer();
+    std::vector<std::string> mails;
+    for (const CDecodingCase& c : DecodingCases())
+        mails.push_back(Mail(c.strStored, c.strStored));
+    ASSERT_TRUE(m_server.DeliverAll("alice", mails));
+    AddMailbox("Home");
+    const CCliResult check = Cli({"check"});
+    ASSERT_EQ(check.m_nExit, 0) << check.m_strErr;
+
+    const auto records = Records();
+    const auto raw = CCliRunner::Lines(Ok({"messages", "--tsv", "--raw"}));
+    const std::string table = Ok({"messages"});
+    ASSERT_EQ(records.size(), DecodingCases().size());
+    ASSERT_EQ(raw.size(), DecodingCases().size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const CDecodingCase& c = DecodingCases()[i];
+        EXPECT_EQ(records[i][4], c.strTsv) << c.pszLabel;
+        EXPECT_EQ(records[i][6], c.strTsv) << c.pszLabel;
+        EXPECT_EQ(CCliRunner::Fields(raw[i])[6], CCliText::EscapeField(c.strStored)) << c.pszLabel;
+        EXPECT_NE(table.find("  " + c.strLine + "  "), std::string::npos) << c.pszLabel;
+    }
+    EXPECT_EQ(CCliRunner::Fields(raw[1])[6], "=?UTF-8?Q?Ren=C3=A9e?= <renee@example.org>");
+    EXPECT_NE(table.find("Ren\u00e9e <renee@example.org>"), std::string::npos);
+    // Nothing in the table can drive a terminal.
+    for (const char control : {'\x1b', '\t', '\r', '\0'})
+        EXPECT_EQ(table.find(control), std::string::npos) << int(control);
+    EXPECT_EQ(table.find("\xc2\x9b"), std::string::npos);
 }
 
 TEST_F(CliCheckTest, SpamIsQueriedOrDeletedByTheUsersLists) {

@@ -458,6 +458,9 @@ TEST(CliTextTest, TsvFieldsEscapeTheirSeparators) {
         {"line\r\nnext", "line\\r\\nnext"},
         {"C:\\mail\\new", "C:\\\\mail\\\\new"},
         {"\\t is not a tab", "\\\\t is not a tab"},
+        {"\x1b[2Jred", "\\x1B[2Jred"},
+        {"bell\a del\x7f", "bell\\x07 del\\x7F"},
+        {"csi \xc2\x9b in utf-8, nbsp \xc2\xa0 kept", "csi \\x9B in utf-8, nbsp \xc2\xa0 kept"},
         {"", ""},
     };
     for (const auto& [raw, escaped] : cases)

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pop3/CMailTransport.h"
+
+class CCertificateTrust;
+class CPopAccounts;
+
+// One login to a mailbox to see whether its settings work, for the New
+// Mailbox Wizard, the Amend Mailbox dialog's Test button and
+// `tarnwick-cli account test`: connect, the security chosen, USER and PASS,
+// QUIT. No message is read or changed.
+//
+// It runs the client every check runs (CPop3Connection), on a connection of
+// its own, with the certificate the user trusts for the server and port; a
+// certificate the handshake refused is noted in the trust, so that the user
+// can look at it and trust it as after a check.
+class CLoginTry {
+public:
+    // What to log in with; the password is wiped with the object.
+    struct CLogin {
+        CLogin() = default;
+        CLogin(const CLogin&) = delete;
+        CLogin& operator=(const CLogin&) = delete;
+        ~CLogin();
+
+        std::string strServer;
+        int nPort = 995;
+        std::int32_t nSecurity = 2;
+        std::string strUser;
+        std::string strPassword;
+        std::uint32_t dwTimeout = 30000; // milliseconds, as the account's timeout
+    };
+
+    struct CResult {
+        bool bLoggedIn = false;
+        // The wait hook ended the try before the server answered.
+        bool bCancelled = false;
+        // Why the login failed: the client's own text, with what the server
+        // said where the client reports it. "" after a login.
+        std::string strError;
+    };
+
+    // `hook`, when given, is called between short slices of every wait for
+    // the server; false ends the try (bCancelled).
+    static CResult Run(CCertificateTrust& trust, const CLogin& login,
+                       CMailTransport::WaitHook hook = {});
+    // The same for a stored mailbox, with its password read back; a password
+    // that cannot be read fails the try without a connection.
+    static CResult Run(CCertificateTrust& trust, const CPopAccounts& account,
+                       CMailTransport::WaitHook hook = {});
+
+    // "Tarnwick logged in to SERVER (port N, SECURITY) and logged out again."
+    static std::string SuccessText(const std::string& server, int port, std::int32_t security);
+    // "Tarnwick could not log in to SERVER (port N, SECURITY): ERROR"
+    static std::string FailureText(const std::string& server, int port, std::int32_t security,
+                                   const CResult& result);
+};
