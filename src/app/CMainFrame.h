@@ -85,6 +85,16 @@ public:
     CCommandState QueryCommand(int id) const;
     // Applies the enabling and check-mark rules to every action.
     void UpdateCommandUI();
+    // Commands whose dialog must not open while a check runs: its modal
+    // loop would run inside the check's message pump and hold the check
+    // until it closed. They are disabled until the check has finished.
+    bool WaitsForCheck(int id) const;
+    static constexpr const char* kReadyText = "Ready";
+    static constexpr const char* kCheckRunningText =
+        "Checking mail: Setup Mailbox, Options and the other dialogs can be opened when the check "
+        "has finished";
+    static constexpr const char* kWaitsForCheckTip = " (when the mail check has finished)";
+    QString ReadyPane() const;
 
     void SwitchView(QWidget* view);
     // The mail views (CMainFrameMail.cpp). The tree's selection picks the
@@ -216,8 +226,8 @@ private:
     void StartMonitor();
     // Stops the connection monitor and starts it again when UseDun is 1.
     void RestartMonitor();
-    // Around the Options sheet and the wizard: automatic checks suspended,
-    // the modal flag set, the tray showing it.
+    // Around the Options sheet, the wizard and Setup Mailbox: automatic
+    // checks suspended, the modal flag set, the tray showing it.
     void BeginSettingsDialog();
     void EndSettingsDialog();
     // The NetworkManager connections to choose from; none without nmcli.
@@ -273,6 +283,7 @@ private:
     QToolBar* m_pToolbar = nullptr;
     QList<int> m_arrToolbar;
     QToolBar* m_pFilterBar = nullptr;
+    QLabel* m_pReadyPane = nullptr;
     QLabel* m_pLastCheckPane = nullptr;
     QLabel* m_pNextCheckPane = nullptr;
     QDockWidget* m_pWorkspaceDock = nullptr;
@@ -297,7 +308,8 @@ private:
     bool m_bCloseAfterCheck = false;
     // Exit, the end of the session or a termination signal asked to end.
     bool m_bQuitRequested = false;
-    // The Options sheet, the wizard or Setup Mailbox is open.
+    // The Options sheet, the wizard or Setup Mailbox is open: no check
+    // starts meanwhile.
     bool m_bSettingsDialogOpen = false;
     bool m_bClosed = false;
     bool m_bDestroying = false;

@@ -130,8 +130,9 @@ void CMainFrame::CreateToolbar() {
 void CMainFrame::CreateStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName("statusBar");
-    auto* ready = new QLabel("Ready", bar);
-    bar->addWidget(ready, 1);
+    m_pReadyPane = new QLabel(kReadyText, bar);
+    m_pReadyPane->setObjectName("readyPane");
+    bar->addWidget(m_pReadyPane, 1);
     auto pane = [bar](const QString& sizing, const QString& name) {
         auto* label = new QLabel(bar);
         label->setObjectName(name);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -155,8 +156,44 @@ void CMainFrame::DispatchCommand(int id) {
     UpdateCommandUI();
 }
 
+bool CMainFrame::WaitsForCheck(int id) const {
+    const CSettings& settings = m_pWatcher->Settings();
+    switch (id) {
+    case Cmd::Options:
+    case Cmd::NewMailboxWizard:
+    case Cmd::SetupMailbox:
+    case Cmd::CustomizeDialog:
+    case Cmd::About:
+    case Cmd::TestMessage:
+    case Cmd::TrustCertificate:
+    case Cmd::NewFilter:
+    case Cmd::ModifyFilter:
+    case Cmd::SaveMessage:
+    case Cmd::PrintMessage:
+    // It empties the records the check is working on.
+    case Cmd::ClearAndRecheck:
+        return true;
+    // Only their question and confirmation are dialogs.
+    case Cmd::AddToFriends:
+        return settings.NoQueryFriendThis == 0 || settings.NoConfirmFriendThis == 0;
+    case Cmd::AddToBlacklist:
+        return settings.NoQueryBlackThis == 0 || settings.NoConfirmBlackThis == 0;
+    default:
+        return false;
+    }
+}
+
+QString CMainFrame::ReadyPane() const {
+    return m_pReadyPane ? m_pReadyPane->text() : QString();
+}
+
 CCommandState CMainFrame::QueryCommand(int id) const {
     CCommandState state;
+    if (m_pWatcher->State().m_bChecking && WaitsForCheck(id)) {
+        state.bEnabled = false;
+        state.bWaitsForCheck = true;
+        return state;
+    }
     if (const CCommandTarget* target = FocusedTarget())
         if (target->QueryCommand(id, state))
             return state;
@@ -172,19 +209,19 @@ CCommandState CMainFrame::QueryCommand(int id) const {
         state.bChecked = on;
     };
     if (id >= Cmd::FirstAccount && id <= Cmd::LastAccount) {
-        state.bEnabled = id - Cmd::FirstAccount < watcher.AccountCount();
+        state.bEnabled = id - Cmd::FirstAccount < watcher.AccountCount() && !m_bSettingsDialogOpen;
         return state;
     }
     switch (id) {
     case Cmd::CheckAll:
-        state.bEnabled = watcher.AccountCount() > 0;
+        state.bEnabled = watcher.AccountCount() > 0 && !m_bSettingsDialogOpen;
         break;
     case Cmd::Options:
     case Cmd::NewMailboxWizard:
         state.bEnabled = !flags.m_bChecking && !m_bSettingsDialogOpen;
         break;
     case Cmd::SetupMailbox:
-        state.bEnabled = !m_bSettingsDialogOpen;
+        state.bEnabled = !flags.m_bChecking && !m_bSettingsDialogOpen;
         break;
     case Cmd::ToggleWorkspace:
         checked(m_pWorkspaceDock && m_pWorkspaceDock->isVisibleTo(this));
@@ -241,7 +278,15 @@ void CMainFrame::UpdateCommandUI() {
         action->setEnabled(state.bEnabled);
         action->setCheckable(state.bCheckable);
         action->setChecked(state.bChecked);
+        // A command that waits for the check says so where the user looks.
+        if (const CCommandInfo* info = CCommandTable::Info(id)) {
+            const QString wait = state.bWaitsForCheck ? kWaitsForCheckTip : "";
+            action->setStatusTip(info->strPrompt + wait);
+            action->setToolTip(info->strTooltip + wait);
+        }
     }
+    if (m_pReadyPane)
+        m_pReadyPane->setText(m_pWatcher->State().m_bChecking ? kCheckRunningText : kReadyText);
 }
 
 namespace {

@@ -154,6 +154,9 @@ bool CMainFrame::QueryMailCommand(int id, CCommandState& state) const {
         return true;
     }
     case Cmd::DisplayMessage:
+        // It runs a check, which waits while a settings dialog is open.
+        state.bEnabled = MessageCommandEnabled() && !m_bSettingsDialogOpen;
+        return true;
     case Cmd::DeleteMessage:
         state.bEnabled = MessageCommandEnabled();
         return true;

@@ -108,13 +108,14 @@ bool CMainFrame::RunNewMailboxWizard() {
 }
 
 void CMainFrame::RunSetupMailbox() {
-    m_bSettingsDialogOpen = true;
-    UpdateCommandUI();
+    // No check may start while the list is edited: it holds the accounts by
+    // index, and a removal it refused would leave a nameless mailbox behind.
+    BeginSettingsDialog();
     {
         CSetupMailboxDlg dialog(*m_pWatcher, this);
         dialog.exec();
     }
-    m_bSettingsDialogOpen = false;
+    EndSettingsDialog();
     m_pWatcher->SaveMailData();
     RebuildMailboxTree();
     m_pWorkspace->SelectRememberedMailbox();

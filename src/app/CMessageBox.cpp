@@ -32,7 +32,7 @@ void CMessageBox::Show(QWidget* parent, const QString& text, CMessageSink::Icon 
     box.exec();
 }
 
-bool CMessageBox::Ask(QWidget* parent, const QString& text, Buttons buttons) {
+bool CMessageBox::Ask(QWidget* parent, const QString& text, Buttons buttons, bool noByDefault) {
     if (s_pRecorded) {
         s_pRecorded->append(QString("[Question] %1").arg(text));
         return !s_answers.isEmpty() && s_answers.takeFirst();
@@ -42,6 +42,6 @@ bool CMessageBox::Ask(QWidget* parent, const QString& text, Buttons buttons) {
     const QMessageBox::StandardButton no = yesNo ? QMessageBox::No : QMessageBox::Cancel;
     QMessageBox box(QMessageBox::Question, "Tarnwick", text, yes | no, parent);
     box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(yes);
+    box.setDefaultButton(noByDefault ? no : yes);
     return box.exec() == yes;
 }

@@ -21,7 +21,10 @@ public:
     // A question with the question icon; true for Yes or OK. While recording,
     // the line is "[Question] text" and the answer is the next one queued by
     // Answer() (No when none is queued).
-    static bool Ask(QWidget* parent, const QString& text, Buttons buttons);
+    // With `noByDefault` the No (Cancel) button is the default, for
+    // questions where Enter must not do what cannot be undone.
+    static bool Ask(QWidget* parent, const QString& text, Buttons buttons,
+                    bool noByDefault = false);
     static void Answer(bool yes) { s_answers.append(yes); }
 
     static void Record(QStringList* sink) { s_pRecorded = sink; }

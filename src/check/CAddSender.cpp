@@ -21,6 +21,15 @@ CAddSender::AddressProblem ProblemOf(const std::string& address) {
     }
     if (CFilterText::Trim(address).size() < 2 || !letterOrDigit)
         return CAddSender::AddressProblem::MatchesEverySender;
+    // A display name alone ("undisclosed sender", "Bob Smith") names no
+    // mailbox: an address has an '@' with a domain after it, a domain has a
+    // dot, and neither holds a blank.
+    const bool blank = address.find_first_of(" \t") != std::string::npos;
+    const auto at = address.rfind('@');
+    const bool hasDomain =
+        at != std::string::npos ? at + 1 < address.size() : address.find('.') != std::string::npos;
+    if (blank || !hasDomain)
+        return CAddSender::AddressProblem::NoAddress;
     return CAddSender::AddressProblem::None;
 }
 } // namespace
@@ -38,10 +47,16 @@ std::string CAddSender::QuestionText(Target target) {
                  "blacklist?";
 }
 
-std::string CAddSender::CountText(Target target, int count) {
+std::string CAddSender::CountText(Target target, int count, int skipped) {
     const char* list = target == Target::Friends ? "Friends List" : "blacklist";
-    return std::to_string(count) + (count == 1 ? " sender added to " : " sender(s) added to ") +
-           list;
+    std::string text =
+        std::to_string(count) + (count == 1 ? " sender added to " : " sender(s) added to ") + list;
+    if (skipped == 1)
+        text += "\n1 sender was left out: it has no e-mail address or domain name";
+    else if (skipped > 1)
+        text += "\n" + std::to_string(skipped) +
+                " senders were left out: they have no e-mail address or domain name";
+    return text;
 }
 
 bool CAddSender::AddAddress(Target target, const std::string& address) {
@@ -56,7 +71,7 @@ bool CAddSender::AddAddress(Target target, const std::string& address) {
 }
 
 int CAddSender::AddSenders(Target target, int account, const std::vector<int>& messages,
-                           std::vector<int>* marked) {
+                           std::vector<int>* marked, int* skipped) {
     CPopAccounts* mailbox = m_watcher.AccountAt(account);
     if (!mailbox)
         return 0;
@@ -71,6 +86,8 @@ int CAddSender::AddSenders(Target target, int account, const std::vector<int>& m
             // user was told of it ("Out of memory").
             AddAddress(target, address);
             ++count;
+        } else if (skipped) {
+            ++*skipped;
         }
         if (target == Target::Blacklist) {
             record->m_dwFlags |= MI_DELETE;
@@ -109,10 +126,10 @@ CAddSender::CResult CAddSender::Run(Target target, int account, const std::vecto
     result.bAnswered = true;
     // The confirmation belongs to an add that met its mailbox and messages.
     const bool bReached = m_watcher.AccountAt(account) != nullptr && !messages.empty();
-    result.nAdded = AddSenders(target, account, messages, &result.arrMarked);
+    result.nAdded = AddSenders(target, account, messages, &result.arrMarked, &result.nSkipped);
     if (bReached && confirm && noConfirm == 0) {
         bool dontShowAgain = false;
-        confirm(CountText(target, result.nAdded), dontShowAgain);
+        confirm(CountText(target, result.nAdded, result.nSkipped), dontShowAgain);
         noConfirm = dontShowAgain ? 1 : 0;
     }
     result.bSaved = Save(target);

@@ -30,10 +30,11 @@ class CMailWatcher;
 // no confirmation, but still saves. Nothing looks for a sender already
 // listed: the same sender added twice gives two rules or two lines.
 //
-// A From without an address (blank, or holding control characters or line
-// breaks, which would break the blacklist into other lines or make a friend
-// rule that matches every sender) is skipped and not counted; on the
-// blacklist its message is still marked.
+// A From without an address (blank, a display name alone such as
+// "undisclosed sender", or holding control characters or line breaks, which
+// would break the blacklist into other lines or make a friend rule that
+// matches every sender) is skipped and not counted, and the confirmation
+// says how many were left out; on the blacklist its message is still marked.
 class CAddSender {
 public:
     enum class Target { Friends, Blacklist };
@@ -49,6 +50,7 @@ public:
     struct CResult {
         bool bAnswered = false;     // false: the user said No; nothing changed or saved
         int nAdded = 0;             // senders added
+        int nSkipped = 0;           // senders left out: no address in their From
         std::vector<int> arrMarked; // messages marked for deletion, in order (blacklist)
         bool bSaved = false;        // the filter files (and the data they hold) are written
     };
@@ -56,7 +58,9 @@ public:
     // Why an add-sender command cannot use a From text.
     // MatchesEverySender: one character, or no letter or digit at all ("@",
     // "."), which as a rule or blacklist entry would catch every sender.
-    enum class AddressProblem { None, Blank, ControlCharacters, MatchesEverySender };
+    // NoAddress: a name rather than an address or a domain (a blank in it,
+    // or neither an '@' before a domain nor a dot).
+    enum class AddressProblem { None, Blank, ControlCharacters, MatchesEverySender, NoAddress };
 
     explicit CAddSender(CMailWatcher& watcher) : m_watcher(watcher) {}
 
@@ -69,7 +73,7 @@ public:
     // The adding (and for the blacklist the marking) alone, without the
     // question, the confirmation or the saves. Returns the count.
     int AddSenders(Target target, int account, const std::vector<int>& messages,
-                   std::vector<int>* marked = nullptr);
+                   std::vector<int>* marked = nullptr, int* skipped = nullptr);
     // Adds one address as Run adds a sender's; false when it has a problem or the rule
     // could not be made ("Out of memory" has been shown).
     bool AddAddress(Target target, const std::string& address);
@@ -83,8 +87,10 @@ public:
     // Friends List?" and "... to the the blacklist?".
     static std::string QuestionText(Target target);
     // "1 sender added to Friends List", "2 sender(s) added to Friends List";
-    // "1 sender added to blacklist", "2 sender(s) added to blacklist".
-    static std::string CountText(Target target, int count);
+    // "1 sender added to blacklist", "2 sender(s) added to blacklist"; with
+    // senders left out a second line says how many ("1 sender was left out:
+    // it has no e-mail address or domain name").
+    static std::string CountText(Target target, int count, int skipped = 0);
 
 private:
     CMailWatcher& m_watcher;

@@ -18,8 +18,18 @@ int CMailboxSetup::Count() const {
     return m_watcher.AccountCount();
 }
 
+std::string CMailboxSetup::DeleteQuestion(const std::string& name) {
+    return "Delete the mailbox \"" + name +
+           "\"? Its stored password and the records of its messages are deleted with it; this "
+           "cannot be undone.";
+}
+
 CMailboxSetup::CButtons CMailboxSetup::Buttons(int selected) const {
     CButtons buttons;
+    if (m_watcher.State().m_bChecking) {
+        buttons.bNew = false;
+        return buttons;
+    }
     const int count = Count();
     buttons.bModify = buttons.bCopy = buttons.bDelete = count > 0;
     buttons.bUp = count > 0 && selected > 0;
@@ -28,6 +38,8 @@ CMailboxSetup::CButtons CMailboxSetup::Buttons(int selected) const {
 }
 
 int CMailboxSetup::New() {
+    if (m_watcher.State().m_bChecking)
+        return -1;
     CPopAccounts* account = m_watcher.NewAccount();
     if (!account)
         return -1;
@@ -68,11 +80,15 @@ int CMailboxSetup::Copy(int index) {
     return m_watcher.AccountCount() - 1;
 }
 
+std::string CMailboxSetup::DeleteRefusal() const {
+    return m_watcher.State().m_bChecking ? kDeleteWhileChecking : "";
+}
+
 std::string CMailboxSetup::Delete(int index) {
-    if (m_watcher.State().m_bChecking)
-        return kDeleteWhileChecking;
-    m_watcher.RemoveAccount(index);
-    return "";
+    std::string refused = DeleteRefusal();
+    if (refused.empty())
+        m_watcher.RemoveAccount(index);
+    return refused;
 }
 
 int CMailboxSetup::MoveUp(int index) {

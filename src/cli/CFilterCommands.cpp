@@ -242,6 +242,9 @@ std::string SenderAddress(const std::string& text) {
         CCliSession::Fail("'" + address +
                           "' would match every sender; give a whole address or domain");
         return "";
+    case CAddSender::AddressProblem::NoAddress:
+        CCliSession::Fail("'" + address + "' is no e-mail address or domain name");
+        return "";
     case CAddSender::AddressProblem::None:
         break;
     }

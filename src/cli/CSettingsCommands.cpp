@@ -14,6 +14,7 @@
 #include "CSettingsTable.h"
 #include "app/CQtProfileStore.h"
 #include "check/CMailWatcher.h"
+#include "filter/CSpamSettingsForm.h"
 #include "records/CSafeFile.h"
 
 namespace {
@@ -34,6 +35,24 @@ int RunGet(CCliSession& session, const CCommandLine& args) {
     return EXIT_OK;
 }
 
+// A maximum size test of 0 bytes with Delete deletes every new message on
+// the server: kept only with --yes, or when the user at the terminal says so.
+bool ConfirmEveryMessage() {
+    const std::string warning = CSpamSettingsForm::kEveryMessageWarning;
+    if (!::isatty(STDIN_FILENO)) {
+        CCliSession::Fail(warning + " Nothing was changed; add --yes to keep this setting.");
+        return false;
+    }
+    std::fprintf(stderr, "%s\nKeep this setting? [y/N] ", warning.c_str());
+    std::fflush(stderr);
+    char answer[16] = {};
+    const bool yes =
+        std::fgets(answer, sizeof answer, stdin) && (answer[0] == 'y' || answer[0] == 'Y');
+    if (!yes)
+        CCliSession::Fail("nothing was changed");
+    return yes;
+}
+
 int RunSet(CCliSession& session, const CCommandLine& args) {
     const CSettingsTable::CEntry* entry = FindEntry(args.Operands()[0], args.Operands()[1]);
     if (!entry)
@@ -46,7 +65,11 @@ int RunSet(CCliSession& session, const CCommandLine& args) {
     if (!session.Open(true))
         return EXIT_BAD;
     CSettings& settings = session.Watcher().Settings();
+    const bool deletedEveryMessage = CSpamSettingsForm::DeletesEveryMessage(settings);
     CSettingsTable::Set(*entry, settings, args.Operands()[2], error);
+    if (!deletedEveryMessage && CSpamSettingsForm::DeletesEveryMessage(settings) &&
+        !args.Has("yes") && !ConfirmEveryMessage())
+        return EXIT_BAD;
     session.SaveSettings();
     // The profile store drops a write it cannot make without a word; read the
     // file back so that such a failure is not reported as success.
@@ -113,12 +136,15 @@ void AddSettingsCommands(std::vector<CCliCommand>& table) {
                      RunGet});
     table.push_back({"settings",
                      "set",
-                     "settings set SECTION VALUE NEW",
+                     "settings set SECTION VALUE NEW [--yes]",
                      "change one setting",
                      "Changes the setting and writes all settings, as every save of the "
                      "program does. Numbers must lie in the range the options editors allow "
-                     "(switches 0 or 1, StartDelay 1 to 30, CheckInterval 1 to 1500, ...).",
-                     {},
+                     "(switches 0 or 1, StartDelay 1 to 30, CheckInterval 1 to 1500, ...). "
+                     "A change that makes the maximum size test delete every message (larger "
+                     "than 0 bytes with Delete) is asked about on a terminal; --yes keeps it "
+                     "without asking.",
+                     {{"yes", false}},
                      3,
                      3,
                      true,

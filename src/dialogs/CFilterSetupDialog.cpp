@@ -13,6 +13,7 @@
 #include "app/CText.h"
 #include "filter/CFilterEngine.h"
 #include "filter/CFilterTables.h"
+#include "filter/CFilterText.h"
 
 namespace {
 
@@ -183,9 +184,16 @@ CRuleEntry CFilterSetupDialog::Entry() const {
 }
 
 void CFilterSetupDialog::accept() {
-    const std::string refusal = CRuleValidation::Refusal(m_eKind, Entry());
+    const CRuleEntry entry = Entry();
+    const std::string refusal = CRuleValidation::Refusal(m_eKind, entry);
     if (!refusal.empty()) {
         CMessageBox::Show(this, QString::fromStdString(refusal), CMessageSink::Icon::Warning);
+        // The cursor goes where the missing text belongs.
+        const bool header = CRuleValidation::HasHeader(m_eKind) &&
+                            !CRuleValidation::IsHeaderName(CFilterText::Trim(entry.strHeader));
+        QWidget* field = header ? static_cast<QWidget*>(m_pHeader) : m_pValue;
+        if (field->isVisible())
+            field->setFocus(Qt::OtherFocusReason);
         return;
     }
     QDialog::accept();

@@ -13,8 +13,9 @@ class QLineEdit;
 
 // Dialog 171 "Filter Setup": edits one rule of a list. It opens with the
 // rule's values and the controls of the list kind; OK refuses what
-// CRuleValidation refuses (a blank friend, a blank header name) with a
-// message and stays open. What it gives back (Entry) is stored into the rule
+// CRuleValidation refuses (a blank friend, a blank or wrong header name, an
+// empty comparison text) with a message and stays open, the cursor in the
+// field to mend. What it gives back (Entry) is stored into the rule
 // by CRuleValidation::Store.
 //
 // A rule read from a file may hold a condition its list does not offer: that

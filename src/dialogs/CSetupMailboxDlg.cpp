@@ -15,6 +15,7 @@
 #include "CMessageBox.h"
 #include "CText.h"
 #include "check/CMailWatcher.h"
+#include "records/CPopAccounts.h"
 
 CSetupMailboxDlg::CSetupMailboxDlg(CMailWatcher& watcher, QWidget* parent)
     : QDialog(parent), m_watcher(watcher), m_setup(watcher) {
@@ -96,6 +97,7 @@ void CSetupMailboxDlg::Fill(int row) {
 
 void CSetupMailboxDlg::ApplyButtonRule() {
     const CMailboxSetup::CButtons buttons = m_setup.Buttons(Selected());
+    m_pNew->setEnabled(buttons.bNew);
     m_pModify->setEnabled(buttons.bModify);
     m_pCopy->setEnabled(buttons.bCopy);
     m_pDelete->setEnabled(buttons.bDelete);
@@ -131,7 +133,16 @@ void CSetupMailboxDlg::OnDelete() {
     const int index = Selected();
     if (index < 0)
         return;
-    const std::string refused = m_setup.Delete(index);
+    std::string refused = m_setup.DeleteRefusal();
+    if (refused.empty()) {
+        // The password and the records go with the mailbox: one click must
+        // not do that, nor a stray Enter (No is the default).
+        const std::string name = m_watcher.AccountAt(index)->GetAccountName();
+        if (!CMessageBox::Ask(this, Text::FromBytes(CMailboxSetup::DeleteQuestion(name)),
+                              CMessageBox::Buttons::YesNo, true))
+            return;
+        refused = m_setup.Delete(index);
+    }
     if (!refused.empty())
         CMessageBox::Show(this, Text::FromBytes(refused), CMessageSink::Icon::Warning);
     Fill();

@@ -13,7 +13,9 @@ class QToolButton;
 
 // Setup Mailbox: the mailbox list in check order with New, Modify, Copy,
 // Delete and the moves. Every action changes the account list at once;
-// there is no Cancel, and closing the window counts as OK.
+// there is no Cancel, and closing the window counts as OK. Delete asks
+// first, naming the mailbox. The main window opens it only while no check
+// runs, and starts none while it is open.
 class CSetupMailboxDlg : public QDialog {
     Q_OBJECT
 public:

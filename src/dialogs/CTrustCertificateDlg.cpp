@@ -71,7 +71,12 @@ CTrustCertificateDlg::CTrustCertificateDlg(const CTlsOutcome& refused, const std
 
     auto* buttons = new QDialogButtonBox(this);
     m_pTrust = buttons->addButton("&Trust this certificate", QDialogButtonBox::AcceptRole);
-    buttons->addButton(QDialogButtonBox::Cancel)->setDefault(true);
+    // Trusting takes a click or its access key, never a stray Enter: a
+    // focused push button would otherwise become the default.
+    m_pTrust->setAutoDefault(false);
+    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setDefault(true);
+    cancel->setFocus(Qt::OtherFocusReason);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

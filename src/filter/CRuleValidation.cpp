@@ -41,9 +41,13 @@ std::string CRuleValidation::Refusal(FilterList list, const CRuleEntry& entry) {
     // "Is missing" rule on it would match, and delete, every message.
     if (list == FilterList::Header && !IsHeaderName(CFilterText::Trim(entry.strHeader)))
         return kHeaderNameRefusal;
-    if (list != FilterList::Friends || !entry.strValue.empty())
+    if (!ComparesText(entry.nCondition) || !entry.strValue.empty())
         return "";
-    return "The " + CFilterNames::AddressPartName(entry.nAddressPart) + " line cannot be blank";
+    if (list == FilterList::Friends)
+        return "The " + CFilterNames::AddressPartName(entry.nAddressPart) + " line cannot be blank";
+    // "Contains" nothing is true of every message: with Delete, the next
+    // check would delete all mail that no earlier rule or friend accepted.
+    return kBlankValueRefusal;
 }
 
 void CRuleValidation::Store(FilterList list, const CRuleEntry& entry, CFilterElement& rule) {

@@ -46,11 +46,13 @@ public:
     static bool HasHeader(FilterList list) { return list == FilterList::Header; }
 
     // "" when the entry may be stored; otherwise the text that refuses it
-    // (shown with the exclamation icon; the dialog stays open): a friend
-    // without a comparison text, "The Email Address line cannot be blank" or
-    // "The Domain Name line cannot be blank", and a header rule whose header
-    // name is blank, "The Header line cannot be blank", or is no header
-    // name (kHeaderNameRefusal).
+    // (shown with the exclamation icon; the dialog stays open): a header
+    // rule whose header name is blank, "The Header line cannot be blank", or
+    // is no header name (kHeaderNameRefusal); a friend without a comparison
+    // text, "The Email Address line cannot be blank" or "The Domain Name line
+    // cannot be blank"; any other rule whose condition compares text and
+    // whose comparison text is empty (kBlankValueRefusal). Rules already in
+    // the files are loaded as they are; only a new entry is refused.
     static std::string Refusal(FilterList list, const CRuleEntry& entry);
     // Whether the text can be the name of a header line: printable ASCII
     // without blanks or a colon.
@@ -58,6 +60,10 @@ public:
     static constexpr const char* kHeaderNameRefusal =
         "The Header line must be a header name alone, such as X-Spam-Flag, without a colon, "
         "blanks or line breaks";
+    static constexpr const char* kBlankValueRefusal =
+        "The text to compare with cannot be blank: such a rule would match every message, or "
+        "none. Type the text to look for, or choose \"Is blank\" or \"Is not blank\" to test "
+        "for an empty line.";
 
     // Stores an accepted entry into the rule as the dialog's OK does: the
     // condition and the case flag; for the header list the header name

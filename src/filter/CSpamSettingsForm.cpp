@@ -73,6 +73,14 @@ CSpamSettingsForm::CControls CSpamSettingsForm::Controls(const CValues& values) 
     return controls;
 }
 
+bool CSpamSettingsForm::DeletesEveryMessage(const CValues& values) {
+    return values.bLargeCheck && values.nLargeChoice == kChoiceDelete && values.nMaxSize == 0;
+}
+
+bool CSpamSettingsForm::DeletesEveryMessage(const CSettings& settings) {
+    return DeletesEveryMessage(CopyIn(settings));
+}
+
 std::optional<std::uint32_t> CSpamSettingsForm::ParseSize(std::string_view text) {
     const std::string_view digits = CFilterText::Trim(text);
     if (digits.empty())

@@ -65,6 +65,16 @@ public:
     static int ChoiceOf(std::int32_t action) { return action == 2 ? kChoiceDelete : kChoiceQuery; }
     static std::int32_t ActionOf(int choice) { return choice == kChoiceDelete ? 2 : 1; }
 
+    // "If the email is larger than 0 bytes" with "Delete the item": every
+    // message is larger, so every new message would be deleted on the server
+    // unseen. The form and tarnwick-cli ask before they keep such a setting.
+    static bool DeletesEveryMessage(const CValues& values);
+    static bool DeletesEveryMessage(const CSettings& settings);
+    static constexpr const char* kEveryMessageWarning =
+        "Every message is larger than 0 bytes: with \"If the email is larger than 0 bytes\" and "
+        "\"Delete the item\", Tarnwick deletes every new message on the server before you see "
+        "it.";
+
     // An unsigned 32-bit whole number in decimal, blanks around it allowed;
     // nothing for anything else (signs, fractions, letters, too large).
     static std::optional<std::uint32_t> ParseSize(std::string_view text);

@@ -7,6 +7,9 @@ struct CCommandState {
     bool bEnabled = true;
     bool bCheckable = false;
     bool bChecked = false;
+    // Disabled until the running mail check has finished (the status text
+    // says so).
+    bool bWaitsForCheck = false;
 };
 
 // A window inside a docking bar or a view that handles some of the main

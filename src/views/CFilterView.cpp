@@ -114,14 +114,24 @@ int CFilterView::RunDialog(QDialog& dialog) {
     return m_fnRunDialog ? m_fnRunDialog(dialog) : dialog.exec();
 }
 
-bool CFilterView::EditRule(CFilterElement& rule) {
-    if (m_nKind < 0)
+bool CFilterView::RunSetup(const CFilterElement& rule, CRuleEntry& entry) {
+    // The dialog's loop must not run inside a check's message pump (the main
+    // window disables New and Modify meanwhile; Enter and a double-click
+    // come here too).
+    if (m_nKind < 0 || m_watcher.State().m_bChecking)
         return false;
-    const auto kind = FilterList(m_nKind);
-    CFilterSetupDialog dialog(m_watcher.Engine(), kind, m_strListName, rule, this);
+    CFilterSetupDialog dialog(m_watcher.Engine(), FilterList(m_nKind), m_strListName, rule, this);
     if (RunDialog(dialog) != QDialog::Accepted)
         return false;
-    CRuleValidation::Store(kind, dialog.Entry(), rule);
+    entry = dialog.Entry();
+    return true;
+}
+
+bool CFilterView::EditRule(CFilterElement& rule) {
+    CRuleEntry entry;
+    if (!RunSetup(rule, entry))
+        return false;
+    CRuleValidation::Store(FilterList(m_nKind), entry, rule);
     m_watcher.SaveFilters();
     return true;
 }
@@ -146,17 +156,24 @@ void CFilterView::AddRule() {
     CRuleList* list = m_pModel->List();
     if (m_nKind < 0 || !list)
         return;
-    CFilterEngine& engine = m_watcher.Engine();
-    CFilterElement* rule = engine.NewRule(*list, &m_watcher.Host());
+    // The new rule waits outside the list until OK: the timers run on while
+    // the dialog is open, and a check must never use a rule the user has not
+    // confirmed, nor Cancel leave one behind in the list or its file.
+    const CFilterElement draft;
+    CRuleEntry entry;
+    if (!RunSetup(draft, entry))
+        return;
+    // The list the dialog was opened on: another list may be shown meanwhile.
+    const FilterList kind = m_pModel->Kind();
+    CRuleList* target = ListOfKind(m_watcher.Engine(), kind);
+    CFilterElement* rule =
+        target ? m_watcher.Engine().NewRule(*target, &m_watcher.Host()) : nullptr;
     if (!rule)
         return;
-    const auto last = std::ptrdiff_t(list->Count()) - 1;
-    if (!EditRule(*rule)) {
-        engine.RemoveRule(*list, last);
-        return;
-    }
+    CRuleValidation::Store(kind, entry, *rule);
+    m_watcher.SaveFilters();
     FillFilterRows();
-    SelectRow(int(last));
+    SelectRow(int(target->Count()) - 1);
 }
 
 void CFilterView::ModifyRule() {

@@ -75,6 +75,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Runs the Filter Setup dialog on the rule without changing it; true and
+    // the user's entry on OK.
+    bool RunSetup(const CFilterElement& rule, CRuleEntry& entry);
     void ApplyColumnLayout();
     int RunDialog(QDialog& dialog);
 

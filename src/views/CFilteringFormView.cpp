@@ -245,8 +245,12 @@ void CFilteringFormView::Connect() {
     }
     connect(m_pMinSize, &QLineEdit::editingFinished, this,
             [this] { TakeSize(m_pMinSize, "If the email is smaller than", m_values.nMinSize); });
-    connect(m_pMaxSize, &QLineEdit::editingFinished, this,
-            [this] { TakeSize(m_pMaxSize, "If the email is larger than", m_values.nMaxSize); });
+    connect(m_pMaxSize, &QLineEdit::editingFinished, this, [this] {
+        TakeSize(m_pMaxSize, "If the email is larger than", m_values.nMaxSize);
+        ConfirmLargeTest();
+    });
+    connect(m_pLargeCheck, &QAbstractButton::clicked, this, &CFilteringFormView::ConfirmLargeTest);
+    connect(m_pLargeChoice, &QButtonGroup::idClicked, this, &CFilteringFormView::ConfirmLargeTest);
     connect(m_pEdit, &QPushButton::clicked, this, [this] { SetEditMode(!m_bEditMode); });
     connect(m_pEditor->document(), &QTextDocument::contentsChanged, this, [this] {
         m_bEdited = true;
@@ -259,6 +263,8 @@ void CFilteringFormView::Connect() {
 
 void CFilteringFormView::ShowSettings() {
     m_values = CSpamSettingsForm::CopyIn(m_watcher.Settings());
+    // What the settings hold already stands, whoever set it.
+    AcceptLargeTest();
     PutValues();
     LoadEditor();
     ApplyControlRules();
@@ -325,6 +331,42 @@ void CFilteringFormView::TakeSize(QLineEdit* box, const char* name, std::uint32_
                       CMessageSink::Icon::Warning);
 }
 
+void CFilteringFormView::AcceptLargeTest() {
+    m_acceptedLarge.bLargeCheck = m_values.bLargeCheck;
+    m_acceptedLarge.nMaxSize = m_values.nMaxSize;
+    m_acceptedLarge.nLargeChoice = m_values.nLargeChoice;
+}
+
+void CFilteringFormView::ConfirmLargeTest() {
+    if (m_bAskingLarge)
+        return;
+    m_values.bLargeCheck = m_pLargeCheck->isChecked();
+    m_values.nLargeChoice = m_pLargeChoice->checkedId();
+    if (const auto size = CSpamSettingsForm::ParseSize(Text::ToBytes(m_pMaxSize->text())))
+        m_values.nMaxSize = *size;
+    if (!CSpamSettingsForm::DeletesEveryMessage(m_values) ||
+        CSpamSettingsForm::DeletesEveryMessage(m_acceptedLarge)) {
+        AcceptLargeTest();
+        return;
+    }
+    m_bAskingLarge = true;
+    const bool keep = CMessageBox::Ask(
+        this, QString(CSpamSettingsForm::kEveryMessageWarning) + "\n\nKeep this setting?",
+        CMessageBox::Buttons::YesNo, true);
+    m_bAskingLarge = false;
+    if (keep) {
+        AcceptLargeTest();
+        return;
+    }
+    m_values.bLargeCheck = m_acceptedLarge.bLargeCheck;
+    m_values.nMaxSize = m_acceptedLarge.nMaxSize;
+    m_values.nLargeChoice = m_acceptedLarge.nLargeChoice;
+    m_pLargeCheck->setChecked(m_values.bLargeCheck);
+    m_pMaxSize->setText(QString::number(m_values.nMaxSize));
+    SetChoice(m_pLargeChoice, m_values.nLargeChoice);
+    ApplyControlRules();
+}
+
 void CFilteringFormView::TakeValues() {
     m_values.bSmallCheck = m_pSmallCheck->isChecked();
     TakeSize(m_pMinSize, "If the email is smaller than", m_values.nMinSize);
@@ -332,6 +374,15 @@ void CFilteringFormView::TakeValues() {
     m_values.bLargeCheck = m_pLargeCheck->isChecked();
     TakeSize(m_pMaxSize, "If the email is larger than", m_values.nMaxSize);
     m_values.nLargeChoice = m_pLargeChoice->checkedId();
+    if (CSpamSettingsForm::DeletesEveryMessage(m_values) &&
+        !CSpamSettingsForm::DeletesEveryMessage(m_acceptedLarge)) {
+        // Typed but not yet confirmed (the box still has the cursor): the
+        // settings keep the test the user let stand until the question is
+        // answered, when the cursor leaves the box.
+        m_values.bLargeCheck = m_acceptedLarge.bLargeCheck;
+        m_values.nMaxSize = m_acceptedLarge.nMaxSize;
+        m_values.nLargeChoice = m_acceptedLarge.nLargeChoice;
+    }
     m_values.bAttachmentCheck = m_pAttachmentCheck->isChecked();
     m_values.nAttachmentChoice = m_pAttachmentChoice->checkedId();
     m_values.bBlacklistCheck = m_pBlacklistCheck->isChecked();

@@ -66,6 +66,12 @@ private:
     // whole number is reported and shows its former value again.
     void TakeValues();
     void TakeSize(QLineEdit* box, const char* name, std::uint32_t& value);
+    // After a change to the maximum size test: a test that would delete
+    // every message is kept only when the user says so; otherwise the test
+    // goes back to what it was.
+    void ConfirmLargeTest();
+    // The maximum size test as the user last let it stand.
+    void AcceptLargeTest();
     // Writes m_values into the controls.
     void PutValues();
     void ApplyControlRules();
@@ -77,6 +83,10 @@ private:
 
     CMailWatcher& m_watcher;
     CSpamSettingsForm::CValues m_values;
+    // The maximum size test the user let stand, and whether it deletes every
+    // message with the user's consent.
+    CSpamSettingsForm::CValues m_acceptedLarge;
+    bool m_bAskingLarge = false;
     bool m_bEditMode = false;
     bool m_bEditorLatin1 = false;
     // The editor's text differs from what was loaded or last saved.

@@ -36,6 +36,8 @@
 #include "dialogs/CTestMessageDlg.h"
 #include "filter/CFilterEngine.h"
 #include "filter/CRuleFile.h"
+#include "filter/CRuleValidation.h"
+#include "filter/CSpamSettingsForm.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
@@ -219,6 +221,71 @@ private slots:
         QCOMPARE(Cell(view, 1, 4), QString("Query"));
         QCOMPARE(ReadFile(DataFile("Subject.flt")), CRuleFile::Bytes(Engine().m_arrSubject));
         QCOMPARE(ReadFile(DataFile("Friend.flt")), CRuleFile::Bytes(Engine().m_arrFriend));
+    }
+
+    // A check that runs while the dialog of a new rule is open (the timers
+    // keep running) meets only the confirmed rules: the untouched new rule,
+    // Contains "" with Delete, would delete every message on the server.
+    void aNewRuleTakesPartOnlyAfterOk() {
+        CDovecotServer server;
+        std::string error;
+        QVERIFY2(server.Start(error), error.c_str());
+        QVERIFY(server.AddUser("alice", "secret"));
+        QVERIFY(server.Deliver("alice", "From: bob@example.org\r\nTo: alice@example.org\r\n"
+                                        "Reply-To: bob@example.org\r\nSubject: lunch\r\n\r\n" +
+                                            std::string(500, 'x') + "\r\n"));
+        AddAccount(*m_frame, "alice", server.Port(), "alice", "secret");
+        CPopAccounts* account = m_frame->Watcher().AccountAt(0);
+        CFilterView& view = ListView("Subject");
+        int onServer = -1;
+        std::size_t inList = 99;
+        view.SetDialogRunner([&](QDialog&) {
+            m_frame->Watcher().CheckAll();
+            onServer = server.MessageCount("alice");
+            inList = Engine().m_arrSubject.Count();
+            return int(QDialog::Rejected);
+        });
+        m_frame->OnCommand(Cmd::NewFilter);
+        QCOMPARE(onServer, 1);
+        QCOMPARE(inList, size_t(0));
+        QCOMPARE(account->MessageCount(), 1);
+        QCOMPARE(Engine().m_arrSubject.Count(), size_t(0));
+        // The check saved the filter files: they hold no unconfirmed rule.
+        QCOMPARE(ReadFile(DataFile("Subject.flt")), CRuleFile::Bytes(Engine().m_arrSubject));
+        QVERIFY(ReadFile(DataFile("TarnwickLog.txt")).find("Delet") == std::string::npos);
+        QCOMPARE(view.model()->rowCount(), 0);
+    }
+
+    // New, then Return on the untouched dialog: Contains "" is refused with
+    // a message, the dialog stays open with the cursor in the text; typed
+    // text makes the rule.
+    void anEmptyComparisonTextIsRefused() {
+        CFilterView& view = ListView("Sender");
+        QStringList shown;
+        bool stayed = false;
+        bool cursorInText = false;
+        view.SetDialogRunner([&](QDialog& dialog) {
+            auto& setup = static_cast<CFilterSetupDialog&>(dialog);
+            dialog.show();
+            dialog.activateWindow();
+            if (!QTest::qWaitForWindowActive(&dialog))
+                return int(QDialog::Rejected);
+            setup.Condition()->setFocus();
+            QTest::keyClick(setup.Condition(), Qt::Key_Return);
+            shown = *CMessageBox::Recorded();
+            stayed = dialog.isVisible() && dialog.result() != QDialog::Accepted;
+            cursorInText = QApplication::focusWidget() == setup.Value();
+            QTest::keyClicks(setup.Value(), "lottery.example");
+            QTest::keyClick(setup.Value(), Qt::Key_Return);
+            return dialog.result();
+        });
+        m_frame->OnCommand(Cmd::NewFilter);
+        QCOMPARE(shown, QStringList{QString("[Warning] ") + CRuleValidation::kBlankValueRefusal});
+        QVERIFY(stayed);
+        QVERIFY(cursorInText);
+        QCOMPARE(Engine().m_arrSender.Count(), size_t(1));
+        QCOMPARE(Engine().m_arrSender.At(0)->m_strValue, std::string("lottery.example"));
+        QCOMPARE(ReadFile(DataFile("Sender.flt")), CRuleFile::Bytes(Engine().m_arrSender));
     }
 
     void removeSelectsTheRowThatTakesItsPlace() {
@@ -429,6 +496,59 @@ private slots:
         Form();
         QVERIFY(remove->isChecked());
         QCOMPARE(invalid->currentText(), QString("Accept"));
+    }
+
+    // "Larger than 0 bytes" with "Delete the item" deletes every message on
+    // the server: typed or clicked, the form asks (No is the answer when
+    // none is queued) and goes back to the former test unless told Yes.
+    void aSizeTestThatDeletesEveryMessageIsAskedAbout() {
+        CSettings& settings = m_frame->Watcher().Settings();
+        settings.LargeMsgCheck = 1;
+        settings.LargeMsgAction = 2;
+        settings.MaxSize = 25000;
+        CFilteringFormView& form = Form();
+        m_frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
+        auto* box = Child<QLineEdit>(&form, "maxSize");
+        const QString question = QString("[Question] ") + CSpamSettingsForm::kEveryMessageWarning +
+                                 "\n\nKeep this setting?";
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, "0");
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(*CMessageBox::Recorded(), QStringList{question});
+        QCOMPARE(box->text(), QString("25000"));
+        ListView("Subject");
+        QCOMPARE(settings.MaxSize, 25000u);
+
+        // Query at 0 bytes deletes nothing; choosing Delete then asks.
+        CMessageBox::Recorded()->clear();
+        settings.LargeMsgAction = 1;
+        settings.MaxSize = 0;
+        Form();
+        auto* remove = Child<QRadioButton>(&form, "largeDelete");
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(*CMessageBox::Recorded(), QStringList{question});
+        QVERIFY(Child<QRadioButton>(&form, "largeQuery")->isChecked());
+        CMessageBox::Answer(true);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(CMessageBox::Recorded()->size(), 2);
+        QVERIFY(remove->isChecked());
+        ListView("Subject");
+        QCOMPARE(settings.LargeMsgAction, 2);
+        QCOMPARE(settings.MaxSize, 0u);
+        // Once it stands, other changes ask nothing; switching the test off
+        // and on again asks again.
+        Form();
+        QTest::mouseClick(Child<QCheckBox>(&form, "smallCheck"), Qt::LeftButton);
+        QCOMPARE(CMessageBox::Recorded()->size(), 2);
+        auto* check = Child<QCheckBox>(&form, "largeCheck");
+        QTest::mouseClick(check, Qt::LeftButton);
+        QTest::mouseClick(check, Qt::LeftButton);
+        QCOMPARE(CMessageBox::Recorded()->size(), 3);
+        QVERIFY(!check->isChecked());
+        ListView("Subject");
+        QCOMPARE(settings.LargeMsgCheck, 0);
     }
 
     void blacklistControlsFollowTheChecks() {

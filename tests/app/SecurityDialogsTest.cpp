@@ -134,6 +134,41 @@ private slots:
         QCOMPARE(local.RowTexts().value(0), QString("[::1]:995"));
     }
 
+    // Trusting a certificate must be deliberate: the dialog opens with
+    // Cancel focused and default, so Enter (or Space) cancels; the access
+    // key Alt+T or a click trusts.
+    void TrustDialogCancelsOnEnterAndTrustsOnItsAccessKey() {
+        struct Case {
+            const char* name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int result;
+        };
+        const Case cases[] = {
+            {"Enter", Qt::Key_Return, Qt::NoModifier, QDialog::Rejected},
+            {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, QDialog::Rejected},
+            {"Space", Qt::Key_Space, Qt::NoModifier, QDialog::Rejected},
+            {"Escape", Qt::Key_Escape, Qt::NoModifier, QDialog::Rejected},
+            {"Alt+T", Qt::Key_T, Qt::AltModifier, QDialog::Accepted},
+        };
+        for (const Case& c : cases) {
+            CTrustCertificateDlg dialog(Refusal(), "home.example", 995);
+            int result = -1;
+            connect(&dialog, &QDialog::finished, [&result](int done) { result = done; });
+            dialog.show();
+            dialog.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            QVERIFY2(focused, c.name);
+            QCOMPARE(focused->text(), QString("Cancel"));
+            QVERIFY(focused->isDefault());
+            QVERIFY(!dialog.TrustButton()->isDefault());
+            QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+            // An access key clicks its button after a short press animation.
+            QTRY_COMPARE(result, c.result);
+        }
+    }
+
     void TrustDialogShowsTheCertificatesNamesAsPlainText() {
         // The subject and issuer are whatever the server put in its certificate.
         CTlsOutcome hostile = Refusal();

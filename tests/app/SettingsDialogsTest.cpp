@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -29,8 +31,10 @@
 #include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CRecordingHost.h"
+#include "CSystemTray.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
+#include "check/CMailboxSetup.h"
 #include "check/CNewAccountPlan.h"
 #include "dialogs/CAmendMailboxDlg.h"
 #include "dialogs/CBrowseEdit.h"
@@ -47,11 +51,13 @@
 #include "dialogs/CViewOptions.h"
 #include "dialogs/CWizPage.h"
 #include "records/CAccountList.h"
+#include "records/CPopAccounts.h"
 #include "services/CClock.h"
 #include "services/CConnectionMonitor.h"
 #include "services/CDialer.h"
 #include "services/CMemoryProfileStore.h"
 #include "services/COptionsPages.h"
+#include "views/CFilterView.h"
 #include "views/CVemmickView.h"
 #include "views/CWorkspaceBar.h"
 
@@ -609,9 +615,16 @@ private slots:
         dialog.DeleteButton()->click();
         QCOMPARE(watcher.AccountCount(), 3);
         QCOMPARE(Boxes().value(0), QString("[Warning] ") + CMailboxSetup::kDeleteWhileChecking);
+        // While a check runs nothing can change the list.
+        for (QAbstractButton* button : {static_cast<QAbstractButton*>(dialog.NewButton()),
+                                        static_cast<QAbstractButton*>(dialog.DeleteButton())})
+            QVERIFY(!button->isEnabled());
         watcher.State().m_bChecking = false;
-        for (int i = 0; i < 3; ++i)
+        dialog.List()->setCurrentRow(1);
+        for (int i = 0; i < 3; ++i) {
+            CMessageBox::Answer(true);
             dialog.DeleteButton()->click();
+        }
         QCOMPARE(watcher.AccountCount(), 0);
         for (QAbstractButton* button : {static_cast<QAbstractButton*>(dialog.ModifyButton()),
                                         static_cast<QAbstractButton*>(dialog.CopyButton()),
@@ -620,6 +633,156 @@ private slots:
                                         static_cast<QAbstractButton*>(dialog.DownButton())})
             QVERIFY(!button->isEnabled());
         QVERIFY(dialog.NewButton()->isEnabled());
+    }
+
+    // Delete takes the mailbox with its password and records: it asks first,
+    // naming the mailbox, and Enter on the question answers No.
+    void setupDeleteAsksNamingTheMailbox() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        CMailWatcher& watcher = frame->Watcher();
+        AddAccount(watcher, "Home");
+        AddAccount(watcher, "Work & Lists");
+        CSetupMailboxDlg dialog(watcher);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.List()->setCurrentRow(1);
+        const QString question =
+            "[Question] " + QString::fromStdString(CMailboxSetup::DeleteQuestion("Work & Lists"));
+        QTest::mouseClick(dialog.DeleteButton(), Qt::LeftButton);
+        QCOMPARE(Boxes(), QStringList{question});
+        QCOMPARE(watcher.AccountCount(), 2);
+        QVERIFY(question.contains("\"Work & Lists\"? Its stored password"));
+        CMessageBox::Answer(true);
+        QTest::mouseClick(dialog.DeleteButton(), Qt::LeftButton);
+        QCOMPARE(watcher.AccountCount(), 1);
+        QCOMPARE(watcher.AccountAt(0)->GetAccountName(), std::string("Home"));
+
+        // The real question box: a stray Enter keeps the mailbox.
+        QStringList* recorded = CMessageBox::Recorded();
+        CMessageBox::Record(nullptr);
+        bool asked = false;
+        WhenOpen<QMessageBox>([&](QMessageBox* box) {
+            asked = true;
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QTest::mouseClick(dialog.DeleteButton(), Qt::LeftButton);
+        CMessageBox::Record(recorded);
+        QVERIFY(asked);
+        QCOMPARE(watcher.AccountCount(), 1);
+    }
+
+    // A check holds its mailboxes by index and lets events through at its
+    // checkpoints: the dialogs wait until it has finished (no modal loop
+    // inside its pump), and the status bar says why.
+    void dialogsWaitForARunningCheck() {
+        CDovecotServer server;
+        std::string error;
+        QVERIFY2(server.Start(error), error.c_str());
+        QVERIFY(server.AddUser("alice", "secret"));
+        QVERIFY(server.Deliver("alice", "From: a@example.org\r\nTo: alice@example.org\r\n"
+                                        "Subject: first\r\n\r\nbody\r\n"));
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        AddAccount(*frame, "alice", server.Port(), "alice", "secret");
+        QAction* setup = frame->Commands().Action(Cmd::SetupMailbox);
+        QVERIFY(setup->isEnabled());
+        QCOMPARE(frame->ReadyPane(), QString(CMainFrame::kReadyText));
+        frame->ShowFilterList("Subject");
+        QVERIFY(frame->Commands().Action(Cmd::NewFilter)->isEnabled());
+
+        bool opened = false;
+        QStringList enabled;
+        QString tip, pane;
+        // Closes any modal dialog that opens, as long as this test runs.
+        QTimer watchdog;
+        watchdog.setInterval(5);
+        connect(&watchdog, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened = true;
+                dialog->reject();
+            }
+        });
+        watchdog.start();
+        // Runs at the check's first pump, while the check is on the stack.
+        QTimer::singleShot(0, frame.get(), [&] {
+            for (int id : {Cmd::SetupMailbox, Cmd::Options, Cmd::NewMailboxWizard,
+                           Cmd::CustomizeDialog, Cmd::About, Cmd::NewFilter, Cmd::TestMessage})
+                if (frame->Commands().Action(id)->isEnabled())
+                    enabled << QString::number(id);
+            tip = setup->statusTip();
+            pane = frame->ReadyPane();
+            frame->OnCommand(Cmd::SetupMailbox);
+            frame->OnCommand(Cmd::Options);
+            // The filter list's own keys: Insert adds, Enter modifies.
+            QTest::keyClick(frame->FilterView(), Qt::Key_Insert);
+        });
+        frame->OnCommand(Cmd::CheckAll);
+        QVERIFY(!opened);
+        QCOMPARE(enabled, QStringList{});
+        QCOMPARE(tip, QString("Setup & amend account information") + CMainFrame::kWaitsForCheckTip);
+        QCOMPARE(pane, QString(CMainFrame::kCheckRunningText));
+        QCOMPARE(frame->Watcher().AccountAt(0)->MessageCount(), 1);
+        // The check has finished: everything is back.
+        QVERIFY(setup->isEnabled());
+        QCOMPARE(setup->statusTip(), QString("Setup & amend account information"));
+        QCOMPARE(frame->ReadyPane(), QString(CMainFrame::kReadyText));
+        QTest::qWait(50);
+        QVERIFY(!opened);
+    }
+
+    // While Setup Mailbox is open no check starts, from the timers, the menus
+    // or the tray; New followed by Cancel leaves the list as it was.
+    void noCheckStartsWhileSetupMailboxIsOpen() {
+        CDovecotServer server;
+        std::string error;
+        QVERIFY2(server.Start(error), error.c_str());
+        QVERIFY(server.AddUser("alice", "secret"));
+        QVERIFY(server.Deliver("alice", "From: a@example.org\r\nTo: alice@example.org\r\n"
+                                        "Subject: first\r\n\r\nbody\r\n"));
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        AddAccount(*frame, "alice", server.Port(), "alice", "secret");
+        CMailWatcher& watcher = frame->Watcher();
+        bool checkAll = true, account = true, modal = false, trayCheck = true;
+        QStringList names;
+        WhenOpen<CSetupMailboxDlg>([&](CSetupMailboxDlg* dialog) {
+            checkAll = frame->Commands().Action(Cmd::CheckAll)->isEnabled();
+            account = frame->QueryCommand(Cmd::FirstAccount).bEnabled;
+            modal = watcher.State().m_bModalSettings;
+            frame->Tray().PrepareMenu();
+            std::function<void(QMenu*)> find = [&](QMenu* menu) {
+                for (QAction* item : menu->actions()) {
+                    if (item->menu())
+                        find(item->menu());
+                    else if (!item->isSeparator() && item->data().toInt() == Cmd::CheckAll)
+                        trayCheck = item->isEnabled();
+                }
+            };
+            find(frame->Tray().Menu());
+            frame->OnCommand(Cmd::CheckAll);
+            frame->OnCommand(Cmd::FirstAccount);
+            dialog->SetAmend([](int) { return false; });
+            QTest::mouseClick(dialog->NewButton(), Qt::LeftButton);
+            for (int row = 0; row < dialog->List()->count(); ++row)
+                names << dialog->List()->item(row)->text();
+            dialog->close();
+        });
+        frame->OnCommand(Cmd::SetupMailbox);
+        QVERIFY(!checkAll);
+        QVERIFY(!account);
+        QVERIFY(!trayCheck);
+        QVERIFY(modal);
+        QCOMPARE(names, QStringList{"alice"});
+        QCOMPARE(watcher.AccountCount(), 1);
+        QCOMPARE(watcher.AccountAt(0)->MessageCount(), 0);
+        QVERIFY(!watcher.State().m_bModalSettings);
+        QVERIFY(frame->Commands().Action(Cmd::CheckAll)->isEnabled());
+        frame->OnCommand(Cmd::CheckAll);
+        QCOMPARE(watcher.AccountAt(0)->MessageCount(), 1);
     }
 
     void setupMoveDownChangesTheCheckOrderWhenClosed() {

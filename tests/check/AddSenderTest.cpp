@@ -230,6 +230,55 @@ TEST_F(AddSenderTest, BlacklistGetsTheNewestFirstAndTheMessagesAreMarked) {
         EXPECT_EQ(Mailbox().MessageAt(i)->HasFlag(MI_DELETE), i < 3) << i;
 }
 
+// A sender with no address, only a display name, never becomes a blacklist
+// entry (the name would sit among the addresses and match parts of them)
+// nor a friend rule; the confirmation says how many were left out.
+TEST_F(AddSenderTest, SendersWithoutAnAddressAreLeftOutAndCounted) {
+    for (const char* from : {"undisclosed sender", "Bob Smith", "Dee <dee@d.example>"})
+        Mailbox().AddMessage(m_host)->SetFrom(from);
+    struct Case {
+        Target target;
+        std::vector<int> messages;
+        const char* confirmation;
+    };
+    const Case cases[] = {
+        {Target::Blacklist,
+         {4, 5, 6},
+         "1 sender added to blacklist\n2 senders were left out: they have no e-mail address or "
+         "domain name"},
+        {Target::Friends,
+         {4, 0},
+         "1 sender added to Friends List\n1 sender was left out: it has no e-mail address or "
+         "domain name"},
+        // A blank sender is left out in the same way.
+        {Target::Blacklist,
+         {2, 6},
+         "1 sender added to blacklist\n1 sender was left out: it has no e-mail address or domain "
+         "name"},
+    };
+    for (const Case& c : cases) {
+        m_watcher.Engine().SetBlacklist("");
+        m_watcher.Engine().m_arrFriend.Clear();
+        for (int i = 0; i < Mailbox().MessageCount(); ++i)
+            Mailbox().MessageAt(i)->m_dwFlags &= ~MI_DELETE;
+        std::vector<std::string> confirmations;
+        CAddSender add(m_watcher);
+        const auto result =
+            add.Run(c.target, 0, c.messages, {},
+                    [&](const std::string& text, bool&) { confirmations.push_back(text); });
+        EXPECT_EQ(confirmations, std::vector<std::string>{c.confirmation});
+        EXPECT_EQ(result.nAdded, 1);
+        if (c.target == Target::Blacklist) {
+            EXPECT_EQ(m_watcher.Engine().Blacklist(), "dee@d.example\r\n");
+            EXPECT_EQ(CTestFiles::Read(m_watcher.DataFolder() + "BList.lst"), "dee@d.example\r\n");
+            // The user took them for spam: every chosen message is marked.
+            EXPECT_EQ(result.arrMarked, c.messages);
+        } else {
+            EXPECT_EQ(FriendValues(), std::vector<std::string>{"ann@a.example"});
+        }
+    }
+}
+
 TEST_F(AddSenderTest, NoMailboxOrNoSelectionAddsNothingButStillSaves) {
     struct Case {
         const char* name;
@@ -278,6 +327,16 @@ TEST_F(AddSenderTest, AnAddressIsTakenFromTheAngleBracketsOrWhole) {
         {"a@b.example\r\nX-Evil: 1", CAddSender::AddressProblem::ControlCharacters,
          "a@b.example\r\nX-Evil: 1"},
         {"tab\t@t.example", CAddSender::AddressProblem::ControlCharacters, "tab\t@t.example"},
+        // A display name alone is no address, nor is a name before an
+        // address without angle brackets.
+        {"undisclosed sender", CAddSender::AddressProblem::NoAddress, "undisclosed sender"},
+        {"Anonymous", CAddSender::AddressProblem::NoAddress, "Anonymous"},
+        {"\"Bob Smith\" <>x", CAddSender::AddressProblem::Blank, ""},
+        {"Bob Smith bob@b.example", CAddSender::AddressProblem::NoAddress,
+         "Bob Smith bob@b.example"},
+        {"Bob <bob@>", CAddSender::AddressProblem::NoAddress, "bob@"},
+        {"junk.example", CAddSender::AddressProblem::None, "junk.example"},
+        {"<@spam.example>", CAddSender::AddressProblem::None, "@spam.example"},
     };
     for (const Case& c : cases) {
         std::string address;

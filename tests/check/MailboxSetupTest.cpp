@@ -57,14 +57,17 @@ TEST_F(MailboxDialogsTest, TheSignInMethodGoesWithCopyRenameAndDelete) {
 
 TEST_F(MailboxDialogsTest, ButtonRule) {
     using B = CMailboxSetup::CButtons;
-    EXPECT_EQ(m_setup.Buttons(-1), (B{false, false, false, false, false}));
+    EXPECT_EQ(m_setup.Buttons(-1), (B{true, false, false, false, false, false}));
     Add("Home");
-    EXPECT_EQ(m_setup.Buttons(0), (B{true, true, true, false, false}));
+    EXPECT_EQ(m_setup.Buttons(0), (B{true, true, true, true, false, false}));
     Add("Work");
     Add("Lists");
-    EXPECT_EQ(m_setup.Buttons(0), (B{true, true, true, false, true}));
-    EXPECT_EQ(m_setup.Buttons(1), (B{true, true, true, true, true}));
-    EXPECT_EQ(m_setup.Buttons(2), (B{true, true, true, true, false}));
+    EXPECT_EQ(m_setup.Buttons(0), (B{true, true, true, true, false, true}));
+    EXPECT_EQ(m_setup.Buttons(1), (B{true, true, true, true, true, true}));
+    EXPECT_EQ(m_setup.Buttons(2), (B{true, true, true, true, true, false}));
+    // A running check holds the accounts by index: nothing may change them.
+    m_watcher.State().m_bChecking = true;
+    EXPECT_EQ(m_setup.Buttons(1), (B{false, false, false, false, false, false}));
 }
 
 TEST_F(MailboxDialogsTest, CopyTwiceGivesTwoCopiesWithTheSameNameAndThePassword) {
@@ -95,12 +98,17 @@ TEST_F(MailboxDialogsTest, MovesChangeTheCheckOrderAndStopAtTheEnds) {
     EXPECT_EQ(m_setup.Names(), (std::vector<std::string>{"Work", "Lists", "Home"}));
 }
 
-TEST_F(MailboxDialogsTest, DeleteIsRefusedWhileACheckRuns) {
+TEST_F(MailboxDialogsTest, DeleteAndNewAreRefusedWhileACheckRuns) {
     Add("Home");
     m_watcher.State().m_bChecking = true;
+    EXPECT_EQ(m_setup.DeleteRefusal(), CMailboxSetup::kDeleteWhileChecking);
     EXPECT_EQ(m_setup.Delete(0), CMailboxSetup::kDeleteWhileChecking);
     EXPECT_EQ(m_setup.Count(), 1);
+    // A new mailbox could not be taken out again if the user cancelled.
+    EXPECT_EQ(m_setup.New(), -1);
+    EXPECT_EQ(m_setup.Count(), 1);
     m_watcher.State().m_bChecking = false;
+    EXPECT_EQ(m_setup.DeleteRefusal(), "");
     EXPECT_EQ(m_setup.Delete(0), "");
     EXPECT_EQ(m_setup.Count(), 0);
     EXPECT_EQ(m_setup.New(), 0);

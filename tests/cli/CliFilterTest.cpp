@@ -1,6 +1,7 @@
 // The spam screen's lists as the commands leave them, and the dry run of the
 // engine on a header file.
 #include "CCliFixture.h"
+#include "filter/CRuleValidation.h"
 
 #include <fstream>
 
@@ -50,6 +51,39 @@ TEST_F(CliFilterTest, RulesAreStoredAsTheFilterSetupDialogStoresThem) {
     EXPECT_EQ(rules[2][2], "Cc");
     EXPECT_EQ(rules[3][2], "X-Mailer");
     EXPECT_EQ(rules[4][2], "X-Spam-Flag");
+}
+
+// A rule that compares with an empty text would match every message (with
+// Delete: delete all mail on the server); rule add refuses it, as the Filter
+// Setup dialog does, and writes nothing.
+TEST_F(CliFilterTest, AnEmptyComparisonTextIsRefused) {
+    Ok({"rule", "add", "--list", "subject", "--condition", "contains", "--value", "kept"});
+    const std::map<std::string, std::string> before = Snapshot();
+    const std::vector<std::vector<std::string>> refused = {
+        {"--list", "subject", "--condition", "contains", "--value", ""},
+        {"--list", "subject", "--condition", "does not equal", "--value", ""},
+        {"--list", "sender", "--condition", "ends with", "--value", "", "--part", "domain"},
+        {"--list", "header", "--condition", "contains", "--value", "", "--header", "X-Spam"},
+    };
+    for (const std::vector<std::string>& options : refused) {
+        std::vector<std::string> args = {"rule", "add"};
+        args.insert(args.end(), options.begin(), options.end());
+        const CCliResult result = Cli(args);
+        EXPECT_EQ(result.m_nExit, 2) << options[1] << " " << options[3];
+        EXPECT_NE(result.m_strErr.find(CRuleValidation::kBlankValueRefusal), std::string::npos)
+            << result.m_strErr;
+        EXPECT_TRUE(Snapshot() == before) << options[1] << " " << options[3];
+    }
+    // A friend keeps its own words.
+    const CCliResult blankFriend =
+        Cli({"rule", "add", "--list", "friends", "--condition", "equals", "--value", ""});
+    EXPECT_EQ(blankFriend.m_nExit, 2);
+    EXPECT_NE(blankFriend.m_strErr.find("The Email Address line cannot be blank"),
+              std::string::npos)
+        << blankFriend.m_strErr;
+    // Conditions that compare with nothing need no text.
+    Ok({"rule", "add", "--list", "subject", "--condition", "is uppercase"});
+    EXPECT_EQ(Rules().size(), 2u);
 }
 
 TEST_F(CliFilterTest, BlacklistEntriesGoInFront) {

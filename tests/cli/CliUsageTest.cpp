@@ -2,6 +2,10 @@
 // program does before and around its work on the files.
 #include <QLockFile>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -13,6 +17,7 @@
 #include "app/CInstancePaths.h"
 #include "app/CQtProfileStore.h"
 #include "cli/CCliText.h"
+#include "filter/CSpamSettingsForm.h"
 
 namespace {
 // A filled profile and data folder: one mailbox, one rule of each list, a
@@ -401,6 +406,77 @@ TEST_F(CliUsageTest, SettingsAreReadAndWrittenByTheirValueNames) {
         EXPECT_EQ(values[std::string("Filters/") + name], "1") << name;
     Ok({"settings", "set", "Filters", "AuthFailAction", "2"});
     EXPECT_EQ(Ok({"settings", "get", "Filters", "AuthFailAction"}), "2\n");
+}
+
+// Runs tarnwick-cli on a pseudo-terminal, typing `typed` once it asks; its
+// exit status (-1 when it did not exit normally) and everything it wrote.
+std::pair<int, std::string> RunOnTerminal(const std::vector<std::string>& args,
+                                          const std::string& typed) {
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        std::vector<char*> argv{const_cast<char*>(TARNWICK_CLI_PATH)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TARNWICK_CLI_PATH, argv.data());
+        ::_exit(127);
+    }
+    std::string output;
+    bool answered = false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0)
+            break; // EIO once the child has closed the terminal
+        output.append(buffer, static_cast<std::size_t>(got));
+        if (!answered && output.find("[y/N] ") != std::string::npos) {
+            answered = true;
+            const std::string line = typed + "\n";
+            if (::write(master, line.data(), line.size()) < 0)
+                break;
+        }
+    }
+    ::close(master);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// "Larger than 0 bytes" with Delete deletes every new message on the server:
+// settings set keeps such a change only when told so, as the form asks.
+TEST_F(CliUsageTest, ASizeTestThatDeletesEveryMessageIsAskedAbout) {
+    Ok({"settings", "set", "Filters", "LargeMsgAction", "2"});
+    Ok({"settings", "set", "Filters", "MaxSizeHI", "0"});
+    const std::map<std::string, std::string> before = Snapshot();
+    const std::vector<std::string> zero = {"settings", "set", "Filters", "MaxSizeLO", "0"};
+    // Without a terminal to ask on, refused without a change.
+    const CCliResult refused = Cli(zero, "y\n");
+    EXPECT_EQ(refused.m_nExit, 2);
+    EXPECT_NE(refused.m_strErr.find(CSpamSettingsForm::kEveryMessageWarning), std::string::npos)
+        << refused.m_strErr;
+    EXPECT_NE(refused.m_strErr.find("--yes"), std::string::npos) << refused.m_strErr;
+    EXPECT_TRUE(Snapshot() == before);
+    // On a terminal: No (or just Enter) keeps the former value, y the new one.
+    for (const char* typed : {"n", ""}) {
+        const auto [status, output] = RunOnTerminal(zero, typed);
+        EXPECT_EQ(status, 2) << output;
+        EXPECT_NE(output.find("Keep this setting? [y/N]"), std::string::npos) << output;
+        EXPECT_EQ(Ok({"settings", "get", "Filters", "MaxSizeLO"}), "25000\n");
+    }
+    const auto [status, output] = RunOnTerminal(zero, "y");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(Ok({"settings", "get", "Filters", "MaxSizeLO"}), "0\n");
+    // Once it stands, other changes are not asked about; --yes asks nothing.
+    Ok({"settings", "set", "Schedule", "CheckInterval", "30"});
+    Ok({"settings", "set", "Filters", "LargeMsgCheck", "0"});
+    EXPECT_EQ(Cli({"settings", "set", "Filters", "LargeMsgCheck", "1"}).m_nExit, 2);
+    Ok({"settings", "set", "Filters", "LargeMsgCheck", "1", "--yes"});
+    EXPECT_EQ(Ok({"settings", "get", "Filters", "LargeMsgCheck"}), "1\n");
+    // Query instead of Delete deletes nothing: no question.
+    Ok({"settings", "set", "Filters", "LargeMsgAction", "1"});
+    Ok({"settings", "set", "Filters", "LargeMsgCheck", "0"});
+    Ok({"settings", "set", "Filters", "LargeMsgCheck", "1"});
 }
 
 TEST_F(CliUsageTest, FileErrorsEndWithStatusTwo) {

@@ -142,6 +142,32 @@ TEST(SpamSettingsForm, ControlRules) {
     EXPECT_FALSE(off.bBlacklistChoiceEnabled);
 }
 
+TEST(SpamSettingsForm, OnlyDeletingAtZeroBytesDeletesEveryMessage) {
+    struct Case {
+        std::int32_t check, action;
+        std::uint32_t size;
+        bool every;
+    };
+    const Case cases[] = {
+        {1, 2, 0, true}, {1, 1, 0, false}, {0, 2, 0, false}, {1, 2, 1, false}, {1, 2, 25000, false},
+    };
+    for (const Case& c : cases) {
+        CSettings settings;
+        settings.LargeMsgCheck = c.check;
+        settings.LargeMsgAction = c.action;
+        settings.MaxSize = c.size;
+        EXPECT_EQ(CSpamSettingsForm::DeletesEveryMessage(settings), c.every)
+            << c.check << " " << c.action << " " << c.size;
+    }
+    // The smallest-size test never matches every message at 0 bytes.
+    CSettings small;
+    small.LargeMsgCheck = 0;
+    small.SmallMsgCheck = 1;
+    small.SmallMsgAction = 2;
+    small.MinSize = 0;
+    EXPECT_FALSE(CSpamSettingsForm::DeletesEveryMessage(small));
+}
+
 TEST(SpamSettingsForm, SizeBoxesTakeOnlyUnsignedWholeNumbers) {
     const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
         {"100", 100u},      {" 25000 ", 25000u}, {"0", 0u},     {"4294967295", 4294967295u},

@@ -37,44 +37,61 @@ TEST(RuleValidation, EachListOffersItsConditions) {
             << static_cast<int>(c.list) << " " << c.condition;
 }
 
-TEST(RuleValidation, ABlankFriendAndABlankHeaderNameAreRefused) {
+TEST(RuleValidation, BlankFriendsHeaderNamesAndComparisonTextsAreRefused) {
     struct Case {
         FilterList list;
         std::int32_t part;
         const char* value;
         const char* refusal;
         const char* header = "Cc";
+        std::int32_t condition = FC_CONTAINS;
     };
+    const char* blank = CRuleValidation::kBlankValueRefusal;
     const Case cases[] = {
         {FilterList::Friends, AP_EMAIL_ADDRESS, "", "The Email Address line cannot be blank"},
         {FilterList::Friends, AP_DOMAIN_NAME, "", "The Domain Name line cannot be blank"},
+        {FilterList::Friends, AP_EMAIL_ADDRESS, "", "The Email Address line cannot be blank", "",
+         FC_EQUALS},
         {FilterList::Friends, AP_EMAIL_ADDRESS, "pal@x.example", ""},
-        {FilterList::Subject, AP_EMAIL_ADDRESS, "", ""},
-        {FilterList::Sender, AP_DOMAIN_NAME, "", ""},
-        {FilterList::Header, AP_EMAIL_ADDRESS, "", ""},
+        // An empty comparison text matches every message (or none) for every
+        // condition that compares text; the others never look at it.
+        {FilterList::Subject, AP_EMAIL_ADDRESS, "", blank},
+        {FilterList::Subject, AP_EMAIL_ADDRESS, "", blank, "", FC_NOT_CONTAINS},
+        {FilterList::Subject, AP_EMAIL_ADDRESS, "", blank, "", FC_EQUALS},
+        {FilterList::Subject, AP_EMAIL_ADDRESS, "", blank, "", FC_NOT_ENDS_WITH},
+        {FilterList::Sender, AP_DOMAIN_NAME, "", blank},
+        {FilterList::Sender, AP_EMAIL_ADDRESS, "", blank, "", FC_STARTS_WITH},
+        {FilterList::Header, AP_EMAIL_ADDRESS, "", blank},
+        {FilterList::Header, AP_EMAIL_ADDRESS, "", blank, "X-Mailer", FC_CONTAINS_WORD},
+        {FilterList::Subject, AP_EMAIL_ADDRESS, "", "", "", FC_IS_BLANK},
+        {FilterList::Subject, AP_EMAIL_ADDRESS, "", "", "", FC_IS_UPPERCASE},
+        {FilterList::Sender, AP_EMAIL_ADDRESS, "", "", "", FC_STARTS_WITH_NUMBER},
+        {FilterList::Header, AP_EMAIL_ADDRESS, "", "", "X-Spam-Flag", FC_IS_PRESENT},
+        {FilterList::Subject, AP_EMAIL_ADDRESS, " ", ""},
         {FilterList::Header, AP_EMAIL_ADDRESS, "x", "The Header line cannot be blank", " \t "},
         {FilterList::Header, AP_EMAIL_ADDRESS, "x", "The Header line cannot be blank", ""},
         {FilterList::Subject, AP_EMAIL_ADDRESS, "x", "", ""},
         // The header line rather than its name, or a pasted line break.
         {FilterList::Header, AP_EMAIL_ADDRESS, "", CRuleValidation::kHeaderNameRefusal,
          "X-Spam: yes"},
-        {FilterList::Header, AP_EMAIL_ADDRESS, "", CRuleValidation::kHeaderNameRefusal,
+        {FilterList::Header, AP_EMAIL_ADDRESS, "x", CRuleValidation::kHeaderNameRefusal,
          "X-Spam-Flag:"},
-        {FilterList::Header, AP_EMAIL_ADDRESS, "", CRuleValidation::kHeaderNameRefusal, "X Spam"},
-        {FilterList::Header, AP_EMAIL_ADDRESS, "", CRuleValidation::kHeaderNameRefusal,
+        {FilterList::Header, AP_EMAIL_ADDRESS, "x", CRuleValidation::kHeaderNameRefusal, "X Spam"},
+        {FilterList::Header, AP_EMAIL_ADDRESS, "x", CRuleValidation::kHeaderNameRefusal,
          "X-Spam\r\nFrom"},
-        {FilterList::Header, AP_EMAIL_ADDRESS, "", CRuleValidation::kHeaderNameRefusal,
+        {FilterList::Header, AP_EMAIL_ADDRESS, "x", CRuleValidation::kHeaderNameRefusal,
          "X-Sp\xC3\xA4m"},
-        {FilterList::Header, AP_EMAIL_ADDRESS, "", "", "  X-Spam-Flag\t"},
-        {FilterList::Header, AP_EMAIL_ADDRESS, "", "", "x-mailer"},
+        {FilterList::Header, AP_EMAIL_ADDRESS, "x", "", "  X-Spam-Flag\t"},
+        {FilterList::Header, AP_EMAIL_ADDRESS, "x", "", "x-mailer"},
     };
     for (const Case& c : cases) {
         CRuleEntry entry;
         entry.nAddressPart = c.part;
         entry.strValue = c.value;
         entry.strHeader = c.header;
+        entry.nCondition = c.condition;
         EXPECT_EQ(CRuleValidation::Refusal(c.list, entry), c.refusal)
-            << static_cast<int>(c.list) << " " << c.value;
+            << static_cast<int>(c.list) << " '" << c.value << "' " << c.condition;
     }
 }
 
