@@ -93,11 +93,16 @@ bool CKeychainStore::Write(const std::string& key, const std::string& value, std
     if (!RunJob(*job)) {
         error = "the keyring did not answer within 20 seconds";
         job->setAutoDelete(true);
+        m_nAvailable = 0;
         return false;
     }
     const bool ok = job->error() == QKeychain::NoError;
-    if (!ok)
+    if (!ok) {
         error = ErrorText(*job);
+        // A keyring that refused once (locked, a prompt nobody answered) is
+        // not asked again in this run: the key file keeps the secrets.
+        m_nAvailable = 0;
+    }
     delete job;
     return ok;
 }

@@ -9,7 +9,8 @@
 // mailbox's entry id. A call waits for the service's answer in a local event
 // loop, at most kTimeoutMs. Whether a service answers is asked once, on the
 // session bus (running or activatable org.freedesktop.secrets), and kept for
-// the run; a write that fails leaves the mailbox's secrets with the key file.
+// the run; a write that fails leaves the mailbox's secrets with the key file,
+// and no further write is tried in that run.
 class CKeychainStore : public CSecretStore {
 public:
     static constexpr const char* kService = "Tarnwick";

@@ -26,9 +26,11 @@
 #include "CDesktopNotifier.h"
 #include "CLayoutStore.h"
 #include "CMessageBox.h"
+#include "CQtAccessTokens.h"
 #include "CSoundPlayer.h"
 #include "CSystemTray.h"
 #include "CText.h"
+#include "check/CLoginSecret.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CCustomizeDlg.h"
 #include "dialogs/CMessageReportDlg.h"
@@ -63,7 +65,9 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock)
 
 CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, COptions options)
     : m_profile(profile), m_dialer(dialer), m_clock(clock), m_options(std::move(options)),
-      m_pWatcher(std::make_unique<CMailWatcher>(*this, profile, dialer, clock)) {
+      m_pWatcher(std::make_unique<CMailWatcher>(*this, profile, dialer, clock)),
+      m_pTokens(std::make_unique<CQtAccessTokens>(profile)) {
+    m_pWatcher->LoginSecret().SetAccessTokens(m_pTokens.get());
     setObjectName("mainFrame");
     setWindowTitle("Anti-Spam & Email Notification - Tarnwick");
     setWindowIcon(CSystemTray::Image(TrayImage::Idle));

@@ -16,6 +16,7 @@
 #include "services/CWatcherHost.h"
 #include "views/CCommandTarget.h"
 
+class CQtAccessTokens;
 class CCheckProgressWindow;
 class CClock;
 class CCommandTable;
@@ -271,6 +272,8 @@ private:
     CClock& m_clock;
     COptions m_options;
     std::unique_ptr<CMailWatcher> m_pWatcher;
+    // Refreshes the tokens of mailboxes that sign in with a provider.
+    std::unique_ptr<CQtAccessTokens> m_pTokens;
     std::unique_ptr<CConnectionMonitor> m_pMonitor;
 
     CCommandTable* m_pCommands = nullptr;

@@ -5,7 +5,7 @@
 #include "services/CAccessTokens.h"
 #include "services/CMailboxSignIn.h"
 
-bool CLoginSecret::Prepare(const CPopAccounts& account, CPop3Connection& pop3, std::string& secret,
+bool CLoginSecret::Prepare(CPopAccounts& account, CPop3Connection& pop3, std::string& secret,
                            std::string& error, CTokenCommand::WaitHook waitHook) const {
     secret.clear();
     const CMailboxSignIn signIn = CMailboxSignIn::Load(m_profile, account.GetAccountName());
@@ -37,7 +37,7 @@ bool CLoginSecret::Prepare(const CPopAccounts& account, CPop3Connection& pop3, s
                     ": this program cannot refresh the mailbox's access token";
             return false;
         }
-        return m_pTokens->AccessToken(account.GetAccountName(), signIn, secret, error);
+        return m_pTokens->AccessToken(account, signIn, secret, error);
     }
     return false;
 }

@@ -25,7 +25,7 @@ public:
     // Login. False with a one-line text for the mailbox when there is none
     // to send (the caller then sends nothing at all). `waitHook` lets the
     // user act while a token command runs.
-    bool Prepare(const CPopAccounts& account, CPop3Connection& pop3, std::string& secret,
+    bool Prepare(CPopAccounts& account, CPop3Connection& pop3, std::string& secret,
                  std::string& error, CTokenCommand::WaitHook waitHook = {}) const;
 
 private:

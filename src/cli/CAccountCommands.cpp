@@ -3,11 +3,16 @@
 // of 1 to 600 seconds).
 #include <cstdio>
 
+#include <QProcess>
+#include <QUrl>
+
 #include "CCliCommand.h"
 #include "CCliSession.h"
 #include "CCliText.h"
 #include "CPasswordInput.h"
 #include "CTextTable.h"
+#include "app/COAuthSignIn.h"
+#include "app/CQtProfileStore.h"
 #include "check/CAuthservIds.h"
 #include "check/CCertificateTrust.h"
 #include "check/CLoginTry.h"
@@ -65,7 +70,9 @@ bool ParseSignIn(const CCommandLine& args, CAccountInput& in) {
         in.m_bAuth = true;
     }
     if (args.Has("provider")) {
-        if (!COAuthProviders::Find(args.Value("provider"), in.m_provider)) {
+        // Providers may also be described in the profile.
+        const CQtProfileStore profile;
+        if (!COAuthProviders::Find(args.Value("provider"), in.m_provider, &profile)) {
             CCliSession::Fail("--provider takes google or microsoft, not '" +
                               args.Value("provider") + "'");
             return false;
@@ -386,6 +393,55 @@ int RunSet(CCliSession& session, const CCommandLine& args) {
     return session.SaveMailData() ? EXIT_OK : EXIT_BAD;
 }
 
+int RunSignIn(CCliSession& session, const CCommandLine& args) {
+    if (!session.Open(true))
+        return EXIT_BAD;
+    const int index = session.FindAccount(args.Operands()[0]);
+    if (index < 0)
+        return EXIT_BAD;
+    CMailWatcher& watcher = session.Watcher();
+    CPopAccounts& account = *watcher.AccountAt(index);
+    const CMailboxSignIn signIn = CMailboxSignIn::Load(watcher.Profile(), account.GetAccountName());
+    if (signIn.m_method != CMailboxSignIn::Method::OAuth2)
+        return CCliSession::Fail(account.GetAccountName() +
+                                 " does not sign in with OAuth2 (account set NAME --provider "
+                                 "google|microsoft)");
+    COAuthProviders::SProvider provider;
+    if (!COAuthProviders::Find(signIn.m_strProvider, provider, &watcher.Profile()))
+        return CCliSession::Fail("the OAuth2 provider '" + signIn.m_strProvider +
+                                 "' of this mailbox is not known");
+    const std::string clientId = COAuthProviders::ClientId(provider, signIn.m_strClientId);
+    if (clientId.empty())
+        return CCliSession::Fail(COAuthProviders::NoClientIdText(provider));
+    const auto show = [](const QUrl& url) {
+        const QByteArray text = url.toEncoded();
+        std::printf("Open this address in a browser to sign in (Tarnwick waits five minutes):\n"
+                    "%s\n",
+                    text.constData());
+        std::fflush(stdout);
+        // The desktop's browser, where there is a desktop.
+        if (!qEnvironmentVariableIsEmpty("DISPLAY") ||
+            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromLatin1(text)});
+    };
+    const COAuthSignIn::SResult result = COAuthSignIn::Run(provider, clientId, show);
+    if (!result.m_bOk)
+        return CCliSession::Fail(result.m_strError);
+    CMailboxSecrets secrets;
+    std::string error;
+    if (!account.ReadSecrets(secrets, error))
+        secrets.Wipe();
+    secrets.m_strRefreshToken = result.m_strRefreshToken;
+    secrets.m_strAccessToken = result.m_strAccessToken;
+    secrets.m_nAccessExpiry = result.m_nAccessExpiry;
+    if (!account.WriteSecrets(secrets, &error))
+        return CCliSession::Fail("cannot keep the sign-in: " + error);
+    if (!session.SaveMailData())
+        return EXIT_BAD;
+    std::printf("Signed in: %s\n", account.GetAccountName().c_str());
+    return EXIT_OK;
+}
+
 int RunRemove(CCliSession& session, const CCommandLine& args) {
     if (!session.Open(true))
         return EXIT_BAD;
@@ -540,6 +596,22 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      1,
                      false,
                      RunTest});
+    table.push_back({"account",
+                     "signin",
+                     "account signin NAME",
+                     "sign a mailbox in to its OAuth2 provider in the browser",
+                     "Signs the mailbox in to its OAuth2 provider (account add or set with "
+                     "--provider): prints the provider's address, opens it in the desktop's "
+                     "browser where there is one, and waits up to five minutes for the browser "
+                     "to come back to a listener on 127.0.0.1. The tokens are kept with the "
+                     "mailbox's secrets (the desktop's keyring, or Tarnwick's encrypted file); "
+                     "checks then refresh the access token when it has expired. Without a "
+                     "client id (the build's or --client-id) it says how to get one.",
+                     {},
+                     1,
+                     1,
+                     true,
+                     RunSignIn});
     table.push_back({"account",
                      "remove",
                      "account remove NAME",

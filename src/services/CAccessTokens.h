@@ -3,6 +3,7 @@
 #include <string>
 
 class CMailboxSignIn;
+class CPopAccounts;
 
 // Where a check gets the OAuth2 access token of a mailbox that signs in with
 // a provider. The front ends implement it (the refresh speaks HTTPS to the
@@ -15,10 +16,11 @@ public:
 
     virtual ~CAccessTokens() = default;
 
-    // A current access token for `mailbox`: the stored one while it is valid,
-    // else one the stored refresh token brings (and which is then stored).
-    // False with a one-line text; a refused refresh or a mailbox without a
-    // refresh token gives a text that begins with kSignInAgain.
-    virtual bool AccessToken(const std::string& mailbox, const CMailboxSignIn& signIn,
+    // A current access token for the mailbox: the stored one while it is
+    // valid, else one the stored refresh token brings (which is then stored
+    // with the mailbox's secrets). False with a one-line text; a refused
+    // refresh or a mailbox without a refresh token gives a text that begins
+    // with kSignInAgain.
+    virtual bool AccessToken(CPopAccounts& account, const CMailboxSignIn& signIn,
                              std::string& token, std::string& error) = 0;
 };

@@ -17,14 +17,14 @@ class CProfileStore;
 // name its own (CMailboxSignIn::m_strClientId).
 //
 // Further providers may be described in the profile, section
-// "OAuth2 Providers", values NAME.Server, NAME.Port, NAME.AuthorizationUrl,
+// "OAuth2Providers", values NAME.Server, NAME.Port, NAME.AuthorizationUrl,
 // NAME.TokenUrl, NAME.Scopes (blank-separated), NAME.ClientId and
 // NAME.ClientSecret, with NAME listed in the value "Names" (blank-separated).
 // Their endpoints must be https, or http on 127.0.0.1 (a provider on this
 // machine); a described provider with other endpoints is left out.
 class COAuthProviders {
 public:
-    static constexpr const char* kSection = "OAuth2 Providers";
+    static constexpr const char* kSection = "OAuth2Providers";
 
     struct SProvider {
         std::string m_strName;  // the word of tarnwick-cli and the profile

@@ -174,3 +174,59 @@ TEST_F(SignInCheckTest, AFailingTokenCommandFailsTheMailboxWithoutALogin) {
 }
 
 } // namespace
+
+namespace {
+
+// The authorisation server the sign-in tests rely on refuses a code whose
+// PKCE verifier does not match its challenge, and takes each code once.
+TEST(AuthorisationServerTest, AWrongPkceVerifierIsRefused) {
+    CAuthorisationServer auth;
+    std::string error;
+    ASSERT_TRUE(auth.Start(error)) << error;
+    const std::string verifier = "right-verifier-right-verifier-right-verifier-42";
+    // base64url(SHA-256(verifier)), unpadded.
+    const std::string challenge = "2PuSF7UiQM0ZFiBNWhYa6ZeJJO1JX4HL3m8GZyx5JtA";
+    const std::string redirect = "http%3A%2F%2F127.0.0.1%3A9%2Fcb";
+    const auto authorise = [&] {
+        std::string body, headers;
+        EXPECT_EQ(auth.Request("GET",
+                               "/authorize?response_type=code&client_id=c&state=s1"
+                               "&code_challenge_method=S256&code_challenge=" +
+                                   challenge + "&redirect_uri=" + redirect,
+                               "", body, &headers),
+                  302);
+        const std::size_t at = headers.find("code=");
+        EXPECT_NE(headers.find("Location: http://127.0.0.1:9/cb?"), std::string::npos) << headers;
+        EXPECT_NE(headers.find("state=s1"), std::string::npos) << headers;
+        return at == std::string::npos
+                   ? std::string()
+                   : headers.substr(at + 5, headers.find_first_of("&\r", at) - at - 5);
+    };
+    const auto exchange = [&](const std::string& code, const std::string& proof,
+                              std::string& body) {
+        return auth.Request("POST", "/token",
+                            "grant_type=authorization_code&client_id=c&code=" + code +
+                                "&code_verifier=" + proof + "&redirect_uri=" + redirect,
+                            body);
+    };
+    std::string body;
+    const std::string code = authorise();
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(exchange(code, "wrong-verifier-wrong-verifier-wrong-verifier-0", body), 400);
+    EXPECT_EQ(CAuthorisationServer::JsonValue(body, "error_description"),
+              "code_verifier does not match the challenge");
+    // The refused code is spent.
+    EXPECT_EQ(exchange(code, verifier, body), 400);
+    EXPECT_EQ(CAuthorisationServer::JsonValue(body, "error_description"), "unknown code");
+    // A new code with the right verifier gives the tokens.
+    EXPECT_EQ(exchange(authorise(), verifier, body), 200) << body;
+    EXPECT_FALSE(CAuthorisationServer::JsonValue(body, "refresh_token").empty());
+    // Without a challenge there is no code at all.
+    EXPECT_EQ(
+        auth.Request("GET",
+                     "/authorize?response_type=code&client_id=c&state=s1&redirect_uri=" + redirect,
+                     "", body),
+        400);
+}
+
+} // namespace

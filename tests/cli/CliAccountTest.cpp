@@ -1,8 +1,12 @@
 // The mailbox list: fields stored as the mailbox dialogs store them, and the
 // password taken from standard input only.
+#include "CAuthorisationServer.h"
 #include "CCliFixture.h"
 #include "CPrivateSecretService.h"
 #include "CTestCertificates.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 using CliAccountTest = CCliFixture;
@@ -277,4 +281,113 @@ TEST_F(CliAccountTest, TestLogsInOnceAndSaysWhyItFails) {
 
     EXPECT_EQ(Cli({"account", "test", "Nowhere"}).m_nExit, 2);
 }
+} // namespace
+
+namespace {
+
+// A mailbox signed in to our own authorisation server through a real
+// headless browser, then checked on a Dovecot that asks that server about
+// every token: the refresh of an expired token, a revoked sign-in, and the
+// tokens nowhere in the files.
+TEST_F(CliAccountTest, SignInInTheBrowserThenChecksRefreshUntilTheSignInIsRevoked) {
+    CAuthorisationServer auth;
+    auth.SetClientId("tarnwick-test");
+    // Tokens that live for less than the minute the client keeps in hand
+    // are refreshed before every check.
+    auth.SetLifetime(30);
+    std::string error;
+    ASSERT_TRUE(auth.Start(error)) << error;
+    m_server.EnableOAuth2(auth.IntrospectionUrl());
+    StartServer();
+    ASSERT_TRUE(m_server.Deliver("alice", Mail("bob@example.com", "Via OAuth2")));
+    // The provider is described in the profile, as a user may describe one.
+    {
+        std::filesystem::create_directories(std::filesystem::path(ConfigFile()).parent_path());
+        std::ofstream conf(ConfigFile(), std::ios::app);
+        conf << "\n[OAuth2Providers]\nNames=test\ntest.Server=" << m_server.Host()
+             << "\ntest.Port=" << m_server.Port()
+             << "\ntest.AuthorizationUrl=" << auth.Url("/authorize")
+             << "\ntest.TokenUrl=" << auth.Url("/token")
+             << "\ntest.Scopes=mail\ntest.ClientId=tarnwick-test\n";
+    }
+    Ok({"account", "add", "--name", "Test", "--provider", "test", "--security", "none", "--user",
+        "alice"});
+    // Before a sign-in a check says what to do.
+    EXPECT_EQ(Cli({"check"}).m_nExit, 1);
+    EXPECT_EQ(Accounts()[0][8].rfind("Sign in again: this mailbox has not been signed in", 0), 0u)
+        << Accounts()[0][8];
+
+    // The desktop's opener is a headless chromium that follows the address
+    // through the redirect to the program's listener.
+    const std::string bin = std::string(std::getenv("HOME")) + "/bin";
+    std::filesystem::create_directories(bin);
+    {
+        std::ofstream opener(bin + "/xdg-open");
+        opener << "#!/bin/sh\nexec chromium-headless-shell --no-sandbox --disable-gpu "
+                  "--dump-dom \"$1\" >/dev/null 2>&1\n";
+    }
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+    ::setenv("DISPLAY", ":99", 1);
+    const CCliResult signIn = Cli({"account", "signin", "Test"});
+    ::setenv("PATH", path.c_str(), 1);
+    ::unsetenv("DISPLAY");
+    ASSERT_EQ(signIn.m_nExit, 0) << signIn.m_strErr << signIn.m_strOut;
+    EXPECT_NE(signIn.m_strOut.find(auth.Url("/authorize?")), std::string::npos);
+    EXPECT_NE(signIn.m_strOut.find("code_challenge_method=S256"), std::string::npos);
+    EXPECT_NE(signIn.m_strOut.find("redirect_uri=http"), std::string::npos) << signIn.m_strOut;
+    EXPECT_NE(signIn.m_strOut.find("127.0.0.1"), std::string::npos) << signIn.m_strOut;
+    EXPECT_NE(signIn.m_strOut.find("Signed in: Test"), std::string::npos);
+    EXPECT_EQ(auth.Stat("authorised"), 1);
+
+    CCliResult check = Cli({"check"});
+    EXPECT_EQ(check.m_nExit, 0) << check.m_strErr;
+    EXPECT_EQ(Records().size(), 1u);
+    EXPECT_EQ(auth.Stat("refreshes"), 1);
+
+    // The token the server ended is refreshed before the login.
+    ASSERT_TRUE(auth.ExpireAccessTokens());
+    check = Cli({"check"});
+    EXPECT_EQ(check.m_nExit, 0) << check.m_strErr;
+    EXPECT_EQ(auth.Stat("refreshes"), 2);
+    EXPECT_EQ(Accounts()[0][7], "ok");
+
+    // The user revoked the sign-in at the provider.
+    ASSERT_TRUE(auth.RevokeRefreshTokens());
+    ASSERT_TRUE(auth.ExpireAccessTokens());
+    check = Cli({"check"});
+    EXPECT_EQ(check.m_nExit, 1);
+    EXPECT_EQ(Accounts()[0][8],
+              "Sign in again (the provider said: invalid_grant: Token has been revoked.)");
+
+    // No token in the profile, the data folder or the log (our server's
+    // tokens begin with "rt-" and "at-").
+    for (const auto& [file, content] : Snapshot()) {
+        EXPECT_EQ(content.find("rt-"), std::string::npos) << file;
+        EXPECT_EQ(content.find("at-"), std::string::npos) << file;
+    }
+}
+
+TEST_F(CliAccountTest, ASignInNeedsAClientIdAndSaysHowToGetOne) {
+    {
+        std::filesystem::create_directories(std::filesystem::path(ConfigFile()).parent_path());
+        std::ofstream conf(ConfigFile(), std::ios::app);
+        conf << "\n[OAuth2Providers]\nNames=Example\nExample.Server=pop.example.com\n"
+                "Example.AuthorizationUrl=https://auth.example.com/authorize\n"
+                "Example.TokenUrl=https://auth.example.com/token\n";
+    }
+    Ok({"account", "add", "--name", "Mail", "--provider", "example", "--user", "me"});
+    const CCliResult result = Cli({"account", "signin", "Mail"});
+    EXPECT_EQ(result.m_nExit, 2);
+    EXPECT_EQ(result.m_strErr,
+              "tarnwick-cli: This build of Tarnwick has no OAuth2 client id for Example. Register "
+              "an application with Example (see \"Gmail and Outlook\" in the README) and give "
+              "its client id to the mailbox (tarnwick-cli account set NAME --client-id ID, or in "
+              "Amend Mailbox), or sign in with a token command of another OAuth2 helper\n");
+    // A mailbox that signs in with its password has nothing to sign in to.
+    Ok({"account", "add", "--name", "Home", "--server", "pop.example.com"}, "pw\n");
+    EXPECT_EQ(Cli({"account", "signin", "Home"}).m_nExit, 2);
+}
+
 } // namespace

@@ -101,7 +101,8 @@ std::string CAuthorisationServer::Url(const std::string& path) const {
 }
 
 int CAuthorisationServer::Request(const std::string& method, const std::string& path,
-                                  const std::string& form, std::string& body) const {
+                                  const std::string& form, std::string& body,
+                                  std::string* headers) const {
     body.clear();
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -133,6 +134,8 @@ int CAuthorisationServer::Request(const std::string& method, const std::string& 
     if (reply.compare(0, 5, "HTTP/") != 0 || headerEnd == std::string::npos)
         return 0;
     body = reply.substr(headerEnd + 4);
+    if (headers)
+        *headers = reply.substr(0, headerEnd + 2);
     return std::atoi(reply.c_str() + reply.find(' ') + 1);
 }
 

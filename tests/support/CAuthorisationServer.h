@@ -33,9 +33,9 @@ public:
     std::string IntrospectionUrl() const { return Url("/introspect"); }
 
     // One HTTP request to the server; the status (0 when it could not be
-    // made) and the body.
+    // made), the body and, when asked, the header lines.
     int Request(const std::string& method, const std::string& path, const std::string& form,
-                std::string& body) const;
+                std::string& body, std::string* headers = nullptr) const;
     // An access token for `user` without a sign-in; "" on failure.
     std::string IssueToken(const std::string& user) const;
     // Every access token expires now; every refresh token is revoked.

@@ -149,11 +149,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         grant = f.get("grant_type")
         if grant == "authorization_code":
             entry = STATE["codes"].pop(f.get("code", ""), None)
-            if not entry or entry["redirect_uri"] != f.get("redirect_uri") \
-                    or entry["client_id"] != f.get("client_id", "") \
-                    or s256(f.get("code_verifier", "")) != entry["challenge"]:
+            why = None
+            if not entry:
+                why = "unknown code"
+            elif entry["redirect_uri"] != f.get("redirect_uri"):
+                why = "redirect_uri differs"
+            elif entry["client_id"] != f.get("client_id", ""):
+                why = "client_id differs"
+            elif s256(f.get("code_verifier", "")) != entry["challenge"]:
+                why = "code_verifier does not match the challenge"
+            if why:
                 STATE["stats"]["refused"] += 1
-                return self.reply(400, {"error": "invalid_grant"})
+                return self.reply(400, {"error": "invalid_grant", "error_description": why})
             refresh = "rt-" + secrets.token_urlsafe(24)
             STATE["refresh"][refresh] = entry["user"]
             STATE["stats"]["authorised"] += 1
