@@ -16,6 +16,11 @@
 #   field-chooser.png the field chooser with a column dragged off the list
 #   tree-error.png    the Mailboxes tree with a failed mailbox and its tooltip
 #   add-sender-question.png, add-sender-confirmation.png  the add-sender dialogs
+#   empty-list.png, empty-list-failed.png  the e-mail list of a mailbox not
+#                     checked yet and of one whose check failed
+#   about.png         About Tarnwick
+#   wizard-server.png the wizard's server page after "server:port" was typed
+#   wizard-result.png the wizard's last page after Finish tried a wrong password
 #   filters-*.png     the filter list of each rule list (subject, sender,
 #                     header, friends), with sample rules
 #   setup-*.png       the Filter Setup dialog for each list, and for a subject

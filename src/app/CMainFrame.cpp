@@ -266,12 +266,20 @@ void CMainFrame::ShowWindowAtStartup() {
 
 void CMainFrame::SetRunEntry() {
     if (!CAutostartEntry::Set(QApplication::applicationFilePath()))
-        CMessageBox::Show(this, "Not found reg", Icon::None);
+        CMessageBox::Show(this,
+                          "Tarnwick could not write its autostart entry " +
+                              CAutostartEntry::FilePath() +
+                              ", so it will not start when you log in.",
+                          Icon::Warning);
 }
 
 void CMainFrame::RemoveRunEntry() {
     if (!CAutostartEntry::Remove())
-        CMessageBox::Show(this, "Not found reg", Icon::None);
+        CMessageBox::Show(this,
+                          "Tarnwick could not remove its autostart entry " +
+                              CAutostartEntry::FilePath() +
+                              ", so it will still start when you log in.",
+                          Icon::Warning);
 }
 
 // --- Checks, shutdown --------------------------------------------------------

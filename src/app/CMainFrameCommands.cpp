@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QWhatsThis>
 
+#include "CAboutBox.h"
 #include "CCommandIds.h"
 #include "CCommandTable.h"
 #include "CMainFrame.h"
@@ -134,16 +135,9 @@ void CMainFrame::DispatchCommand(int id) {
     case Cmd::StandardToolbar:
         m_pToolbar->setVisible(!m_pToolbar->isVisible());
         break;
-    case Cmd::About: {
-        QMessageBox box(QMessageBox::Information, "About Tarnwick",
-                        QString("Tarnwick %1\nAnti-Spam & Email Notification")
-                            .arg(QApplication::applicationVersion()),
-                        QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.setIconPixmap(CSystemTray::Image(TrayImage::Idle).pixmap(48, 48));
-        box.exec();
+    case Cmd::About:
+        CAboutBox::Show(this);
         break;
-    }
     case Cmd::ContextHelp:
         QWhatsThis::enterWhatsThisMode();
         break;

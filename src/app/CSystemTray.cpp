@@ -223,7 +223,7 @@ void CSystemTray::PrepareMenu() {
     AddItem(menu, "Setup Mailbox", Cmd::SetupMailbox);
     AddItem(menu, "Tarnwick Options", Cmd::Options);
     QMenu* help = menu->addMenu("Help");
-    AddItem(help, "Help Contents", Cmd::HelpTopics);
+    AddItem(help, "Help Topics", Cmd::HelpTopics);
     AddItem(help, "About Tarnwick", Cmd::About);
     AddItem(menu, "Exit", Cmd::Exit);
 

@@ -41,10 +41,8 @@ CAddSender::AddressProblem CAddSender::TakeAddress(const std::string& from, std:
 
 std::string CAddSender::QuestionText(Target target) {
     return target == Target::Friends
-               ? "Are you sure you want to add the selected email sender(s) to the the Friends "
-                 "List?"
-               : "Are you sure you want to add the selected email sender(s) to the the "
-                 "blacklist?";
+               ? "Are you sure you want to add the selected email sender(s) to the Friends List?"
+               : "Are you sure you want to add the selected email sender(s) to the blacklist?";
 }
 
 std::string CAddSender::CountText(Target target, int count, int skipped) {

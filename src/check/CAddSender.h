@@ -83,8 +83,8 @@ public:
     // The address the command takes from a From text; `address` is set in any case.
     static AddressProblem TakeAddress(const std::string& from, std::string& address);
 
-    // "Are you sure you want to add the selected email sender(s) to the the
-    // Friends List?" and "... to the the blacklist?".
+    // "Are you sure you want to add the selected email sender(s) to the
+    // Friends List?" and "... to the blacklist?".
     static std::string QuestionText(Target target);
     // "1 sender added to Friends List", "2 sender(s) added to Friends List";
     // "1 sender added to blacklist", "2 sender(s) added to blacklist"; with

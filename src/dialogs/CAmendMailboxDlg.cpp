@@ -58,11 +58,17 @@ CAmendMailboxDlg::CAmendMailboxDlg(const CAmendMailbox& values, const CAccountLi
 
     auto* buttons = new QDialogButtonBox(
         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    m_pTest = buttons->addButton("&Test", QDialogButtonBox::ActionRole);
+    // Test stands apart from the buttons that close the dialog.
+    m_pTest = new QPushButton("&Test", this);
     m_pTest->setToolTip("Log in to the mailbox once with these settings; no message is read");
     m_pTest->setEnabled(false);
+    m_pTest->setAutoDefault(false);
     connect(m_pTest, &QPushButton::clicked, this, &CAmendMailboxDlg::TestMailbox);
-    layout->addWidget(buttons);
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_pTest);
+    row->addStretch(1);
+    row->addWidget(buttons);
+    layout->addLayout(row);
     connect(buttons, &QDialogButtonBox::accepted, this, &CAmendMailboxDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CAmendMailboxDlg::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this,

@@ -248,15 +248,16 @@ void CNewAccountWiz::BuildCompleted() {
                   "access your mail via the Internet. To complete the set-up process please "
                   "click Finish, to make any changes click Back, to abort click Cancel.",
                   true);
-    page->AddText("When you click Finish, Tarnwick logs in to the mailbox once to see that "
-                  "the settings work; no message is read.",
-                  false);
-    page->AddText("Thank you for using the New Mailbox Wizard.", true);
+    // What a failed try came to, where the user reads first.
     m_pTryResult = page->AddText(QString(), false);
     m_pTryResult->setObjectName("tryResult");
     m_pTryResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_pTryResult->setStyleSheet("color: #b00020;");
     m_pTryResult->hide();
+    page->AddText("When you click Finish, Tarnwick logs in to the mailbox once to see that "
+                  "the settings work; no message is read.",
+                  false);
+    page->AddText("Thank you for using the New Mailbox Wizard.", true);
     page->AddStretch();
     page->SetCheck([this] { return TryMailbox(); });
     AddPage(page);

@@ -199,7 +199,7 @@ bool CPopAccounts::PasswordInOlderForm() const {
 }
 
 CMessageInfo* CPopAccounts::AddMessage(CMessageSink& sink) {
-    return m_arrMessages.New(&sink, "Out of memory - cannot store Pop3 Mail info");
+    return m_arrMessages.New(&sink, "Out of memory - cannot store POP3 Mail info");
 }
 
 CMessageInfo* CPopAccounts::MessageAt(int index) {

@@ -76,7 +76,7 @@ public:
     static constexpr const char* kKeyringMarker = "TWP1keyring:";
 
     // Appends a record with the defaults and returns it. On lack of memory
-    // shows "Out of memory - cannot store Pop3 Mail info" (stop icon) and
+    // shows "Out of memory - cannot store POP3 Mail info" (stop icon) and
     // returns nullptr.
     CMessageInfo* AddMessage(CMessageSink& sink);
     // The record at the index; nullptr for an index outside the list.

@@ -21,7 +21,8 @@ bool CTrayStartup::Run(CProfileStore& profile, const Create& create, const Wait&
     wait(delay);
     if (create()) {
         if (delayWarn)
-            show("Tarnwick had to wait before Windows could create the system tray icon.",
+            show("Tarnwick had to wait before the desktop could show its icon in the notification "
+                 "area.",
                  CMessageSink::Icon::Information);
         return true;
     }

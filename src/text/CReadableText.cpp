@@ -509,3 +509,8 @@ std::string CReadableText::HtmlToPlain(std::string_view html) {
     }
     return Trimmed(TidyLines(CleanUtf8(out))) + '\n';
 }
+
+std::string CReadableText::GMimeVersion() {
+    return std::to_string(gmime_major_version) + "." + std::to_string(gmime_minor_version) + "." +
+           std::to_string(gmime_micro_version);
+}

@@ -59,4 +59,7 @@ public:
                                        std::string_view except = {});
     // The number of characters of valid UTF-8 `text`.
     static std::size_t Length(std::string_view text);
+
+    // The version of the GMime library loaded, "3.2.13".
+    static std::string GMimeVersion();
 };

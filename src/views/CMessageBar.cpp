@@ -1,5 +1,6 @@
 #include "CMessageBar.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -7,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -144,6 +146,14 @@ bool CMessageBar::SaveTo(const QString& path, QString* error) const {
     return true;
 }
 
+QString CMessageBar::DefaultSavePath() {
+    // The documents folder, not wherever the program was started from.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return QDir(folder).filePath("Message.txt");
+}
+
 void CMessageBar::AnswerSaveDialog(const QString& path) {
     s_bAnswered = true;
     s_strAnswer = path;
@@ -155,7 +165,7 @@ void CMessageBar::Save() {
         s_bAnswered = false;
         path = s_strAnswer;
     } else {
-        QFileDialog dialog(window(), "Save message", "Message.txt", "Text files (*.txt)");
+        QFileDialog dialog(window(), "Save message", DefaultSavePath(), "Text files (*.txt)");
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix("txt");
         // QFileDialog asks before it overwrites a file.

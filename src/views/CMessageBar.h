@@ -67,6 +67,9 @@ public:
     // Tests answer the save dialog in advance: the next Save takes this
     // path ("" cancels) instead of asking.
     static void AnswerSaveDialog(const QString& path);
+    // Where the save dialog starts: Message.txt in the user's documents
+    // folder (the home folder when there is none).
+    static QString DefaultSavePath();
 
 private:
     void ShowStored();

@@ -3,11 +3,15 @@
 // Dovecot: a wrong password shows what went wrong and offers Back or Finish
 // anyway; the right one logs in, reads nothing and finishes.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 #include "CDovecotServer.h"
+#include "CSilentServer.h"
 #include "GuiTestMain.h"
 #include "check/CCertificateTrust.h"
 #include "check/CNewAccountPlan.h"
@@ -193,7 +197,17 @@ private slots:
         QVERIFY(CMessageBox::Recorded()->first().contains(kRefused));
 
         Type(dialog.PasswordEdit(), "secret");
+        // A progress window says what is tried while it is tried.
+        QString progressText;
+        QTimer::singleShot(0, [&] {
+            if (auto* progress = dialog.findChild<QProgressDialog*>("loginTryProgress"))
+                if (progress->isVisible())
+                    progressText = progress->labelText();
+        });
         Click(dialog.TestButton());
+        QCOMPARE(progressText, QString("Logging in to %1 (port %2, None)...")
+                                   .arg(QString::fromStdString(m_server.Host()))
+                                   .arg(m_server.Port()));
         QCOMPARE(CMessageBox::Recorded()->size(), 2);
         QVERIFY2(CMessageBox::Recorded()->last().startsWith("[Information] Tarnwick logged in"),
                  qPrintable(CMessageBox::Recorded()->last()));
@@ -205,6 +219,40 @@ private slots:
         Click(dialog.TestButton());
         QCOMPARE(CMessageBox::Recorded()->size(), 3);
         QVERIFY(!CMessageBox::Recorded()->last().contains("log in"));
+    }
+
+    // Cancel in the progress window ends a try whose server never answers.
+    void cancelEndsATryWithoutAWord() {
+        CSilentServer silent;
+        QVERIFY(silent.Port() != 0);
+
+        CAccountList accounts;
+        CMemoryProfileStore profile;
+        CCertificateTrust trust(profile);
+        CAmendMailbox values;
+        values.m_strAccountName = "Silent";
+        values.m_strServer = "127.0.0.1";
+        values.m_strUserName = "alice";
+        values.m_strPassword = "secret";
+        values.m_nSecurity = CPopAccounts::SECURITY_NONE;
+        values.m_strPort = std::to_string(silent.Port());
+        values.m_strTimeout = "60";
+        values.m_strNameAtOpening = "Silent";
+        CAmendMailboxDlg dialog(values, accounts);
+        dialog.SetCertificateTrust(&trust);
+        dialog.show();
+        QElapsedTimer clock;
+        clock.start();
+        QTimer::singleShot(300, [&] {
+            if (auto* progress = dialog.findChild<QProgressDialog*>("loginTryProgress"))
+                progress->cancel();
+        });
+        Click(dialog.TestButton());
+        // Well before the 60 s timeout, and no message about a server error.
+        QVERIFY(clock.elapsed() < 20000);
+        QVERIFY2(CMessageBox::Recorded()->isEmpty(),
+                 qPrintable(CMessageBox::Recorded()->join('|')));
+        QVERIFY(dialog.isVisible());
     }
 
 private:

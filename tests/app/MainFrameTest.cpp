@@ -7,8 +7,10 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -16,6 +18,9 @@
 
 #include <memory>
 
+#include <openssl/crypto.h>
+
+#include "CAboutBox.h"
 #include "CAutostartEntry.h"
 #include "CCommandIds.h"
 #include "CCommandTable.h"
@@ -140,6 +145,31 @@ private slots:
         QCOMPARE(frame->Workspace()->MailboxTree()->topLevelItem(0)->child(0)->text(0),
                  QString("alice (2)"));
         QVERIFY(frame->LastCheckPane() != "Last Check: n/a");
+    }
+
+    // About names the version, the licence, the home and the libraries in use.
+    void aboutNamesVersionsLicenceAndHome() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QCOMPARE(box->windowTitle(), QString("About Tarnwick"));
+            shown = box->text();
+            box->accept();
+        });
+        frame->OnCommand(Cmd::About);
+        QVERIFY2(shown.startsWith(QString("Tarnwick ") + TARNWICK_TEST_VERSION + "\n"),
+                 qPrintable(shown));
+        QVERIFY(shown.contains(CAboutBox::kLicence));
+        QVERIFY(shown.contains(QString("Home: ") + CAboutBox::kHome));
+        // The libraries as loaded now.
+        QVERIFY(shown.contains(QString("Qt ") + qVersion()));
+        QVERIFY(shown.contains(QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION))));
+        QVERIFY(shown.contains(QRegularExpression("GMime 3\\.[0-9]+\\.[0-9]+")));
+        QCOMPARE(shown, CAboutBox::Text());
     }
 
     void viewSwitching() {
@@ -330,8 +360,8 @@ private slots:
         QTest::newRow("second works, no warning") << 15 << true << 0 << 15 << 15 << QString();
         QTest::newRow("second works, warning")
             << 15 << true << 1 << 15 << 15
-            << "[Information] Tarnwick had to wait before Windows could create the system tray "
-               "icon.";
+            << "[Information] Tarnwick had to wait before the desktop could show its icon in the "
+               "notification area.";
     }
 
     void trayRetry() {
@@ -477,10 +507,13 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
+        const QString entryPath = CAutostartEntry::FilePath();
         frame->SetRunEntry();
         qputenv("XDG_CONFIG_HOME", config);
         QFile::remove(blocker);
-        QCOMPARE(CMessageBox::Recorded()->join('|'), QString("[None] Not found reg"));
+        QCOMPARE(CMessageBox::Recorded()->join('|'),
+                 "[Warning] Tarnwick could not write its autostart entry " + entryPath +
+                     ", so it will not start when you log in.");
     }
 
     void soundNeverBlocksOrFailsLoudly() {

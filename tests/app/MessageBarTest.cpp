@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include "CCommandIds.h"
@@ -161,6 +163,28 @@ private slots:
         QVERIFY(CMessageBox::Recorded()->first().startsWith("[Warning] The file "));
     }
 
+    void saveDialogStartsInTheDocumentsFolder() {
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(QDir().mkpath(documents));
+        QCOMPARE(CMessageBar::DefaultSavePath(), QDir(documents).filePath("Message.txt"));
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        AddAccount(*frame, "Home");
+        AddRecord(*frame, 0, "a@example.org", 0, "text\r\n");
+        frame->Workspace()->SelectMailbox(0);
+        QString shownFolder;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            shownFolder = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        frame->OnCommand(Cmd::SaveMessage);
+        QCOMPARE(shownFolder, QDir(documents).absolutePath());
+    }
+
     void printLayoutReadBackFromPdf() {
         if (QStandardPaths::findExecutable("pdftotext").isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed");
@@ -229,7 +253,7 @@ private slots:
         frame->OnCommand(Cmd::AddToFriends);
         QCOMPARE(CSenderPromptDlg::Shown(),
                  QStringList({"Are you sure you want to add the selected email sender(s) to the "
-                              "the Friends List?",
+                              "Friends List?",
                               "2 sender(s) added to Friends List"}));
         QCOMPARE(engine.m_arrFriend.Count(), friends + 2);
 

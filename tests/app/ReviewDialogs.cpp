@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
         CAmendMailbox values;
         values.Load(*watcher.AccountAt(0));
         CAmendMailboxDlg amend(values, watcher.Accounts());
+        amend.SetCertificateTrust(&watcher.CertificateTrust());
         Save(&amend, out + "/mailbox-amend.png");
     }
     return 0;

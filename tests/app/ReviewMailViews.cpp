@@ -2,13 +2,18 @@
 // e-mail list after a check of a private Dovecot, with new, seen, queried and
 // marked rows and a decoded message in the message bar; the field chooser;
 // the Mailboxes tree with a failed mailbox and its tooltip; the add-sender
-// question and confirmation. Run on a real display (Xvfb) inside a temporary
+// question and confirmation; empty lists; About; the wizard's server page
+// and its result page after a failed login. Run on a real display (Xvfb) inside a temporary
 // home; writes PNGs to the folder given as the first argument.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeWidget>
 
@@ -23,7 +28,10 @@
 #include "CTestDialer.h"
 #include "check/CAddSender.h"
 #include "check/CMailWatcher.h"
+#include "check/CNewAccountPlan.h"
+#include "dialogs/CNewAccountWiz.h"
 #include "dialogs/CSenderPromptDlg.h"
+#include "records/CPopAccounts.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
 #include "views/CMessageBar.h"
@@ -153,6 +161,47 @@ int main(int argc, char** argv) {
     confirmation.show();
     ok = SavePicture(&confirmation, out + "/add-sender-confirmation.png") && ok;
     confirmation.hide();
+
+    // Empty lists: a mailbox not checked yet, and the one whose check failed.
+    AddAccount(frame, "New mailbox", server.Port(), "alice", "secret");
+    frame.MailboxesChanged();
+    frame.Workspace()->SelectMailbox(2);
+    ok = SavePicture(&frame, out + "/empty-list.png") && ok;
+    frame.Workspace()->SelectMailbox(1);
+    ok = SavePicture(frame.EmailView(), out + "/empty-list-failed.png") && ok;
+
+    // About, while it is open.
+    QTimer::singleShot(300, [&] {
+        if (QWidget* about = QApplication::activeModalWidget()) {
+            ok = SavePicture(about, out + "/about.png") && ok;
+            about->close();
+        }
+    });
+    frame.OnCommand(Cmd::About);
+
+    // The wizard's server page with "server:port" typed, and its last page
+    // after Finish tried a wrong password.
+    {
+        CNewAccountPlan plan;
+        plan.Fill(watcher.Settings());
+        CNewAccountWiz wizard(plan, watcher.Accounts(), &frame);
+        wizard.SetCertificateTrust(&watcher.CertificateTrust());
+        wizard.show();
+        wizard.NameEdit()->setText("Holiday");
+        wizard.next();
+        wizard.SecurityBox()->setCurrentIndex(
+            wizard.SecurityBox()->findData(CPopAccounts::SECURITY_NONE));
+        wizard.ServerEdit()->setText(QString("127.0.0.1:%1").arg(server.Port()));
+        emit wizard.ServerEdit()->editingFinished(); // as when the cursor leaves the field
+        ok = SavePicture(&wizard, out + "/wizard-server.png") && ok;
+        wizard.next();
+        wizard.UserEdit()->setText("alice");
+        wizard.PasswordEdit()->setText("not the password");
+        for (int i = 0; i < 3; ++i)
+            wizard.next();
+        QTest::mouseClick(wizard.button(QWizard::FinishButton), Qt::LeftButton);
+        ok = SavePicture(&wizard, out + "/wizard-result.png") && ok;
+    }
     if (!boxes.isEmpty())
         std::printf("message boxes: %s\n", qPrintable(boxes.join(" | ")));
     return ok ? 0 : 1;

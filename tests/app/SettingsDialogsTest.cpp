@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -28,6 +29,7 @@
 #include "CCommandTable.h"
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
+#include "CHelpManual.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CRecordingHost.h"
@@ -379,6 +381,32 @@ private slots:
             QVERIFY(!page->NewMailBox()->isEnabled());
             QVERIFY(!page->SpamBox()->isEnabled());
         }
+    }
+
+    // The manual covers what the program does today, and its links lead
+    // somewhere.
+    void manualCoversTodaysProgram() {
+        QFile manual(CHelpManual::Url("contents").toLocalFile());
+        QVERIFY(manual.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(manual.readAll());
+        for (const char* section : {"security", "certificates", "tray", "notifications",
+                                    "activity-log", "cli", "files", "wizard-2"})
+            QVERIFY2(html.contains(QString("id=\"%1\"").arg(section)), section);
+        static const QRegularExpression link("href=\"#([^\"]+)\"");
+        for (auto match = link.globalMatch(html); match.hasNext();) {
+            const QString target = match.next().captured(1);
+            QVERIFY2(html.contains("id=\"" + target + "\""), qPrintable(target));
+        }
+        QVERIFY(html.contains("usually 995 (SSL/TLS)"));
+        QVERIFY(!html.contains("Usually 110"));
+        // Every kind of log line is explained.
+        for (const char* action :
+             {"<code>New Mail</code>",
+              "New Mail (queried) Reason:", "*Warning* Tarnwick detected Spam Mail Reason:",
+              "Tarnwick deleted Spam Mail  Reason:", "**Failed to Delete Spam message**",
+              "User deleted message", "**Failed to Delete message**"})
+            QVERIFY2(html.contains(action), action);
+        QVERIFY(html.contains("tarnwick-cli account test"));
     }
 
     void helpOpensTheManualAtTheSection() {

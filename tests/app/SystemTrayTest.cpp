@@ -121,7 +121,7 @@ private slots:
                               "-", "Suspend AutoCheck=32834", "-", "Setup Mailbox=32816",
                               "Tarnwick Options=32821", "Help=0", "Exit=57665"}));
         QCOMPARE(Items(SubMenu(tray.Menu(), "Help")),
-                 (QStringList{"Help Contents=57667", "About Tarnwick=57664"}));
+                 (QStringList{"Help Topics=57667", "About Tarnwick=57664"}));
     }
 
     void menuFollowsCommandStateAndDefaultIsShowWindow() {

@@ -171,9 +171,9 @@ TEST_F(AddSenderTest, QuestionAndConfirmationFollowTheirSwitches) {
         EXPECT_EQ(static_cast<int>(questions.size()), c.questions);
         if (c.questions == 1) {
             EXPECT_EQ(questions[0], friends ? "Are you sure you want to add the selected email "
-                                              "sender(s) to the the Friends List?"
+                                              "sender(s) to the Friends List?"
                                             : "Are you sure you want to add the selected email "
-                                              "sender(s) to the the blacklist?");
+                                              "sender(s) to the blacklist?");
         }
         EXPECT_EQ(result.nAdded, c.added);
         EXPECT_EQ(result.bAnswered, c.questions == 0 || c.yes);

@@ -3,13 +3,10 @@
 // reads nothing, says why a login fails, and notes a refused certificate.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "CDovecotServer.h"
+#include "CSilentServer.h"
 #include "CTestCertificates.h"
 #include "check/CCertificateTrust.h"
 #include "check/CLoginTry.h"
@@ -126,26 +123,18 @@ TEST_F(LoginTryTest, AStoredMailboxIsTriedWithItsPassword) {
 
 TEST_F(LoginTryTest, AWaitEndedByTheHookIsCancelled) {
     // A server that takes the connection and never greets.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    CSilentServer silent;
+    ASSERT_NE(silent.Port(), 0);
 
     CLoginTry::CLogin login;
     Fill(login, "secret", CPopAccounts::SECURITY_NONE);
-    login.nPort = ntohs(address.sin_port);
+    login.nPort = silent.Port();
     login.dwTimeout = 60000;
     int calls = 0;
     const CLoginTry::CResult result = CLoginTry::Run(m_trust, login, [&calls] {
         // A few slices of waiting, then the user cancels.
         return ++calls < 3;
     });
-    ::close(listener);
     EXPECT_GE(calls, 3);
     EXPECT_FALSE(result.bLoggedIn);
     EXPECT_TRUE(result.bCancelled);

@@ -85,7 +85,7 @@ TEST(OutOfMemory, AddMessageShowsTheMessageAndDestroysTheHalfMadeRecord) {
         EXPECT_EQ(account.MessageCount(), 1) << after;
         EXPECT_EQ(host.Calls(),
                   std::vector<std::string>{
-                      "ShowMessage [Stop] Out of memory - cannot store Pop3 Mail info"})
+                      "ShowMessage [Stop] Out of memory - cannot store POP3 Mail info"})
             << after;
     }
 }

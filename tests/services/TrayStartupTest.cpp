@@ -11,7 +11,8 @@
 namespace {
 
 const std::string kWaited =
-    "[Information] Tarnwick had to wait before Windows could create the system tray icon.";
+    "[Information] Tarnwick had to wait before the desktop could show its icon in the "
+    "notification area.";
 
 struct TrayStartupCase {
     const char* name;

@@ -3,6 +3,8 @@
 // HTML-only mail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CDecodingCases.h"
 #include "text/CReadableText.h"
 
@@ -134,6 +136,12 @@ TEST(ReadableTextTest, HtmlToPlainKeepsOneEmptyLineAtMost) {
 TEST(ReadableTextTest, SourceIsTheStoredText) {
     const std::string stored = "Subject: =?utf-8?q?x?=\r\n\r\nbody \xff\r\n";
     EXPECT_EQ(CReadableText::SourceText(stored), "Subject: =?utf-8?q?x?=\n\nbody \uFFFD\n");
+}
+
+TEST(ReadableTextTest, NamesTheGMimeInUse) {
+    const std::string version = CReadableText::GMimeVersion();
+    EXPECT_EQ(version.rfind("3.", 0), 0u) << version;
+    EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 2) << version;
 }
 
 } // namespace
