@@ -13,6 +13,7 @@
 #include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CQtProfileStore.h"
+#include "check/CMailWatcher.h"
 #include "services/CClock.h"
 #include "services/CNmcliDialer.h"
 
@@ -105,5 +106,8 @@ int CTarnwickApp::Run(int argc, char* argv[]) {
     CloseOnTermination(frame);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &frame,
                      [&frame](QSessionManager&) { frame.OnEndSession(); });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Closing has saved everything; the records need no freeing.
+    frame.Watcher().LeaveRecordsAtExit();
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "CKnownMessageIndex.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 
@@ -32,12 +33,22 @@ std::size_t CKnownMessageIndex::KeyOf(const std::string& from, const std::string
 }
 
 void CKnownMessageIndex::Build(const CPopAccounts& account) {
+    Clear();
+    m_pAccount = &account;
+    std::size_t slots = 16;
+    while (slots < static_cast<std::size_t>(account.MessageCount()) * 2)
+        slots *= 2;
+    m_arrUids.assign(slots, CUidSlot());
+    for (int i = 0; i < account.MessageCount(); ++i)
+        account.MessageAt(i)->ForEachUid([&](std::string_view uid) { AddUid(uid, i); });
+}
+
+void CKnownMessageIndex::BuildValues(const CPopAccounts& account) {
     m_mapFirst.clear();
-    m_mapUids.clear();
     m_mapFirst.reserve(static_cast<std::size_t>(account.MessageCount()) * 2);
+    m_bValuesBuilt = true;
     for (int i = 0; i < account.MessageCount(); ++i) {
         const CMessageInfo& record = *account.MessageAt(i);
-        record.ForEachUid([&](std::string_view uid) { m_mapUids.emplace(std::string(uid), i); });
         const std::size_t key =
             KeyOf(record.GetFrom(), record.GetTo(), record.GetSubject(), record.GetDate());
         // A later record with the same values as an earlier one is never the
@@ -50,7 +61,9 @@ void CKnownMessageIndex::Build(const CPopAccounts& account) {
 
 int CKnownMessageIndex::Find(const CPopAccounts& account, const std::string& from,
                              const std::string& to, const std::string& subject,
-                             const std::string& date) const {
+                             const std::string& date) {
+    if (!m_bValuesBuilt)
+        BuildValues(account);
     return FindWithKey(account, KeyOf(from, to, subject, date), from, to, subject, date);
 }
 
@@ -67,11 +80,52 @@ int CKnownMessageIndex::FindWithKey(const CPopAccounts& account, std::size_t key
 }
 
 void CKnownMessageIndex::Add(int index, const CMessageInfo& record) {
-    m_mapFirst.emplace(
-        KeyOf(record.GetFrom(), record.GetTo(), record.GetSubject(), record.GetDate()), index);
+    // Before the first Find the record is in the account, where the map of
+    // values will find it.
+    if (m_bValuesBuilt)
+        m_mapFirst.emplace(
+            KeyOf(record.GetFrom(), record.GetTo(), record.GetSubject(), record.GetDate()), index);
 }
 
-int CKnownMessageIndex::FindUid(const std::string& uid) const {
-    const auto found = m_mapUids.find(uid);
-    return found == m_mapUids.end() ? -1 : found->second;
+void CKnownMessageIndex::AddUid(std::string_view uid, int index) {
+    if ((m_nUids + 1) * 2 > m_arrUids.size())
+        GrowUids();
+    const std::size_t hash = std::hash<std::string_view>{}(uid);
+    const std::size_t mask = m_arrUids.size() - 1;
+    std::size_t at = hash & mask;
+    while (m_arrUids[at].index >= 0)
+        at = (at + 1) & mask;
+    m_arrUids[at] = {hash, index};
+    ++m_nUids;
+}
+
+void CKnownMessageIndex::GrowUids() {
+    std::vector<CUidSlot> old = std::move(m_arrUids);
+    m_arrUids.assign(std::max<std::size_t>(16, old.size() * 2), CUidSlot());
+    const std::size_t mask = m_arrUids.size() - 1;
+    for (const CUidSlot& slot : old) {
+        if (slot.index < 0)
+            continue;
+        std::size_t at = slot.hash & mask;
+        while (m_arrUids[at].index >= 0)
+            at = (at + 1) & mask;
+        m_arrUids[at] = slot;
+    }
+}
+
+int CKnownMessageIndex::FindUid(std::string_view uid) const {
+    if (!m_pAccount || m_arrUids.empty())
+        return -1;
+    const std::size_t hash = std::hash<std::string_view>{}(uid);
+    const std::size_t mask = m_arrUids.size() - 1;
+    int first = -1;
+    for (std::size_t at = hash & mask; m_arrUids[at].index >= 0; at = (at + 1) & mask) {
+        const CUidSlot& slot = m_arrUids[at];
+        if (slot.hash != hash || (first >= 0 && slot.index > first))
+            continue;
+        const CMessageInfo* record = m_pAccount->MessageAt(slot.index);
+        if (record && record->HoldsUid(uid))
+            first = slot.index;
+    }
+    return first;
 }

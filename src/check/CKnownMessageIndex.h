@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 class CMessageInfo;
 class CPopAccounts;
@@ -20,24 +22,32 @@ class CPopAccounts;
 //
 // It also finds a record by a unique id of the server (the ids each record
 // holds, see CMessageInfo::GetUidList); an id that two records claim belongs
-// to the first.
+// to the first. Ids are indexed by their hash alone and checked against the
+// record on every hit, so the index holds no copy of any id.
+//
+// The map of header values is made at the first Find: a check that knows
+// every message by its id never needs it.
 class CKnownMessageIndex {
 public:
-    // Indexes every record of the account, in list order.
+    // Indexes every record of the account, in list order. The account must
+    // outlive the index (or the next Build).
     void Build(const CPopAccounts& account);
     // The index of the first record with these four values, or -1.
     int Find(const CPopAccounts& account, const std::string& from, const std::string& to,
-             const std::string& subject, const std::string& date) const;
+             const std::string& subject, const std::string& date);
     // A record just appended at `index`.
     void Add(int index, const CMessageInfo& record);
     void Clear() {
         m_mapFirst.clear();
-        m_mapUids.clear();
+        m_bValuesBuilt = false;
+        m_arrUids.clear();
+        m_nUids = 0;
+        m_pAccount = nullptr;
     }
-    // The index of the record holding `uid`, or -1.
-    int FindUid(const std::string& uid) const;
+    // The index of the first record holding `uid`, or -1.
+    int FindUid(std::string_view uid) const;
     // `uid` now held by the record at `index` as well.
-    void AddUid(const std::string& uid, int index) { m_mapUids.emplace(uid, index); }
+    void AddUid(std::string_view uid, int index);
 
     static std::size_t KeyOf(const std::string& from, const std::string& to,
                              const std::string& subject, const std::string& date);
@@ -47,8 +57,21 @@ private:
                     const std::string& to, const std::string& subject,
                     const std::string& date) const;
 
+    void BuildValues(const CPopAccounts& account);
+
+    const CPopAccounts* m_pAccount = nullptr;
     // Hash of the four values -> indices of records with that hash, each
     // stored only when no earlier record has the same four values.
     std::unordered_multimap<std::size_t, int> m_mapFirst;
-    std::unordered_map<std::string, int> m_mapUids;
+    bool m_bValuesBuilt = false;
+    // Hash of an id -> indices of records holding an id with that hash: an
+    // open-addressed table (linear probing, at most half full), one slot per
+    // id held, so a look-up costs one or two cache lines.
+    struct CUidSlot {
+        std::size_t hash = 0;
+        int index = -1; // -1: empty
+    };
+    void GrowUids();
+    std::vector<CUidSlot> m_arrUids;
+    std::size_t m_nUids = 0;
 };

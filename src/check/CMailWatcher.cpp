@@ -55,7 +55,12 @@ CMailWatcher::CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& 
     m_scheduler.SetAccountCount([this] { return AccountCount(); });
 }
 
-CMailWatcher::~CMailWatcher() = default;
+CMailWatcher::~CMailWatcher() {
+    if (m_bLeaveRecords) {
+        static_cast<void>(m_pAccounts.release());
+        static_cast<void>(m_pProcessor.release()); // with its index of the records
+    }
+}
 
 // --- Start-up and shutdown ---------------------------------------------------
 

@@ -57,6 +57,11 @@ public:
 
     CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& dialer, CClock& clock);
     ~CMailWatcher();
+    // For a program about to end: the destructor leaves the accounts and
+    // their records (and the index of them) to the operating system, which takes back a process's
+    // memory at once, where freeing 200,000 records one by one takes a
+    // noticeable while. Everything else is destroyed as usual.
+    void LeaveRecordsAtExit() { m_bLeaveRecords = true; }
     CMailWatcher(const CMailWatcher&) = delete;
     CMailWatcher& operator=(const CMailWatcher&) = delete;
 
@@ -190,6 +195,7 @@ private:
     std::unique_ptr<CFilterEngine> m_pEngine;
     std::unique_ptr<CPop3Connection> m_Pop3;
     bool m_bFastChecks = true;
+    bool m_bLeaveRecords = false;
     CStatusText m_status;
     CNotifier m_notifier;
     CScheduler m_scheduler;

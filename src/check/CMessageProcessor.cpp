@@ -12,20 +12,50 @@
 #include "services/CWatcherHost.h"
 
 void CMessageProcessor::BeginMailbox(const CPopAccounts& account) {
-    m_index.Build(account);
+    // Indexes of accounts that are gone are dropped; a new account at the
+    // same address has a records version of its own.
+    for (auto it = m_mapIndexes.begin(); it != m_mapIndexes.end();) {
+        bool present = false;
+        for (int i = 0; i < m_watcher.AccountCount() && !present; ++i)
+            present = m_watcher.AccountAt(i) == it->first;
+        it = present || it->first == &account ? std::next(it) : m_mapIndexes.erase(it);
+    }
+    CKeptIndex& kept = m_mapIndexes[&account];
+    if (kept.version != account.RecordsVersion())
+        kept.index.Build(account);
+    kept.version = 0;
+    m_pIndex = &kept.index;
     m_pIndexed = &account;
 }
 
 void CMessageProcessor::EndMailbox(CPopAccounts* account, bool completePass) {
-    if (account && completePass && !m_mapMetUids.empty()) {
+    bool keep = m_pIndexed != nullptr;
+    if (account && completePass && m_bMetUids) {
+        static const std::string kNone;
         for (int i = 0; i < account->MessageCount(); ++i) {
             CMessageInfo& record = *account->MessageAt(i);
-            const auto met = m_mapMetUids.find(&record);
-            record.SetUidList(met == m_mapMetUids.end() ? std::string() : met->second);
+            const std::size_t at = static_cast<std::size_t>(i);
+            const std::string& met = at < m_arrMetUids.size() ? m_arrMetUids[at] : kNone;
+            if (record.GetUidList() == met)
+                continue;
+            record.SetUidList(met);
+            // The index may still give this record an id it no longer
+            // holds: it is built anew next time.
+            keep = false;
         }
     }
-    m_mapMetUids.clear();
-    m_index.Clear();
+    if (m_pIndexed) {
+        const auto kept = m_mapIndexes.find(m_pIndexed);
+        if (kept != m_mapIndexes.end()) {
+            if (keep)
+                kept->second.version = m_pIndexed->RecordsVersion();
+            else
+                m_mapIndexes.erase(kept);
+        }
+    }
+    m_arrMetUids.clear();
+    m_bMetUids = false;
+    m_pIndex = nullptr;
     m_pIndexed = nullptr;
 }
 
@@ -34,12 +64,16 @@ void CMessageProcessor::NoteUid(CMessageInfo& record, int index, const std::stri
         return;
     if (!record.HoldsUid(uid)) {
         record.AddUid(uid);
-        m_index.AddUid(uid, index);
+        m_pIndex->AddUid(uid, index);
     }
-    std::string& met = m_mapMetUids[&record];
+    const std::size_t at = static_cast<std::size_t>(index);
+    if (m_arrMetUids.size() <= at)
+        m_arrMetUids.resize(std::max<std::size_t>(at + 1, m_pIndexed->MessageCount()));
+    std::string& met = m_arrMetUids[at];
     if (!met.empty())
         met += ' ';
     met += uid;
+    m_bMetUids = true;
 }
 
 void CMessageProcessor::Delete(int number, CFollowUps::DeleteDone done) {
@@ -83,7 +117,7 @@ int CMessageProcessor::ProcessMessage(CPopAccounts& account, const CRawMessage& 
     CHeaderValues values{
         std::string(headers.Value("From").Value()), std::string(headers.Value("To").Value()),
         std::string(headers.Value("Subject").Value()), std::string(headers.Value("Date").Value())};
-    const int known = m_index.Find(account, values.from, values.to, values.subject, values.date);
+    const int known = m_pIndex->Find(account, values.from, values.to, values.subject, values.date);
     if (known >= 0)
         NoteUid(*account.MessageAt(known), known, uid);
     const int result = known >= 0
@@ -171,7 +205,7 @@ int CMessageProcessor::ProcessNew(CPopAccounts& account, CHeaderLookup& headers,
     record->SetSubject(std::move(values.subject));
     record->SetDate(std::move(values.date));
     // A twin later in the same login is then known, not new.
-    m_index.Add(account.MessageCount() - 1, *record);
+    m_pIndex->Add(account.MessageCount() - 1, *record);
     record->m_nSize = static_cast<std::int32_t>(size);
     record->SetReplyTo(std::string(headers.Value("Reply-To").Value()));
     // A queried message has one line; it says why, as the e-mail list does.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "CFollowUps.h"
 #include "CKnownMessageIndex.h"
@@ -37,6 +38,9 @@ public:
     // Around the message loop of one mailbox: the index of known messages is
     // built from the account's records and kept in step with every record the
     // loop adds. Outside Begin/End a call indexes the account for itself.
+    // The index of each account is kept after the loop and used again while
+    // the account's records stay as the loop left them: no record added or
+    // removed (RecordsVersion) and no id list changed by EndMailbox.
     void BeginMailbox(const CPopAccounts& account);
     // `completePass`: every message of the server was met (by id or by
     // header); each record's id list then holds just the ids met, so ids of
@@ -52,7 +56,7 @@ public:
     int ProcessMessage(CPopAccounts& account, const CRawMessage& header, std::uint32_t size,
                        int number, const std::string& uid = std::string());
     // The record holding `uid`, or -1 (only inside Begin/EndMailbox).
-    int FindUid(const std::string& uid) const { return m_index.FindUid(uid); }
+    int FindUid(const std::string& uid) const { return m_pIndex ? m_pIndex->FindUid(uid) : -1; }
     // A message known by its id as the message of record `recordIndex`:
     // what ProcessMessage does for a known message, with the record's values.
     void ProcessKnownUid(CPopAccounts& account, int recordIndex, std::uint32_t size, int number,
@@ -88,9 +92,18 @@ private:
 
     CMailWatcher& m_watcher;
     CFollowUps* m_pFollowUps = nullptr;
-    CKnownMessageIndex m_index;
-    // Ids met in this pass, by the record they stand for.
-    std::unordered_map<const CMessageInfo*, std::string> m_mapMetUids;
+    // The index of each account met, with the records version it was last
+    // in step with (0 while a loop works on it, so an interrupted loop
+    // leaves none that looks valid).
+    struct CKeptIndex {
+        CKnownMessageIndex index;
+        std::uint64_t version = 0;
+    };
+    std::unordered_map<const CPopAccounts*, CKeptIndex> m_mapIndexes;
+    CKnownMessageIndex* m_pIndex = nullptr;
+    // Ids met in this pass, by the index of the record they stand for.
+    std::vector<std::string> m_arrMetUids;
+    bool m_bMetUids = false;
     const CPopAccounts* m_pIndexed = nullptr;
     // The look-up of the message in hand, reused so that its memory is; it
     // points at an empty message until the first.

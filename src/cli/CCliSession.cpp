@@ -23,7 +23,10 @@ CCliSession::CCliSession()
     m_pWatcher->LoginSecret().SetAccessTokens(m_pTokens.get());
 }
 
-CCliSession::~CCliSession() = default;
+CCliSession::~CCliSession() {
+    // The command has saved what it changed; the records need no freeing.
+    m_pWatcher->LeaveRecordsAtExit();
+}
 
 int CCliSession::Fail(const std::string& text) {
     std::fprintf(stderr, "tarnwick-cli: %s\n", text.c_str());

@@ -1,5 +1,7 @@
 #include "CTlsTransport.h"
 
+#include "CTlsAuthorities.h"
+
 #include <arpa/inet.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -32,6 +34,20 @@ int NoteVerifyResult(int ok, X509_STORE_CTX* store) {
     if (note && *note == X509_V_OK)
         *note = X509_STORE_CTX_get_error(store);
     return 1;
+}
+
+// The system's authorities as they are now (SSL_CERT_FILE and SSL_CERT_DIR
+// included), shared while their files are unchanged. A pinned certificate
+// stands for itself and needs none: its context keeps an empty store.
+bool UseAuthorities(SSL_CTX* context, bool needed) {
+    if (!needed)
+        return true;
+    X509_STORE* store = CTlsAuthorities::Store();
+    if (!store)
+        return false;
+    SSL_CTX_set1_cert_store(context, store);
+    X509_STORE_free(store);
+    return true;
 }
 
 bool IsAddressLiteral(const std::string& host) {
@@ -171,10 +187,8 @@ CTlsOutcome CTlsTransport::StartTls(const std::string& host, const std::string& 
     ERR_clear_error();
     std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()),
                                                               SSL_CTX_free);
-    // A new context for every connection reads the authorities as they are
-    // now, SSL_CERT_FILE and SSL_CERT_DIR included.
     if (!context || SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) != 1 ||
-        SSL_CTX_set_default_verify_paths(context.get()) != 1) {
+        !UseAuthorities(context.get(), pinnedFingerprint.empty())) {
         outcome.m_strReason = LibraryReason(ERR_get_error(), "the TLS library cannot start");
         Close();
         return outcome;

@@ -12,8 +12,10 @@ struct ssl_st;
 // Until StartTls it is exactly the plain socket. StartTls speaks TLS 1.2 or
 // later, sends the server name (SNI) for a host name and none for an address
 // literal, and checks the certificate against the system's authorities
-// (SSL_CERT_FILE and SSL_CERT_DIR are honoured) and against the host name or
-// address. The handshake and every later read and write wait with poll() on
+// (SSL_CERT_FILE and SSL_CERT_DIR are honoured; CTlsAuthorities keeps one
+// store of them while their files are unchanged) and against the host name
+// or address. A pinned certificate is compared with its pin alone and needs
+// no authorities. The handshake and every later read and write wait with poll() on
 // the socket, whichever direction the library asks for, never longer than the
 // connect's timeout at a time. A failed handshake closes the connection
 // before any data goes out.

@@ -11,6 +11,7 @@
 #include "CArchiveWriter.h"
 #include "CMessageSink.h"
 #include "CSafeFile.h"
+#include "CSafeFileWriter.h"
 
 namespace {
 
@@ -98,22 +99,6 @@ void CAccountList::Store(CArchiveWriter& writer) const {
     }
 }
 
-std::size_t CAccountList::StoredSizeEstimate() const {
-    std::size_t bytes = 4;
-    for (const auto& account : m_arrAccounts) {
-        bytes += 64 + account->GetAccountName().size() + account->GetServer().size() +
-                 account->GetUserName().size() + account->GetProtectedPassword().size() +
-                 account->GetError().size();
-        for (int i = 0; i < account->MessageCount(); ++i) {
-            const CMessageInfo& m = *account->MessageAt(i);
-            bytes += 64 + m.GetTo().size() + m.GetFrom().size() + m.GetDate().size() +
-                     m.GetSubject().size() + m.GetReplyTo().size() + m.GetText().size() +
-                     m.GetQueryReason().size() + m.GetReserved1().size() + m.GetReserved2().size();
-        }
-    }
-    return bytes;
-}
-
 bool CAccountList::Load(CArchiveReader& reader, int& records) {
     std::int32_t accounts = 0;
     if (!reader.ReadInt32(accounts))
@@ -193,11 +178,19 @@ bool CAccountList::SaveMailData(const std::string& path, CMessageSink& sink) con
         return false;
     }
     try {
+        // The archive goes to the file a piece at a time. Most checks change
+        // nothing: while the pieces equal the file's bytes nothing is
+        // written, and a file that holds them all is left as it is. A
+        // damaged file is not compared; it is moved aside only once its
+        // replacement has been written whole.
+        const bool damaged = path == m_strDamaged;
+        CSafeFileWriter file(path, !damaged);
         CArchiveWriter writer;
-        writer.Reserve(StoredSizeEstimate());
+        writer.StreamTo([&file](std::string_view piece) { return file.Append(piece); }, kSavePiece);
         Store(writer);
-        std::string error;
-        if (path == m_strDamaged) {
+        const bool stored = writer.Flush();
+        if (stored && damaged) {
+            std::string error;
             if (!CSafeFile::MoveAside(path, error) && !CSafeFile::IsMissing(path)) {
                 sink.ShowFileError(path, "the damaged file could not be moved aside, so it "
                                          "was not replaced: " +
@@ -206,9 +199,10 @@ bool CAccountList::SaveMailData(const std::string& path, CMessageSink& sink) con
             }
             m_strDamaged.clear();
         }
-        if (CSafeFile::Write(path, writer.Bytes(), error))
+        bool written = false;
+        if (stored && file.Finish(written))
             return true;
-        sink.ShowFileError(path, error);
+        sink.ShowFileError(path, file.Error());
     } catch (const std::bad_alloc&) {
         sink.ShowMessage("Out of memory", CMessageSink::Icon::Stop);
     }

@@ -46,6 +46,8 @@ public:
     // flushed and renamed over it, so a failed save leaves the old file whole.
     // A failure is reported through ShowFileError; returns false then. A file
     // the last load could not read is not written (reported the first time).
+    // A file that already holds exactly the bytes of the list is not written
+    // again.
     bool SaveMailData(const std::string& path, CMessageSink& sink) const;
 
     // The bytes of the data file for this list.
@@ -57,7 +59,8 @@ public:
 
 private:
     bool LoadMessages(CArchiveReader& reader, CPopAccounts& account, int& records);
-    std::size_t StoredSizeEstimate() const;
+    // The data file is written in pieces of this size.
+    static constexpr std::size_t kSavePiece = 1 << 20;
 
     COwnedList<CPopAccounts> m_arrAccounts;
     // The data file as the last load found it: one it could not read, which

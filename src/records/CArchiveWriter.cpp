@@ -31,6 +31,7 @@ void CArchiveWriter::WriteString(const std::string& text) {
         WriteUInt32(static_cast<std::uint32_t>(length));
     }
     m_strBytes.append(text);
+    HandOnWhenFull();
 }
 
 void CArchiveWriter::WriteObjectTag(const std::string& className) {
@@ -48,4 +49,23 @@ void CArchiveWriter::WriteObjectTag(const std::string& className) {
         WriteUInt32(kBigClassTag | found->second);
     }
     ++m_nMapCount; // the object itself
+    HandOnWhenFull();
+}
+
+void CArchiveWriter::StreamTo(std::function<bool(std::string_view)> sink, std::size_t pieceSize) {
+    m_pfnSink = std::move(sink);
+    m_nPieceSize = pieceSize;
+    m_strBytes.reserve(pieceSize + pieceSize / 4);
+}
+
+void CArchiveWriter::HandOn() {
+    if (!m_bSinkFailed && !m_pfnSink(m_strBytes))
+        m_bSinkFailed = true;
+    m_strBytes.clear();
+}
+
+bool CArchiveWriter::Flush() {
+    if (m_pfnSink && !m_strBytes.empty())
+        HandOn();
+    return !m_bSinkFailed;
 }

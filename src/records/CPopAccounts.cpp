@@ -1,6 +1,7 @@
 #include "CPopAccounts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <openssl/rand.h>
 
@@ -198,8 +199,17 @@ bool CPopAccounts::PasswordInOlderForm() const {
     return !current && !CPasswordCipher::HasProtectedShape(m_strPassword);
 }
 
+void CPopAccounts::CVersion::Renew() {
+    // One thread works on the records; the counter is atomic all the same,
+    // so that accounts made elsewhere (a test, a dry run) never share one.
+    static std::atomic<std::uint64_t> s_nLast{0};
+    m_nValue = ++s_nLast;
+}
+
 CMessageInfo* CPopAccounts::AddMessage(CMessageSink& sink) {
-    return m_arrMessages.New(&sink, "Out of memory - cannot store POP3 Mail info");
+    CMessageInfo* record = m_arrMessages.New(&sink, "Out of memory - cannot store POP3 Mail info");
+    m_version.Renew();
+    return record;
 }
 
 CMessageInfo* CPopAccounts::MessageAt(int index) {
@@ -211,6 +221,7 @@ const CMessageInfo* CPopAccounts::MessageAt(int index) const {
 }
 
 bool CPopAccounts::RemoveMessage(int index) {
+    m_version.Renew();
     return m_arrMessages.RemoveAt(index);
 }
 
@@ -221,6 +232,7 @@ int CPopAccounts::UnseenCount() const {
 
 void CPopAccounts::AppendMessage(std::unique_ptr<CMessageInfo> message) {
     m_arrMessages.Append(std::move(message));
+    m_version.Renew();
 }
 
 void CPopAccounts::Store(CArchiveWriter& writer) const {

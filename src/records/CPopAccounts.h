@@ -85,7 +85,10 @@ public:
     // Removes and destroys the record; later records move down by one.
     // False (and nothing happens) for an index outside the list.
     bool RemoveMessage(int index);
-    void RemoveAllMessages() { m_arrMessages.Clear(); }
+    void RemoveAllMessages() {
+        m_arrMessages.Clear();
+        m_version.Renew();
+    }
     int MessageCount() const { return static_cast<int>(m_arrMessages.Count()); }
     // Records without MI_SEEN.
     int UnseenCount() const;
@@ -99,6 +102,11 @@ public:
     // Appends an already made record (used while loading).
     void AppendMessage(std::unique_ptr<CMessageInfo> message);
     void ReserveMessages(std::size_t count) { m_arrMessages.Reserve(count); }
+    // A number that changes whenever a record is added or removed, and that
+    // no other account and no earlier state of this one had (a copy gets a
+    // number of its own), so what was worked out from the record list can
+    // tell whether it still holds.
+    std::uint64_t RecordsVersion() const { return m_version.m_nValue; }
 
     std::int32_t m_nPort = 110;
     std::uint32_t m_dwTimeout = 30000; // milliseconds the client waits for more of a reply
@@ -121,4 +129,16 @@ private:
     std::string m_strPassword; // protected bytes
     std::string m_strError;    // kept when m_bError is cleared
     COwnedList<CMessageInfo> m_arrMessages;
+
+    struct CVersion {
+        CVersion() { Renew(); }
+        CVersion(const CVersion&) { Renew(); }
+        CVersion& operator=(const CVersion&) {
+            Renew();
+            return *this;
+        }
+        void Renew();
+        std::uint64_t m_nValue = 0;
+    };
+    CVersion m_version;
 };

@@ -585,3 +585,53 @@ TEST_F(CheckCycleTest, AccountsCannotBeRemovedWhileACheckHoldsThem) {
 }
 
 } // namespace
+
+TEST_F(CheckCycleTest, ACheckThatChangesNothingLeavesTheDataFileAlone) {
+    struct Stamp {
+        ino_t inode = 0;
+        timespec modified{};
+        bool operator==(const Stamp& o) const {
+            return inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
+                   modified.tv_nsec == o.modified.tv_nsec;
+        }
+    };
+    auto stampOf = [&] {
+        struct stat info {};
+        EXPECT_EQ(::stat(m_pWatcher->DataFile().c_str(), &info), 0);
+        return Stamp{info.st_ino, info.st_mtim};
+    };
+    // A save replaces the file with a new one, so a write shows as a new
+    // inode whatever the clock's resolution.
+    AddMailbox("Fast", "fast", {Mail("one"), Mail("two")});
+    AddMailbox("Slow", "slow", {Mail("one"), Mail("two")});
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast checks" : "one at a time");
+        m_pWatcher->SetFastChecks(fast);
+        const int index = fast ? 0 : 1;
+        CPopAccounts& account = *m_pWatcher->AccountAt(index);
+        m_pWatcher->CheckAccount(index);
+        ASSERT_EQ(account.MessageCount(), 2) << account.GetError();
+        const Stamp first = stampOf();
+        const std::string bytes = DataFileBytes();
+
+        m_pWatcher->CheckAccount(index);
+        EXPECT_EQ(stampOf(), first) << "nothing changed: no write";
+        EXPECT_EQ(DataFileBytes(), bytes);
+
+        // A flag the user set, then a new message: each is saved.
+        account.MessageAt(0)->m_dwFlags |= MI_SEEN;
+        m_pWatcher->CheckAccount(index);
+        const Stamp seen = stampOf();
+        EXPECT_FALSE(seen == first);
+        EXPECT_NE(DataFileBytes(), bytes);
+        CAccountList reread;
+        CRecordingHost host;
+        ASSERT_GT(reread.LoadMailData(m_pWatcher->DataFile(), host), 0);
+        EXPECT_TRUE(reread.AccountAt(index)->MessageAt(0)->HasFlag(MI_SEEN));
+
+        Deliver(fast ? "fast" : "slow", {Mail("three")});
+        m_pWatcher->CheckAccount(index);
+        EXPECT_EQ(account.MessageCount(), 3);
+        EXPECT_FALSE(stampOf() == seen);
+    }
+}

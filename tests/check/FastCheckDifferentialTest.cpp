@@ -227,4 +227,75 @@ TEST(FastCheckDifferentialTest, PlainAndFastChecksLeaveTheSameRecordsLogReportAn
               std::string::npos);
 }
 
+// The ids each record holds, counted.
+std::vector<int> IdCounts(const CPopAccounts& account) {
+    std::vector<int> counts;
+    for (int i = 0; i < account.MessageCount(); ++i) {
+        int ids = 0;
+        account.MessageAt(i)->ForEachUid([&](std::string_view) { ++ids; });
+        counts.push_back(ids);
+    }
+    return counts;
+}
+
+// The index of known messages is kept from one check to the next while the
+// records stay as the check left them. A core whose account is replaced by a
+// copy before every check (a copy's records are new to the index) must end
+// every round exactly as the core that keeps its index.
+TEST(FastCheckDifferentialTest, AKeptIndexAnswersAsOneBuiltAnewForEveryCheck) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    CWorld kept(true);
+    CWorld anew(true);
+    CWorld* worlds[] = {&kept, &anew};
+    auto checkAll = [&] {
+        const CPopAccounts copy = anew.account;
+        anew.account = copy;
+        for (CWorld* w : worlds)
+            w->watcher.CheckAll();
+    };
+    auto expectSame = [&](const char* round) {
+        ExpectSame(kept, anew, round);
+        EXPECT_EQ(IdCounts(kept.account), IdCounts(anew.account)) << round;
+    };
+
+    const CMail twin = Mail("Twin");
+    for (CWorld* w : worlds)
+        w->Deliver({Mail("One"), twin, Mail("Two"), Mail("Three")});
+    checkAll();
+    expectSame("first check");
+    ASSERT_EQ(kept.account.MessageCount(), 4);
+
+    checkAll();
+    expectSame("nothing changed");
+
+    // The user removes a record: its message is new again at the next check.
+    for (CWorld* w : worlds)
+        ASSERT_TRUE(w->account.RemoveMessage(0));
+    checkAll();
+    expectSame("a record removed by the user");
+    EXPECT_EQ(kept.account.MessageAt(3)->GetSubject(), "One");
+
+    // A twin of a known message arrives, another program deletes one.
+    for (CWorld* w : worlds) {
+        w->Deliver({twin, Mail("Four")});
+        w->DeleteOnServer({3});
+    }
+    checkAll();
+    expectSame("a twin and a deletion elsewhere");
+
+    // Every record removed: the whole mailbox is new again.
+    for (CWorld* w : worlds)
+        w->account.RemoveAllMessages();
+    checkAll();
+    expectSame("every record removed");
+    EXPECT_EQ(kept.account.MessageCount(), 4); // One, Twin (two messages), Three, Four
+
+    for (CWorld* w : worlds)
+        w->DeleteOnServer({1, 2});
+    checkAll();
+    checkAll();
+    expectSame("messages gone, then nothing");
+}
+
 } // namespace

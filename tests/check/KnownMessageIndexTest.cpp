@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "CRecordingHost.h"
 #include "check/CCheckCycle.h"
 #include "check/CKnownMessageIndex.h"
@@ -75,6 +77,47 @@ TEST(KnownMessageIndexTest, ReportTextsUseEnglishMonthsAndFixedWidths) {
         EXPECT_EQ(CCheckCycle::ReportHeading(c.when), c.heading);
     EXPECT_EQ(CCheckCycle::ReportLine("Home", 2), "Home 2 new message(s)\r\n");
     EXPECT_EQ(CCheckCycle::ReportLine("%s box", 12), "%s box 12 new message(s)\r\n");
+}
+
+// Ids are found by their hash and checked on the record: the answer is the
+// first record that holds the id, as a scan of the records gives it, for ids
+// held once, held by several records, added after the build, and never held.
+TEST(KnownMessageIndexTest, FindsTheFirstRecordHoldingAnIdAsAScanWould) {
+    CRecordingHost host;
+    CPopAccounts account;
+    std::mt19937 random(22);
+    auto id = [&] { return "id" + std::to_string(random() % 3000); };
+    for (int i = 0; i < 1000; ++i) {
+        CMessageInfo* record = account.AddMessage(host);
+        for (int n = static_cast<int>(random() % 4); n > 0; --n)
+            record->AddUid(id());
+    }
+    CKnownMessageIndex index;
+    index.Build(account);
+    // More ids after the build than the table had room for at first.
+    for (int i = 0; i < 1500; ++i) {
+        const int at = static_cast<int>(random() % 1000);
+        const std::string added = "late" + std::to_string(i);
+        account.MessageAt(at)->AddUid(added);
+        index.AddUid(added, at);
+    }
+    auto scan = [&](const std::string& uid) {
+        for (int i = 0; i < account.MessageCount(); ++i)
+            if (account.MessageAt(i)->HoldsUid(uid))
+                return i;
+        return -1;
+    };
+    int held = 0;
+    for (int i = 0; i < 4600; ++i) {
+        // The last hundred "late" ids were never added.
+        const std::string uid =
+            i < 3000 ? "id" + std::to_string(i) : "late" + std::to_string(i - 3000);
+        ASSERT_EQ(index.FindUid(uid), scan(uid)) << uid;
+        held += scan(uid) >= 0;
+    }
+    EXPECT_GT(held, 2500);
+    EXPECT_EQ(index.FindUid(""), -1);
+    EXPECT_EQ(CKnownMessageIndex().FindUid("id1"), -1) << "an index never built";
 }
 
 } // namespace

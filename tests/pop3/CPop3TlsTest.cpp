@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "CWireRelay.h"
 #include "pop3/CPop3Connection.h"
 #include "pop3/CRawMessage.h"
+#include "pop3/CTlsAuthorities.h"
 
 namespace {
 
@@ -389,6 +391,53 @@ TEST_F(Pop3TlsTest, HandshakeFailuresEndTheLoginWithTheirReason) {
         EXPECT_EQ(server.Written().find("USER"), std::string::npos) << c.label;
         EXPECT_EQ(server.Written().find("QUIT"), std::string::npos) << c.label;
     }
+}
+
+// The authorities are read once and shared while their files stay as they
+// are; a change of the file's name or of its bytes is read at the next
+// connection, and a pinned certificate needs no authorities at all.
+TEST_F(Pop3TlsTest, TheAuthoritiesAreReadAgainOnlyWhenTheirFilesChange) {
+    StartDovecot(Kind::Valid);
+    auto logIn = [&](const std::string& pin = {}) {
+        const bool in = LogIn(Security::Tls, "127.0.0.1", m_server.TlsPort(), pin);
+        if (in) {
+            EXPECT_TRUE(m_pop3.Quit());
+        }
+        return in;
+    };
+    ASSERT_TRUE(logIn()) << testing::PrintToString(m_arrErrors);
+    const std::uint64_t loads = CTlsAuthorities::Loads();
+    ASSERT_TRUE(logIn());
+    ASSERT_TRUE(logIn());
+    EXPECT_EQ(CTlsAuthorities::Loads(), loads) << "files unchanged: the store is shared";
+
+    // A bundle of its own whose bytes change in place.
+    const std::string bundle = m_certificates.AuthorityFile() + ".bundle";
+    auto writeBundle = [&](Kind kind) {
+        std::ofstream(bundle, std::ios::binary | std::ios::trunc)
+            << std::ifstream(kind == Kind::Valid ? m_certificates.AuthorityFile()
+                                                 : m_certificates.CertificateFile(kind),
+                             std::ios::binary)
+                   .rdbuf();
+    };
+    writeBundle(Kind::SelfSigned);
+    ::setenv("SSL_CERT_FILE", bundle.c_str(), 1);
+    EXPECT_FALSE(logIn());
+    EXPECT_EQ(m_pop3.LastTlsOutcome().m_result, CTlsOutcome::Result::NotVerified);
+    EXPECT_EQ(CTlsAuthorities::Loads(), loads + 1);
+    writeBundle(Kind::Valid);
+    EXPECT_TRUE(logIn()) << testing::PrintToString(m_arrErrors);
+    EXPECT_EQ(CTlsAuthorities::Loads(), loads + 2);
+
+    // No authorities to be found: the pinned certificate still connects,
+    // without a look at them.
+    ::setenv("SSL_CERT_FILE", (bundle + ".missing").c_str(), 1);
+    EXPECT_TRUE(logIn(m_certificates.Fingerprint(Kind::Valid)))
+        << testing::PrintToString(m_arrErrors);
+    EXPECT_EQ(CTlsAuthorities::Loads(), loads + 2);
+    EXPECT_FALSE(logIn());
+    EXPECT_EQ(m_pop3.LastTlsOutcome().m_result, CTlsOutcome::Result::NotVerified);
+    m_certificates.UseAsTrustStore();
 }
 
 } // namespace

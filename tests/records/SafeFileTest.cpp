@@ -12,6 +12,7 @@
 
 #include "RecordsTestUtil.h"
 #include "records/CSafeFile.h"
+#include "records/CSafeFileWriter.h"
 
 namespace {
 
@@ -129,4 +130,78 @@ TEST(SafeFile, RemovesOnlyStaleTemporariesOfItsOwnFiles) {
         EXPECT_TRUE(CSafeFile::IsMissing(folder + name)) << name;
     for (const char* name : kept)
         EXPECT_FALSE(CSafeFile::IsMissing(folder + name)) << name;
+}
+
+TEST(SafeFile, AWriteInPiecesReplacesTheFileOnlyWhenItsBytesDiffer) {
+    // Several pieces of the sizes a save hands on, and bytes that differ
+    // from one piece to the next.
+    std::string bytes(3 << 20, 'x');
+    for (std::size_t i = 0; i < bytes.size(); i += 4099)
+        bytes[i] = static_cast<char>('a' + i % 26);
+    auto changed = [&](std::size_t at) {
+        std::string b = bytes;
+        b[at] = '#';
+        return b;
+    };
+    struct Case {
+        const char* label;
+        bool present; // a file there before
+        std::string before;
+        bool written;
+    };
+    const Case cases[] = {
+        {"same bytes", true, bytes, false},
+        {"first byte differs", true, changed(0), true},
+        {"a byte in a later piece differs", true, changed(bytes.size() / 2), true},
+        {"last byte differs", true, changed(bytes.size() - 1), true},
+        {"the file is shorter", true, bytes.substr(0, bytes.size() - 7), true},
+        {"the file is longer", true, bytes + "tail", true},
+        {"no file", false, "", true},
+    };
+    const std::string folder = NewFolder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = folder + "data";
+        ::unlink(path.c_str());
+        struct stat before {};
+        if (c.present) {
+            Put(path, c.before);
+            ::chmod(path.c_str(), 0640);
+            ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        }
+        CSafeFileWriter writer(path);
+        for (std::size_t at = 0; at < bytes.size(); at += 1 << 20)
+            ASSERT_TRUE(writer.Append(std::string_view(bytes).substr(at, 1 << 20)));
+        bool written = false;
+        ASSERT_TRUE(writer.Finish(written)) << writer.Error();
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(ReadWholeFile(path), bytes);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.present && !c.written) << "replaced or not";
+        EXPECT_EQ(after.st_mode & 07777, c.present ? 0640u : 0600u);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "no temporary file is left";
+    }
+
+    // Without comparing, the file is replaced even when it holds the bytes;
+    // an unfinished write leaves the old file whole and no temporary file.
+    const std::string path = folder + "data";
+    {
+        CSafeFileWriter writer(path, false);
+        ASSERT_TRUE(writer.Append(bytes));
+        bool written = false;
+        ASSERT_TRUE(writer.Finish(written));
+        EXPECT_TRUE(written);
+    }
+    {
+        CSafeFileWriter unfinished(path);
+        ASSERT_TRUE(unfinished.Append("different"));
+    }
+    EXPECT_EQ(ReadWholeFile(path), bytes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
 }
