@@ -28,6 +28,7 @@ class CFilterView;
 class CFilteringFormView;
 class CMailWatcher;
 class CMessageInfo;
+class CPopAccounts;
 class CMessageBar;
 class CMessageReportDlg;
 class CProfileStore;
@@ -255,6 +256,9 @@ private:
     void ShowWindowAtStartup();
     void OnMailboxSelected(int index);
     bool HandleMailCommand(int id);
+    // Mailboxes > Sign In...: the browser sign-in of an OAuth2 mailbox, with
+    // its outcome in a message box.
+    void SignInMailbox(CPopAccounts& account);
     bool QueryMailCommand(int id, CCommandState& state) const;
     bool MessageCommandEnabled() const;
     void ClearEntriesAndRecheck();

@@ -13,6 +13,10 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include "check/CMailWatcher.h"
+#include "records/CPopAccounts.h"
+#include "services/CMailboxSignIn.h"
+
 namespace {
 
 QByteArray Verifier() {
@@ -138,4 +142,52 @@ COAuthSignIn::SResult COAuthSignIn::Run(const COAuthProviders::SProvider& provid
             "The provider gave no refresh token, so Tarnwick could not stay signed in";
     }
     return result;
+}
+
+bool COAuthSignIn::UsesProvider(const CMailWatcher& watcher, const CPopAccounts& account) {
+    return CMailboxSignIn::Load(watcher.Profile(), account.GetAccountName()).m_method ==
+           CMailboxSignIn::Method::OAuth2;
+}
+
+bool COAuthSignIn::SignInMailbox(CMailWatcher& watcher, CPopAccounts& account,
+                                 const std::function<void(const QUrl&)>& openUrl,
+                                 std::string& error) {
+    const CMailboxSignIn signIn = CMailboxSignIn::Load(watcher.Profile(), account.GetAccountName());
+    if (signIn.m_method != CMailboxSignIn::Method::OAuth2) {
+        error = account.GetAccountName() +
+                " does not sign in with an OAuth2 provider (choose one with tarnwick-cli "
+                "account set NAME --provider google|microsoft)";
+        return false;
+    }
+    COAuthProviders::SProvider provider;
+    if (!COAuthProviders::Find(signIn.m_strProvider, provider, &watcher.Profile())) {
+        error = "The OAuth2 provider '" + signIn.m_strProvider + "' of this mailbox is not known";
+        return false;
+    }
+    const std::string clientId = COAuthProviders::ClientId(provider, signIn.m_strClientId);
+    if (clientId.empty()) {
+        error = COAuthProviders::NoClientIdText(provider);
+        return false;
+    }
+    const SResult result = Run(provider, clientId, openUrl);
+    if (!result.m_bOk) {
+        error = result.m_strError;
+        return false;
+    }
+    CMailboxSecrets secrets;
+    std::string reason;
+    if (!account.ReadSecrets(secrets, reason))
+        secrets.Wipe();
+    secrets.m_strRefreshToken = result.m_strRefreshToken;
+    secrets.m_strAccessToken = result.m_strAccessToken;
+    secrets.m_nAccessExpiry = result.m_nAccessExpiry;
+    if (!account.WriteSecrets(secrets, &reason)) {
+        error = "The sign-in cannot be kept: " + reason;
+        return false;
+    }
+    if (!watcher.SaveMailData()) {
+        error = "The sign-in cannot be kept: the data file was not written";
+        return false;
+    }
+    return true;
 }

@@ -7,6 +7,9 @@
 
 #include "services/COAuthProviders.h"
 
+class CMailWatcher;
+class CPopAccounts;
+
 // One OAuth2 sign-in in the desktop's browser: the authorisation-code flow
 // with PKCE (S256) and a loopback redirect (RFC 8252) through QtNetworkAuth.
 //
@@ -33,6 +36,16 @@ public:
     // browser, print it).
     static SResult Run(const COAuthProviders::SProvider& provider, const std::string& clientId,
                        const std::function<void(const QUrl&)>& openUrl, int timeoutMs = kTimeoutMs);
+
+    // The sign-in of one mailbox, as tarnwick-cli account signin and the tray
+    // program's Mailboxes > Sign In... run it: the mailbox's provider and
+    // client id (false with kNoClientIdText and the like when it cannot
+    // start), Run, then the tokens kept with the mailbox's secrets and the
+    // data file saved. `error` is the one-line text for the user.
+    static bool SignInMailbox(CMailWatcher& watcher, CPopAccounts& account,
+                              const std::function<void(const QUrl&)>& openUrl, std::string& error);
+    // Whether the mailbox signs in with an OAuth2 provider.
+    static bool UsesProvider(const CMailWatcher& watcher, const CPopAccounts& account);
 
     // The S256 challenge of a verifier: base64url of its SHA-256, unpadded.
     static QByteArray Challenge(const QByteArray& verifier);

@@ -168,6 +168,7 @@ public:
     // What each login sends (the mailbox's sign-in method and its secret).
     CLoginSecret& LoginSecret() { return *m_pLoginSecret; }
     CProfileStore& Profile() { return m_profile; }
+    const CProfileStore& Profile() const { return m_profile; }
     CWatcherHost& Host() { return m_host; }
     CClock& Clock() { return m_clock; }
 

@@ -401,18 +401,6 @@ int RunSignIn(CCliSession& session, const CCommandLine& args) {
         return EXIT_BAD;
     CMailWatcher& watcher = session.Watcher();
     CPopAccounts& account = *watcher.AccountAt(index);
-    const CMailboxSignIn signIn = CMailboxSignIn::Load(watcher.Profile(), account.GetAccountName());
-    if (signIn.m_method != CMailboxSignIn::Method::OAuth2)
-        return CCliSession::Fail(account.GetAccountName() +
-                                 " does not sign in with OAuth2 (account set NAME --provider "
-                                 "google|microsoft)");
-    COAuthProviders::SProvider provider;
-    if (!COAuthProviders::Find(signIn.m_strProvider, provider, &watcher.Profile()))
-        return CCliSession::Fail("the OAuth2 provider '" + signIn.m_strProvider +
-                                 "' of this mailbox is not known");
-    const std::string clientId = COAuthProviders::ClientId(provider, signIn.m_strClientId);
-    if (clientId.empty())
-        return CCliSession::Fail(COAuthProviders::NoClientIdText(provider));
     const auto show = [](const QUrl& url) {
         const QByteArray text = url.toEncoded();
         std::printf("Open this address in a browser to sign in (Tarnwick waits five minutes):\n"
@@ -424,20 +412,9 @@ int RunSignIn(CCliSession& session, const CCommandLine& args) {
             !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromLatin1(text)});
     };
-    const COAuthSignIn::SResult result = COAuthSignIn::Run(provider, clientId, show);
-    if (!result.m_bOk)
-        return CCliSession::Fail(result.m_strError);
-    CMailboxSecrets secrets;
     std::string error;
-    if (!account.ReadSecrets(secrets, error))
-        secrets.Wipe();
-    secrets.m_strRefreshToken = result.m_strRefreshToken;
-    secrets.m_strAccessToken = result.m_strAccessToken;
-    secrets.m_nAccessExpiry = result.m_nAccessExpiry;
-    if (!account.WriteSecrets(secrets, &error))
-        return CCliSession::Fail("cannot keep the sign-in: " + error);
-    if (!session.SaveMailData())
-        return EXIT_BAD;
+    if (!COAuthSignIn::SignInMailbox(watcher, account, show, error))
+        return CCliSession::Fail(error);
     std::printf("Signed in: %s\n", account.GetAccountName().c_str());
     return EXIT_OK;
 }
