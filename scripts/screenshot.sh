@@ -25,11 +25,17 @@
 #                     header, friends), with sample rules
 #   setup-*.png       the Filter Setup dialog for each list, and for a subject
 #                     rule whose condition compares with nothing
+#   setup-new-rule.png, setup-blank-refused.png   a new rule, and the refusal
+#                     of its empty comparison text
+#   form-every-message-question.png   the question before a size test
+#                     deletes every message
 #   form-readonly.png, form-edit.png   the spam settings form in both edit modes
 #   test-message.png  Test a Message with its result
 #   options-*.png     every page of the Options sheet
 #   wizard-1..6.png   every page of the New Mailbox Wizard
 #   mailbox-setup.png, mailbox-amend.png   the mailbox dialogs
+#   mailbox-delete-question.png   the question before a mailbox is deleted
+#   trust-certificate.png   a refused certificate, Cancel the default
 # Usage: scripts/screenshot.sh [output folder]   (default build-review/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -116,6 +116,14 @@ QList<CCustomizeDlg::CCommandGroup> CMainFrame::MenuCommandGroups() const {
         collect(menu, group.arrIds);
         groups << group;
     }
+    // The filter list's commands are in no menu: the filter control bar
+    // offers them, as their own category.
+    CCustomizeDlg::CCommandGroup filters;
+    filters.strTitle = m_pFilterBar->windowTitle();
+    for (const QAction* action : m_pFilterBar->actions())
+        if (!action->isSeparator() && action->data().toInt() > 0)
+            filters.arrIds << action->data().toInt();
+    groups << filters;
     return groups;
 }
 

@@ -22,14 +22,32 @@ QMessageBox::Icon BoxIcon(CMessageSink::Icon icon) {
 
 } // namespace
 
+std::unique_ptr<QMessageBox> CMessageBox::Make(QWidget* parent, const QString& text,
+                                               CMessageSink::Icon icon) {
+    auto box =
+        std::make_unique<QMessageBox>(BoxIcon(icon), "Tarnwick", text, QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> CMessageBox::MakeQuestion(QWidget* parent, const QString& text,
+                                                       Buttons buttons, bool noByDefault) {
+    const bool yesNo = buttons == Buttons::YesNo;
+    const QMessageBox::StandardButton yes = yesNo ? QMessageBox::Yes : QMessageBox::Ok;
+    const QMessageBox::StandardButton no = yesNo ? QMessageBox::No : QMessageBox::Cancel;
+    auto box =
+        std::make_unique<QMessageBox>(QMessageBox::Question, "Tarnwick", text, yes | no, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setDefaultButton(noByDefault ? no : yes);
+    return box;
+}
+
 void CMessageBox::Show(QWidget* parent, const QString& text, CMessageSink::Icon icon) {
     if (s_pRecorded) {
         s_pRecorded->append(QString("[%1] %2").arg(QString(CMessageSink::IconName(icon)), text));
         return;
     }
-    QMessageBox box(BoxIcon(icon), "Tarnwick", text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    Make(parent, text, icon)->exec();
 }
 
 bool CMessageBox::Ask(QWidget* parent, const QString& text, Buttons buttons, bool noByDefault) {
@@ -37,11 +55,7 @@ bool CMessageBox::Ask(QWidget* parent, const QString& text, Buttons buttons, boo
         s_pRecorded->append(QString("[Question] %1").arg(text));
         return !s_answers.isEmpty() && s_answers.takeFirst();
     }
-    const bool yesNo = buttons == Buttons::YesNo;
-    const QMessageBox::StandardButton yes = yesNo ? QMessageBox::Yes : QMessageBox::Ok;
-    const QMessageBox::StandardButton no = yesNo ? QMessageBox::No : QMessageBox::Cancel;
-    QMessageBox box(QMessageBox::Question, "Tarnwick", text, yes | no, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(noByDefault ? no : yes);
-    return box.exec() == yes;
+    const std::unique_ptr<QMessageBox> box = MakeQuestion(parent, text, buttons, noByDefault);
+    const int answer = box->exec();
+    return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
 }

@@ -3,8 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "records/CMessageSink.h"
 
+class QMessageBox;
 class QWidget;
 
 // Every message box of the program: the title "Tarnwick", one OK button, the
@@ -26,6 +29,12 @@ public:
     static bool Ask(QWidget* parent, const QString& text, Buttons buttons,
                     bool noByDefault = false);
     static void Answer(bool yes) { s_answers.append(yes); }
+
+    // The boxes Show and Ask run, for pictures of them.
+    static std::unique_ptr<QMessageBox> Make(QWidget* parent, const QString& text,
+                                             CMessageSink::Icon icon);
+    static std::unique_ptr<QMessageBox> MakeQuestion(QWidget* parent, const QString& text,
+                                                     Buttons buttons, bool noByDefault = false);
 
     static void Record(QStringList* sink) { s_pRecorded = sink; }
     static QStringList* Recorded() { return s_pRecorded; }

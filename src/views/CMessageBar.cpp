@@ -185,15 +185,38 @@ void CMessageBar::Print() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(CMessagePrinter::kJobName);
     QPrintDialog dialog(&printer, window());
-    QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintShowPageSize;
-    if (HasSelection()) {
-        options |= QAbstractPrintDialog::PrintSelection;
+    // The dialog's own choices stay, among them "Print to File (PDF)", the
+    // only way to print without a printer; a message has no page range.
+    QAbstractPrintDialog::PrintDialogOptions options = dialog.options();
+    options |= QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize;
+    options &= ~(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage);
+    options.setFlag(QAbstractPrintDialog::PrintSelection, HasSelection());
+    if (HasSelection())
         dialog.setPrintRange(QAbstractPrintDialog::Selection);
-    }
     dialog.setOptions(options);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    PrintTo(printer, printer.printRange() == QPrinter::Selection);
+    PrintAndReport(printer, printer.printRange() == QPrinter::Selection);
+}
+
+bool CMessageBar::PrintAndReport(QPrinter& printer, bool selectionOnly) {
+    // No page printed: the job could not start (QPainter::begin failed).
+    if (PrintTo(printer, selectionOnly) > 0)
+        return true;
+    CMessageBox::Show(window(), PrintFailureText(printer), CMessageSink::Icon::Warning);
+    return false;
+}
+
+QString CMessageBar::PrintFailureText(const QPrinter& printer) {
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return QString("The message could not be printed: Tarnwick cannot write the file %1.")
+            .arg(printer.outputFileName());
+    if (printer.outputFormat() == QPrinter::PdfFormat || printer.printerName().isEmpty())
+        return "The message could not be printed: no printer is set up. Choose \"Print to File "
+               "(PDF)\" to keep it as a PDF file.";
+    return QString("The message could not be printed on %1. Check that the printer is ready, or "
+                   "choose \"Print to File (PDF)\".")
+        .arg(printer.printerName());
 }
 
 int CMessageBar::PrintTo(QPrinter& printer, bool selectionOnly) const {

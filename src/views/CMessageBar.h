@@ -58,9 +58,16 @@ public:
     // The Save command: the save dialog ("Message", .txt, confirmation
     // before overwriting), then SaveTo; a failure is shown in a message box.
     void Save();
-    // The Print command: the print dialog (no page range, no print to file,
-    // the selection choice preset when part of the text is selected).
+    // The Print command: the print dialog (no page range; the printers and
+    // printing to a PDF file as the dialog offers them; the selection choice
+    // preset when part of the text is selected), then PrintTo. A print that
+    // cannot start (no printer, a file that cannot be written) is shown in a
+    // message box.
     void Print();
+    // PrintTo, and a message box with PrintFailureText when nothing could
+    // be printed; true when a page was printed.
+    bool PrintAndReport(QPrinter& printer, bool selectionOnly);
+    static QString PrintFailureText(const QPrinter& printer);
     // Prints the header lines and the whole text, or only the selected part.
     int PrintTo(QPrinter& printer, bool selectionOnly) const;
 

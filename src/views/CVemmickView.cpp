@@ -385,9 +385,16 @@ void CVemmickView::OnNewMailTick() {
 // --- Mouse, tooltips, painting ---------------------------------------------------------
 
 void CVemmickView::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    // The press comes before the context menu request: on empty space the
+    // tree would clear the selection, and with it every message command.
+    if (event->button() == Qt::RightButton && !index.isValid()) {
+        event->accept();
+        return;
+    }
     QTreeView::mousePressEvent(event);
     if (event->button() == Qt::LeftButton)
-        emit MessagePressed(MessageAtRow(indexAt(event->position().toPoint())));
+        emit MessagePressed(MessageAtRow(index));
 }
 
 void CVemmickView::contextMenuEvent(QContextMenuEvent* event) {

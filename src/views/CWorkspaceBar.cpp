@@ -41,6 +41,11 @@ CWorkspaceBar::CWorkspaceBar(QWidget* parent) : QTabWidget(parent) {
     connect(m_pMailboxes, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (!item)
             return;
+        // A mouse press makes the item current before it selects it: those
+        // the signal reaches (the list, the message pane) must already find
+        // the mailbox selected, or they take it for none.
+        if (!item->isSelected())
+            m_pMailboxes->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
         m_pRemembered = item;
         emit MailboxSelected(item->data(0, kDataRole).toInt());
     });

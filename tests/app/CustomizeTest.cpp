@@ -1,6 +1,7 @@
 // Customising the toolbar and the shortcuts: the dialog's operations and
 // their effect on the main window's bar and actions.
 #include <QAction>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QToolBar>
 
@@ -12,9 +13,13 @@
 #include "CLayoutStore.h"
 #include "CTestDialer.h"
 #include "GuiTestMain.h"
+#include "check/CMailWatcher.h"
 #include "dialogs/CCustomizeDlg.h"
+#include "dialogs/CFilterSetupDialog.h"
+#include "filter/CFilterEngine.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
+#include "views/CFilterView.h"
 
 namespace {
 void Select(QListWidget* list, int id) {
@@ -60,8 +65,8 @@ private slots:
         QStringList titles;
         for (const auto& group : groups)
             titles << group.strTitle;
-        QCOMPARE(titles,
-                 (QStringList{"File", "Edit", "Mailboxes", "Messages", "Tools", "View", "Help"}));
+        QCOMPARE(titles, (QStringList{"File", "Edit", "Mailboxes", "Messages", "Tools", "View",
+                                      "Help", "Filter Control"}));
         CCustomizeDlg dialog(frame->Commands(), {}, groups);
         QList<int> offered;
         QStringList headings;
@@ -91,6 +96,50 @@ private slots:
         QVERIFY(button);
         QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextOnly);
         QCOMPARE(button->text(), QString("Exit"));
+    }
+
+    // The filter list's commands are in no menu; the "Filter Control"
+    // category offers them, and a button put on the toolbar works on the
+    // filter list like the filter control bar's.
+    void filterControlCommandsCanGoOnTheToolbar() {
+        CMemoryProfileStore profile;
+        CTestDialer dialer;
+        CSystemClock clock;
+        auto frame = MakeFrame(profile, dialer, clock);
+        QVERIFY(frame->Create());
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        const QList<CCustomizeDlg::CCommandGroup> groups = frame->MenuCommandGroups();
+        QCOMPARE(groups.last().strTitle, QString("Filter Control"));
+        QCOMPARE(groups.last().arrIds,
+                 (QList<int>{Cmd::NewFilter, Cmd::DeleteFilter, Cmd::ModifyFilter,
+                             Cmd::MoveFilterUp, Cmd::MoveFilterDown, Cmd::TestMessage}));
+        CCustomizeDlg dialog(frame->Commands(), frame->ToolbarButtons(), groups);
+        Select(dialog.ButtonList(), frame->ToolbarButtons().last());
+        for (int id : {Cmd::NewFilter, Cmd::MoveFilterUp}) {
+            Select(dialog.CommandList(), id);
+            dialog.AddSelected();
+        }
+        QVERIFY(dialog.Toolbar().contains(Cmd::NewFilter));
+        frame->SetToolbarButtons(dialog.Toolbar());
+        QAction* add = frame->Commands().Action(Cmd::NewFilter);
+        auto* button = qobject_cast<QToolButton*>(frame->Toolbar()->widgetForAction(add));
+        QVERIFY(button);
+        // Only the filter list takes the command.
+        QVERIFY(!button->isEnabled());
+        frame->ShowFilterList("Subject");
+        QVERIFY(button->isEnabled());
+        bool opened = false;
+        frame->FilterView()->SetDialogRunner([&opened](QDialog& shown) {
+            opened = true;
+            auto& setup = static_cast<CFilterSetupDialog&>(shown);
+            setup.Value()->setText("lottery");
+            setup.accept();
+            return shown.result();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(opened);
+        QCOMPARE(frame->Watcher().Engine().m_arrSubject.Count(), size_t(1));
     }
 
     void aKeyBelongsToOneCommand() {

@@ -389,6 +389,48 @@ private slots:
                               "&Print Message", "Add to &Friends List", "&Add to Blacklist"}));
     }
 
+    // A right-click is a press, a release and then the context menu request.
+    // On empty space the press must not clear the selection: the message
+    // commands stay available and no menu opens.
+    void aRightClickOnEmptySpaceKeepsTheSelection() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        FillMailbox(*frame, {{"a@x.example", "one", 1, 0},
+                             {"b@x.example", "two", 2, 0},
+                             {"c@x.example", "three", 3, 0}});
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        CVemmickView& view = *frame->EmailView();
+        QSignalSpy menus(&view, &CVemmickView::MenuRequested);
+        const QPoint below(5, view.viewport()->height() - 3);
+        QVERIFY(!view.indexAt(below).isValid());
+        const QList<QList<int>> selections = {{1}, {0, 2}, {0, 1, 2}};
+        for (const QList<int>& selection : selections) {
+            view.SelectMessages(selection);
+            QTest::mousePress(view.viewport(), Qt::RightButton, Qt::NoModifier, below);
+            QTest::mouseRelease(view.viewport(), Qt::RightButton, Qt::NoModifier, below);
+            QContextMenuEvent request(QContextMenuEvent::Mouse, below,
+                                      view.viewport()->mapToGlobal(below));
+            QApplication::sendEvent(view.viewport(), &request);
+            QCOMPARE(view.SelectedMessages(), selection);
+            QCOMPARE(menus.count(), 0);
+            for (int id :
+                 {Cmd::DisplayMessage, Cmd::DeleteMessage, Cmd::AddToFriends, Cmd::AddToBlacklist})
+                QVERIFY2(frame->Commands().Action(id)->isEnabled(),
+                         qPrintable(QString::number(id)));
+        }
+        // On a row the press selects that row alone, and the menu opens.
+        const QPoint onRow = view.visualRect(view.ViewIndex(2)).center();
+        QTest::mousePress(view.viewport(), Qt::RightButton, Qt::NoModifier, onRow);
+        QTest::mouseRelease(view.viewport(), Qt::RightButton, Qt::NoModifier, onRow);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, onRow,
+                                  view.viewport()->mapToGlobal(onRow));
+        QApplication::sendEvent(view.viewport(), &request);
+        QCOMPARE(view.SelectedMessages(), QList<int>({2}));
+        QCOMPARE(menus.count(), 1);
+    }
+
     void headerTooltipsAndCutOffCells() {
         CMemoryProfileStore profile;
         auto frame = MakeFrame(profile, m_dialer, m_clock);

@@ -2,17 +2,22 @@
 // and its source, Save with CR LF, Print read back from a PDF, and the
 // add-sender commands with their dialogs.
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include "CCommandIds.h"
 #include "CCommandTable.h"
@@ -142,6 +147,48 @@ private slots:
         QVERIFY(frame->MessageBar()->IsEmpty());
     }
 
+    // With DisplayAlways the pane follows the mailbox the user clicks in the
+    // tree: an empty mailbox hides it, the next one with messages shows its
+    // first message at once, without a click on a row.
+    void displayAlwaysShowsThePaneWhenTheUserComesBack() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        AddAccount(*frame, "Full");
+        AddAccount(*frame, "Empty");
+        AddRecord(*frame, 0, "a@example.org", 0, "Subject: one\r\n\r\nfirst\r\n");
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        QVERIFY(frame->Watcher().Settings().DisplayAlways);
+        QTreeWidget* tree = frame->Workspace()->MailboxTree();
+        const auto click = [tree](int mailbox) {
+            QTreeWidgetItem* item = tree->topLevelItem(0)->child(mailbox);
+            const QPoint at = tree->visualItemRect(item).center();
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        };
+        for (int round = 0; round < 2; ++round) {
+            click(0);
+            QTRY_VERIFY(frame->MessageDock()->isVisible());
+            QCOMPARE(frame->EmailView()->SelectedMessages(), QList<int>({0}));
+            QVERIFY(frame->MessageBar()->ShownText().contains("first"));
+            click(1);
+            QTRY_VERIFY(!frame->MessageDock()->isVisible());
+            QVERIFY(frame->MessageBar()->IsEmpty());
+        }
+        // Back through the keyboard, as through the Filters tab.
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Up);
+        QTRY_VERIFY(frame->MessageDock()->isVisible());
+        QVERIFY(frame->MessageBar()->ShownText().contains("first"));
+        click(1);
+        QTRY_VERIFY(!frame->MessageDock()->isVisible());
+        frame->Workspace()->setCurrentIndex(CWorkspaceBar::FiltersTab);
+        frame->Workspace()->SelectMailbox(0);
+        frame->Workspace()->setCurrentIndex(CWorkspaceBar::MailboxesTab);
+        QTRY_VERIFY(frame->MessageDock()->isVisible());
+        QVERIFY(frame->MessageBar()->ShownText().contains("first"));
+    }
+
     void saveWritesCrLfAndReportsFailures() {
         CMemoryProfileStore profile;
         auto frame = MakeFrame(profile, m_dialer, m_clock);
@@ -233,6 +280,90 @@ private slots:
         QCOMPARE(lines.size(), 1 + 4 + 3);
         QCOMPARE(lines[5].trimmed(), QString("body line 7"));
         QCOMPARE(lines[7].trimmed(), QString("body line 9"));
+    }
+
+    // The print dialog keeps "Print to File (PDF)", the way to print without
+    // a printer, and offers no page range; printing to the file it names
+    // writes the message.
+    void printOffersPdfAndWritesIt() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->show();
+        AddAccount(*frame, "Home");
+        AddRecord(*frame, 0, "Ann <a@example.org>", 0, "Subject: s\r\n\r\nprinted body\r\n");
+        frame->Workspace()->SelectMailbox(0);
+        const QString path = m_dir.filePath("dialog.pdf");
+        bool toFile = false, pageRange = true, offered = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            toFile = dialog->testOption(QAbstractPrintDialog::PrintToFile);
+            pageRange = dialog->testOption(QAbstractPrintDialog::PrintPageRange);
+            for (QComboBox* box : dialog->findChildren<QComboBox*>()) {
+                const int pdf = box->findText("Print to File (PDF)");
+                if (pdf < 0)
+                    continue;
+                offered = true;
+                box->setCurrentIndex(pdf);
+            }
+            if (auto* file = dialog->findChild<QLineEdit*>("filename"))
+                file->setText(path);
+            dialog->accept();
+        });
+        poll.start();
+        frame->OnCommand(Cmd::PrintMessage);
+        QVERIFY(toFile);
+        QVERIFY(!pageRange);
+        QVERIFY(offered);
+        QVERIFY(QFile::exists(path));
+        QVERIFY(CMessageBox::Recorded()->isEmpty());
+        if (!QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QVERIFY(PdfPages(path).value(0).contains("printed body"));
+    }
+
+    // A print job that cannot start prints nothing: the user is told,
+    // instead of a line in a log nobody reads.
+    void aFailedPrintIsReported() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        AddAccount(*frame, "Home");
+        AddRecord(*frame, 0, "a@example.org", 0, "text\r\n");
+        frame->Workspace()->SelectMailbox(0);
+        CMessageBar& bar = *frame->MessageBar();
+        struct Case {
+            const char* name;
+            QString file;
+            QString message;
+        };
+        const QString unwritable = m_dir.filePath("no/such/folder/m.pdf");
+        const Case cases[] = {
+            {"no printer and no file", "",
+             "[Warning] The message could not be printed: no printer is set up. Choose \"Print "
+             "to File (PDF)\" to keep it as a PDF file."},
+            {"a file that cannot be written", unwritable,
+             "[Warning] The message could not be printed: Tarnwick cannot write the file " +
+                 unwritable + "."},
+        };
+        for (const Case& c : cases) {
+            CMessageBox::Recorded()->clear();
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(c.file);
+            QVERIFY2(!bar.PrintAndReport(printer, false), c.name);
+            QCOMPARE(*CMessageBox::Recorded(), QStringList{c.message});
+        }
+        QPrinter good(QPrinter::HighResolution);
+        good.setOutputFormat(QPrinter::PdfFormat);
+        good.setOutputFileName(m_dir.filePath("good.pdf"));
+        CMessageBox::Recorded()->clear();
+        QVERIFY(bar.PrintAndReport(good, false));
+        QVERIFY(CMessageBox::Recorded()->isEmpty());
     }
 
     void addSendersWordingAndDontAsk() {

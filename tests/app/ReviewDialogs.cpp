@@ -1,21 +1,27 @@
-// Shows every page of the Options sheet and the New Mailbox Wizard and both
-// mailbox dialogs on the real display, saves each as a PNG in the folder
+// Shows every page of the Options sheet and the New Mailbox Wizard, both
+// mailbox dialogs with the delete question, and the trust dialog on the real
+// display, saves each as a PNG in the folder
 // given as the first argument, and ends. For scripts/screenshot.sh (not a
 // test).
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 
+#include "CMessageBox.h"
 #include "CRecordingHost.h"
 #include "CSoundPlayer.h"
+#include "CText.h"
 #include "check/CMailWatcher.h"
+#include "check/CMailboxSetup.h"
 #include "check/CNewAccountPlan.h"
 #include "dialogs/CAmendMailboxDlg.h"
 #include "dialogs/CNewAccountWiz.h"
 #include "dialogs/CSetupMailboxDlg.h"
+#include "dialogs/CTrustCertificateDlg.h"
 #include "dialogs/CVemmickOptions.h"
 #include "records/CAccountList.h"
 #include "records/CAmendMailbox.h"
@@ -114,6 +120,30 @@ int main(int argc, char** argv) {
         CAmendMailboxDlg amend(values, watcher.Accounts());
         amend.SetCertificateTrust(&watcher.CertificateTrust());
         Save(&amend, out + "/mailbox-amend.png");
+    }
+    {
+        // Delete in Setup Mailbox asks first, No the default.
+        CSetupMailboxDlg setup(watcher);
+        setup.show();
+        const auto question = CMessageBox::MakeQuestion(
+            &setup, Text::FromBytes(CMailboxSetup::DeleteQuestion("Work & Lists")),
+            CMessageBox::Buttons::YesNo, true);
+        Save(question.get(), out + "/mailbox-delete-question.png");
+    }
+    {
+        // A refused certificate: Cancel has the focus and is the default.
+        CTlsOutcome refused;
+        refused.m_result = CTlsOutcome::Result::NotVerified;
+        refused.m_strReason = "self-signed certificate";
+        refused.m_certificate.m_strSubject = "CN=pop.example.com";
+        refused.m_certificate.m_strIssuer = "CN=pop.example.com";
+        refused.m_certificate.m_strNotBefore = "Jan  1 00:00:00 2026 GMT";
+        refused.m_certificate.m_strNotAfter = "Jan  1 00:00:00 2036 GMT";
+        refused.m_certificate.m_strFingerprint =
+            "3F:9A:10:C4:77:2B:E1:05:9D:6E:AB:42:18:F0:C3:7D:55:21:9E:0A:BC:64:13:8F:D2:47:"
+            "E9:31:7C:A0:5B:06";
+        CTrustCertificateDlg trust(refused, "pop.example.com", 995);
+        Save(&trust, out + "/trust-certificate.png");
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -23,6 +24,8 @@
 #include "dialogs/CFilterSetupDialog.h"
 #include "dialogs/CTestMessageDlg.h"
 #include "filter/CFilterEngine.h"
+#include "filter/CRuleValidation.h"
+#include "filter/CSpamSettingsForm.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
 #include "views/CFilterView.h"
@@ -104,6 +107,20 @@ int main(int argc, char** argv) {
         dialog.reject();
     }
 
+    {
+        // New, then OK on the untouched rule: refused, the dialog stays.
+        const CFilterElement fresh;
+        CFilterSetupDialog dialog(watcher.Engine(), FilterList::Subject, "Subject", fresh, &frame);
+        dialog.show();
+        ok = SavePicture(&dialog, out + "/setup-new-rule.png") && ok;
+        const auto refusal = CMessageBox::Make(&dialog, CRuleValidation::kBlankValueRefusal,
+                                               CMessageSink::Icon::Warning);
+        refusal->show();
+        ok = SavePicture(refusal.get(), out + "/setup-blank-refused.png") && ok;
+        refusal->hide();
+        dialog.reject();
+    }
+
     frame.ShowFilterList("Other");
     CFilteringFormView* form = frame.SpamForm();
     ok = SavePicture(&frame, out + "/form-readonly.png") && ok;
@@ -111,6 +128,14 @@ int main(int argc, char** argv) {
     form->Editor()->setFocus();
     ok = SavePicture(&frame, out + "/form-edit.png") && ok;
     form->findChild<QPushButton*>("editButton")->click();
+    {
+        // The question before a size test deletes every message.
+        const auto question = CMessageBox::MakeQuestion(
+            &frame, QString(CSpamSettingsForm::kEveryMessageWarning) + "\n\nKeep this setting?",
+            CMessageBox::Buttons::YesNo, true);
+        question->show();
+        ok = SavePicture(question.get(), out + "/form-every-message-question.png") && ok;
+    }
 
     frame.ShowFilterList("Subject");
     CTestMessageDlg test(watcher.Engine(), &frame);

@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     question.hide();
     CSenderPromptDlg confirmation(
         CSenderPromptDlg::Kind::Confirmation,
-        QString::fromStdString(CAddSender::CountText(CAddSender::Target::Friends, 2)), &frame);
+        QString::fromStdString(CAddSender::CountText(CAddSender::Target::Blacklist, 2, 1)), &frame);
     confirmation.show();
     ok = SavePicture(&confirmation, out + "/add-sender-confirmation.png") && ok;
     confirmation.hide();
