@@ -1,44 +1,9 @@
 #include "CMailboxSecrets.h"
 
-#include <openssl/evp.h>
-
 #include <cstdlib>
 
+#include "CBase64.h"
 #include "CSecureWipe.h"
-
-namespace {
-
-std::string ToBase64(const std::string& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()),
-                                  static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
-
-bool FromBase64(const std::string& text, std::string& bytes) {
-    bytes.clear();
-    if (text.size() % 4 != 0)
-        return false;
-    if (text.empty())
-        return true;
-    bytes.assign(text.size() / 4 * 3 + 1, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                  reinterpret_cast<const unsigned char*>(text.data()),
-                                  static_cast<int>(text.size()));
-    if (n < 0)
-        return false;
-    std::size_t length = static_cast<std::size_t>(n);
-    if (text.back() == '=')
-        --length;
-    if (text.size() >= 2 && text[text.size() - 2] == '=')
-        --length;
-    bytes.resize(length);
-    return true;
-}
-
-} // namespace
 
 void CMailboxSecrets::Wipe() {
     CSecureWipe::Wipe(m_strPassword);
@@ -48,8 +13,9 @@ void CMailboxSecrets::Wipe() {
 }
 
 std::string CMailboxSecrets::Encode() const {
-    return "password=" + ToBase64(m_strPassword) + "\nrefresh=" + ToBase64(m_strRefreshToken) +
-           "\naccess=" + ToBase64(m_strAccessToken) +
+    return "password=" + CBase64::Encode(m_strPassword) +
+           "\nrefresh=" + CBase64::Encode(m_strRefreshToken) +
+           "\naccess=" + CBase64::Encode(m_strAccessToken) +
            "\nexpires=" + std::to_string(m_nAccessExpiry) + "\n";
 }
 
@@ -70,11 +36,11 @@ bool CMailboxSecrets::Decode(const std::string& text, CMailboxSecrets& secrets) 
         const std::string value = line.substr(eq + 1);
         bool ok = true;
         if (name == "password")
-            ok = FromBase64(value, secrets.m_strPassword);
+            ok = CBase64::Decode(value, secrets.m_strPassword);
         else if (name == "refresh")
-            ok = FromBase64(value, secrets.m_strRefreshToken);
+            ok = CBase64::Decode(value, secrets.m_strRefreshToken);
         else if (name == "access")
-            ok = FromBase64(value, secrets.m_strAccessToken);
+            ok = CBase64::Decode(value, secrets.m_strAccessToken);
         else if (name == "expires")
             secrets.m_nAccessExpiry = std::strtoll(value.c_str(), nullptr, 10);
         else
