@@ -1,21 +1,28 @@
 // Mailboxes > Sign In...: the browser sign-in of an OAuth2 mailbox from the
 // tray program, with a real headless chromium following the address that
-// the program hands to the desktop, and our own authorisation server.
+// the program hands to the desktop, and our own authorisation server; and
+// the Options sheet's word on where secrets are kept without a keyring.
 #include <QDesktopServices>
+#include <QLabel>
 #include <QProcess>
 #include <QUrl>
 
 #include "CAuthorisationServer.h"
 #include "CCommandIds.h"
 #include "CFrameTestKit.h"
+#include "CKeychainStore.h"
 #include "CMessageBox.h"
 #include "CTestDialer.h"
 #include "GuiTestMain.h"
+#include "check/CMailWatcher.h"
+#include "dialogs/CGeneralOptions.h"
+#include "dialogs/CVemmickOptions.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
 #include "services/CMailboxSignIn.h"
 #include "services/CMemoryProfileStore.h"
 #include "services/COAuthProviders.h"
+#include "services/COptionsPages.h"
 #include "views/CWorkspaceBar.h"
 
 class SignInCommandTest : public QObject {
@@ -34,7 +41,11 @@ public slots:
     }
 
 private slots:
-    void initTestCase() { QDesktopServices::setUrlHandler("http", this, "OpenUrl"); }
+    void initTestCase() {
+        // No session bus at all, so no Secret Service answers.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarnwick-test-bus");
+        QDesktopServices::setUrlHandler("http", this, "OpenUrl");
+    }
     void cleanupTestCase() { QDesktopServices::unsetUrlHandler("http"); }
     void init() { ClearTestHome(); }
 
@@ -79,6 +90,28 @@ private slots:
         QVERIFY(secrets.m_strRefreshToken.rfind("rt-", 0) == 0);
         QVERIFY(secrets.m_strAccessToken.rfind("at-", 0) == 0);
         QCOMPARE(auth.Stat("authorised"), 1);
+    }
+
+    void theOptionsSheetSaysWhereTheSecretsAreWithoutAKeyring() {
+        CMemoryProfileStore profile;
+        CTestDialer dialer;
+        CSystemClock clock;
+        auto frame = MakeFrame(profile, dialer, clock);
+        QVERIFY(frame->Create());
+        CKeychainStore keychain;
+        CSecretStore::SetCurrent(&keychain);
+        QVERIFY(!keychain.IsAvailable());
+        COptionsPages values;
+        {
+            CVemmickOptions sheet(values, frame->Watcher().ActivityLog(), nullptr);
+            auto* notice = sheet.GeneralPage()->findChild<QLabel*>("keyFileNotice");
+            QVERIFY(notice);
+            QCOMPARE(notice->text(), QString(CMailWatcher::kKeyFileNotice));
+        }
+        // A program that keeps its secrets in the keyring shows nothing.
+        CSecretStore::SetCurrent(nullptr);
+        CVemmickOptions sheet(values, frame->Watcher().ActivityLog(), nullptr);
+        QVERIFY(!sheet.GeneralPage()->findChild<QLabel*>("keyFileNotice"));
     }
 
 private:
