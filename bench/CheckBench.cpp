@@ -135,7 +135,7 @@ int main() {
         BestOfPair([&] { scanned = BareScan(server, "known", kKnownMessages) && scanned; }, nothing,
                    [&] { watcher.CheckAccount(knownIndex); });
     const bool recheckComplete = known.MessageCount() == knownRecords && known.m_bError == 0 &&
-                                 watcher.State().m_nMailboxNew == 0;
+                                 !watcher.State().m_bNewMailArrived;
 
     if (!scanned || !firstComplete || !recheckComplete) {
         std::fprintf(stderr, "a scan or check did not complete (%s)\n",

@@ -9,9 +9,10 @@
 //   re-check         every message known
 //   re-check +10     all known but the 10 last, which are new
 // Targets at 2,000 messages: re-check <= 1.5x the uidl client, first check
-// <= 1.5x the pipelined client. The one-at-a-time check is shown for 200
-// messages to compare. Then, without the relay, the first check and the
-// re-check of 2,000 messages are no slower than the one-at-a-time check.
+// <= 1.5x the pipelined client. The one-at-a-time check (window 1) is shown
+// for 200 messages to compare. Then, without the relay, the first check of
+// 2,000 messages is no slower than at window 1, and the re-check (the same
+// four commands at either window) at most a tenth slower.
 // Each figure is the best of a few runs.
 //
 // Usage: tarnwick_bench_pipeline   (prints the figures, exit 1 when a target is missed)
@@ -34,6 +35,7 @@
 #include "CTestHome.h"
 #include "CTestMailGenerator.h"
 #include "check/CMailWatcher.h"
+#include "pop3/CPop3Pipeline.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
@@ -278,10 +280,10 @@ int main() {
         met = Report("re-check", box.count, recheck, "uidl client", uidl, target) && met;
         Report("re-check +10", box.count, recheckNew, "uidl client", uidl, false);
         if (box.count == 200) {
-            watcher.SetFastChecks(false);
+            watcher.SetCommandWindow(0);
             const double plainFirst = Best([&] { account.RemoveAllMessages(); }, check, ok);
             const double plainRecheck = Best(nothing, check, ok);
-            watcher.SetFastChecks(true);
+            watcher.SetCommandWindow(CPop3Pipeline::kMaxCommandBytes);
             Report("plain first", box.count, plainFirst, "pipelined client", pipelined, false);
             Report("plain re-check", box.count, plainRecheck, "uidl client", uidl, false);
         }
@@ -299,7 +301,7 @@ int main() {
         double fastFirst = 1e30, plainFirst = 1e30, fastRecheck = 1e30, plainRecheck = 1e30;
         for (int run = 0; run < kRuns; ++run) {
             for (bool fast : {true, false}) {
-                watcher.SetFastChecks(fast);
+                watcher.SetCommandWindow(fast ? CPop3Pipeline::kMaxCommandBytes : 0);
                 account.RemoveAllMessages();
                 const double first = Seconds(check, ok);
                 const double recheck = Seconds(check, ok);
@@ -308,15 +310,18 @@ int main() {
                     std::min(fast ? fastRecheck : plainRecheck, recheck);
             }
         }
-        watcher.SetFastChecks(true);
+        watcher.SetCommandWindow(CPop3Pipeline::kMaxCommandBytes);
         std::printf("without delay:\n");
         const bool firstMet = fastFirst <= plainFirst;
-        const bool recheckMet = fastRecheck <= plainRecheck;
+        // A re-check sends the same four commands at either window (every
+        // message is known by its id): only the noise of the machine
+        // separates the two, so it may be a tenth slower.
+        const bool recheckMet = fastRecheck <= plainRecheck * 1.1;
         std::printf("first check    2000 messages: %8.1f ms, one at a time %8.1f ms, target no "
                     "slower %s\n",
                     fastFirst * 1000, plainFirst * 1000, firstMet ? "met" : "MISSED");
-        std::printf("re-check       2000 messages: %8.1f ms, one at a time %8.1f ms, target no "
-                    "slower %s\n",
+        std::printf("re-check       2000 messages: %8.1f ms, one at a time %8.1f ms, target <= "
+                    "1.1x %s\n",
                     fastRecheck * 1000, plainRecheck * 1000, recheckMet ? "met" : "MISSED");
         met = met && firstMet && recheckMet;
     }

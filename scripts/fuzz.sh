@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_data_file fuzz_rule_file fuzz_blacklist fuzz_header fuzz_pop3)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_data_file fuzz_rule_file fuzz_blacklist fuzz_header fuzz_pop3 fuzz_pipeline)
 
 seeds_of() {
     case "$1" in
@@ -19,7 +19,17 @@ seeds_of() {
     fuzz_blacklist) echo tests/data/filter-blacklist-*.lst ;;
     fuzz_header) echo tests/data/header-*.txt ;;
     fuzz_pop3) echo tests/data/pop3-*.txt ;;
+    fuzz_pipeline) echo tests/data/pipeline-*.txt ;;
     *) echo "fuzz: no such target: $1" >&2; return 1 ;;
+    esac
+}
+
+# The longest input of a target: a pipelined session must be able to hold
+# long listings (a run of blanks a LIST reply costs time with is long).
+max_len_of() {
+    case "$1" in
+    fuzz_pipeline) echo 1048576 ;;
+    *) echo 0 ;;
     esac
 }
 
@@ -43,6 +53,7 @@ for target in "${targets[@]}"; do
     # Each input must finish within 10 s and 2 GB: a hang or a runaway
     # allocation is a finding too.
     build-fuzz/fuzz/"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -max_len="$(max_len_of "$target")" \
         -artifact_prefix=build-fuzz/findings/"$target"- -print_final_stats=1 \
         "$corpus" >build-fuzz/"$target".log 2>&1 &
     pids+=($!)

@@ -8,7 +8,6 @@
 #include "CLoginSecret.h"
 #include "CMailWatcher.h"
 #include "CMessageProcessor.h"
-#include "CPassBounds.h"
 #include "CPipelinedPass.h"
 #include "pop3/CPop3Connection.h"
 #include "pop3/CRawMessage.h"
@@ -151,8 +150,8 @@ bool CCheckCycle::Prepare(int accountCount, bool all) {
 
     state.m_nWaitingTotal = 0;
     state.m_nErrorTotal = 0;
-    state.m_nMailboxNew = state.m_nMailboxCount = state.m_nMailboxBytes = 0;
-    state.m_nMailboxErrors = 0;
+    state.m_bCancelled = false;
+    state.m_nMailboxCount = 0;
     state.m_bNewMailArrived = false;
     state.m_strCheckReport = ReportHeading(m_watcher.Clock().Now());
     m_watcher.DesktopNotices().CheckStarted();
@@ -179,15 +178,15 @@ bool CCheckCycle::VisitMailbox(CPopAccounts& account, int& newThisCheck) {
     CWatcherState& state = m_watcher.State();
     CWatcherHost& host = m_watcher.Host();
     host.RedrawNow();
-    CheckMailbox(account);
-    state.m_nWaitingTotal += state.m_nMailboxCount;
-    state.m_nErrorTotal += state.m_nMailboxErrors;
-    m_watcher.DesktopNotices().MailboxChecked(account, state.m_nMailboxNew);
-    if (state.m_nMailboxNew > 0) {
+    const CMailboxResult result = CheckMailbox(account);
+    state.m_nWaitingTotal += result.nCount;
+    state.m_nErrorTotal += result.nErrors;
+    m_watcher.DesktopNotices().MailboxChecked(account, result.nNew);
+    if (result.nNew > 0) {
         host.RedrawNow();
-        state.m_nNewMail += state.m_nMailboxNew;
-        newThisCheck += state.m_nMailboxNew;
-        state.m_strCheckReport += ReportLine(account.GetAccountName(), state.m_nMailboxNew);
+        state.m_nNewMail += result.nNew;
+        newThisCheck += result.nNew;
+        state.m_strCheckReport += ReportLine(account.GetAccountName(), result.nNew);
     }
     if (!m_watcher.Settings().Progress)
         return true;
@@ -198,6 +197,7 @@ bool CCheckCycle::VisitMailbox(CPopAccounts& account, int& newThisCheck) {
 void CCheckCycle::Finish(int newThisCheck) {
     CWatcherState& state = m_watcher.State();
     CWatcherHost& host = m_watcher.Host();
+    state.m_bCancelled = Cancelled();
     m_watcher.DialRules().HangUpIfNeeded(newThisCheck > 0);
     state.m_bProgressShown = false;
     if (m_watcher.Settings().Progress) {
@@ -237,11 +237,11 @@ void CCheckCycle::PumpAndStep() {
     m_watcher.Host().AdvanceProgress();
 }
 
-void CCheckCycle::CheckMailbox(CPopAccounts& account) {
+CMailboxResult CCheckCycle::CheckMailbox(CPopAccounts& account) {
     CWatcherState& state = m_watcher.State();
     CPop3Connection& pop3 = m_watcher.Pop3();
-    state.m_nMailboxNew = state.m_nMailboxCount = state.m_nMailboxBytes = 0;
-    state.m_nMailboxErrors = 0;
+    CMailboxResult result;
+    state.m_nMailboxCount = 0;
     account.m_bError = 0;
     if (m_watcher.Settings().Progress)
         PumpAndStep();
@@ -253,11 +253,10 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
     if (!m_watcher.LoginSecret().Prepare(account, pop3, secret, state.m_strLastMailError,
                                          [this] { return KeepWaiting(); })) {
         CSecureWipe::Wipe(secret);
-        if (Cancelled())
-            return;
-        state.m_nMailboxErrors = 1;
-        m_watcher.MarkMailboxFailed(account);
-        return;
+        // A token command the user cancelled is no failure of the mailbox.
+        if (!Cancelled())
+            result.Fail(state.m_strLastMailError);
+        return Applied(account, result);
     }
     const bool loggedIn =
         pop3.Login(account.GetServer(), account.GetUserName(), secret, account.m_nPort);
@@ -266,68 +265,69 @@ void CCheckCycle::CheckMailbox(CPopAccounts& account) {
                                              pop3.LastTlsOutcome());
     // A wait the user cancelled is no server error: the check just ends.
     if (!loggedIn) {
-        if (Cancelled())
-            return;
-        state.m_nMailboxErrors = 1;
-        m_watcher.MarkMailboxFailed(account);
-        return;
+        if (!Cancelled())
+            result.Fail(state.m_strLastMailError);
+        return Applied(account, result);
     }
     m_watcher.Status().SetStatusText("Checking for mail at " + account.GetAccountName());
     for (int i = 0; i < account.MessageCount(); ++i)
         account.MessageAt(i)->m_dwFlags |= MI_UNCONFIRMED;
-    if (m_watcher.FastChecks() && CheckWithExtensions(account))
-        return;
-    if (!pop3.QueryStat(state.m_nMailboxCount, state.m_nMailboxBytes)) {
-        if (!Cancelled()) {
-            state.m_nMailboxErrors = 1;
-            m_watcher.MarkMailboxFailed(account);
-        }
-        pop3.Quit();
-        return;
-    }
-    const bool complete = ReadMessages(account);
+    bool complete = ReadMailbox(account, result);
     pop3.Quit();
+    // A reply cut off at its bound ended the session wherever it came (a
+    // listing, a download the loop no longer waited for): the mailbox fails
+    // with that text, and what was not read is not taken for gone.
+    if (pop3.ReplyWasTooLong()) {
+        complete = false;
+        if (result.nErrors == 0)
+            result.nErrors = 1;
+        state.m_strLastMailError = pop3.LastError();
+        result.Mark(state.m_strLastMailError);
+    }
+    result.bComplete = complete;
     if (complete)
         PruneUnconfirmed(account);
+    return Applied(account, result);
 }
 
-bool CCheckCycle::CheckWithExtensions(CPopAccounts& account) {
+CMailboxResult CCheckCycle::Applied(CPopAccounts& account, const CMailboxResult& result) {
+    if (result.bFailed) {
+        account.m_bError = 1;
+        account.SetError(result.strError);
+    }
+    return result;
+}
+
+bool CCheckCycle::ReadMailbox(CPopAccounts& account, CMailboxResult& result) {
     CWatcherState& state = m_watcher.State();
     CPop3Connection& pop3 = m_watcher.Pop3();
-    // The capabilities after the login are those that hold for the commands
-    // of the check. A server that refuses CAPA, or lists neither, gets the
-    // plain exchange.
-    if (!pop3.QueryCapabilities())
-        return false;
-    const bool pipelining = pop3.Capabilities().Has("PIPELINING");
-    const bool uids = pop3.Capabilities().Has("UIDL");
-    if (!pipelining && !uids)
-        return false;
-    bool complete = false;
-    {
-        CPipelinedPass pass(m_watcher, m_processor, pop3, pipelining, uids,
-                            [this] { return KeepWaiting(); });
-        switch (pass.Run(account)) {
-        case CPipelinedPass::Result::StatFailed:
-            if (!Cancelled()) {
-                state.m_nMailboxErrors = 1;
-                m_watcher.MarkMailboxFailed(account);
-            }
-            break;
-        case CPipelinedPass::Result::NoSizeList:
-            complete = ReadMessages(account);
-            break;
-        case CPipelinedPass::Result::Complete:
-            complete = true;
-            break;
-        case CPipelinedPass::Result::Incomplete:
-            break;
+    // What the server says it can do after the login decides only how many
+    // commands may be on their way at once and whether messages are known
+    // by their ids. A server that refuses CAPA gets one command at a time
+    // and no ids: the exchange of the oldest servers.
+    // A server that falls silent or goes away here is not asked again.
+    if (!pop3.QueryCapabilities() && !pop3.LostError().empty()) {
+        if (!Cancelled()) {
+            state.m_strLastMailError = pop3.LostError();
+            result.Fail(state.m_strLastMailError);
         }
+        return false;
     }
-    pop3.Quit();
-    if (complete)
-        PruneUnconfirmed(account);
-    return true;
+    const std::size_t window =
+        pop3.Capabilities().Has("PIPELINING") ? m_watcher.CommandWindow() : 0;
+    const bool uids = pop3.Capabilities().Has("UIDL");
+    CPipelinedPass pass(m_watcher, m_processor, pop3, window, uids, result);
+    switch (pass.Run(account)) {
+    case CPipelinedPass::Result::StatFailed:
+        if (!Cancelled())
+            result.Fail(state.m_strLastMailError);
+        return false;
+    case CPipelinedPass::Result::Complete:
+        return true;
+    case CPipelinedPass::Result::Incomplete:
+        break;
+    }
+    return false;
 }
 
 // The client takes the record's value as it is.
@@ -345,51 +345,6 @@ void CCheckCycle::UseSecurityOf(const CPopAccounts& account) {
             ? std::string()
             : m_watcher.CertificateTrust().PinnedFingerprint(account.GetServer(), account.m_nPort);
     m_watcher.Pop3().SetSecurityValue(account.m_nSecurity, pinned);
-}
-
-bool CCheckCycle::ReadMessages(CPopAccounts& account) {
-    CWatcherState& state = m_watcher.State();
-    CPop3Connection& pop3 = m_watcher.Pop3();
-    CWatcherHost& host = m_watcher.Host();
-    const bool progress = m_watcher.Settings().Progress != 0;
-    const std::string status = "Reading headers from " + account.GetAccountName();
-    bool complete = true;
-
-    m_processor.BeginMailbox(account);
-    CRawMessage header;
-    CPassBounds bounds(m_watcher, account);
-    for (int number = 1; number <= state.m_nMailboxCount; ++number) {
-        if (!bounds.MayRead(number)) {
-            complete = false;
-            break;
-        }
-        state.m_nMessageNumber = number;
-        m_watcher.Status().SetStatusText(status);
-        std::uint32_t size = 0;
-        if (pop3.FetchHeader(number, header) && pop3.SizeOf(number, size)) {
-            m_processor.ProcessMessage(account, header, size, number);
-            if (!bounds.Processed()) {
-                complete = false;
-                break;
-            }
-        } else if (Cancelled()) {
-            complete = false;
-            break;
-        } else {
-            bounds.Failed();
-            complete = false;
-        }
-        if (progress) {
-            host.LetUserAct();
-            if (host.UserCancelled()) {
-                complete = false;
-                break;
-            }
-        }
-    }
-    state.m_nMessageNumber = 0;
-    m_processor.EndMailbox();
-    return complete;
 }
 
 void CCheckCycle::PruneUnconfirmed(CPopAccounts& account) {

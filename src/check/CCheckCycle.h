@@ -3,6 +3,8 @@
 #include <ctime>
 #include <string>
 
+#include "CMailboxResult.h"
+
 class CMailWatcher;
 class CMessageProcessor;
 class CPopAccounts;
@@ -23,7 +25,9 @@ public:
     void CheckAllMailboxes();
     // The check of the account at `index`; an index outside the list does nothing.
     void CheckAccount(int index);
-    void CheckMailbox(CPopAccounts& account);
+    // One mailbox from login to QUIT (and the pruning after a complete
+    // pass); the account is marked failed here when the result says so.
+    CMailboxResult CheckMailbox(CPopAccounts& account);
 
     // "Message Report - " + "%B %d, %Y %H:%M:%S" of the local time + CR LF CR LF,
     // with English month names whatever the locale.
@@ -53,10 +57,11 @@ private:
 
     // Sets the POP3 client's security and trusted certificate for the account.
     void UseSecurityOf(const CPopAccounts& account);
-    bool ReadMessages(CPopAccounts& account);
-    // Steps 8 to 11 on a server that pipelines commands or gives unique ids
-    // (asked with CAPA); false, with only CAPA sent, for any other server.
-    bool CheckWithExtensions(CPopAccounts& account);
+    // STAT and the message loop of a logged-in mailbox (CAPA first, for the
+    // window and the ids); true when every message was met.
+    bool ReadMailbox(CPopAccounts& account, CMailboxResult& result);
+    // Marks the account failed when `result` says so; gives `result` back.
+    static CMailboxResult Applied(CPopAccounts& account, const CMailboxResult& result);
     static void PruneUnconfirmed(CPopAccounts& account);
     void PumpAndStep();
     // Whether the user has cancelled the check from the progress window.

@@ -6,13 +6,12 @@
 class CRawMessage;
 
 // How message processing has the server delete or send a message it has
-// decided on, and how it writes its log entries. The one-at-a-time check
-// carries each request out at once; a pipelined check sends it with the
-// commands already on their way and calls `done` when its reply is read.
+// decided on, and how it writes its log entries. The message loop sends each
+// request with the commands already on their way (or, one at a time, before
+// the next) and calls `done` when its reply is read.
 //
-// Whatever the way, every `done` and every log entry runs in the order the
-// requests were made, as the one-at-a-time check runs them, and all of them
-// have run when the check of the mailbox ends.
+// Every `done` and every log entry runs in the order the requests were made,
+// and all of them have run when the check of the mailbox ends.
 class CFollowUps {
 public:
     using DeleteDone = std::function<void(bool deleted)>;

@@ -7,10 +7,12 @@
 #include "filter/CFilterEngine.h"
 #include "filter/CFilterFiles.h"
 #include "pop3/CPop3Connection.h"
+#include "pop3/CPop3Pipeline.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
 #include "records/CSafeFile.h"
 #include "records/CSecretStore.h"
+#include "records/CSecureWipe.h"
 #include "services/CDataFolder.h"
 #include "services/CMailboxSignIn.h"
 #include "services/CProfileStore.h"
@@ -42,7 +44,8 @@ CMailWatcher::CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& 
     : m_host(host), m_profile(profile), m_clock(clock),
       m_pAccounts(std::make_unique<CAccountList>()),
       m_pEngine(std::make_unique<CFilterEngine>(m_settings)),
-      m_Pop3(std::make_unique<CPop3Connection>()), m_status(m_state, host),
+      m_Pop3(std::make_unique<CPop3Connection>()),
+      m_nCommandWindow(CPop3Pipeline::kMaxCommandBytes), m_status(m_state, host),
       m_notifier(m_state, m_settings, host),
       m_scheduler(m_state, m_settings, clock, m_status, m_notifier),
       m_dialRules(m_state, m_settings, dialer, clock, m_status, m_notifier), m_activityLog(clock),
@@ -50,7 +53,10 @@ CMailWatcher::CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& 
       m_pCycle(std::make_unique<CCheckCycle>(*this, *m_pProcessor)),
       m_pTrust(std::make_unique<CCertificateTrust>(profile)),
       m_pLoginSecret(std::make_unique<CLoginSecret>(profile)) {
-    m_Pop3->SetErrorSink([this](const std::string& text) { SetLastMailError(text); });
+    // Passwords pass through this process's memory during every login.
+    CSecureWipe::KeepOutOfCoreDumps();
+    // The user reads the client's text with what it knows of the cause.
+    m_Pop3->SetErrorSink([this](const std::string&) { SetLastMailError(m_Pop3->LastError()); });
     m_scheduler.SetCheckAll([this] { CheckAll(); });
     m_scheduler.SetAccountCount([this] { return AccountCount(); });
 }
@@ -157,11 +163,6 @@ void CMailWatcher::CheckAccount(int index) {
 
 void CMailWatcher::SetLastMailError(const std::string& text) {
     m_state.m_strLastMailError = text;
-}
-
-void CMailWatcher::MarkMailboxFailed(CPopAccounts& account) {
-    account.m_bError = 1;
-    account.SetError(m_state.m_strLastMailError);
 }
 
 void CMailWatcher::LogMessageEvent(const std::string& action, const std::string& mailbox,

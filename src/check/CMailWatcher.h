@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -95,8 +96,6 @@ public:
     // The check of the account at `index` alone; an index outside the list
     // does nothing.
     void CheckAccount(int index);
-    // m_bError = 1 and m_strError = m_strLastMailError on the account.
-    void MarkMailboxFailed(CPopAccounts& account);
     // Writes one activity-log line about a message, when EnableLog is on.
     // Every value is written literally.
     void LogMessageEvent(const std::string& action, const std::string& mailbox,
@@ -150,12 +149,11 @@ public:
     const CAccountList& Accounts() const { return *m_pAccounts; }
     CFilterEngine& Engine() { return *m_pEngine; }
     CPop3Connection& Pop3() { return *m_Pop3; }
-    // Whether checks ask the server what it can do (CAPA) and, where it
-    // allows, pipeline their commands and know messages by their unique ids
-    // (on by default). Off: every command waits for the reply before it, and
-    // no CAPA is sent.
-    void SetFastChecks(bool on) { m_bFastChecks = on; }
-    bool FastChecks() const { return m_bFastChecks; }
+    // The most command text a check keeps on its way to a server that
+    // pipelines (CPop3Pipeline::kMaxCommandBytes); 0 sends one command at a
+    // time to every server. For tests and benchmarks that compare the two.
+    void SetCommandWindow(std::size_t bytes) { m_nCommandWindow = bytes; }
+    std::size_t CommandWindow() const { return m_nCommandWindow; }
     CStatusText& Status() { return m_status; }
     CNotifier& Notifier() { return m_notifier; }
     CDesktopNotices& DesktopNotices() { return m_desktopNotices; }
@@ -195,7 +193,7 @@ private:
     std::unique_ptr<CAccountList> m_pAccounts;
     std::unique_ptr<CFilterEngine> m_pEngine;
     std::unique_ptr<CPop3Connection> m_Pop3;
-    bool m_bFastChecks = true;
+    std::size_t m_nCommandWindow;
     bool m_bLeaveRecords = false;
     CStatusText m_status;
     CNotifier m_notifier;

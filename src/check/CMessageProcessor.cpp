@@ -77,29 +77,15 @@ void CMessageProcessor::NoteUid(CMessageInfo& record, int index, const std::stri
 }
 
 void CMessageProcessor::Delete(int number, CFollowUps::DeleteDone done) {
-    if (m_pFollowUps)
-        m_pFollowUps->Delete(number, std::move(done));
-    else
-        done(m_watcher.Pop3().DeleteMessage(number));
+    m_pFollowUps->Delete(number, std::move(done));
 }
 
 void CMessageProcessor::Retrieve(int number, std::uint64_t limit, CFollowUps::RetrieveDone done) {
-    if (m_pFollowUps) {
-        m_pFollowUps->Retrieve(number, limit, std::move(done));
-        return;
-    }
-    CRawMessage message;
-    m_watcher.Pop3().SetMessageTextLimit(limit);
-    const bool fetched = m_watcher.Pop3().FetchMessage(number, message);
-    m_watcher.Pop3().SetMessageTextLimit(0);
-    done(fetched, message);
+    m_pFollowUps->Retrieve(number, limit, std::move(done));
 }
 
 void CMessageProcessor::InOrder(std::function<void()> effect) {
-    if (m_pFollowUps)
-        m_pFollowUps->InOrder(std::move(effect));
-    else
-        effect();
+    m_pFollowUps->InOrder(std::move(effect));
 }
 
 int CMessageProcessor::ProcessMessage(CPopAccounts& account, const CRawMessage& header,
@@ -198,7 +184,6 @@ int CMessageProcessor::ProcessNew(CPopAccounts& account, CHeaderLookup& headers,
     CMessageInfo* record = account.AddMessage(m_watcher.Host());
     if (!record)
         return 0;
-    ++m_watcher.State().m_nMailboxNew;
     // The values move into the record; what follows reads them from there.
     record->SetTo(std::move(values.to));
     record->SetFrom(std::move(values.from));
@@ -268,11 +253,6 @@ std::string CMessageProcessor::TextToKeep(const CRawMessage& message) const {
 
 void CMessageProcessor::Log(const std::string& action, const CPopAccounts& account,
                             const CHeaderValues& values, std::uint32_t size) {
-    if (!m_pFollowUps) {
-        m_watcher.LogMessageEvent(action, account.GetAccountName(), values.from, values.subject,
-                                  values.date, size);
-        return;
-    }
     InOrder([this, action, &account, from = values.from, subject = values.subject,
              date = values.date, size] {
         m_watcher.LogMessageEvent(action, account.GetAccountName(), from, subject, date, size);
@@ -281,11 +261,6 @@ void CMessageProcessor::Log(const std::string& action, const CPopAccounts& accou
 
 void CMessageProcessor::Log(const std::string& action, const CPopAccounts& account,
                             const CMessageInfo& record, std::uint32_t size) {
-    if (!m_pFollowUps) {
-        m_watcher.LogMessageEvent(action, account.GetAccountName(), record.GetFrom(),
-                                  record.GetSubject(), record.GetDate(), size);
-        return;
-    }
     InOrder([this, action, &account, from = record.GetFrom(), subject = record.GetSubject(),
              date = record.GetDate(), size] {
         m_watcher.LogMessageEvent(action, account.GetAccountName(), from, subject, date, size);

@@ -47,8 +47,8 @@ public:
     // messages gone from the server do not pile up.
     void EndMailbox(CPopAccounts* account = nullptr, bool completePass = false);
 
-    // Where deletions, downloads and log entries go; nullptr (the default):
-    // carried out at once on the watcher's connection.
+    // Where deletions, downloads and log entries go: the message loop that
+    // calls ProcessMessage and ProcessKnownUid sets itself here first.
     void SetFollowUps(CFollowUps* followUps) { m_pFollowUps = followUps; }
 
     // 1 when a new record was added, else 0. `uid`: the server's unique id

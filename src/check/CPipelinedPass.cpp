@@ -4,18 +4,23 @@
 
 #include "CMailWatcher.h"
 #include "CMessageProcessor.h"
-#include "CPassBounds.h"
 #include "pop3/CPop3Connection.h"
 #include "pop3/CRawMessage.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
 #include "services/CWatcherHost.h"
 
+namespace {
+const char* const kFewerListed =
+    "The POP3 server listed fewer messages than its STAT reply counted";
+} // namespace
+
 CPipelinedPass::CPipelinedPass(CMailWatcher& watcher, CMessageProcessor& processor,
-                               CPop3Connection& pop3, bool pipelining, bool uids,
-                               std::function<bool()> waitHook)
-    : m_watcher(watcher), m_processor(processor), m_pop3(pop3), m_pipeline(pop3, pipelining),
-      m_bUids(uids), m_waitHook(std::move(waitHook)) {}
+                               CPop3Connection& pop3, std::size_t window, bool uids,
+                               CMailboxResult& result)
+    : m_watcher(watcher), m_processor(processor), m_pop3(pop3),
+      m_pipeline(pop3, window > 0, window > 0 ? window : CPop3Pipeline::kMaxCommandBytes),
+      m_bUids(uids), m_result(result) {}
 
 CPipelinedPass::~CPipelinedPass() {
     m_processor.SetFollowUps(nullptr);
@@ -24,18 +29,24 @@ CPipelinedPass::~CPipelinedPass() {
 CPipelinedPass::Result CPipelinedPass::Run(CPopAccounts& account) {
     CWatcherState& state = m_watcher.State();
     using Kind = CPop3Pipeline::Kind;
+    const bool window = m_pipeline.Pipelining();
     // The check's STAT, the ids, and the STAT and LIST of the size list: one
-    // round trip when the server pipelines.
+    // round trip with a window. One at a time, the size list is asked for
+    // when the first message needs it.
     m_pipeline.Queue(Kind::Stat);
     if (m_bUids)
         m_pipeline.Queue(Kind::Uidl);
-    m_pipeline.Queue(Kind::SizeStat);
-    m_pipeline.Queue(Kind::List);
-    if (!m_pipeline.ReadStat(state.m_nMailboxCount, state.m_nMailboxBytes)) {
+    if (window) {
+        m_pipeline.Queue(Kind::SizeStat);
+        m_pipeline.Queue(Kind::List);
+    }
+    if (!m_pipeline.ReadStat(m_result.nCount, m_result.nBytes)) {
         Drain(true);
         return Result::StatFailed;
     }
-    if (state.m_nMailboxCount <= 0) {
+    // The host shows the count while the messages are read.
+    state.m_nMailboxCount = m_result.nCount;
+    if (m_result.nCount <= 0) {
         Drain(true);
         return Result::Complete;
     }
@@ -43,17 +54,16 @@ CPipelinedPass::Result CPipelinedPass::Run(CPopAccounts& account) {
     // go out now, with the ids and the size list still on their way.
     bool topsQueued = false;
     if (!m_bUids || !AnyRecordHoldsUids(account)) {
-        m_nLastTop = state.m_nMailboxCount;
+        m_nLastTop = m_result.nCount;
         QueueTops();
         topsQueued = true;
     }
-    std::vector<std::string> uids;
+    CUidList uids;
     if (m_bUids)
-        m_pipeline.ReadUids(state.m_nMailboxCount, uids);
-    if (!m_pipeline.ReadSizeStat() || !m_pipeline.ReadList()) {
-        Drain(false);
-        return Result::NoSizeList;
-    }
+        m_pipeline.ReadUids(m_result.nCount, uids);
+    // A size list that did not come leaves the headers to fail one by one.
+    if (window && m_pipeline.ReadSizeStat())
+        m_pipeline.ReadList();
     return ReadMessages(account, uids, topsQueued) ? Result::Complete : Result::Incomplete;
 }
 
@@ -77,8 +87,7 @@ bool CPipelinedPass::AnyRecordHoldsUids(const CPopAccounts& account) {
     return false;
 }
 
-bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::string>& uids,
-                                  bool topsQueued) {
+bool CPipelinedPass::ReadMessages(CPopAccounts& account, const CUidList& uids, bool topsQueued) {
     CWatcherState& state = m_watcher.State();
     CWatcherHost& host = m_watcher.Host();
     const bool progress = m_watcher.Settings().Progress != 0;
@@ -88,38 +97,49 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
 
     m_processor.BeginMailbox(account);
     m_processor.SetFollowUps(this);
-    const int count = state.m_nMailboxCount;
-    // The server's size list, not its count, bounds what is set up here.
-    const int listed = static_cast<int>(
-        std::min<std::size_t>(static_cast<std::size_t>(count), m_pop3.Sizes().size()));
+    const int count = m_result.nCount;
+    // The server's own listings, not its count, bound what is set up here:
+    // the size list when it is there, else the ids (as many as the count
+    // when they are used at all). Without either, the TOP queue is bounded
+    // by itself, and the failures in a row end the loop.
+    int listed = count;
+    if (m_pop3.HasSizeList())
+        listed = static_cast<int>(
+            std::min<std::size_t>(static_cast<std::size_t>(count), m_pop3.Sizes().size()));
+    else if (m_pipeline.Pipelining())
+        listed = std::min(count, kMaxFailuresInARow);
     // The record each message is known as by its id, -1 for those whose
     // header is needed. Ids are unique, so what a message adds to the index
     // during the loop never names another message.
     if (!uids.empty() && !topsQueued) {
-        m_arrKnownAs.assign(static_cast<std::size_t>(listed), -1);
-        for (int number = 1; number <= listed; ++number)
-            m_arrKnownAs[number - 1] = m_processor.FindUid(uids[number - 1]);
+        const int known = std::min(listed, static_cast<int>(uids.size()));
+        m_arrKnownAs.assign(static_cast<std::size_t>(known), -1);
+        for (int number = 1; number <= known; ++number)
+            m_arrKnownAs[number - 1] = m_processor.FindUid(std::string(uids[number - 1]));
     }
     if (!topsQueued)
         m_nNextTop = 1;
     m_nLastTop = listed;
     CRawMessage header;
-    CPassBounds bounds(m_watcher, account);
+    m_nFailuresInARow = 0;
     for (int number = 1; number <= count; ++number) {
-        if (!bounds.MayRead(number)) {
+        if (!MayRead(number)) {
             complete = false;
             break;
         }
         state.m_nMessageNumber = number;
         m_watcher.Status().SetStatusText(status);
-        const std::string& uid = uids.empty() ? none : uids[number - 1];
+        const std::string uid = uids.empty() ? none : std::string(uids[number - 1]);
         std::uint32_t size = 0;
         bool read = false;
         const int known = number <= static_cast<int>(m_arrKnownAs.size())
                               ? m_arrKnownAs[static_cast<std::size_t>(number) - 1]
                               : -1;
         if (known >= 0) {
-            read = m_pop3.SizeOf(number, size);
+            // One at a time, the size list may still have to be asked for;
+            // with commands on their way it cannot be.
+            read =
+                (m_pop3.HasSizeList() || !m_pipeline.Pipelining()) && m_pop3.SizeOf(number, size);
             if (read)
                 m_processor.ProcessKnownUid(account, known, size, number, uid);
         } else {
@@ -128,7 +148,7 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
             read = m_pipeline.HasHead() && m_pipeline.HeadNumber() == number &&
                    m_pipeline.ReadText(header) && m_pop3.SizeOf(number, size);
             if (read)
-                m_processor.ProcessMessage(account, header, size, number, uid);
+                m_result.nNew += m_processor.ProcessMessage(account, header, size, number, uid);
         }
         if (!read && Cancelled()) {
             // A wait the user cancelled is no server error.
@@ -136,9 +156,9 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
             break;
         }
         if (!read) {
-            bounds.Failed();
+            Failed();
             complete = false;
-        } else if (!bounds.Processed()) {
+        } else if (!Processed()) {
             // A download or deletion read since ran past its bound.
             complete = false;
             break;
@@ -153,9 +173,37 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const std::vector<std::
     }
     state.m_nMessageNumber = 0;
     Drain(true);
+    // A reply read while draining (a download of the last messages) that ran
+    // past its bound ended the session: what it cut short was not met.
+    if (m_pop3.ReplyWasTooLong())
+        complete = false;
     m_processor.SetFollowUps(nullptr);
     m_processor.EndMailbox(&account, complete);
     return complete;
+}
+
+bool CPipelinedPass::MayRead(int number) {
+    CWatcherState& state = m_watcher.State();
+    if (m_pop3.HasSizeList() && number > static_cast<int>(m_pop3.Sizes().size())) {
+        m_result.nCount = state.m_nMailboxCount = static_cast<std::int32_t>(m_pop3.Sizes().size());
+        state.m_strLastMailError = kFewerListed;
+        m_result.Fail(state.m_strLastMailError);
+        return false;
+    }
+    return m_pop3.IsSessionOpen() && m_nFailuresInARow < kMaxFailuresInARow;
+}
+
+bool CPipelinedPass::Processed() {
+    m_nFailuresInARow = 0;
+    if (!m_pop3.ReplyWasTooLong())
+        return true;
+    m_result.Fail(m_watcher.State().m_strLastMailError);
+    return false;
+}
+
+void CPipelinedPass::Failed() {
+    ++m_nFailuresInARow;
+    m_result.Fail(m_watcher.State().m_strLastMailError);
 }
 
 bool CPipelinedPass::Cancelled() const {
@@ -195,16 +243,9 @@ void CPipelinedPass::ReadFollowUp() {
 void CPipelinedPass::Drain(bool quit) {
     // Replies nobody asked for (TOP, STAT, LIST, UIDL) are read and dropped
     // without a text; deletions and downloads are carried out to the end.
-    // QUIT goes out with the last of them when the server pipelines.
+    // QUIT goes out with the last of them when the server pipelines. After a
+    // cancel the waits end at once: what has not come counts as failed.
     using Kind = CPop3Pipeline::Kind;
-    const bool cancelled = Cancelled();
-    if (cancelled) {
-        CWatcherHost& host = m_watcher.Host();
-        m_pop3.SetWaitHook([&host] {
-            host.LetUserAct();
-            return true;
-        });
-    }
     m_pipeline.DropUnsent();
     if (quit && m_pipeline.Pipelining())
         m_pipeline.Queue(Kind::Quit, 0, true);
@@ -218,8 +259,6 @@ void CPipelinedPass::Drain(bool quit) {
             m_pipeline.Discard();
     }
     Flush();
-    if (cancelled)
-        m_pop3.SetWaitHook(m_waitHook);
 }
 
 void CPipelinedPass::Delete(int number, DeleteDone done) {

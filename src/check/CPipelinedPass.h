@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CFollowUps.h"
+#include "CMailboxResult.h"
 #include "pop3/CPop3Pipeline.h"
 
 class CMailWatcher;
@@ -14,39 +15,49 @@ class CMessageProcessor;
 class CPop3Connection;
 class CPopAccounts;
 
-// The message loop of one mailbox for a server that pipelines commands or
-// gives unique ids (or both), from STAT to the last reply (QUIT's, when the
-// server pipelines).
+// The message loop of one mailbox, for every server, from STAT to the last
+// reply (QUIT's, when the server pipelines).
 //
 // It asks for STAT, the unique ids (when the server gives them), and the
-// size list, then goes through the messages in number order as the
-// one-at-a-time loop does: a message whose id a record holds is that record's
-// without a TOP; every other one has its header read (TOP) and processed.
-// With pipelining the TOPs and the deletions and downloads that processing
-// asks for go out in windows ahead of their replies; the replies are read in
-// order, and the counters, texts, records, flags and log entries come out as
-// the one-at-a-time loop makes them. UIDL ids that are not one per message,
-// in order, unique and well formed are not used: the mailbox is matched by
-// header values alone.
+// size list, then goes through the messages in number order: a message whose
+// id a record holds is that record's without a TOP; every other one has its
+// header read (TOP) and processed. Two plain values set how: the window, the
+// most command text on its way at once (0: one command at a time, each sent
+// when its reply is asked for, so the wire is that of the plainest client),
+// and whether UIDL ids are used. With a window the TOPs and the deletions and
+// downloads that processing asks for go out ahead of their replies; the
+// replies are read in order, and the counters, texts, records, flags and log
+// entries come out as they do one at a time. UIDL ids that are not one per
+// message, in order, unique and well formed are not used: the mailbox is
+// matched by header values alone.
 //
-// A cancel from the progress window ends the loop at the same checkpoint as
-// the one-at-a-time loop, also in the middle of a wait; the commands already
-// sent are then read to their end (the wait lets window messages through but
-// is no longer cancelled) and QUIT is sent, so every deletion the log shows
-// is carried out and every download the server sent is recorded.
+// The server's own answers bound the loop, not the count it claimed: a
+// number past its size list, a session that ended, five failed headers in a
+// row, or a reply cut off at its bound end the pass, which is then not
+// complete. Without a size list (its LIST failed) a window of one asks for it
+// again with every header, as the plain client does; with a larger window
+// the pass ends after the failed headers already on their way.
+//
+// A cancel from the progress window ends the loop at its checkpoint, also in
+// the middle of a wait, and every later wait at once: a deletion or download
+// whose reply has not come counts as failed (and is logged so), QUIT is sent
+// without waiting for its reply, and nothing is pruned.
 class CPipelinedPass : public CFollowUps {
 public:
     enum class Result {
-        StatFailed, // the check's STAT failed (the mailbox is marked failed)
-        NoSizeList, // the size list could not be read: run the one-at-a-time loop
+        StatFailed, // the check's STAT failed (the mailbox is not marked yet)
         Complete,   // every message was met
-        Incomplete, // a header failed or the user cancelled
+        Incomplete, // a header or the size list failed, or the user cancelled
     };
 
-    // `waitHook`: the connection's wait hook during the check, put back after
-    // a drain that waited on for a cancelled check.
+    // Failed header reads in a row after which a mailbox's pass ends.
+    static constexpr int kMaxFailuresInARow = 5;
+
+    // `window`: bytes of command text in flight (0: one command at a time);
+    // `uids`: the server gives UIDL ids.
+    // `result`: where the counts and failures of the mailbox go.
     CPipelinedPass(CMailWatcher& watcher, CMessageProcessor& processor, CPop3Connection& pop3,
-                   bool pipelining, bool uids, std::function<bool()> waitHook);
+                   std::size_t window, bool uids, CMailboxResult& result);
     ~CPipelinedPass() override;
 
     Result Run(CPopAccounts& account);
@@ -67,7 +78,16 @@ private:
         std::shared_ptr<SEffect> effect;
     };
 
-    bool ReadMessages(CPopAccounts& account, const std::vector<std::string>& uids, bool topsQueued);
+    bool ReadMessages(CPopAccounts& account, const CUidList& uids, bool topsQueued);
+    // Before message `number`: false when the pass ends here. A number past
+    // the size list cuts the count to the list, with "The POP3 server listed
+    // fewer messages than its STAT reply counted" as the mailbox's failure.
+    bool MayRead(int number);
+    // After a message was read and processed: false when a reply of its
+    // processing ran past its bound and ended the session (one more failure).
+    bool Processed();
+    // A message that could not be read: one more failure of the mailbox.
+    void Failed();
     static bool AnyRecordHoldsUids(const CPopAccounts& account);
     // Reads the replies ahead of the head TOP: those of deletions and downloads.
     // Queues the next TOPs of [m_nNextTop, m_nLastTop] that the ids do not
@@ -86,7 +106,6 @@ private:
     CPop3Connection& m_pop3;
     CPop3Pipeline m_pipeline;
     bool m_bUids;
-    std::function<bool()> m_waitHook;
     std::deque<std::shared_ptr<SEffect>> m_arrEffects;
     std::deque<SAwaited> m_arrAwaited;
     bool m_bFlushing = false;
@@ -94,4 +113,6 @@ private:
     std::vector<int> m_arrKnownAs; // by message number - 1: record index or -1
     int m_nNextTop = 1;
     int m_nLastTop = 0;
+    int m_nFailuresInARow = 0;
+    CMailboxResult& m_result;
 };

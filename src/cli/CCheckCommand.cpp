@@ -118,6 +118,11 @@ int RunCheck(CCliSession& session, const CCommandLine& args) {
     }
     if (session.Host().FileErrors() != fileErrorsBefore)
         return EXIT_BAD;
+    // What a cancelled check did not reach is neither new nor gone.
+    if (state.m_bCancelled) {
+        CCliSession::Fail("the check was cancelled");
+        return EXIT_CHECK_FAILED;
+    }
     return state.m_nErrorTotal > 0 ? EXIT_CHECK_FAILED : EXIT_OK;
 }
 } // namespace
@@ -138,7 +143,7 @@ void AddCheckCommands(std::vector<CCliCommand>& table) {
          "e-mail client and windows are never started. Ctrl-C stops the check at "
          "its next checkpoint when the Progress setting is on; a second Ctrl-C "
          "ends it at once. Exit status 1 when "
-         "a mailbox failed or dialling failed.",
+         "a mailbox failed, dialling failed or the check was cancelled.",
          {{"mailbox", true}, {"quiet", false}},
          0,
          0,

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "CCliSession.h"
+#include "records/CSecureWipe.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ std::string CCliApp::GroupHelp(const std::string& group) const {
 }
 
 int CCliApp::Run(const std::vector<std::string>& args) {
+    // Before any password is typed or read.
+    CSecureWipe::KeepOutOfCoreDumps();
     if (args.empty())
         return CCliSession::Fail("no command given (see tarnwick-cli --help)");
     if (IsHelp(args[0]) || args[0] == "help") {

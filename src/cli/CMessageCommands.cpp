@@ -103,8 +103,10 @@ int RunShow(CCliSession& session, const CCommandLine& args) {
         std::printf("%s\n", kTooBigNotice);
     else if (record->HasFlag(MI_NO_AUTO_DOWNLOAD))
         std::printf("%s\n", kNoDownloadNotice);
-    else
+    else if (args.Has("raw"))
         CCliSession::PrintMailText(record->GetText());
+    else
+        CCliSession::PrintMailText(CReadableText::MessageText(record->GetText()));
     return EXIT_OK;
 }
 } // namespace
@@ -150,12 +152,15 @@ void AddMessageCommands(std::vector<CCliCommand>& table) {
          RunMark});
     table.push_back({"show",
                      "",
-                     "show --mailbox NAME --index I",
+                     "show --mailbox NAME --index I [--raw]",
                      "print a message's text",
-                     "Prints the stored text of the message as it was downloaded, or the "
-                     "notice of the message bar when the text was not downloaded (too big, or "
-                     "automatic download off; mark --display and a check fetch it).",
-                     {{"mailbox", true}, {"index", true}},
+                     "Prints the message as the message bar shows it: its From, To, Subject and "
+                     "Date decoded, then the text of its first text part with its transfer "
+                     "encoding and charset decoded (HTML as plain text) and a line per "
+                     "attachment. --raw prints the stored text as it was downloaded instead. "
+                     "When the text was not downloaded (too big, or automatic download off; mark "
+                     "--display and a check fetch it) the notice of the message bar is printed.",
+                     {{"mailbox", true}, {"index", true}, {"raw", false}},
                      0,
                      0,
                      false,

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace {
 
@@ -32,6 +33,33 @@ int PollUntil(int fd, short events, Clock::time_point deadline) {
             continue;
         return result <= 0 ? result : waiter.revents;
     }
+}
+
+// The cause of a failed connect in a few words, as the user reads it after
+// "Could not connect to the POP3 mailbox".
+std::string ConnectErrorText(int error) {
+    switch (error) {
+    case ECONNREFUSED:
+        return "connection refused";
+    case ETIMEDOUT:
+        return "timed out";
+    case ENETUNREACH:
+        return "network unreachable";
+    case EHOSTUNREACH:
+        return "host unreachable";
+    default:
+        break;
+    }
+    std::string text = std::strerror(error);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+std::string LookupErrorText(int code) {
+    if (code == EAI_NONAME || code == EAI_NODATA)
+        return "name not found";
+    return std::string("name lookup failed: ") + ::gai_strerror(code);
 }
 
 } // namespace
@@ -72,8 +100,11 @@ bool CMailSocket::Create() {
 }
 
 bool CMailSocket::ConnectTo(const std::string& host, int port, unsigned timeoutMs) {
-    if (port < 0 || port > 65535 || host.empty())
+    m_strConnectFailure.clear();
+    if (port < 0 || port > 65535 || host.empty()) {
+        m_strConnectFailure = "not a valid server and port";
         return false;
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -87,8 +118,10 @@ bool CMailSocket::ConnectTo(const std::string& host, int port, unsigned timeoutM
         hints.ai_flags = 0;
         resolved = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses);
     }
-    if (resolved != 0)
+    if (resolved != 0) {
+        m_strConnectFailure = LookupErrorText(resolved);
         return false;
+    }
     bool connected = false;
     for (addrinfo* a = addresses; a && !connected; a = a->ai_next) {
         if (!(m_bFresh && m_nFamily == a->ai_family && m_hSocket >= 0) && !OpenSocket(a->ai_family))
@@ -98,24 +131,38 @@ bool CMailSocket::ConnectTo(const std::string& host, int port, unsigned timeoutM
     }
     ::freeaddrinfo(addresses);
     if (!connected) {
+        if (m_strConnectFailure.empty())
+            m_strConnectFailure = ConnectErrorText(errno);
         Close();
         return false;
     }
+    m_strConnectFailure.clear();
     m_dwSendTimeout = timeoutMs;
     return true;
 }
 
 bool CMailSocket::ConnectOne(const void* address, unsigned length, unsigned timeoutMs) {
+    // The cause of the last address tried is the one the user is told.
     if (::connect(m_hSocket, static_cast<const sockaddr*>(address), length) == 0)
         return true;
-    if (errno != EINPROGRESS && errno != EINTR)
+    if (errno != EINPROGRESS && errno != EINTR) {
+        m_strConnectFailure = ConnectErrorText(errno);
         return false;
+    }
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    if (WaitFor(m_hSocket, POLLOUT, deadline, this) <= 0)
+    const int ready = WaitFor(m_hSocket, POLLOUT, deadline, this);
+    if (ready <= 0) {
+        m_strConnectFailure = ready == 0 ? "timed out" : ConnectErrorText(errno);
         return false;
+    }
     int error = 0;
     socklen_t size = sizeof error;
-    return ::getsockopt(m_hSocket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    if (::getsockopt(m_hSocket, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+        error = errno;
+    if (error == 0)
+        return true;
+    m_strConnectFailure = ConnectErrorText(error);
+    return false;
 }
 
 bool CMailSocket::Send(const char* data, std::size_t length) {
@@ -162,6 +209,33 @@ bool CMailSocket::WaitReadable(int timeoutMs, bool& readable) {
         return false;
     // An error or hang-up also counts: the next Receive reports it.
     readable = events > 0;
+    return true;
+}
+
+long CMailSocket::SendSome(const char* data, std::size_t length) {
+    if (m_hSocket < 0)
+        return -1;
+    for (;;) {
+        const ssize_t sent = ::send(m_hSocket, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent >= 0)
+            return static_cast<long>(sent);
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+}
+
+bool CMailSocket::WaitReadableOrWritable(int timeoutMs, bool& readable, bool& writable) {
+    readable = writable = false;
+    if (m_hSocket < 0)
+        return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    const int events = PollUntil(m_hSocket, POLLIN | POLLOUT, deadline);
+    if (events < 0 || (events & POLLNVAL))
+        return false;
+    // An error or hang-up counts as both: the next call reports it.
+    readable = (events & (POLLIN | POLLERR | POLLHUP)) != 0;
+    writable = (events & (POLLOUT | POLLERR | POLLHUP)) != 0;
     return true;
 }
 

@@ -23,8 +23,11 @@ public:
     bool Send(const char* data, std::size_t length) override;
     long Receive(char* buffer, std::size_t size) override;
     bool WaitReadable(int timeoutMs, bool& readable) override;
+    long SendSome(const char* data, std::size_t length) override;
+    bool WaitReadableOrWritable(int timeoutMs, bool& readable, bool& writable) override;
     void Close() override;
     bool IsOpen() const override { return m_hSocket >= 0; }
+    std::string ConnectFailure() const override { return m_strConnectFailure; }
 
     // The descriptor, for a layer on top (-1 when closed), and the timeout of
     // the last connect in milliseconds.
@@ -46,4 +49,5 @@ private:
     // Whether m_hSocket has not been used for a connect yet.
     bool m_bFresh = false;
     unsigned m_dwSendTimeout = 0;
+    std::string m_strConnectFailure;
 };

@@ -50,6 +50,19 @@ public:
     virtual bool WaitReadable(int timeoutMs, bool& readable) = 0;
     // Looks without waiting.
     bool IsReadable(bool& readable) { return WaitReadable(0, readable); }
+    // Sends what the connection takes now, without waiting: the count of
+    // bytes taken (0 when none fit), negative on an error or a closed
+    // connection. Between calls that took nothing the data must only grow at
+    // its end. This default sends everything, waiting as Send does.
+    virtual long SendSome(const char* data, std::size_t length) {
+        return Send(data, length) ? static_cast<long>(length) : -1;
+    }
+    // WaitReadable, that also ends when SendSome can take bytes (`writable`).
+    // This default calls the connection always writable.
+    virtual bool WaitReadableOrWritable(int /*timeoutMs*/, bool& readable, bool& writable) {
+        writable = true;
+        return WaitReadable(0, readable);
+    }
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
 
@@ -68,6 +81,10 @@ public:
         return CTlsOutcome{};
     }
     virtual bool IsEncrypted() const { return false; }
+    // Why the last ConnectTo failed, in a few lower-case words ("connection
+    // refused", "timed out", "name not found"); "" when it did not fail or
+    // the transport cannot tell.
+    virtual std::string ConnectFailure() const { return std::string(); }
 
 private:
     WaitHook m_waitHook;

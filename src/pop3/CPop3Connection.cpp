@@ -1,6 +1,7 @@
 #include "CPop3Connection.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -98,6 +99,25 @@ std::int32_t NumberAt(const std::string& text, std::size_t pos) {
     return static_cast<std::int32_t>(std::min(value, kLimit - 1));
 }
 
+// What a failed send or receive tells the user: a peer that closed or reset
+// the connection is told as closed, whichever call met it first.
+const char* LostCause(int error) {
+    if (error == EPIPE || error == ECONNRESET || error == ENOTCONN)
+        return "the server closed the connection";
+    return "the connection failed";
+}
+
+// "30 seconds", "1 second", "1.5 seconds".
+std::string Seconds(std::uint32_t milliseconds) {
+    char text[32];
+    if (milliseconds % 1000 == 0)
+        std::snprintf(text, sizeof text, "%u second%s", milliseconds / 1000,
+                      milliseconds == 1000 ? "" : "s");
+    else
+        std::snprintf(text, sizeof text, "%.1f seconds", milliseconds / 1000.0);
+    return text;
+}
+
 bool HasLineBreak(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;
 }
@@ -137,20 +157,69 @@ CPop3Connection::~CPop3Connection() {
     m_Socket->Close();
 }
 
-void CPop3Connection::Report(const char* text) const {
+void CPop3Connection::Report(const char* text) {
     // A reply cut off at its bound is the failure that stands: the readers
     // that fail because of it add no text of their own.
     if (m_bReplyTooLong && text != kReplyTooLong)
         return;
+    std::string detail;
+    detail.swap(m_strDetail);
     // A wait ended by the hook fails like a timeout; the user is told why.
-    if (m_Socket->HasWaitHook() && !m_Socket->KeepWaiting())
+    if (m_Socket->HasWaitHook() && !m_Socket->KeepWaiting()) {
         text = kWaitStopped;
+        detail.clear();
+    }
+    m_strLastError = text + detail;
     if (m_errorSink)
         m_errorSink(text);
 }
 
+std::string CPop3Connection::Where() const {
+    const bool ipv6 = m_strHost.find(':') != std::string::npos;
+    return (ipv6 ? "[" + m_strHost + "]" : m_strHost) + ":" + std::to_string(m_nPort);
+}
+
+std::string CPop3Connection::WhereDetail(const std::string& cause) const {
+    return " (" + Where() + ": " + cause + ")";
+}
+
+std::string CPop3Connection::LostError() const {
+    if (m_strLost.empty())
+        return std::string();
+    return kGreetingFailed + m_strLost;
+}
+
+void CPop3Connection::NoteSendFailure() {
+    if (m_strLost.empty())
+        m_strLost =
+            WhereDetail(m_Socket->IsOpen() ? LostCause(errno) : "the connection was closed");
+    m_strDetail = m_strLost;
+}
+
+std::string CPop3Connection::ServerWords(std::string_view reply) {
+    const std::size_t lineEnd = reply.find_first_of("\r\n");
+    std::string_view line = reply.substr(0, lineEnd);
+    if (line.size() > kMaxServerWords) {
+        std::size_t cut = kMaxServerWords;
+        // Never half a UTF-8 sequence: back to the byte that begins one.
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+            --cut;
+        line = line.substr(0, cut);
+    }
+    std::string words(line);
+    for (char& c : words) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            c = '?';
+    }
+    return words;
+}
+
 bool CPop3Connection::SendCommand(const std::string& command) {
-    return m_Socket->Send(command.data(), command.size());
+    if (m_Socket->Send(command.data(), command.size()))
+        return true;
+    NoteSendFailure();
+    return false;
 }
 
 bool CPop3Connection::SendCommand(const char* verb, int number, const char* tail) {
@@ -160,8 +229,10 @@ bool CPop3Connection::SendCommand(const char* verb, int number, const char* tail
 }
 
 bool CPop3Connection::SendLogin(const char* verb, const std::string& value) {
-    if (HasLineBreak(value))
+    if (HasLineBreak(value)) {
+        m_strDetail = " (it holds a line break)";
         return false;
+    }
     // The line holds the password for PASS: it is wiped once sent.
     std::string line = std::string(verb) + " " + value + kLineEnd;
     const bool sent = SendCommand(line);
@@ -173,6 +244,10 @@ bool CPop3Connection::Login(const std::string& host, const std::string& user,
                             const std::string& password, int port) {
     m_bListRetrieved = m_bStatRetrieved = m_bReplyTooLong = false;
     m_capabilities.Clear();
+    m_strHost = host;
+    m_nPort = port;
+    m_strDetail.clear();
+    m_strLost.clear();
     if (m_bUnknownSecurity) {
         Report("The connection security of this mailbox is not known (" +
                std::to_string(m_nSecurityValue) + "); choose it again in the mailbox settings");
@@ -183,7 +258,9 @@ bool CPop3Connection::Login(const std::string& host, const std::string& user,
         return false;
     }
     if (!m_Socket->ConnectTo(host, port, m_dwTimeout)) {
+        const std::string cause = m_Socket->ConnectFailure();
         m_Socket->Close();
+        m_strDetail = WhereDetail(cause.empty() ? "no connection" : cause);
         Report(kConnectFailed);
         return false;
     }
@@ -367,9 +444,11 @@ bool CPop3Connection::DeleteMessage(int number) {
 bool CPop3Connection::Quit() {
     bool result = false;
     if (m_bSessionOpen) {
-        // A server that is gone still gets its connection closed below.
+        // A server that is gone still gets its connection closed below; one
+        // that fell silent or closed is not waited for again.
         SendCommand("QUIT\r\n");
-        result = ReadStatusLine();
+        if (m_strLost.empty())
+            result = ReadStatusLine();
         m_bSessionOpen = m_bListRetrieved = m_bStatRetrieved = false;
     }
     m_Socket->Close();
@@ -405,6 +484,7 @@ bool CPop3Connection::ReadStatReply(std::int32_t& count, std::int32_t& size) {
         return false;
     }
     if (!StartsWithOk(m_strReply.data(), m_strReply.size(), false)) {
+        m_strDetail = " (the server said: " + ServerWords(m_strReply) + ")";
         Report(kStatNotUpper);
         return false;
     }
@@ -431,9 +511,21 @@ bool CPop3Connection::ReadSizeList(std::int32_t count) {
     const std::size_t statusEnd = m_strReply.find('\n');
     if (statusEnd == std::string::npos)
         return true;
-    for (std::size_t pos = m_strReply.find_first_of(" \t", statusEnd + 1); pos != std::string::npos;
-         pos = m_strReply.find_first_of(" \t", pos + 1))
-        m_arrSizes.push_back(static_cast<std::uint32_t>(NumberAt(m_strReply, pos)));
+    // One pass over the listing: each line "number size" gives one size,
+    // read from the blank after the number; the rest of the line, and a line
+    // that does not start so, add nothing.
+    const std::string_view listing(m_strReply);
+    for (std::size_t line = statusEnd + 1; line < listing.size();) {
+        std::size_t end = listing.find('\n', line);
+        if (end == std::string_view::npos)
+            end = listing.size();
+        std::size_t pos = line;
+        while (pos < end && listing[pos] >= '0' && listing[pos] <= '9')
+            ++pos;
+        if (pos > line && pos < end && IsBlank(listing[pos]))
+            m_arrSizes.push_back(static_cast<std::uint32_t>(NumberAt(m_strReply, pos)));
+        line = end + 1;
+    }
     return true;
 }
 
@@ -473,6 +565,8 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
     // that ran past `limit`.
     enum class End { Reading, Complete, Refused, Failed, TooLong };
     End end = End::Reading;
+    // Why a read failed, for the user: "" when the wait hook ended it.
+    std::string cause;
     std::size_t kept = 0;
     auto lastData = Clock::now();
     while (end == End::Reading) {
@@ -481,14 +575,17 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
         bool readable = false;
         if (silent > static_cast<long long>(m_dwTimeout)) {
             end = End::Failed;
+            cause = "no reply within " + Seconds(m_dwTimeout);
         } else {
             const long long left = static_cast<long long>(m_dwTimeout) - silent + 1;
             const int step = m_Socket->HasWaitHook() ? CMailTransport::kHookSliceMs : kWaitStepMs;
             if (!m_Socket->WaitReadable(static_cast<int>(std::min<long long>(step, left)),
-                                        readable))
+                                        readable)) {
                 end = End::Failed;
-            else if (!readable && !m_Socket->KeepWaiting())
+                cause = "the connection failed";
+            } else if (!readable && !m_Socket->KeepWaiting()) {
                 end = End::Failed; // the wait hook ended the wait
+            }
         }
         if (end == End::Failed) {
             kept = received;
@@ -500,11 +597,19 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
         // fills the rest tells the buffer is too small.
         const std::size_t room = size > received + 1 ? size - received - 1 : 0;
         const std::size_t chunk = std::min(room, kMaxReadAhead);
-        if (buffer.size() < received + chunk)
-            buffer.resize(std::max(received + chunk, buffer.size() * 2));
+        // The capacity doubles, so the copies are few, but never past the
+        // reply's bound and terminator; only what a read may fill is
+        // written, so memory set aside and not yet used is never touched.
+        if (buffer.size() < received + chunk) {
+            if (buffer.capacity() < received + chunk)
+                buffer.reserve(std::max(received + chunk, std::min(buffer.capacity() * 2,
+                                                                   limit + terminator.size() + 1)));
+            buffer.resize(received + chunk);
+        }
         const long got = chunk ? m_Socket->Receive(buffer.data() + received, chunk) : 0;
         if (got <= 0) {
             end = End::Failed;
+            cause = got == 0 ? "the server closed the connection" : LostCause(errno);
             kept = received;
             continue;
         }
@@ -548,11 +653,20 @@ bool CPop3Connection::ReadUntil(std::string& buffer, std::size_t initialSize,
         // remaining bytes.
         std::string().swap(buffer);
         m_bReplyTooLong = true;
+        m_strDetail.clear();
         Report(kReplyTooLong);
         m_bSessionOpen = m_bListRetrieved = m_bStatRetrieved = false;
         m_Socket->Close();
     } else {
         buffer.resize(kept);
     }
-    return end == End::Complete && StartsWithOk(buffer.data(), buffer.size(), true);
+    const bool ok = end == End::Complete && StartsWithOk(buffer.data(), buffer.size(), true);
+    m_strDetail.clear();
+    if (end == End::Failed && !cause.empty()) {
+        m_strDetail = WhereDetail(cause);
+        m_strLost = m_strDetail;
+    } else if ((end == End::Complete || end == End::Refused) && !ok) {
+        m_strDetail = " (the server said: " + ServerWords(buffer) + ")";
+    }
+    return ok;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CMailTransport.h"
@@ -179,6 +180,22 @@ public:
     // The last reply read, without its terminator (for diagnostics); empty
     // after a reply of more than a megabyte.
     const std::string& LastReply() const { return m_strReply; }
+    // The last text given to the error sink, followed by what the user needs
+    // to know about it: the server's own words " (the server said: -ERR
+    // mailbox locked)" after a refusal, or the server and the cause
+    // " (pop.example.com:995: connection refused)" after a connect, a
+    // silence past the timeout or a close. The text itself is never changed.
+    const std::string& LastError() const { return m_strLastError; }
+    // A server's words as they may be shown: the first line of `reply`,
+    // control characters replaced by '?', at most kMaxServerWords bytes (cut
+    // where a character begins).
+    static std::string ServerWords(std::string_view reply);
+    // "" while the connection of this login is up; once a read found the
+    // server silent past the timeout or gone, "Tarnwick timed out while
+    // waiting for a command response from the POP3 server" with the server,
+    // port and cause. Quit does not wait for a reply then.
+    std::string LostError() const;
+    static constexpr std::size_t kMaxServerWords = 200;
 
 protected:
     // The reply readers; each reads one whole reply from the server.
@@ -208,8 +225,16 @@ private:
     bool SendCommand(const std::string& command);
     bool SendCommand(const char* verb, int number, const char* tail);
     bool SendLogin(const char* verb, const std::string& value);
-    void Report(const char* text) const;
-    void Report(const std::string& text) const { Report(text.c_str()); }
+    // Gives the text to the error sink, with the detail of the failure just
+    // met (m_strDetail) kept beside it in LastError.
+    void Report(const char* text);
+    void Report(const std::string& text) { Report(text.c_str()); }
+    // "host:port" of this login, an IPv6 address in brackets.
+    std::string Where() const;
+    // " (host:port: cause)".
+    std::string WhereDetail(const std::string& cause) const;
+    // The detail of a command that could not be sent: why the connection went.
+    void NoteSendFailure();
     // StartTls on the transport; on failure reports the text and leaves the
     // client idle.
     bool Encrypt(const std::string& host);
@@ -236,6 +261,13 @@ private:
     std::uint32_t m_dwTimeout = 2000;
     ErrorSink m_errorSink;
     std::string m_strReply;
+    std::string m_strHost;
+    int m_nPort = 0;
+    // The detail of the last failed step, given with the next text reported;
+    // why the connection of this login went down ("" while it is up).
+    std::string m_strDetail;
+    std::string m_strLost;
+    std::string m_strLastError;
     CPop3Capabilities m_capabilities;
     Security m_security = Security::None;
     SignIn m_signIn = SignIn::Password;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
-#include <unordered_set>
 
 #include "CPop3Connection.h"
 #include "CRawMessage.h"
@@ -62,9 +62,10 @@ bool IsUidChar(char c) {
     return c >= 0x21 && c <= 0x7E;
 }
 
-// One listing line "n id" (blanks between, none after the id).
+// One listing line "n id" (blanks between, none after the id); `idStart`:
+// where the id begins (it ends at `end`).
 bool ParseUidLine(const std::string& text, std::size_t begin, std::size_t end, int expected,
-                  std::string& id) {
+                  std::size_t& idStart) {
     std::size_t pos = begin;
     long number = 0;
     while (pos < end && text[pos] >= '0' && text[pos] <= '9' && number <= 1000000000L)
@@ -79,7 +80,7 @@ bool ParseUidLine(const std::string& text, std::size_t begin, std::size_t end, i
         if (!IsUidChar(text[i]))
             return false;
     }
-    id.assign(text, pos, end - pos);
+    idStart = pos;
     return true;
 }
 
@@ -200,8 +201,10 @@ void CPop3Pipeline::SendBatch(std::size_t first, std::size_t last) {
     if (!m_pop3.m_Socket->Send(text.data(), text.size())) {
         for (std::size_t i : batch) {
             m_arrQueue[i].failed = true;
-            if (const char* failure = SendFailure(m_arrQueue[i].kind))
+            if (const char* failure = SendFailure(m_arrQueue[i].kind)) {
+                m_pop3.NoteSendFailure();
                 m_pop3.Report(failure);
+            }
         }
         Break();
         return;
@@ -212,9 +215,10 @@ void CPop3Pipeline::SendBatch(std::size_t first, std::size_t last) {
     }
 }
 
-void CPop3Pipeline::Break() {
+void CPop3Pipeline::Break(bool close) {
     m_bBroken = true;
-    m_pFramer->Close();
+    if (close)
+        m_pFramer->Close();
     // Replies still owed never come: their reads fail.
     for (std::size_t i = 0; i < m_nSent && i < m_arrQueue.size(); ++i) {
         if (m_arrQueue[i].sent)
@@ -229,7 +233,10 @@ void CPop3Pipeline::Resync() {
         return;
     m_bOutOfStep = false;
     if (!m_pop3.m_Socket->IsOpen() || !m_pFramer->SkipReply(m_pop3.m_dwTimeout))
-        Break();
+        // A wait the caller cancelled leaves the connection open, so that
+        // QUIT still goes out and the deletions the server took are kept;
+        // every reply still owed counts as lost.
+        Break(m_pop3.m_Socket->KeepWaiting());
 }
 
 bool CPop3Pipeline::ReadyHead(Kind kind, bool report) {
@@ -241,8 +248,10 @@ bool CPop3Pipeline::ReadyHead(Kind kind, bool report) {
         // On a connection that is gone, the one-at-a-time client would have
         // failed to send this command at this point.
         const char* failure = SendFailure(kind);
-        if (report && m_arrQueue.front().lost && failure)
+        if (report && m_arrQueue.front().lost && failure) {
+            m_pop3.NoteSendFailure();
             m_pop3.Report(failure);
+        }
         m_arrQueue.pop_front();
         if (m_nSent > 0)
             --m_nSent;
@@ -266,7 +275,11 @@ bool CPop3Pipeline::Finish(bool result, std::size_t completedBefore) {
             Break();
         return false;
     }
-    Refill();
+    // With pipelining the window is topped up at once; without it the next
+    // command goes out only when its reply is asked for, so that what
+    // processing asks for in between goes first.
+    if (m_bPipelining)
+        Refill();
     return result;
 }
 
@@ -283,10 +296,10 @@ bool CPop3Pipeline::ReadSizeStat() {
     const std::size_t before = m_pFramer->Completed();
     std::int32_t count = 0;
     std::int32_t total = 0;
-    const bool read = Finish(m_pop3.ReadStatReply(count, total), before);
-    if (read)
-        m_pop3.m_bStatRetrieved = true;
-    return read;
+    const bool read = m_pop3.ReadStatReply(count, total);
+    // Set before Finish sends the next commands, which look at it.
+    m_pop3.m_bStatRetrieved = read && m_pFramer->Completed() == before + 1;
+    return Finish(read, before);
 }
 
 bool CPop3Pipeline::ReadList() {
@@ -299,8 +312,11 @@ bool CPop3Pipeline::ReadList() {
         return false;
     }
     const std::size_t before = m_pFramer->Completed();
-    m_pop3.m_bListRetrieved = Finish(m_pop3.ReadSizeList(m_pop3.m_nMessages), before);
-    return m_pop3.m_bListRetrieved;
+    const bool read = m_pop3.ReadSizeList(m_pop3.m_nMessages);
+    // Set before Finish sends the next commands: a TOP sent then must find
+    // the list there, or it would ask for the list again.
+    m_pop3.m_bListRetrieved = read && m_pFramer->Completed() == before + 1;
+    return Finish(read, before) && m_pop3.m_bListRetrieved;
 }
 
 bool CPop3Pipeline::ReadText(CRawMessage& message) {
@@ -326,8 +342,8 @@ bool CPop3Pipeline::ReadDele() {
     return Finish(m_pop3.ReadStatusLine(), before);
 }
 
-bool CPop3Pipeline::ReadUids(std::int32_t count, std::vector<std::string>& ids) {
-    ids.clear();
+bool CPop3Pipeline::ReadUids(std::int32_t count, CUidList& ids) {
+    ids.Clear();
     if (!ReadyHead(Kind::Uidl))
         return false;
     const std::size_t before = m_pFramer->Completed();
@@ -339,25 +355,35 @@ bool CPop3Pipeline::ReadUids(std::int32_t count, std::vector<std::string>& ids) 
                  kMaxListing);
     if (!Finish(m_pop3.ReadUntil(reply, expected, kMultiLineEnd, kUidGrowth, limit), before))
         return false;
+    // One pass: each id moves to the front of the reply's own buffer, which
+    // then becomes the list, so the ids take no memory beside the reply.
     const std::size_t statusEnd = reply.find('\n');
     std::size_t pos = statusEnd == std::string::npos ? reply.size() : statusEnd + 1;
-    std::unordered_set<std::string> seen;
-    std::string id;
+    std::vector<std::uint32_t> ends;
+    std::size_t used = 0;
     int number = 0;
     while (pos < reply.size()) {
         std::size_t end = reply.find(kLineEnd, pos);
         if (end == std::string::npos)
             end = reply.size();
-        if (++number > count || !ParseUidLine(reply, pos, end, number, id) ||
-            !seen.insert(id).second) {
-            ids.clear();
+        std::size_t idStart = 0;
+        if (++number > count || !ParseUidLine(reply, pos, end, number, idStart)) {
+            std::string().swap(reply);
             return false;
         }
-        ids.push_back(id);
+        std::memmove(reply.data() + used, reply.data() + idStart, end - idStart);
+        used += end - idStart;
+        ends.push_back(static_cast<std::uint32_t>(used));
         pos = end + kLineEnd.size();
     }
     if (number != count) {
-        ids.clear();
+        std::string().swap(reply);
+        return false;
+    }
+    ids.Adopt(std::move(reply), used, std::move(ends));
+    reply.clear();
+    if (!ids.AllDifferent()) {
+        ids.Clear();
         return false;
     }
     return true;

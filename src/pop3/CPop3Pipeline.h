@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "CUidList.h"
+
 class CPop3Connection;
 class CRawMessage;
 class CReplyFramer;
@@ -77,7 +79,8 @@ public:
     // the reply lists exactly messages 1 to `count` in order, each once, with
     // ids of 1 to 70 printable characters and no id twice; false otherwise
     // (a refusal included), `ids` then empty. No texts.
-    bool ReadUids(std::int32_t count, std::vector<std::string>& ids);
+    // The list takes the reply's own memory: about the listing's size.
+    bool ReadUids(std::int32_t count, CUidList& ids);
     // Reads and drops the head's reply without reporting a text; RETR and
     // DELE results are the caller's to use, so they are not dropped here.
     void Discard();
@@ -108,7 +111,8 @@ private:
     // when it failed. `report`: a command lost with the connection reports
     // its send failure text.
     bool ReadyHead(Kind kind, bool report = true);
-    void Break();
+    // Every reply still owed fails; `close`: the connection is closed too.
+    void Break(bool close = true);
     // Skips the rest of a reply read part way; Break when it cannot.
     void Resync();
 

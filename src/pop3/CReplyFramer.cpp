@@ -97,16 +97,80 @@ bool CReplyFramer::Fill() {
     return true;
 }
 
+std::unique_ptr<CMailTransport> CReplyFramer::Release() {
+    if (Unsent() > 0 && !m_bSendFailed)
+        m_inner->Send(m_strOut.data() + m_nOutStart, Unsent());
+    m_strOut.clear();
+    m_nOutStart = 0;
+    return std::move(m_inner);
+}
+
+bool CReplyFramer::Send(const char* data, std::size_t length) {
+    if (m_bSendFailed || !m_inner->IsOpen())
+        return false;
+    m_strOut.append(data, length);
+    Flush();
+    return !m_bSendFailed;
+}
+
+void CReplyFramer::Flush() {
+    while (Unsent() > 0 && !m_bSendFailed) {
+        const long sent = m_inner->SendSome(m_strOut.data() + m_nOutStart, Unsent());
+        if (sent < 0)
+            m_bSendFailed = true;
+        if (sent <= 0)
+            break;
+        m_nOutStart += static_cast<std::size_t>(sent);
+    }
+    if (Unsent() == 0 || m_bSendFailed) {
+        m_strOut.clear();
+        m_nOutStart = 0;
+    }
+}
+
 bool CReplyFramer::WaitReadable(int timeoutMs, bool& readable) {
     if (m_nStart < m_strBuffer.size() || m_nEndResult <= 0) {
         readable = true;
         return true;
     }
-    if (!m_inner->WaitReadable(timeoutMs, readable))
-        return false;
-    if (readable)
-        Fill();
-    return true;
+    if (Unsent() == 0) {
+        if (!m_inner->WaitReadable(timeoutMs, readable))
+            return false;
+        if (readable)
+            Fill();
+        return true;
+    }
+    // Commands still to send: whatever comes first, room to send or a reply.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    auto left = [&deadline] {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        return static_cast<int>(std::max<long long>(ms, 0));
+    };
+    for (;;) {
+        bool writable = false;
+        if (!m_inner->WaitReadableOrWritable(left(), readable, writable))
+            return false;
+        const std::size_t before = Unsent();
+        if (writable)
+            Flush();
+        if (readable) {
+            Fill();
+            return true;
+        }
+        if (left() == 0)
+            return true;
+        // All sent, or the connection took nothing though it seemed to have
+        // room: the rest of the wait is for a reply alone.
+        if (Unsent() == 0 || Unsent() == before) {
+            if (!m_inner->WaitReadable(left(), readable))
+                return false;
+            if (readable)
+                Fill();
+            return true;
+        }
+    }
 }
 
 long CReplyFramer::Receive(char* buffer, std::size_t size) {
@@ -135,6 +199,9 @@ long CReplyFramer::Receive(char* buffer, std::size_t size) {
 
 void CReplyFramer::Close() {
     m_inner->Close();
+    m_strOut.clear();
+    m_nOutStart = 0;
+    m_bSendFailed = false;
     m_strBuffer.clear();
     m_nStart = 0;
     m_arrKinds.clear();
@@ -163,7 +230,11 @@ bool CReplyFramer::SkipReply(unsigned timeoutMs) {
             return false;
         bool readable = false;
         const long long left = static_cast<long long>(timeoutMs) - silent + 1;
-        if (!WaitReadable(static_cast<int>(std::min<long long>(250, left)), readable))
+        const long long step = HasWaitHook() ? kHookSliceMs : 250;
+        if (!WaitReadable(static_cast<int>(std::min<long long>(step, left)), readable))
+            return false;
+        // A cancelled wait ends here too, not at the timeout.
+        if (!readable && !KeepWaiting())
             return false;
     }
     return true;

@@ -19,7 +19,12 @@
 // end stay here for the next reply. With nothing announced the framer passes
 // bytes through as they come.
 //
-// Everything else (Create, ConnectTo, Send, Close, the wait hook, TLS) goes
+// Send never waits for the peer: what the connection does not take at once
+// waits here and goes out while the caller waits for a reply (WaitReadable
+// waits for both), so that commands sent ahead of their replies can never
+// block a server that is itself blocked sending those replies.
+//
+// Everything else (Create, ConnectTo, Close, the wait hook, TLS) goes
 // straight to the inner transport.
 class CReplyFramer : public CMailTransport {
 public:
@@ -28,8 +33,11 @@ public:
         CMailTransport::SetWaitHook(m_inner->GetWaitHook());
     }
 
-    // Gives the inner transport back; bytes held here are dropped.
-    std::unique_ptr<CMailTransport> Release() { return std::move(m_inner); }
+    // Gives the inner transport back, after sending what still waits here
+    // (waiting as the inner Send does); bytes received and held are dropped.
+    std::unique_ptr<CMailTransport> Release();
+    // Bytes given to Send that the connection has not taken yet.
+    std::size_t Unsent() const { return m_strOut.size() - m_nOutStart; }
 
     void ExpectLine() { Expect(false); }
     void ExpectMultiLine() { Expect(true); }
@@ -39,14 +47,17 @@ public:
     std::size_t Completed() const { return m_nCompleted; }
     // Reads and drops the rest of the current reply (one whose reader gave up
     // part way), so that the next read starts at the next reply. False when
-    // the connection closes or stays silent for `timeoutMs` first.
+    // the connection closes or stays silent for `timeoutMs` first, or the
+    // wait hook ends the wait.
     bool SkipReply(unsigned timeoutMs);
 
     bool Create() override { return m_inner->Create(); }
     bool ConnectTo(const std::string& host, int port, unsigned timeoutMs) override {
         return m_inner->ConnectTo(host, port, timeoutMs);
     }
-    bool Send(const char* data, std::size_t length) override { return m_inner->Send(data, length); }
+    // Queues the bytes and sends what the connection takes now. False when
+    // the connection failed (now or in an earlier send).
+    bool Send(const char* data, std::size_t length) override;
     long Receive(char* buffer, std::size_t size) override;
     bool WaitReadable(int timeoutMs, bool& readable) override;
     void Close() override;
@@ -59,6 +70,7 @@ public:
         return m_inner->StartTls(host, pinnedFingerprint);
     }
     bool IsEncrypted() const override { return m_inner->IsEncrypted(); }
+    std::string ConnectFailure() const override { return m_inner->ConnectFailure(); }
 
 private:
     // Reads what the inner transport has into the buffer; false when it
@@ -68,6 +80,8 @@ private:
     void Scan();
     void StartReply();
     void Expect(bool multiLine);
+    // Sends what the connection takes of the queued bytes, without waiting.
+    void Flush();
 
     std::unique_ptr<CMailTransport> m_inner;
     std::deque<bool> m_arrKinds; // true: multi-line
@@ -80,4 +94,7 @@ private:
     bool m_bStatusSeen = false;
     std::size_t m_nCompleted = 0;
     long m_nEndResult = 1; // 0 or negative: what the inner Receive said last
+    std::string m_strOut;  // bytes to send, from m_nOutStart on
+    std::size_t m_nOutStart = 0;
+    bool m_bSendFailed = false;
 };

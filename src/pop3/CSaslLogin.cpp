@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::size_t kMaxServerWords = 200;
-
 const char* const kAuthNotSent = "Failed to send the AUTH command to the POP3 server";
 const char* const kPasswordRefused = "User name or Password not recognized by the POP3 server";
 const char* const kTokenRefused = "The POP3 server did not accept the access token";
@@ -68,7 +66,7 @@ std::string JsonStatus(const std::string& json) {
              ++pos)
             value += json[pos];
     }
-    return CSaslLogin::ServerWords(value);
+    return CPop3Connection::ServerWords(value);
 }
 
 bool IsContinuation(const std::string& reply) {
@@ -102,19 +100,6 @@ std::string CSaslLogin::InitialResponse(Mechanism mechanism, const std::string& 
                "port=" + std::to_string(port) + "\x01" + "auth=Bearer " + secret + "\x01\x01";
     }
     return {};
-}
-
-std::string CSaslLogin::ServerWords(std::string_view reply) {
-    std::string out;
-    for (char c : reply) {
-        if (out.size() == kMaxServerWords) {
-            out += "...";
-            break;
-        }
-        const auto u = static_cast<unsigned char>(c);
-        out += (u < 0x20 || u == 0x7F) ? '?' : c;
-    }
-    return out;
 }
 
 std::string CSaslLogin::Base64(std::string_view bytes) {
@@ -168,8 +153,10 @@ bool CSaslLogin::Run(CPop3Connection& pop3, Mechanism mechanism, const std::stri
         // The server refused the mechanism, or answered the bare AUTH with
         // something other than a request for the response.
         CSecureWipe::Wipe(encoded);
-        pop3.Report(std::string(IsBearer(mechanism) ? kTokenRefused : kPasswordRefused) +
-                    " (the server said: " + ServerWords(pop3.LastReply()) + ")");
+        if (!pop3.LastReply().empty())
+            pop3.m_strDetail =
+                " (the server said: " + CPop3Connection::ServerWords(pop3.LastReply()) + ")";
+        pop3.Report(IsBearer(mechanism) ? kTokenRefused : kPasswordRefused);
         return false;
     } else {
         line = encoded + "\r\n";
@@ -204,12 +191,13 @@ bool CSaslLogin::Run(CPop3Connection& pop3, Mechanism mechanism, const std::stri
         }
         pop3.ReadStatusLine();
     }
-    std::string text = IsBearer(mechanism) ? kTokenRefused : kPasswordRefused;
-    std::string words = ServerWords(pop3.LastReply());
+    // The server's words, with the JSON error's status first; a read that
+    // failed keeps the cause the connection noted.
+    std::string words = CPop3Connection::ServerWords(pop3.LastReply());
     if (!status.empty())
         words = "status " + status + (words.empty() ? "" : ", " + words);
     if (!words.empty())
-        text += " (the server said: " + words + ")";
-    pop3.Report(text);
+        pop3.m_strDetail = " (the server said: " + words + ")";
+    pop3.Report(IsBearer(mechanism) ? kTokenRefused : kPasswordRefused);
     return false;
 }

@@ -35,11 +35,6 @@ public:
                                        const std::string& secret, const std::string& host,
                                        int port);
 
-    // What a server says in its own words, fit to stand in a one-line text
-    // shown to the user: control characters become '?', at most 200
-    // characters (longer text ends with "...").
-    static std::string ServerWords(std::string_view reply);
-
     static std::string Base64(std::string_view bytes);
     // False for text that is not base64 (blanks are not skipped).
     static bool FromBase64(std::string_view text, std::string& bytes);

@@ -198,6 +198,10 @@ CTlsOutcome CTlsTransport::StartTls(const std::string& host, const std::string& 
     // for each record's header and another for its body.
     SSL_CTX_set_read_ahead(context.get(), 1);
     m_pSsl = SSL_new(context.get());
+    // SendSome takes what fits and is called again with the rest (and more)
+    // at another place in memory.
+    if (m_pSsl)
+        SSL_set_mode(m_pSsl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     m_nVerifyError = X509_V_OK;
     bool prepared = m_pSsl && SSL_set_fd(m_pSsl, m_plain.Handle()) == 1 &&
                     SSL_set_ex_data(m_pSsl, VerifyNoteIndex(), &m_nVerifyError) == 1;
@@ -296,6 +300,44 @@ bool CTlsTransport::Send(const char* data, std::size_t length) {
             return false;
         }
     }
+    return true;
+}
+
+long CTlsTransport::SendSome(const char* data, std::size_t length) {
+    if (!m_pSsl)
+        return m_plain.SendSome(data, length);
+    if (m_bEnded)
+        return -1;
+    if (length == 0)
+        return 0;
+    std::size_t written = 0;
+    const int result = SSL_write_ex(m_pSsl, data, length, &written);
+    if (result == 1)
+        return static_cast<long>(written);
+    const int error = SSL_get_error(m_pSsl, result);
+    if (error == SSL_ERROR_WANT_WRITE || error == SSL_ERROR_WANT_READ)
+        return 0;
+    m_bEnded = true;
+    m_nEndResult = -1;
+    return -1;
+}
+
+bool CTlsTransport::WaitReadableOrWritable(int timeoutMs, bool& readable, bool& writable) {
+    readable = writable = false;
+    if (!m_pSsl)
+        return m_plain.WaitReadableOrWritable(timeoutMs, readable, writable);
+    if (m_bEnded || SSL_pending(m_pSsl) > 0) {
+        readable = writable = true;
+        return true;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    const int ready = CMailSocket::WaitFor(m_plain.Handle(), POLLIN | POLLOUT, deadline);
+    if (ready < 0 || (ready & POLLNVAL))
+        return false;
+    writable = (ready & (POLLOUT | POLLERR | POLLHUP)) != 0;
+    // Whether the bytes there make data is the library's to tell.
+    if (ready & (POLLIN | POLLERR | POLLHUP))
+        return WaitReadable(0, readable);
     return true;
 }
 

@@ -36,11 +36,14 @@ public:
     bool Send(const char* data, std::size_t length) override;
     long Receive(char* buffer, std::size_t size) override;
     bool WaitReadable(int timeoutMs, bool& readable) override;
+    long SendSome(const char* data, std::size_t length) override;
+    bool WaitReadableOrWritable(int timeoutMs, bool& readable, bool& writable) override;
     void Close() override;
     bool IsOpen() const override { return m_plain.IsOpen(); }
 
     CTlsOutcome StartTls(const std::string& host, const std::string& pinnedFingerprint) override;
     bool IsEncrypted() const override { return m_pSsl != nullptr; }
+    std::string ConnectFailure() const override { return m_plain.ConnectFailure(); }
 
 private:
     // Waits for what the library asked for after `result`; false on a

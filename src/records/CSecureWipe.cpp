@@ -1,6 +1,7 @@
 #include "CSecureWipe.h"
 
 #include <openssl/crypto.h>
+#include <sys/prctl.h>
 
 void CSecureWipe::Wipe(void* data, std::size_t size) {
     if (size > 0)
@@ -10,4 +11,8 @@ void CSecureWipe::Wipe(void* data, std::size_t size) {
 void CSecureWipe::Wipe(std::string& text) {
     Wipe(text.data(), text.size());
     text.clear();
+}
+
+bool CSecureWipe::KeepOutOfCoreDumps() {
+    return ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
 }

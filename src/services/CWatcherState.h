@@ -13,6 +13,7 @@ struct CWatcherState {
     bool m_bStartupCheck = false;  // the running check is the start-up check
     bool m_bProgressShown = false; // the check has shown the progress window
     bool m_bOutOfMemory = false;   // the last check ran out of memory and saved nothing
+    bool m_bCancelled = false;     // the user cancelled the last check before its end
 
     // Dial-up.
     bool m_bDialing = false;
@@ -26,13 +27,11 @@ struct CWatcherState {
     bool m_bNewMailArrived = false;
     std::string m_strCheckReport;
     std::string m_strLastMailError;
-    int m_nMailboxNew = 0;
+    // The message count of the mailbox being checked, as the host shows it.
     int m_nMailboxCount = 0;
     // The number of the message whose header the check is reading (from 1),
     // 0 while it does something else.
     int m_nMessageNumber = 0;
-    int m_nMailboxBytes = 0;
-    int m_nMailboxErrors = 0;
 
     // New mail since the user last looked at the main window.
     int m_nNewMail = 0;

@@ -8,12 +8,11 @@
 #include "records/CPopAccounts.h"
 
 // A core with the recording host, started on a fresh data folder, and the
-// mailbox "Home" (user u, password p) on a scripted server's port. With
-// `fastChecks` off its checks send one command at a time and no CAPA, as to
-// the oldest servers.
+// mailbox "Home" (user u, password p) on a scripted server's port. Its checks
+// ask for CAPA after the login: a script that refuses it gets one command at
+// a time, as the oldest servers do.
 struct CScriptedWorld {
-    CScriptedWorld(int port, bool fastChecks) {
-        watcher.SetFastChecks(fastChecks);
+    explicit CScriptedWorld(int port) {
         watcher.LoadSettings();
         watcher.UseDataFolder(FreshDataFolder());
         watcher.FinishStartUp();

@@ -7,6 +7,7 @@
 #include "CCheckFixture.h"
 #include "CDecodingCases.h"
 #include "filter/CFilterEngine.h"
+#include "pop3/CPop3Pipeline.h"
 #include "records/CAccountList.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
@@ -359,7 +360,8 @@ TEST_F(CheckCycleTest, WrongPasswordFailsTheMailboxAndKeepsItsRecords) {
                                         "Checking for mail at Work", "Reading headers from Work",
                                         "3 Message(s),Total size: 0 KB, 1 Server error(s)"}));
     EXPECT_EQ(home.m_bError, 1);
-    EXPECT_EQ(home.GetError(), "User name or Password not recognized by the POP3 server");
+    EXPECT_EQ(home.GetError(), "User name or Password not recognized by the POP3 server (the "
+                               "server said: -ERR [AUTH] Authentication failed.)");
     EXPECT_EQ(Subjects(home), (std::vector<std::string>{"one", "two"}));
     for (int i = 0; i < home.MessageCount(); ++i)
         EXPECT_EQ(home.MessageAt(i)->m_dwFlags, 0u);
@@ -371,7 +373,8 @@ TEST_F(CheckCycleTest, WrongPasswordFailsTheMailboxAndKeepsItsRecords) {
     ASSERT_TRUE(home.SetPassword(m_strPassword));
     m_pWatcher->CheckAll();
     EXPECT_EQ(home.m_bError, 0);
-    EXPECT_EQ(home.GetError(), "User name or Password not recognized by the POP3 server");
+    EXPECT_EQ(home.GetError(), "User name or Password not recognized by the POP3 server (the "
+                               "server said: -ERR [AUTH] Authentication failed.)");
     EXPECT_EQ(m_pWatcher->State().m_nErrorTotal, 0);
 }
 
@@ -606,7 +609,7 @@ TEST_F(CheckCycleTest, ACheckThatChangesNothingLeavesTheDataFileAlone) {
     AddMailbox("Slow", "slow", {Mail("one"), Mail("two")});
     for (const bool fast : {true, false}) {
         SCOPED_TRACE(fast ? "fast checks" : "one at a time");
-        m_pWatcher->SetFastChecks(fast);
+        m_pWatcher->SetCommandWindow(fast ? CPop3Pipeline::kMaxCommandBytes : 0);
         const int index = fast ? 0 : 1;
         CPopAccounts& account = *m_pWatcher->AccountAt(index);
         m_pWatcher->CheckAccount(index);

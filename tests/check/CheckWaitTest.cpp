@@ -23,7 +23,7 @@ long long MsSince(Clock::time_point start) {
 // One command at a time, the progress window on, a timeout far beyond the
 // waits the tests cancel.
 struct CWaitWorld : CScriptedWorld {
-    explicit CWaitWorld(int port) : CScriptedWorld(port, false) {
+    explicit CWaitWorld(int port) : CScriptedWorld(port) {
         watcher.Settings().Progress = 1;
         account.m_dwTimeout = 8000;
     }
@@ -37,6 +37,7 @@ TEST(CheckWaitTest, ASilentServerIsWaitedForWithMessagesFlowing) {
         .Send("+OK ready\r\n")
         .Reply("USER u\r\n", "+OK\r\n")
         .Reply("PASS p\r\n", "+OK\r\n")
+        .Reply("CAPA\r\n", "-ERR unknown command\r\n")
         .Reply("STAT\r\n", "+OK 0 0\r\n")
         .Reply("QUIT\r\n", "+OK bye\r\n");
     std::string error;
@@ -68,6 +69,7 @@ TEST(CheckWaitTest, CancelEndsTheWaitAtTheNextSlice) {
              s.Send("+OK ready\r\n")
                  .Reply("USER u\r\n", "+OK\r\n")
                  .Reply("PASS p\r\n", "+OK\r\n")
+                 .Reply("CAPA\r\n", "-ERR unknown command\r\n")
                  .Reply("STAT\r\n", "+OK 2 400\r\n")
                  .Reply("STAT\r\n", "+OK 2 400\r\n")
                  .Reply("LIST\r\n", "+OK\r\n1 200\r\n2 200\r\n.\r\n")
@@ -77,7 +79,7 @@ TEST(CheckWaitTest, CancelEndsTheWaitAtTheNextSlice) {
                  .Expect("TOP 2 0\r\n")
                  .Stall(20000);
          },
-         "USER u\r\nPASS p\r\nSTAT\r\nSTAT\r\nLIST\r\nTOP 1 0\r\nRETR 1\r\nTOP 2 0\r\n"},
+         "USER u\r\nPASS p\r\nCAPA\r\nSTAT\r\nSTAT\r\nLIST\r\nTOP 1 0\r\nRETR 1\r\nTOP 2 0\r\n"},
     };
     for (const Case& c : cases) {
         CFakePop3Server server;

@@ -20,9 +20,10 @@ std::string HeaderOf(const CMail& mail) {
     return text.substr(0, text.find("\r\n\r\n") + 2);
 }
 
-// A world whose checks send one command at a time, as to the oldest servers.
+// A world whose scripts refuse CAPA: the checks send one command at a time,
+// as to the oldest servers.
 struct CWireWorld : CScriptedWorld {
-    explicit CWireWorld(int port) : CScriptedWorld(port, false) {}
+    explicit CWireWorld(int port) : CScriptedWorld(port) {}
 };
 
 TEST(CheckWireTest, RefusedCommandsLeaveRequestsAndRecordsForTheNextCheck) {
@@ -39,6 +40,7 @@ TEST(CheckWireTest, RefusedCommandsLeaveRequestsAndRecordsForTheNextCheck) {
     server.Send("+OK ready\r\n")
         .Reply("USER u\r\n", "+OK\r\n")
         .Reply("PASS p\r\n", "+OK\r\n")
+        .Reply("CAPA\r\n", "-ERR unknown command\r\n")
         .Reply("STAT\r\n", "+OK 4 800\r\n")
         .Reply("STAT\r\n", "+OK 4 800\r\n")
         .Reply("LIST\r\n", "+OK\r\n1 200\r\n2 200\r\n3 200\r\n4 200\r\n.\r\n")
@@ -67,7 +69,7 @@ TEST(CheckWireTest, RefusedCommandsLeaveRequestsAndRecordsForTheNextCheck) {
 
     EXPECT_TRUE(server.Finish()) << server.Failure();
     EXPECT_EQ(server.Written(),
-              "USER u\r\nPASS p\r\nSTAT\r\nSTAT\r\nLIST\r\nTOP 1 0\r\nRETR "
+              "USER u\r\nPASS p\r\nCAPA\r\nSTAT\r\nSTAT\r\nLIST\r\nTOP 1 0\r\nRETR "
               "1\r\nTOP 2 0\r\nDELE 2\r\nTOP 3 0\r\nTOP 4 0\r\nDELE 4\r\nQUIT\r\n");
     EXPECT_EQ(host.CallsStartingWith("ShowMessage"),
               std::vector<std::string>{"ShowMessage [Warning] Cannot retrieve message"});
@@ -103,21 +105,25 @@ TEST(CheckWireTest, FailedLoginOrStatEndsTheMailboxAndKeepsItsRecords) {
                  .Reply("PASS p\r\n", "-ERR [AUTH] no\r\n")
                  .Reply("QUIT\r\n", "+OK\r\n");
          },
-         "USER u\r\nPASS p\r\nQUIT\r\n", "User name or Password not recognized by the POP3 server"},
+         "USER u\r\nPASS p\r\nQUIT\r\n",
+         "User name or Password not recognized by the POP3 server (the server said: -ERR [AUTH] "
+         "no)"},
         {"user refused",
          [](CFakePop3Server& s) {
              s.Reply("USER u\r\n", "-ERR who\r\n").Reply("QUIT\r\n", "+OK\r\n");
          },
-         "USER u\r\nQUIT\r\n", "User Name not recognized by the POP3 server"},
+         "USER u\r\nQUIT\r\n",
+         "User Name not recognized by the POP3 server (the server said: -ERR who)"},
         {"STAT refused",
          [](CFakePop3Server& s) {
              s.Reply("USER u\r\n", "+OK\r\n")
                  .Reply("PASS p\r\n", "+OK\r\n")
+                 .Reply("CAPA\r\n", "-ERR unknown command\r\n")
                  .Reply("STAT\r\n", "-ERR busy\r\n")
                  .Reply("QUIT\r\n", "+OK\r\n");
          },
-         "USER u\r\nPASS p\r\nSTAT\r\nQUIT\r\n",
-         "Error retrieving the STAT response from the POP3 server"},
+         "USER u\r\nPASS p\r\nCAPA\r\nSTAT\r\nQUIT\r\n",
+         "Error retrieving the STAT response from the POP3 server (the server said: -ERR busy)"},
     };
     for (const Case& c : cases) {
         CFakePop3Server server;

@@ -1,6 +1,7 @@
-// The same mailboxes checked by the one-at-a-time exchange and by the
-// pipelined exchange with unique ids, on two Dovecot servers that hold the
-// same messages: everything the user and the server see must be the same.
+// The same mailboxes checked one command at a time (window 1) and with the
+// full window of pipelined commands, both with unique ids, on two Dovecot
+// servers that hold the same messages: everything the user and the server
+// see must be the same.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "CCheckFixture.h"
 #include "filter/CFilterEngine.h"
 #include "pop3/CPop3Connection.h"
+#include "pop3/CPop3Pipeline.h"
 #include "pop3/CRawMessage.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
@@ -39,7 +41,7 @@ struct CWorld {
         std::string error;
         EXPECT_TRUE(server.Start(error)) << error;
         EXPECT_TRUE(server.AddUser("u", kPassword));
-        watcher.SetFastChecks(fast);
+        watcher.SetCommandWindow(fast ? CPop3Pipeline::kMaxCommandBytes : 0);
         watcher.LoadSettings();
         watcher.UseDataFolder(FreshDataFolder());
         watcher.FinishStartUp();
@@ -132,15 +134,17 @@ void ExpectSame(CWorld& plain, CWorld& fast, const char* round) {
     EXPECT_EQ(plain.account.m_bError, 0);
 }
 
-// The ids the fast check keeps: every record of a message on the server holds
-// one per message it stands for, and the plain check keeps none.
+// The ids both checks keep: every record of a message on the server holds
+// one per message it stands for, the same at either window.
 void ExpectIds(const CWorld& plain, const CWorld& fast, const std::vector<int>& idsPerRecord) {
     ASSERT_EQ(fast.account.MessageCount(), static_cast<int>(idsPerRecord.size()));
     for (int i = 0; i < fast.account.MessageCount(); ++i) {
         int ids = 0;
         fast.account.MessageAt(i)->ForEachUid([&](std::string_view) { ++ids; });
         EXPECT_EQ(ids, idsPerRecord[static_cast<std::size_t>(i)]) << "record " << i;
-        EXPECT_EQ(plain.account.MessageAt(i)->GetUidList(), "") << "record " << i;
+        EXPECT_EQ(plain.account.MessageAt(i)->GetUidList().size(),
+                  fast.account.MessageAt(i)->GetUidList().size())
+            << "record " << i;
     }
 }
 

@@ -3,6 +3,7 @@
 // same records, counters, texts and log as the one-at-a-time check.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "CCheckFixture.h"
 #include "CFakePop3Server.h"
 #include "CScriptedWorld.h"
+#include "pop3/CPop3Connection.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
 
@@ -44,7 +46,7 @@ std::string ReadFile(const std::string& path) {
 // The scripted world with the progress window off and a short timeout, and
 // records that can hold unique ids.
 struct CWorld : CScriptedWorld {
-    CWorld(int port, bool fast) : CScriptedWorld(port, fast) {
+    explicit CWorld(int port) : CScriptedWorld(port) {
         watcher.Settings().Progress = 0;
         account.m_dwTimeout = 3000;
     }
@@ -61,9 +63,13 @@ struct CWorld : CScriptedWorld {
                 << r.GetText().size() << "\n";
         }
         const CWatcherState& s = watcher.State();
-        out << "error " << account.m_bError << " '" << account.GetError() << "' total "
-            << s.m_nErrorTotal << " waiting " << s.m_nWaitingTotal << " new " << s.m_nNewMail
-            << "\n"
+        // The servers of two runs listen on different ports.
+        std::string error = account.GetError();
+        const std::string where = "127.0.0.1:" + std::to_string(account.m_nPort);
+        if (const std::size_t at = error.find(where); at != std::string::npos)
+            error.replace(at, where.size(), "127.0.0.1:PORT");
+        out << "error " << account.m_bError << " '" << error << "' total " << s.m_nErrorTotal
+            << " waiting " << s.m_nWaitingTotal << " new " << s.m_nNewMail << "\n"
             << ReadFile(watcher.LogFilePath());
         return out.str();
     }
@@ -84,8 +90,8 @@ struct SExchange {
 
 void Script(CFakePop3Server& server, bool fast, Fault fault) {
     server.Send("+OK ready\r\n").Reply("USER u\r\n", "+OK\r\n").Reply("PASS p\r\n", "+OK\r\n");
-    if (fast)
-        server.Reply("CAPA\r\n", "+OK\r\nUSER\r\nPIPELINING\r\n.\r\n");
+    // Without PIPELINING, one command at a time.
+    server.Reply("CAPA\r\n", fast ? "+OK\r\nUSER\r\nPIPELINING\r\n.\r\n" : "-ERR unknown\r\n");
     const std::string list = "+OK\r\n1 300\r\n2 300\r\n3 300\r\n.\r\n";
     std::vector<SExchange> steps = {
         {"STAT\r\n", "+OK 3 900\r\n"}, {"STAT\r\n", "+OK 3 900\r\n"}, {"LIST\r\n", list}};
@@ -132,7 +138,7 @@ std::string CheckOnScript(bool fast, Fault fault, std::string& written) {
     Script(server, fast, fault);
     std::string error;
     EXPECT_TRUE(server.Start(error)) << error;
-    CWorld world(server.Port(), fast);
+    CWorld world(server.Port());
     world.Record(kMarked, MI_DELETE | MI_SEEN);
     world.watcher.CheckAll();
     const bool scripted = server.Finish();
@@ -167,7 +173,7 @@ TEST(FastCheckWireTest, PipelinedCheckGivesTheOneAtATimeResultsWhateverTheServer
     }
 }
 
-TEST(FastCheckWireTest, CancelDuringAWaitReadsWhatWasSentAndQuits) {
+TEST(FastCheckWireTest, CancelDuringAWaitEndsTheWaitsAndQuits) {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     CFakePop3Server server;
@@ -182,29 +188,60 @@ TEST(FastCheckWireTest, CancelDuringAWaitReadsWhatWasSentAndQuits) {
         .Expect("TOP 2 0\r\n")
         .Expect("TOP 3 0\r\n")
         .Expect("RETR 1\r\n")
-        // The user presses Esc while the client waits for the second header.
-        .Stall(1200)
-        .Send(TopReply(kMarked) + TopReply(kThird) + RetrReply(kFirst))
-        .Reply("QUIT\r\n", "+OK bye\r\n");
+        // The user presses Esc while the client waits for the second header;
+        // the server stays silent far longer than that.
+        .Stall(20000);
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
-    CWorld world(server.Port(), true);
+    CWorld world(server.Port());
+    world.account.m_dwTimeout = 30000;
     world.watcher.Settings().Progress = 1;
     int pumps = 0;
     world.host.m_onPump = [&] {
         if (world.account.MessageCount() == 1 && ++pumps == 4)
             world.host.m_bCancelled = true;
     };
+    const auto started = std::chrono::steady_clock::now();
     world.watcher.CheckAll();
-    EXPECT_TRUE(server.Finish()) << server.Failure();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    server.Finish();
+    // The waits ended at the cancel, not at the 30 s timeout.
+    EXPECT_LT(seconds, 10.0);
     EXPECT_EQ(server.Written(), "USER u\r\nPASS p\r\nCAPA\r\nSTAT\r\nSTAT\r\nLIST\r\nTOP 1 "
                                 "0\r\nTOP 2 0\r\nTOP 3 0\r\nRETR 1\r\nQUIT\r\n");
-    // The download sent before the cancel is recorded; nothing after it is.
+    // The first message is recorded, without the text that never came; the
+    // pass is not complete, and a cancel is no server error.
     ASSERT_EQ(world.account.MessageCount(), 1);
-    EXPECT_EQ(world.account.MessageAt(0)->GetText(), kFirst.Text());
+    EXPECT_EQ(world.account.MessageAt(0)->GetText(), "");
     EXPECT_EQ(world.account.m_bError, 0);
     EXPECT_EQ(world.watcher.State().m_nErrorTotal, 0);
-    EXPECT_TRUE(world.host.CallsStartingWith("ShowMessage").empty());
+    EXPECT_TRUE(world.watcher.State().m_bCancelled);
+    EXPECT_FALSE(world.watcher.Pop3().IsSessionOpen());
+}
+
+// A server that falls silent after CAPA costs one timeout: it is not asked
+// for STAT, and QUIT is not waited for.
+TEST(FastCheckWireTest, ASilentServerAfterCapaIsNotAskedAgain) {
+    CFakePop3Server server;
+    server.Send("+OK ready\r\n")
+        .Reply("USER u\r\n", "+OK\r\n")
+        .Reply("PASS p\r\n", "+OK\r\n")
+        .Expect("CAPA\r\n")
+        .Stall(4000);
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    CWorld world(server.Port());
+    world.account.m_dwTimeout = 1000;
+    world.watcher.CheckAll();
+    server.Finish();
+    EXPECT_EQ(server.Written(), "USER u\r\nPASS p\r\nCAPA\r\nQUIT\r\n");
+    EXPECT_EQ(world.account.m_bError, 1);
+    EXPECT_EQ(world.account.GetError(),
+              "Tarnwick timed out while waiting for a command response from the POP3 server "
+              "(127.0.0.1:" +
+                  std::to_string(server.Port()) + ": no reply within 1 second)");
+    EXPECT_EQ(world.watcher.State().m_nErrorTotal, 1);
 }
 
 TEST(FastCheckWireTest, ACountPastTheSizeListSetsUpNothingForTheMissingMessages) {
@@ -224,7 +261,7 @@ TEST(FastCheckWireTest, ACountPastTheSizeListSetsUpNothingForTheMissingMessages)
         .Reply("QUIT\r\n", "+OK bye\r\n");
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
-    CWorld world(server.Port(), true);
+    CWorld world(server.Port());
     world.watcher.Settings().DownloadAlways = 0;
     // A record that holds an id: the headers wait for the size list.
     world.Record(kMarked, MI_SEEN, "id-old");
@@ -253,7 +290,7 @@ TEST(FastCheckWireTest, RefusedCapaLeavesTheOneAtATimeExchange) {
             .Reply("QUIT\r\n", "+OK\r\n");
         std::string error;
         ASSERT_TRUE(server.Start(error)) << error;
-        CWorld world(server.Port(), true);
+        CWorld world(server.Port());
         world.watcher.CheckAll();
         EXPECT_TRUE(server.Finish()) << capa << server.Failure();
         ASSERT_EQ(world.account.MessageCount(), 1) << capa;
@@ -302,7 +339,7 @@ TEST(FastCheckWireTest, UniqueIdsSpareHeadersUnlessTheListingIsUnsound) {
             .Reply("QUIT\r\n", "+OK\r\n");
         std::string error;
         ASSERT_TRUE(server.Start(error)) << error;
-        CWorld world(server.Port(), true);
+        CWorld world(server.Port());
         // The record's id is the one the server gives the known message; a
         // listing that cannot be trusted must not give the record to the
         // new message, whatever id it lists for it.
@@ -318,6 +355,39 @@ TEST(FastCheckWireTest, UniqueIdsSpareHeadersUnlessTheListingIsUnsound) {
         EXPECT_EQ(world.watcher.State().m_nNewMail, 1) << c.name;
         EXPECT_EQ(world.account.m_bError, 0) << c.name;
     }
+}
+
+// The first check of a server that gives unique ids without pipelining: no
+// record holds an id yet, so every header is read, and the size list is
+// asked for once.
+TEST(FastCheckWireTest, UniqueIdsWithoutPipeliningAskForTheSizeListOnce) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    CFakePop3Server server;
+    server.Send("+OK ready\r\n")
+        .Reply("USER u\r\n", "+OK\r\n")
+        .Reply("PASS p\r\n", "+OK\r\n")
+        .Reply("CAPA\r\n", "+OK\r\nUIDL\r\n.\r\n")
+        .Reply("STAT\r\n", "+OK 2 600\r\n")
+        .Reply("UIDL\r\n", "+OK\r\n1 id-1\r\n2 id-2\r\n.\r\n")
+        .Reply("STAT\r\n", "+OK 2 600\r\n")
+        .Reply("LIST\r\n", "+OK\r\n1 300\r\n2 300\r\n.\r\n")
+        .Reply("TOP 1 0\r\n", TopReply(kFirst))
+        .Reply("RETR 1\r\n", RetrReply(kFirst))
+        .Reply("TOP 2 0\r\n", TopReply(kThird))
+        .Reply("RETR 2\r\n", RetrReply(kThird))
+        .Reply("QUIT\r\n", "+OK\r\n");
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    CWorld world(server.Port());
+    world.watcher.CheckAll();
+    EXPECT_TRUE(server.Finish()) << server.Failure();
+    EXPECT_EQ(server.Written(), "USER u\r\nPASS p\r\nCAPA\r\nSTAT\r\nUIDL\r\nSTAT\r\nLIST\r\nTOP "
+                                "1 0\r\nRETR 1\r\nTOP 2 0\r\nRETR 2\r\nQUIT\r\n");
+    ASSERT_EQ(world.account.MessageCount(), 2);
+    EXPECT_EQ(world.account.MessageAt(0)->GetUidList(), "id-1");
+    EXPECT_EQ(world.account.MessageAt(1)->GetUidList(), "id-2");
+    EXPECT_EQ(world.account.m_bError, 0);
 }
 
 } // namespace

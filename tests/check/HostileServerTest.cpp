@@ -11,12 +11,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <thread>
 
 #include "CCheckFixture.h"
 #include "CFakePop3Server.h"
+#include "CPeakMemory.h"
 #include "pop3/CPop3Connection.h"
 #include "records/CAccountList.h"
 #include "records/CMessageInfo.h"
@@ -27,48 +29,6 @@ namespace {
 
 const char* const kTooLong =
     "The POP3 server sent a reply longer than Tarnwick accepts; the session was ended";
-
-// The largest resident size of the process while it runs, sampled every
-// millisecond by a thread of its own, in bytes above the size at its start.
-class CPeakMemory {
-public:
-    CPeakMemory() : m_nStart(Resident()), m_nPeak(m_nStart) {
-        m_thread = std::thread([this] {
-            while (!m_bStop) {
-                const long now = Resident();
-                if (now > m_nPeak)
-                    m_nPeak = now;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-    }
-    ~CPeakMemory() { Stop(); }
-    CPeakMemory(const CPeakMemory&) = delete;
-    CPeakMemory& operator=(const CPeakMemory&) = delete;
-
-    long GrowthBytes() {
-        Stop();
-        return m_nPeak - m_nStart;
-    }
-
-private:
-    static long Resident() {
-        std::ifstream statm("/proc/self/statm");
-        long pages = 0, resident = 0;
-        statm >> pages >> resident;
-        return resident * ::sysconf(_SC_PAGESIZE);
-    }
-    void Stop() {
-        m_bStop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    const long m_nStart;
-    std::atomic<long> m_nPeak;
-    std::atomic<bool> m_bStop{false};
-    std::thread m_thread;
-};
 
 std::string Repeated(const std::string& piece, std::size_t bytes) {
     std::string text;
@@ -83,19 +43,44 @@ std::string Header(const std::string& subject, const std::string& extra = "") {
            "\r\nDate: Wed, 27 Nov 2002 13:58:10 +0000\r\n" + extra;
 }
 
-// Greeting, USER u and PASS p accepted, and the check's STAT.
-CFakePop3Server& LoggedIn(CFakePop3Server& server, const std::string& stat) {
-    return server.Send("+OK ready\r\n")
-        .Reply("USER u\r\n", "+OK\r\n")
-        .Reply("PASS p\r\n", "+OK\r\n")
-        .Reply("STAT\r\n", stat);
+// What the server says it can do: the window and the ids follow from it.
+struct SMode {
+    const char* name;
+    const char* capa; // the reply to CAPA
+    bool uidl;
+};
+
+const SMode kModes[] = {
+    {"window 1", "-ERR unknown command\r\n", false},
+    {"window 1 with UIDL", "+OK\r\nUIDL\r\n.\r\n", true},
+    {"window N", "+OK\r\nPIPELINING\r\n.\r\n", false},
+    {"window N with UIDL", "+OK\r\nPIPELINING\r\nUIDL\r\n.\r\n", true},
+};
+
+// After the login: CAPA, the check's STAT, and with ids their listing (one
+// per message for a small count, an empty and so unused one otherwise).
+CFakePop3Server& AfterLogin(CFakePop3Server& server, const SMode& mode, const std::string& stat) {
+    server.Reply("CAPA\r\n", mode.capa).Reply("STAT\r\n", stat);
+    if (!mode.uidl)
+        return server;
+    const long count = std::strtol(stat.c_str() + 3, nullptr, 10);
+    std::string listing = "+OK\r\n";
+    for (long n = 1; count <= 100 && n <= count; ++n)
+        listing += std::to_string(n) + " id-" + std::to_string(n) + "\r\n";
+    return server.Reply("UIDL\r\n", listing + ".\r\n");
+}
+
+// Greeting, USER u and PASS p accepted, then AfterLogin.
+CFakePop3Server& LoggedIn(CFakePop3Server& server, const SMode& mode, const std::string& stat) {
+    server.Send("+OK ready\r\n").Reply("USER u\r\n", "+OK\r\n").Reply("PASS p\r\n", "+OK\r\n");
+    return AfterLogin(server, mode, stat);
 }
 
 struct SHostileCase {
     const char* name;
-    std::function<void(CFakePop3Server&)> script;
-    // The mailbox's error afterwards ("" for none or no text) and whether it
-    // failed at all.
+    std::function<void(CFakePop3Server&, const SMode&)> script;
+    // The mailbox's error afterwards ("" for none or no text; PORT stands
+    // for the server's port) and whether it failed at all.
     bool failed;
     std::string error;
     // Records added to the one that was there.
@@ -104,17 +89,23 @@ struct SHostileCase {
     long maxMegabytes;
     // New messages are downloaded whole (DownloadAlways).
     bool download = false;
+    // Only for servers that give ids.
+    bool needsUidl = false;
+    // The error with a window of more than one command, when it differs.
+    std::string errorWindowN = "";
 };
 
 TEST(HostileServerTest, EveryCaseEndsBoundedAndKeepsTheData) {
     const std::string filler = Repeated("X-Filler: " + std::string(60, 'x') + "\r\n", 65536);
     const std::vector<SHostileCase> cases = {
         {"endless greeting line",
-         [&](CFakePop3Server& s) { s.Send("+OK ").Flood(std::string(65536, 'g'), 0); }, true,
-         kTooLong, 0, 5, 32},
+         [&](CFakePop3Server& s, const SMode&) {
+             s.Send("+OK ").Flood(std::string(65536, 'g'), 0);
+         },
+         true, kTooLong, 0, 5, 32},
         {"endless TOP reply",
-         [&](CFakePop3Server& s) {
-             LoggedIn(s, "+OK 1 100\r\n")
+         [&](CFakePop3Server& s, const SMode& m) {
+             LoggedIn(s, m, "+OK 1 100\r\n")
                  .Reply("STAT\r\n", "+OK 1 100\r\n")
                  .Reply("LIST\r\n", "+OK\r\n1 100\r\n.\r\n")
                  .Reply("TOP 1 0\r\n", "+OK\r\n")
@@ -122,26 +113,36 @@ TEST(HostileServerTest, EveryCaseEndsBoundedAndKeepsTheData) {
          },
          true, kTooLong, 0, 5, 48},
         {"STAT claims 2^31 messages",
-         [&](CFakePop3Server& s) {
-             LoggedIn(s, "+OK 2147483648 1000\r\n")
+         [&](CFakePop3Server& s, const SMode& m) {
+             LoggedIn(s, m, "+OK 2147483648 1000\r\n")
                  .Reply("STAT\r\n", "+OK 2147483648 1000\r\n")
                  .Reply("LIST\r\n", "+OK\r\n1 100\r\n2 100\r\n.\r\n")
                  .Reply("TOP 1 0\r\n", "+OK\r\n" + Header("one") + "\r\n.\r\n")
                  .Reply("TOP 2 0\r\n", "+OK\r\n" + Header("two") + "\r\n.\r\n")
                  .Reply("QUIT\r\n", "+OK\r\n");
          },
-         true, "The POP3 server listed fewer messages than its STAT reply counted", 2, 5, 16},
+         // With a window the headers of up to a few thousand claimed
+         // messages are on their way.
+         true, "The POP3 server listed fewer messages than its STAT reply counted", 2, 5, 32},
         {"LIST refused forever",
-         [&](CFakePop3Server& s) {
-             LoggedIn(s, "+OK 2147483647 1000\r\n").Reply("STAT\r\n", "+OK 2147483647 1000\r\n");
+         [&](CFakePop3Server& s, const SMode& m) {
+             LoggedIn(s, m, "+OK 2147483647 1000\r\n").Reply("STAT\r\n", "+OK 2147483647 1000\r\n");
+             // With a window the headers are on their way before the refusal;
+             // they are refused too.
+             if (std::string(m.capa).find("PIPELINING") != std::string::npos) {
+                 s.Reply("LIST\r\n", "-ERR not today\r\n").Flood(Repeated("-ERR no\r\n", 4096), 0);
+                 return;
+             }
              for (int i = 0; i < 5; ++i)
                  s.Reply("LIST\r\n", "-ERR not today\r\n");
              s.Reply("QUIT\r\n", "+OK\r\n");
          },
-         true, "Error retrieving the LIST command from the POP3 server", 0, 5, 16},
+         true,
+         "Error retrieving the LIST command from the POP3 server (the server said: -ERR not today)",
+         0, 5, 16},
         {"body far beyond its listed size",
-         [&](CFakePop3Server& s) {
-             LoggedIn(s, "+OK 1 4106\r\n")
+         [&](CFakePop3Server& s, const SMode& m) {
+             LoggedIn(s, m, "+OK 1 4106\r\n")
                  .Reply("STAT\r\n", "+OK 1 4106\r\n")
                  .Reply("LIST\r\n", "+OK\r\n1 4106\r\n.\r\n")
                  .Reply("TOP 1 0\r\n", "+OK\r\n" + Header("big") + "\r\n.\r\n")
@@ -150,9 +151,9 @@ TEST(HostileServerTest, EveryCaseEndsBoundedAndKeepsTheData) {
          },
          true, kTooLong, 1, 10, 48, true},
         {"40,000 Content-Type lines",
-         [&](CFakePop3Server& s) {
+         [&](CFakePop3Server& s, const SMode& m) {
              const std::string types = Repeated("Content-Type: text/plain\r\n", 40000 * 26);
-             LoggedIn(s, "+OK 1 2000000\r\n")
+             LoggedIn(s, m, "+OK 1 2000000\r\n")
                  .Reply("STAT\r\n", "+OK 1 2000000\r\n")
                  .Reply("LIST\r\n", "+OK\r\n1 2000000\r\n.\r\n")
                  .Reply("TOP 1 0\r\n", "+OK\r\n" + Header("types", types) + "\r\n.\r\n")
@@ -160,9 +161,9 @@ TEST(HostileServerTest, EveryCaseEndsBoundedAndKeepsTheData) {
          },
          false, "", 1, 5, 48},
         {"NUL bytes in the header",
-         [&](CFakePop3Server& s) {
+         [&](CFakePop3Server& s, const SMode& m) {
              const std::string nul(1, '\0');
-             LoggedIn(s, "+OK 1 100\r\n")
+             LoggedIn(s, m, "+OK 1 100\r\n")
                  .Reply("STAT\r\n", "+OK 1 100\r\n")
                  .Reply("LIST\r\n", "+OK\r\n1 100\r\n.\r\n")
                  .Reply("TOP 1 0\r\n",
@@ -172,20 +173,23 @@ TEST(HostileServerTest, EveryCaseEndsBoundedAndKeepsTheData) {
          },
          false, "", 1, 5, 16},
         {"close in the middle of a reply",
-         [&](CFakePop3Server& s) {
-             LoggedIn(s, "+OK 3 300\r\n")
+         [&](CFakePop3Server& s, const SMode& m) {
+             LoggedIn(s, m, "+OK 3 300\r\n")
                  .Reply("STAT\r\n", "+OK 3 300\r\n")
                  .Reply("LIST\r\n", "+OK\r\n1 100\r\n2 100\r\n3 100\r\n.\r\n")
                  .Reply("TOP 1 0\r\n", "+OK\r\nFrom: a@b\r\nSubj")
                  .Close();
          },
-         true, "Failed to send the TOP command to the POP3 server", 0, 5, 16},
+         true,
+         "Failed to send the TOP command to the POP3 server (127.0.0.1:PORT: the server closed the "
+         "connection)",
+         0, 5, 16},
         {"trickling server",
-         [&](CFakePop3Server& s) {
+         [&](CFakePop3Server& s, const SMode& m) {
              s.Trickle("+OK slow\r\n", 60)
                  .Reply("USER u\r\n", "+OK\r\n")
-                 .Reply("PASS p\r\n", "+OK\r\n")
-                 .Reply("STAT\r\n", "+OK 1 100\r\n")
+                 .Reply("PASS p\r\n", "+OK\r\n");
+             AfterLogin(s, m, "+OK 1 100\r\n")
                  .Reply("STAT\r\n", "+OK 1 100\r\n")
                  .Reply("LIST\r\n", "+OK\r\n1 100\r\n.\r\n")
                  .Expect("TOP 1 0\r\n")
@@ -193,85 +197,142 @@ TEST(HostileServerTest, EveryCaseEndsBoundedAndKeepsTheData) {
                  .Reply("QUIT\r\n", "+OK\r\n");
          },
          false, "", 1, 10, 16},
+        // A reply past its bound fails the mailbox whichever reply it is.
+        {"endless UIDL listing",
+         [&](CFakePop3Server& s, const SMode& m) {
+             s.Send("+OK ready\r\n").Reply("USER u\r\n", "+OK\r\n").Reply("PASS p\r\n", "+OK\r\n");
+             s.Reply("CAPA\r\n", m.capa)
+                 .Reply("STAT\r\n", "+OK 1 100\r\n")
+                 .Expect("UIDL\r\n")
+                 .Send("+OK\r\n")
+                 .Flood(Repeated("1 " + std::string(60, 'u') + "\r\n", 65536), 0);
+         },
+         true, kTooLong, 0, 5, 32, false, true},
+        {"UIDL listing of 2^31 lines",
+         [&](CFakePop3Server& s, const SMode& m) {
+             s.Send("+OK ready\r\n").Reply("USER u\r\n", "+OK\r\n").Reply("PASS p\r\n", "+OK\r\n");
+             s.Reply("CAPA\r\n", m.capa)
+                 .Reply("STAT\r\n", "+OK 2147483648 1000\r\n")
+                 .Expect("UIDL\r\n")
+                 .Send("+OK\r\n")
+                 .Flood(Repeated("1 id\r\n", 65536), 0);
+         },
+         true, kTooLong, 0, 20, 200, false, true},
+        {"endless LIST",
+         [&](CFakePop3Server& s, const SMode& m) {
+             LoggedIn(s, m, "+OK 1 100\r\n")
+                 .Reply("STAT\r\n", "+OK 1 100\r\n")
+                 .Expect("LIST\r\n")
+                 .Send("+OK\r\n")
+                 .Flood(Repeated("1 100\r\n", 65536), 0);
+         },
+         true, kTooLong, 0, 20, 200},
+        {"second STAT past its bound",
+         [&](CFakePop3Server& s, const SMode& m) {
+             LoggedIn(s, m, "+OK 1 100\r\n")
+                 .Expect("STAT\r\n")
+                 .Send("+OK 1 100 ")
+                 .Flood(std::string(65536, 's'), 0);
+         },
+         true, kTooLong, 0, 5, 32},
+        {"download of the last message past its bound",
+         [&](CFakePop3Server& s, const SMode& m) {
+             LoggedIn(s, m, "+OK 1 4106\r\n")
+                 .Reply("STAT\r\n", "+OK 1 4106\r\n")
+                 .Reply("LIST\r\n", "+OK\r\n1 4106\r\n.\r\n")
+                 .Reply("TOP 1 0\r\n", "+OK\r\n" + Header("big") + "\r\n.\r\n")
+                 .Expect("RETR 1\r\n")
+                 .Send("+OK\r\n" + Header("big") + "\r\n")
+                 .Flood(filler, 100u << 20);
+         },
+         true, kTooLong, 1, 10, 48, true},
     };
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    for (const SHostileCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        CFakePop3Server server;
-        c.script(server);
-        std::string error;
-        ASSERT_TRUE(server.Start(error)) << error;
+    for (const SMode& mode : kModes)
+        for (const SHostileCase& c : cases) {
+            if (c.needsUidl && !mode.uidl)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + ", " + mode.name);
+            const bool windowN = std::string(mode.capa).find("PIPELINING") != std::string::npos;
+            CFakePop3Server server;
+            c.script(server, mode);
+            std::string error;
+            ASSERT_TRUE(server.Start(error)) << error;
 
-        CRecordingHost host;
-        CMemoryProfileStore profile;
-        CScriptedDialer dialer;
-        CFakeClock clock;
-        CMailWatcher watcher{host, profile, dialer, clock};
-        // The scripts answer the one-at-a-time exchange, without CAPA.
-        watcher.SetFastChecks(false);
-        watcher.LoadSettings();
-        watcher.Settings().DownloadAlways = c.download ? 1 : 0;
-        watcher.Settings().AbortOnSize = 1;
-        watcher.Settings().AbortLimit = 25;
-        watcher.UseDataFolder(FreshDataFolder());
-        watcher.FinishStartUp();
-        CPopAccounts& account = *watcher.NewAccount();
-        account.SetAccountName("Home");
-        account.SetServer("127.0.0.1");
-        account.SetUserName("u");
-        ASSERT_TRUE(account.SetPassword("p"));
-        account.m_nPort = server.Port();
-        account.m_dwTimeout = 1000;
-        CMessageInfo& old = *account.AddMessage(host);
-        old.SetFrom("Old <old@example.org>");
-        old.SetSubject("kept");
-        old.SetText("the text of a message read before");
-        old.m_dwFlags = MI_SEEN;
-        ASSERT_TRUE(watcher.SaveMailData());
+            CRecordingHost host;
+            CMemoryProfileStore profile;
+            CScriptedDialer dialer;
+            CFakeClock clock;
+            CMailWatcher watcher{host, profile, dialer, clock};
+            watcher.LoadSettings();
+            watcher.Settings().DownloadAlways = c.download ? 1 : 0;
+            watcher.Settings().AbortOnSize = 1;
+            watcher.Settings().AbortLimit = 25;
+            watcher.UseDataFolder(FreshDataFolder());
+            watcher.FinishStartUp();
+            CPopAccounts& account = *watcher.NewAccount();
+            account.SetAccountName("Home");
+            account.SetServer("127.0.0.1");
+            account.SetUserName("u");
+            ASSERT_TRUE(account.SetPassword("p"));
+            account.m_nPort = server.Port();
+            account.m_dwTimeout = 1000;
+            CMessageInfo& old = *account.AddMessage(host);
+            old.SetFrom("Old <old@example.org>");
+            old.SetSubject("kept");
+            old.SetText("the text of a message read before");
+            old.m_dwFlags = MI_SEEN;
+            ASSERT_TRUE(watcher.SaveMailData());
 
-        const auto started = std::chrono::steady_clock::now();
-        long growth = 0;
-        {
-            CPeakMemory memory;
-            watcher.CheckAll();
-            growth = memory.GrowthBytes();
-        }
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        server.Finish();
+            const auto started = std::chrono::steady_clock::now();
+            long growth = 0;
+            {
+                CPeakMemory memory;
+                watcher.CheckAll();
+                growth = memory.GrowthBytes();
+            }
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            server.Finish();
 
-        EXPECT_LT(seconds, c.maxSeconds);
-        EXPECT_LT(growth, c.maxMegabytes << 20);
-        EXPECT_EQ(account.m_bError, c.failed ? 1 : 0);
-        if (c.failed) {
-            EXPECT_EQ(account.GetError(), c.error);
-        }
-        EXPECT_FALSE(watcher.Pop3().IsSessionOpen());
+            EXPECT_LT(seconds, c.maxSeconds);
+            EXPECT_LT(growth, c.maxMegabytes << 20);
+            EXPECT_EQ(account.m_bError, c.failed ? 1 : 0);
+            if (c.failed) {
+                std::string expected =
+                    windowN && !c.errorWindowN.empty() ? c.errorWindowN : c.error;
+                if (const std::size_t at = expected.find("PORT"); at != std::string::npos)
+                    expected.replace(at, 4, std::to_string(server.Port()));
+                EXPECT_EQ(account.GetError(), expected);
+                EXPECT_GE(watcher.State().m_nErrorTotal, 1);
+            }
+            EXPECT_FALSE(watcher.Pop3().IsSessionOpen());
 
-        // What the check saved loads back: after a failed pass the old
-        // record whole (a complete pass prunes it, as it is not on the
-        // server), then the new ones, none with more text than the settings
-        // allow.
-        const int kept = c.failed ? 1 : 0;
-        CAccountList loaded;
-        EXPECT_EQ(loaded.LoadMailData(watcher.DataFile(), host), kept + c.newRecords);
-        EXPECT_EQ(loaded.Count(), 1);
-        const CPopAccounts* back = loaded.AccountAt(0);
-        if (!back || back->MessageCount() != kept + c.newRecords) {
-            ADD_FAILURE() << "records in the saved file: " << (back ? back->MessageCount() : -1);
-            continue;
+            // What the check saved loads back: after a failed pass the old
+            // record whole (a complete pass prunes it, as it is not on the
+            // server), then the new ones, none with more text than the settings
+            // allow.
+            const int kept = c.failed ? 1 : 0;
+            CAccountList loaded;
+            EXPECT_EQ(loaded.LoadMailData(watcher.DataFile(), host), kept + c.newRecords);
+            EXPECT_EQ(loaded.Count(), 1);
+            const CPopAccounts* back = loaded.AccountAt(0);
+            if (!back || back->MessageCount() != kept + c.newRecords) {
+                ADD_FAILURE() << "records in the saved file: "
+                              << (back ? back->MessageCount() : -1);
+                continue;
+            }
+            if (kept) {
+                const CMessageInfo& first = *back->MessageAt(0);
+                EXPECT_EQ(first.GetSubject(), "kept");
+                EXPECT_EQ(first.GetText(), "the text of a message read before");
+                EXPECT_EQ(first.m_dwFlags & ~MI_UNCONFIRMED, MI_SEEN);
+            }
+            for (int i = kept; i < back->MessageCount(); ++i)
+                EXPECT_LE(back->MessageAt(i)->GetText().size(), 25u * 1024 + (1u << 20));
+            EXPECT_EQ(host.CountOf("ShowFileError"), 0);
         }
-        if (kept) {
-            const CMessageInfo& first = *back->MessageAt(0);
-            EXPECT_EQ(first.GetSubject(), "kept");
-            EXPECT_EQ(first.GetText(), "the text of a message read before");
-            EXPECT_EQ(first.m_dwFlags & ~MI_UNCONFIRMED, MI_SEEN);
-        }
-        for (int i = kept; i < back->MessageCount(); ++i)
-            EXPECT_LE(back->MessageAt(i)->GetText().size(), 25u * 1024 + (1u << 20));
-        EXPECT_EQ(host.CountOf("ShowFileError"), 0);
-    }
 }
 
 // A host whose status line runs out of memory while the headers are read.
@@ -286,7 +347,7 @@ public:
 
 TEST(HostileServerTest, LackOfMemoryEndsTheCheckWithoutSaving) {
     CFakePop3Server server;
-    LoggedIn(server, "+OK 1 100\r\n").Reply("QUIT\r\n", "+OK\r\n");
+    LoggedIn(server, kModes[0], "+OK 1 100\r\n").Reply("QUIT\r\n", "+OK\r\n");
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
     CStarvedHost host;
@@ -294,8 +355,6 @@ TEST(HostileServerTest, LackOfMemoryEndsTheCheckWithoutSaving) {
     CScriptedDialer dialer;
     CFakeClock clock;
     CMailWatcher watcher{host, profile, dialer, clock};
-    // The script answers the one-at-a-time exchange, without CAPA.
-    watcher.SetFastChecks(false);
     watcher.LoadSettings();
     watcher.UseDataFolder(FreshDataFolder());
     watcher.FinishStartUp();
@@ -321,6 +380,55 @@ TEST(HostileServerTest, LackOfMemoryEndsTheCheckWithoutSaving) {
     std::ifstream after(watcher.DataFile(), std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), bytes);
 }
+// A sound UIDL listing inside its bound takes little more memory than its
+// own size: the ids live in the reply's buffer, not in a string and a hash
+// set node each.
+TEST(HostileServerTest, AUidlListingTakesLittleMoreThanItsSize) {
+    constexpr int kIds = 680000;
+    std::string listing = "+OK\r\n";
+    listing.reserve(std::size_t{kIds} * 80);
+    for (int n = 1; n <= kIds; ++n) {
+        const std::string number = std::to_string(n);
+        listing += number + " " + number + std::string(70 - number.size(), 'x') + "\r\n";
+    }
+    listing += ".\r\n";
+    const long listingBytes = static_cast<long>(listing.size());
+    CFakePop3Server server;
+    server.Send("+OK ready\r\n")
+        .Reply("USER u\r\n", "+OK\r\n")
+        .Reply("PASS p\r\n", "+OK\r\n")
+        .Reply("CAPA\r\n", kModes[3].capa)
+        .Reply("STAT\r\n", "+OK 680000 1000\r\n")
+        .Reply("UIDL\r\n", std::move(listing))
+        .Close();
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    CRecordingHost host;
+    CMemoryProfileStore profile;
+    CScriptedDialer dialer;
+    CFakeClock clock;
+    CMailWatcher watcher{host, profile, dialer, clock};
+    watcher.LoadSettings();
+    watcher.UseDataFolder(FreshDataFolder());
+    watcher.FinishStartUp();
+    CPopAccounts& account = *watcher.NewAccount();
+    account.SetServer("127.0.0.1");
+    account.SetUserName("u");
+    ASSERT_TRUE(account.SetPassword("p"));
+    account.m_nPort = server.Port();
+    account.m_dwTimeout = 5000;
+    long growth = 0;
+    {
+        CPeakMemory memory;
+        watcher.CheckAll();
+        growth = memory.GrowthBytes();
+    }
+    server.Finish();
+    // The server went away after the listing: the mailbox failed there.
+    EXPECT_EQ(account.m_bError, 1);
+    EXPECT_LT(growth, 3 * listingBytes) << "listing of " << listingBytes << " bytes";
+}
+
 TEST(HostileServerTest, AStoredPasswordThatCannotBeReadIsNeverSent) {
     // A server that takes connections and would answer a login.
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);

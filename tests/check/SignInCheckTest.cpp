@@ -101,7 +101,8 @@ TEST_P(SaslDovecotTest, LogsInOrReportsTheServersWords) {
         EXPECT_TRUE(pop3.Quit());
         EXPECT_TRUE(errors.empty()) << errors.front();
     } else {
-        EXPECT_EQ(errors, std::vector<std::string>{c.error});
+        EXPECT_EQ(errors.size(), 1u);
+        EXPECT_EQ(pop3.LastError(), c.error);
         EXPECT_FALSE(pop3.IsSessionOpen());
     }
 }

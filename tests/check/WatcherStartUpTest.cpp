@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "CCheckFixture.h"
@@ -229,6 +231,25 @@ TEST_F(WatcherStartUpTest, ANewDataFolderIsPrivate) {
         EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
     }
     EXPECT_EQ(m_host.CountOf("ShowMessage"), 0);
+}
+
+// The passwords a login holds for a moment must not end up in a core dump:
+// once the core is made, the process is no longer dumpable. A child process
+// shows it, as the test process itself may have made a core already.
+TEST_F(WatcherStartUpTest, TheCoreKeepsThePasswordsOutOfCoreDumps) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+        const int before = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+        { CMailWatcher watcher(m_host, m_profile, m_dialer, m_clock); }
+        const int after = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+        ::_exit(before == 1 && after == 0 ? 0 : 10 + before * 2 + after);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 + 2 * dumpable before + dumpable after";
 }
 
 } // namespace

@@ -29,16 +29,23 @@ struct CPipe {
 };
 
 // Writes the input and reads both outputs at once, so that no pipe fills up.
-void Exchange(int in, int out, int err, const std::string& input, CCliResult& result) {
+// `interrupt`: asked between polls; true sends the child SIGINT (once).
+void Exchange(int in, int out, int err, const std::string& input, CCliResult& result,
+              const std::function<bool()>& interrupt, pid_t child) {
     std::size_t written = 0;
+    bool interrupted = false;
     ::fcntl(in, F_SETFL, O_NONBLOCK);
     if (input.empty()) {
         ::close(in);
         in = -1;
     }
     while (out >= 0 || err >= 0) {
+        if (interrupt && !interrupted && interrupt()) {
+            ::kill(child, SIGINT);
+            interrupted = true;
+        }
         pollfd fds[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {in, POLLOUT, 0}};
-        if (::poll(fds, 3, -1) < 0 && errno != EINTR)
+        if (::poll(fds, 3, interrupt && !interrupted ? 20 : -1) < 0 && errno != EINTR)
             break;
         char buffer[4096];
         for (int i = 0; i < 2; ++i) {
@@ -85,7 +92,15 @@ CCliResult CCliRunner::RunWithAddressSpace(std::size_t megabytes,
     return Spawn(std::move(argv), input);
 }
 
-CCliResult CCliRunner::Spawn(std::vector<std::string> argv, const std::string& input) {
+CCliResult CCliRunner::RunInterrupted(const std::vector<std::string>& args,
+                                      const std::function<bool()>& when) {
+    std::vector<std::string> argv = {TARNWICK_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Spawn(std::move(argv), "", when);
+}
+
+CCliResult CCliRunner::Spawn(std::vector<std::string> argv, const std::string& input,
+                             const std::function<bool()>& interruptWhen) {
     CCliResult result;
     CPipe in, out, err;
     posix_spawn_file_actions_t actions;
@@ -111,7 +126,7 @@ CCliResult CCliRunner::Spawn(std::vector<std::string> argv, const std::string& i
     in.Close(0);
     out.Close(1);
     err.Close(1);
-    Exchange(in.m_fd[1], out.m_fd[0], err.m_fd[0], input, result);
+    Exchange(in.m_fd[1], out.m_fd[0], err.m_fd[0], input, result, interruptWhen, pid);
     // Exchange closed these descriptors itself.
     in.m_fd[1] = out.m_fd[0] = err.m_fd[0] = -1;
 

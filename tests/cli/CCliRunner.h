@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ public:
     static CCliResult RunWithAddressSpace(std::size_t megabytes,
                                           const std::vector<std::string>& args,
                                           const std::string& input = "");
+    // Run, with one SIGINT (Ctrl-C) sent to the child as soon as `when`
+    // says so (asked about every 20 ms while the child runs).
+    static CCliResult RunInterrupted(const std::vector<std::string>& args,
+                                     const std::function<bool()>& when);
     // The lines of a text, without their line ends.
     static std::vector<std::string> Lines(const std::string& text);
     // The tab-separated fields of one line.
@@ -28,5 +33,6 @@ public:
 
 private:
     // Starts argv[0] with the arguments after it.
-    static CCliResult Spawn(std::vector<std::string> argv, const std::string& input);
+    static CCliResult Spawn(std::vector<std::string> argv, const std::string& input,
+                            const std::function<bool()>& interruptWhen = {});
 };

@@ -62,14 +62,16 @@ TEST_F(CliAccountTest, TheReadablePasswordReachesTheServer) {
     EXPECT_EQ(Cli({"check"}).m_nExit, 1);
     ASSERT_EQ(Accounts().size(), 1u);
     EXPECT_EQ(Accounts()[0][7], "failed");
-    EXPECT_EQ(Accounts()[0][8], "User name or Password not recognized by the POP3 server");
+    EXPECT_EQ(Accounts()[0][8], "User name or Password not recognized by the POP3 server (the "
+                                "server said: -ERR [AUTH] Authentication failed.)");
 
     Ok({"account", "set", "Home", "--password-stdin"}, "secret\r\n");
     const CCliResult result = Cli({"check"});
     EXPECT_EQ(result.m_nExit, 0) << result.m_strErr;
     EXPECT_EQ(Accounts()[0][7], "ok");
     // The last error text stays until another failure replaces it.
-    EXPECT_EQ(Accounts()[0][8], "User name or Password not recognized by the POP3 server");
+    EXPECT_EQ(Accounts()[0][8], "User name or Password not recognized by the POP3 server (the "
+                                "server said: -ERR [AUTH] Authentication failed.)");
 }
 
 TEST_F(CliAccountTest, TheSecurityChoiceBringsItsUsualPort) {

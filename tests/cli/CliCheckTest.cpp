@@ -2,6 +2,7 @@
 // deleted by the user's lists, marks acted on by the next check, the log.
 #include "CCliFixture.h"
 #include "CDecodingCases.h"
+#include "CFakePop3Server.h"
 #include "cli/CCliText.h"
 
 namespace {
@@ -48,7 +49,8 @@ TEST_F(CliCheckTest, NewMailIsReportedAndRecorded) {
     EXPECT_EQ(CCliRunner::Lines(second.m_strOut).size(), 3u) << second.m_strOut;
     EXPECT_EQ(Records().size(), 4u);
     // The downloaded text is the whole message.
-    EXPECT_EQ(Ok({"show", "--mailbox", "Home", "--index", "1"}), Mail(kLunch, "Tea\\Coffee"));
+    EXPECT_EQ(Ok({"show", "--mailbox", "Home", "--index", "1", "--raw"}),
+              Mail(kLunch, "Tea\\Coffee"));
 }
 
 // Senders and subjects as the e-mail list shows them: decoded by default,
@@ -82,6 +84,25 @@ TEST_F(CliCheckTest, MessagesShowDecodedValues) {
     for (const char control : {'\x1b', '\t', '\r', '\0'})
         EXPECT_EQ(table.find(control), std::string::npos) << int(control);
     EXPECT_EQ(table.find("\xc2\x9b"), std::string::npos);
+}
+
+// show prints the message as the message bar does; --raw as it was stored.
+TEST_F(CliCheckTest, ShowDecodesTheMessageAsTheMessageBarDoes) {
+    StartServer();
+    const std::string mail =
+        "From: =?utf-8?q?J=C3=BCrgen?= <j@example.org>\r\nTo: Bob <bob@example.org>\r\n"
+        "Subject: =?utf-8?q?Gr=C3=BC=C3=9Fe?=\r\nDate: Wed, 27 Nov 2002 13:58:10 +0000\r\n"
+        "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=iso-8859-1\r\n"
+        "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+        "Sch=F6ne Gr=FC=DFe aus K=F6ln, bis Freitag.\r\n";
+    ASSERT_TRUE(m_server.Deliver("alice", mail));
+    AddMailbox("Home");
+    ASSERT_EQ(Cli({"check"}).m_nExit, 0);
+    EXPECT_EQ(Ok({"show", "--mailbox", "Home", "--index", "0"}),
+              "From: J\u00fcrgen <j@example.org>\nTo: Bob <bob@example.org>\n"
+              "Subject: Gr\u00fc\u00dfe\nDate: Wed, 27 Nov 2002 13:58:10 +0000\n\n"
+              "Sch\u00f6ne Gr\u00fc\u00dfe aus K\u00f6ln, bis Freitag.\n");
+    EXPECT_EQ(Ok({"show", "--mailbox", "Home", "--index", "0", "--raw"}), mail);
 }
 
 TEST_F(CliCheckTest, SpamIsQueriedOrDeletedByTheUsersLists) {
@@ -122,7 +143,7 @@ TEST_F(CliCheckTest, MarksAreActedOnByTheNextCheck) {
     ASSERT_EQ(Cli({"check"}).m_nExit, 0);
     ASSERT_EQ(Records().size(), 3u);
     EXPECT_EQ(Records()[1][2], "0x40");
-    EXPECT_EQ(Ok({"show", "--mailbox", "Home", "--index", "1"}),
+    EXPECT_EQ(Ok({"show", "--mailbox", "Home", "--index", "1", "--raw"}),
               "Automatic message download disabled - Use Display Message to View\n");
 
     Ok({"mark", "--mailbox", "Home", "--index", "0", "--seen"});
@@ -143,7 +164,7 @@ TEST_F(CliCheckTest, MarksAreActedOnByTheNextCheck) {
     EXPECT_EQ(records[1][6], "Tea");
     // The requested text was downloaded and its notice flag cleared.
     EXPECT_EQ(records[1][2], "0x00");
-    EXPECT_EQ(Ok({"show", "--mailbox", "Home", "--index", "1"}), tea);
+    EXPECT_EQ(Ok({"show", "--mailbox", "Home", "--index", "1", "--raw"}), tea);
 }
 
 TEST_F(CliCheckTest, SendersOfRecordsGoToTheListsAsTheAddSenderCommandsPutThem) {
@@ -188,7 +209,8 @@ TEST_F(CliCheckTest, AnUnreachableMailboxFailsTheCheckButNotTheOthers) {
     EXPECT_EQ(Records().size(), 1u);
     // The failed mailbox is named with its reason; the one that worked is not.
     EXPECT_NE(result.m_strErr.find(
-                  "tarnwick-cli: mailbox Down failed: Could not connect to the POP3 mailbox\n"),
+                  "tarnwick-cli: mailbox Down failed: Could not connect to the POP3 mailbox "
+                  "(127.0.0.1:1: connection refused)\n"),
               std::string::npos)
         << result.m_strErr;
     EXPECT_EQ(result.m_strErr.find("mailbox Home failed"), std::string::npos);
@@ -200,4 +222,34 @@ TEST_F(CliCheckTest, AnUnreachableMailboxFailsTheCheckButNotTheOthers) {
     Ok({"log", "--clear"});
     EXPECT_EQ(Ok({"log"}), "");
 }
+TEST_F(CliCheckTest, ACancelledCheckSaysSoAndFails) {
+    // The server stalls on the first header; Ctrl-C arrives while the check
+    // waits for it.
+    CFakePop3Server server;
+    server.Send("+OK ready\r\n")
+        .Reply("USER u\r\n", "+OK\r\n")
+        .Reply("PASS p\r\n", "+OK\r\n")
+        .Reply("CAPA\r\n", "-ERR unknown command\r\n")
+        .Reply("STAT\r\n", "+OK 1 100\r\n")
+        .Reply("STAT\r\n", "+OK 1 100\r\n")
+        .Reply("LIST\r\n", "+OK\r\n1 100\r\n.\r\n")
+        .Expect("TOP 1 0\r\n")
+        .Stall(4000);
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    Ok({"account", "add", "--name", "Slow", "--server", "127.0.0.1", "--security", "none", "--port",
+        std::to_string(server.Port()), "--user", "u", "--timeout", "30"},
+       "p\n");
+    Ok({"settings", "set", "Settings", "Progress", "1"});
+
+    const CCliResult result = CCliRunner::RunInterrupted(
+        {"check"}, [&] { return server.Written().find("TOP 1 0\r\n") != std::string::npos; });
+    server.Finish();
+    EXPECT_EQ(result.m_nExit, 1) << result.m_strErr;
+    EXPECT_NE(result.m_strErr.find("tarnwick-cli: the check was cancelled\n"), std::string::npos)
+        << result.m_strErr;
+    // The cancel is no server error.
+    EXPECT_EQ(result.m_strErr.find("mailbox Slow failed"), std::string::npos) << result.m_strErr;
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,82 @@ TEST(Pop3ScriptTest, UnreachableServersCannotBeConnected) {
     }
 }
 
+// The fixed text goes to the error sink; LastError adds what the user needs
+// to know: the server's own words after a refusal, the server and the cause
+// after a failed connect, a silence or a close.
+TEST(Pop3ScriptTest, LastErrorAddsTheServersWordsOrTheCause) {
+    const struct {
+        const char* name;
+        std::function<void(CFakePop3Server&)> script;
+        std::string text;
+        std::string detail; // PORT: the server's port
+    } cases[] = {
+        {"locked mailbox",
+         [](CFakePop3Server& s) {
+             s.Send("+OK ready\r\n")
+                 .Reply("USER u\r\n", "+OK\r\n")
+                 .Reply("PASS p\r\n", "-ERR [IN-USE] mailbox locked\r\n")
+                 .Reply("QUIT\r\n", "+OK\r\n");
+         },
+         "User name or Password not recognized by the POP3 server",
+         " (the server said: -ERR [IN-USE] mailbox locked)"},
+        {"web login required",
+         [](CFakePop3Server& s) {
+             s.Send("+OK ready\r\n")
+                 .Reply("USER u\r\n", "-ERR [AUTH] Web login required\r\n")
+                 .Reply("QUIT\r\n", "+OK\r\n");
+         },
+         "User Name not recognized by the POP3 server",
+         " (the server said: -ERR [AUTH] Web login required)"},
+        {"control characters and length",
+         [&](CFakePop3Server& s) {
+             s.Send("-ERR a\x01"
+                    "b\x1b[31m\x7f" +
+                    std::string(300, 'w') + "\r\n");
+         },
+         kGreetingText, " (the server said: -ERR a?b?[31m?" + std::string(186, 'w') + ")"},
+        {"silence", [](CFakePop3Server& s) { s.Stall(3000); }, kGreetingText,
+         " (127.0.0.1:PORT: no reply within 0.3 seconds)"},
+        {"close after USER",
+         [](CFakePop3Server& s) { s.Send("+OK ready\r\n").Expect("USER u\r\n").Close(); },
+         "User Name not recognized by the POP3 server",
+         " (127.0.0.1:PORT: the server closed the connection)"},
+    };
+    for (const auto& c : cases) {
+        CFakePop3Server server;
+        c.script(server);
+        Start(server);
+        CClient client;
+        client.m_pop3.SetReplyTimeout(300);
+        EXPECT_FALSE(LogIn(client, server)) << c.name;
+        std::string detail = c.detail;
+        if (const std::size_t at = detail.find("PORT"); at != std::string::npos)
+            detail.replace(at, 4, std::to_string(server.Port()));
+        EXPECT_EQ(client.m_arrErrors, std::vector<std::string>{c.text}) << c.name;
+        EXPECT_EQ(client.m_pop3.LastError(), c.text + detail) << c.name;
+    }
+}
+
+TEST(Pop3ScriptTest, AFailedConnectNamesTheServerAndTheCause) {
+    const int closed = ClosedPort();
+    const struct {
+        std::string host;
+        int port;
+        std::string detail;
+    } cases[] = {
+        {"127.0.0.1", closed, " (127.0.0.1:" + std::to_string(closed) + ": connection refused)"},
+        {"::1", closed, " ([::1]:" + std::to_string(closed) + ": connection refused)"},
+        {"no-such-host.invalid", 110, " (no-such-host.invalid:110: name not found)"},
+    };
+    for (const auto& c : cases) {
+        CClient client;
+        EXPECT_FALSE(client.m_pop3.Login(c.host, "u", "p", c.port)) << c.host;
+        EXPECT_EQ(client.m_arrErrors,
+                  std::vector<std::string>{"Could not connect to the POP3 mailbox"});
+        EXPECT_EQ(client.m_pop3.LastError(), "Could not connect to the POP3 mailbox" + c.detail);
+    }
+}
+
 TEST(Pop3ScriptTest, ConnectWaitsAtMostTheReplyTimeout) {
     // A listener whose one-place queue is taken drops further connection
     // attempts, as a host behind a silent firewall does: without its own
@@ -385,6 +462,25 @@ TEST(Pop3ScriptTest, SizeListComesFromStatAndList) {
         EXPECT_TRUE(server.Finish()) << server.Failure();
         EXPECT_EQ(server.Written(), "USER u\r\nPASS p\r\nSTAT\r\nLIST\r\nQUIT\r\n");
     }
+}
+
+// One size per listing line, whatever else a line holds: a run of blanks, a
+// second number or a line that is no entry adds nothing, so the sizes stay
+// those of messages 1, 2, 3 (and a long run costs no more than its length).
+TEST(Pop3ScriptTest, EachListingLineGivesOneSize) {
+    CFakePop3Server server;
+    LoggedIn(server)
+        .Reply("STAT\r\n", "+OK 3 600\r\n")
+        .Reply("LIST\r\n", "+OK 3 messages\r\n1 100" + std::string(200000, ' ') +
+                               "\r\n2\t \t200 extra 9\r\nnot an entry\r\n3 300\r\n.\r\n")
+        .Reply("QUIT\r\n", "+OK\r\n");
+    Start(server);
+    CClient client;
+    ASSERT_TRUE(LogIn(client, server));
+    EXPECT_TRUE(client.m_pop3.FetchSizes());
+    EXPECT_EQ(client.m_pop3.Sizes(), (std::vector<std::uint32_t>{100, 200, 300}));
+    client.m_pop3.Quit();
+    EXPECT_TRUE(server.Finish()) << server.Failure();
 }
 
 TEST(Pop3ScriptTest, ListRefusalFailsAtOnce) {

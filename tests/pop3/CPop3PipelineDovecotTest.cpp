@@ -21,7 +21,8 @@ constexpr int kMessages = 60;
 const char* const kPassword = "secret";
 
 struct CTexts {
-    std::vector<std::string> headers, messages, ids;
+    std::vector<std::string> headers, messages;
+    CUidList ids;
 };
 
 // Every header, and every third message whole, one command at a time.

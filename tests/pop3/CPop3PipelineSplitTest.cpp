@@ -36,7 +36,7 @@ struct CResult {
     bool stat = false, uids = false, sizes = false, top1 = false, top2 = true;
     bool retr = false, dele = false, quit = false;
     std::int32_t count = 0;
-    std::vector<std::string> ids;
+    CUidList ids;
     std::string header, message;
     bool finished = false;
     std::string failure, written;
@@ -100,7 +100,7 @@ TEST(CPop3PipelineSplitTest, EveryReplyOfAWindowIsReadWholeWhereverTheBytesAreCu
                 << where;
             EXPECT_FALSE(r.top2) << where;
             EXPECT_EQ(r.count, 2) << where;
-            EXPECT_EQ(r.ids, (std::vector<std::string>{"id-one", "id-two"})) << where;
+            EXPECT_EQ(r.ids.Strings(), (std::vector<std::string>{"id-one", "id-two"})) << where;
             EXPECT_EQ(r.header, kHeader1) << where;
             EXPECT_EQ(r.message, kHeader1 + "\r\n" + "Line\r\n.dot line\r\n") << where;
             EXPECT_EQ(r.written, "USER u\r\nPASS p\r\nSTAT\r\nUIDL\r\nSTAT\r\nLIST\r\nTOP 1 "

@@ -160,7 +160,8 @@ std::vector<SAuthCase> AuthCases() {
          "-ERR unknown command\r\n",
          {{"QUIT\r\n", "+OK\r\n"}},
          false,
-         {"The POP3 server does not offer the sign-in method PLAIN; the password was not sent"}},
+         {"The POP3 server does not offer the sign-in method PLAIN; the password was not sent "
+          "(the server said: -ERR unknown command)"}},
     };
 }
 
@@ -197,7 +198,13 @@ TEST_P(AuthExchangeTest, WritesExactBytesAndReports) {
             EXPECT_FALSE(pop3.IsSessionOpen());
             EXPECT_FALSE(server.IsOpen());
         }
-        EXPECT_EQ(errors, c.errors) << split;
+        // The sink gets the texts; the connection's last error adds what the
+        // server said.
+        std::vector<std::string> texts;
+        for (const std::string& e : c.errors)
+            texts.push_back(e.substr(0, e.find(" (the server said: ")));
+        EXPECT_EQ(errors, texts) << split;
+        EXPECT_EQ(pop3.LastError(), c.errors.empty() ? std::string() : c.errors.back()) << split;
         EXPECT_EQ(server.Written(), expected) << split;
         EXPECT_TRUE(server.Finished()) << server.Failure();
     }
@@ -233,12 +240,6 @@ TEST(SaslLoginTest, Base64BothWays) {
     std::string out;
     for (const char* bad : {"Zg=", "Z g=", "Zg==\r\n", "@@@@"})
         EXPECT_FALSE(CSaslLogin::FromBase64(bad, out)) << bad;
-}
-
-TEST(SaslLoginTest, ServerWordsArePlainAndShort) {
-    EXPECT_EQ(CSaslLogin::ServerWords("-ERR a\tb\x1b[31m"), "-ERR a?b?[31m");
-    const std::string words = CSaslLogin::ServerWords(std::string(500, 'x'));
-    EXPECT_EQ(words, std::string(200, 'x') + "...");
 }
 
 } // namespace
