@@ -2,6 +2,8 @@
 # Runs Tarnwick under Xvfb with an XEmbed notification area (trayer) and the
 # openbox window manager, in a temporary home, with two mailboxes on a private
 # Dovecot, and saves PNG screenshots:
+#   first-start.png   the whole screen at a first start in an empty home: the
+#                     main window with the New Mailbox Wizard over it
 #   main.png          the main window after start-up
 #   tray-menu.png     the tray menu (right-click on the tray icon)
 #   progress.png      the progress window during a check of all mailboxes
@@ -9,6 +11,10 @@
 #   report.png        the message report window
 #   filters.png       the main window showing the filter view
 #   customize.png     the toolbar and shortcut customisation dialog
+#   restart-after-filters.png  the next start after a session that ended on
+#                     the filter view: the e-mail list with its own bars
+#   form-scroll.png   the spam settings form in a window smaller than the
+#                     form: it scrolls inside the client area
 #   mail-list.png     the e-mail list after a check: new, seen, queried and
 #                     marked rows, a decoded message in the message bar
 #   message-bar.png   the message bar alone
@@ -61,6 +67,14 @@ shot() {
     import "$@" 2>/dev/null || echo "could not capture ${*: -1}" >&2
 }
 
+# Types a key into a window. Qt ignores keys sent to a window (XSendEvent,
+# xdotool key --window): the window gets the focus and the key is typed.
+press() {
+    xdotool windowactivate --sync "$1" 2>/dev/null || true
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key "$2" || true
+}
+
 tmp=$(mktemp -d /tmp/tarnwick-review-XXXXXX)
 pids=()
 cleanup() {
@@ -105,6 +119,21 @@ trayer --edge bottom --align right --widthtype request --height 28 --SetDockType
 pids+=($!)
 sleep 1
 
+# A first start: an empty home of its own, no mailbox, FirstRun set.
+first=$tmp/first
+mkdir -p "$first/home" "$first/config" "$first/data" "$first/runtime"
+chmod 700 "$first/runtime"
+HOME=$first/home XDG_CONFIG_HOME=$first/config XDG_DATA_HOME=$first/data \
+    XDG_RUNTIME_DIR=$first/runtime "$build/src/app/tarnwick" >"$tmp/first.log" 2>&1 &
+firstpid=$!
+pids+=($firstpid)
+xdotool search --sync --onlyvisible --name "New Mailbox Wizard" >/dev/null 2>&1 || true
+sleep 1.5
+shot -window root "$out/first-start.png"
+kill "$firstpid" 2>/dev/null || true
+for _ in $(seq 50); do kill -0 "$firstpid" 2>/dev/null || break; sleep 0.1; done
+kill -9 "$firstpid" 2>/dev/null || true
+
 "$build/src/app/tarnwick" >"$tmp/tarnwick.log" 2>&1 &
 tarnwick=$!
 pids+=($tarnwick)
@@ -144,7 +173,7 @@ shot -window root "$out/after-check.png"
 report=$(xdotool search --onlyvisible --name "Tarnwick Message Report" | head -n1 || true)
 if [ -n "$report" ]; then
     shot -window "$report" -frame "$out/report.png"
-    xdotool key --window "$report" Escape || true
+    press "$report" Escape
 fi
 
 xdotool windowactivate --sync "$main" 2>/dev/null || true
@@ -166,12 +195,45 @@ done
 if [ -n "$customize" ]; then
     sleep 0.5
     shot -window "$customize" -frame "$out/customize.png"
-    xdotool key --window "$customize" Escape || true
-    sleep 0.3
+    press "$customize" Escape
+    for _ in $(seq 30); do
+        xdotool search --onlyvisible --name "^Customize$" >/dev/null 2>&1 || break
+        sleep 0.1
+    done
 fi
 
-xdotool key --window "$main" F4 || true
-for _ in $(seq 50); do kill -0 "$tarnwick" 2>/dev/null || break; sleep 0.1; done
+# Ends the program as the user does (a key typed into the main window),
+# or by the end of the session when that fails.
+quit_tarnwick() {
+    press "$main" "$1"
+    for _ in $(seq 50); do kill -0 "$tarnwick" 2>/dev/null || return 0; sleep 0.1; done
+    echo "$1 did not end Tarnwick" >&2
+    kill "$tarnwick" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$tarnwick" 2>/dev/null || return 0; sleep 0.1; done
+}
+quit_tarnwick F4
+
+# The next start, after a session that ended on the filter view.
+"$build/src/app/tarnwick" >>"$tmp/tarnwick.log" 2>&1 &
+tarnwick=$!
+pids+=($tarnwick)
+main=$(xdotool search --sync --onlyvisible --name "Anti-Spam & Email Notification - Tarnwick" | head -n1)
+sleep 1.5
+shot -window "$main" -frame "$out/restart-after-filters.png"
+# The spam settings form ("Other" in the Filters tab) in a smaller window.
+xdotool windowsize "$main" 820 520 || true
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$main")"
+# A click on the first mailbox puts the focus into the Workspace bar;
+# Ctrl+Tab turns to its Filters tab, where Other is next to last.
+xdotool mousemove $((X + 90)) $((Y + 82)) click 1 || true
+sleep 0.3
+xdotool key ctrl+Tab || true
+sleep 0.3
+xdotool key End Up || true
+sleep 0.8
+shot -window "$main" -frame "$out/form-scroll.png"
+quit_tarnwick ctrl+q
 
 # The filter views with sample rules, in a data folder of their own.
 mkdir -p "$tmp/filters-data"

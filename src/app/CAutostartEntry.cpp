@@ -52,3 +52,10 @@ bool CAutostartEntry::Remove() {
         return true;
     return QFile::remove(path);
 }
+
+bool CAutostartEntry::Agree(bool wanted, const QString& program) {
+    const bool exists = QFile::exists(FilePath());
+    if (wanted == exists)
+        return true;
+    return wanted ? Set(program) : Remove();
+}

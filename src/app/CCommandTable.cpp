@@ -146,6 +146,23 @@ const CCommandInfo* CCommandTable::Info(int id) {
     return nullptr;
 }
 
+namespace {
+
+// The key Linux desktops use for a command comes first (the menus show the
+// first key of an action), then what the platform's key scheme adds, then
+// the program's traditional keys, which keep working.
+QList<QKeySequence> DesktopKeys(const QKeySequence& desktop, QKeySequence::StandardKey standard,
+                                const QList<QKeySequence>& own) {
+    QList<QKeySequence> keys = {desktop};
+    for (const QList<QKeySequence>& more : {QKeySequence::keyBindings(standard), own})
+        for (const QKeySequence& each : more)
+            if (!each.isEmpty() && !keys.contains(each))
+                keys << each;
+    return keys;
+}
+
+} // namespace
+
 QList<QKeySequence> CCommandTable::DefaultShortcuts(int id) {
     switch (id) {
     case Cmd::SelectAll:
@@ -159,7 +176,8 @@ QList<QKeySequence> CCommandTable::DefaultShortcuts(int id) {
     case Cmd::Undo:
         return {QKeySequence(Qt::CTRL | Qt::Key_Z)};
     case Cmd::Redo:
-        return {QKeySequence(Qt::CTRL | Qt::Key_Y)};
+        return DesktopKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo,
+                           {QKeySequence(Qt::CTRL | Qt::Key_Y)});
     case Cmd::PrintMessage:
         return {QKeySequence(Qt::CTRL | Qt::Key_P)};
     case Cmd::SaveMessage:
@@ -167,11 +185,12 @@ QList<QKeySequence> CCommandTable::DefaultShortcuts(int id) {
     case Cmd::DeleteMessage:
         return {QKeySequence(Qt::CTRL | Qt::Key_Delete)};
     case Cmd::Help:
-        return {QKeySequence(Qt::Key_F1)};
+        return DesktopKeys(QKeySequence(Qt::Key_F1), QKeySequence::HelpContents, {});
     case Cmd::ContextHelp:
         return {QKeySequence(Qt::SHIFT | Qt::Key_F1)};
     case Cmd::Exit:
-        return {QKeySequence(Qt::Key_F4)};
+        return DesktopKeys(QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence::Quit,
+                           {QKeySequence(Qt::Key_F4)});
     default:
         return {};
     }

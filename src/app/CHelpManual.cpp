@@ -1,8 +1,9 @@
 #include "CHelpManual.h"
 
-#include <QDesktopServices>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSaveFile>
 #include <QShortcut>
 #include <QStandardPaths>
@@ -10,6 +11,7 @@
 
 #include <functional>
 
+#include "CDesktopOpener.h"
 #include "CMessageBox.h"
 
 namespace {
@@ -46,10 +48,20 @@ QUrl CHelpManual::Url(const QString& section) {
 
 bool CHelpManual::Open(const QString& section, QWidget* parent) {
     const QUrl url = Url(section);
-    if (url.isEmpty() || !QDesktopServices::openUrl(url)) {
+    if (url.isEmpty()) {
         CMessageBox::Show(parent, "The user manual cannot be opened.", CMessageSink::Icon::Warning);
         return false;
     }
+    const QString path = url.toLocalFile();
+    QPointer<QWidget> owner(parent);
+    CDesktopOpener::Open(url, qApp, [owner, path] {
+        CMessageBox::Show(owner,
+                          QString("The user manual cannot be opened.\nNo program for web "
+                                  "pages was found to show %1; open that file in a web "
+                                  "browser instead.")
+                              .arg(path),
+                          CMessageSink::Icon::Warning);
+    });
     return true;
 }
 

@@ -29,7 +29,9 @@ public:
     // The manual's file URL with the section as its fragment; empty when the
     // copy cannot be written.
     static QUrl Url(const QString& section);
-    // Opens the manual; false (and a message box) when it cannot be.
+    // Opens the manual; false (and a message box) when its copy cannot be
+    // written. A desktop with no program to show it gets a warning naming
+    // the file a moment later.
     static bool Open(const QString& section, QWidget* parent = nullptr);
     // Makes F1 on `widget` and its children open the section that
     // `section()` names at the time of the key press.

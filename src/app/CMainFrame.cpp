@@ -166,6 +166,11 @@ bool CMainFrame::Create() {
     if (started == CMailWatcher::StartUpResult::Stopped)
         return false;
     watcher.SettleSecretStore(started == CMailWatcher::StartUpResult::Ready);
+    // "Load when I log in" holds from the first start on, not only after the
+    // Options sheet has been closed with OK. A start-up has nobody to ask
+    // about a folder that cannot take the entry; Options > OK says so.
+    CAutostartEntry::Agree(watcher.Settings().LoadOnStartup != 0,
+                           QApplication::applicationFilePath());
     StartMonitor();
 
     watcher.Scheduler().ScheduleNextCheck();
@@ -194,14 +199,30 @@ bool CMainFrame::CreateTray() {
     });
     connect(m_pTray, &CSystemTray::Command, this, &CMainFrame::OnCommand);
     connect(m_pTray, &CSystemTray::IconAdded, this, &CMainFrame::TrayAppeared);
+    connect(m_pTray, &CSystemTray::Clicked, this, &CMainFrame::TrayClicked);
     const CTrayStartup::Wait wait = m_options.trayWait ? m_options.trayWait : WaitForTray;
+    const CTrayStartup::Expected expected =
+        m_options.trayExpected ? m_options.trayExpected : CSystemTray::TrayServiceRunning;
     return CTrayStartup::Run(
         m_profile,
         [this] { return m_pTray->CreateIcon("", TrayImage::NewMail, kTrayIdentifier, false); },
         wait,
         [](const std::string& text, Icon icon) {
             CMessageBox::Show(nullptr, Text::FromBytes(text), icon);
-        });
+        },
+        expected);
+}
+
+void CMainFrame::TrayClicked() {
+    // The usual way of a Linux tray program: a click shows the window, and
+    // hides it again when it is already in front.
+    if (m_pTray->DefaultCommand() == Cmd::ShowWindow && HasTray() && isVisible() &&
+        !isMinimized() && isActiveWindow()) {
+        m_pTray->HideToTray(this);
+        return;
+    }
+    if (const int id = m_pTray->DefaultCommand())
+        OnCommand(id);
 }
 
 void CMainFrame::StartMonitor() {
@@ -224,13 +245,26 @@ void CMainFrame::RestoreLayout() {
         return;
     if (!layout.geometry.isEmpty())
         restoreGeometry(layout.geometry);
-    if (!layout.state.isEmpty())
+    if (!layout.state.isEmpty()) {
         restoreState(layout.state, CLayoutStore::kVersion);
+        ApplyViewBars();
+    }
     if (reset)
         return;
     if (layout.bHasToolbar)
         SetToolbarButtons(layout.toolbar);
     m_pCommands->ApplyShortcuts(layout.shortcuts);
+}
+
+void CMainFrame::ApplyViewBars() {
+    // The saved layout holds the bars as the last session left them, which
+    // may have been for a filter view; the view on screen now decides the
+    // bars that go with a view.
+    if (m_pActiveView != m_pFilterView && !m_pFilterBar->isHidden())
+        m_pFilterBar->hide();
+    if (m_pActiveView == m_pEmailView)
+        ShowMessageInBar(m_pEmailView->FirstSelectedMessage());
+    UpdateCommandUI();
 }
 
 void CMainFrame::SaveLayout() {

@@ -58,9 +58,12 @@ public:
     // What start-up may be told instead of the real desktop (tests).
     struct COptions {
         std::function<bool()> trayAvailable; // default: the notification area exists
-        CTrayStartup::Wait trayWait;         // default: blocks, ends early when the tray appears
-        bool bTimers = true;                 // start the minute and start-up timers
-        bool bFirstRunWizard = true;         // ShowAtStartup opens the wizard at a first start
+        // default: the desktop's tray service (StatusNotifierWatcher) is on
+        // the session bus, so a notification area is on its way
+        std::function<bool()> trayExpected;
+        CTrayStartup::Wait trayWait; // default: blocks, ends early when the tray appears
+        bool bTimers = true;         // start the minute and start-up timers
+        bool bFirstRunWizard = true; // ShowAtStartup opens the wizard at a first start
     };
 
     CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, COptions options);
@@ -68,7 +71,8 @@ public:
     ~CMainFrame() override;
 
     bool Create();
-    // The saved layout and customisations (after Create, before the window shows).
+    // The saved layout and customisations (after Create, before the window
+    // shows); then the view on screen sets the bars that belong to it.
     void RestoreLayout();
     void SaveLayout();
     // Shows the window unless start-up parked it in the tray; without a tray
@@ -218,12 +222,17 @@ private:
     QMenu* CommandMenu(const QString& title, const QList<std::pair<QString, int>>& items);
     void ApplyMenuState(QMenu* menu);
 
+    // The filter control bar and the message bar as the active view wants them.
+    void ApplyViewBars();
     bool CreateTray();
     // Desktop notifications (CMainFrameDesktop.cpp).
     void CreateDesktopNotifier();
     // Closing by the close box without a tray: asks whether to quit.
     bool ConfirmTraylessClose();
     void TrayAppeared();
+    // A click on the tray icon: the default item, Show Window, or back into
+    // the tray when the window is on screen and active.
+    void TrayClicked();
     void ShowMailbox(int index);
     void StartMonitor();
     // Stops the connection monitor and starts it again when UseDun is 1.

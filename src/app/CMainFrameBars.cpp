@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolBar>
@@ -71,6 +72,13 @@ void CMainFrame::CreateMenuBar() {
     view->addMenu(m_pToolbarMenu)->setData(ToolbarsPlaceholder);
     add(view, {StatusBar});
     add(menu("&Help"), {HelpTopics, 0, About});
+    // F10 opens the menu bar, as on every Linux desktop.
+    auto* openMenus = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    openMenus->setObjectName("menuBarKey");
+    connect(openMenus, &QShortcut::activated, this, [this] {
+        if (!m_arrMenus.isEmpty() && menuBar()->isVisible())
+            menuBar()->setActiveAction(m_arrMenus.first()->menuAction());
+    });
 }
 
 void CMainFrame::SetToolbarButtons(const QList<int>& ids) {

@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolBar>
@@ -339,9 +340,13 @@ void CMainFrame::ToggleDock(QDockWidget* dock) {
 void CMainFrame::SwitchView(QWidget* view) {
     if (!view || view == m_pActiveView)
         return;
-    if (m_pViews->indexOf(view) < 0)
-        m_pViews->addWidget(view);
-    m_pViews->setCurrentWidget(view);
+    // A view may sit inside a scroll area; the scroll area is the page.
+    QWidget* page = view;
+    while (page->parentWidget() && page->parentWidget() != m_pViews)
+        page = page->parentWidget();
+    if (m_pViews->indexOf(page) < 0)
+        m_pViews->addWidget(page);
+    m_pViews->setCurrentWidget(page);
     m_pActiveView = view;
     UpdateCommandUI();
 }
@@ -384,8 +389,18 @@ void CMainFrame::ShowFilterView() {
 void CMainFrame::ShowSpamSettings() {
     // Showing the form again starts from the settings: take its edits first.
     ApplySpamSettings();
-    if (!m_pSpamForm)
-        m_pSpamForm = new CFilteringFormView(*m_pWatcher, m_pViews);
+    if (!m_pSpamForm) {
+        // The form is taller and wider than the list views: it scrolls
+        // inside the client area rather than growing the window or
+        // squeezing the docking bars.
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName("spamSettingsScroll");
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        m_pSpamForm = new CFilteringFormView(*m_pWatcher);
+        scroll->setWidget(m_pSpamForm);
+        m_pViews->addWidget(scroll);
+    }
     SwitchView(m_pSpamForm);
     if (!m_pFilterBar->isHidden())
         m_pFilterBar->hide();

@@ -1,5 +1,6 @@
 // The main window as the core's host: message boxes, status, the progress
 // window, refreshes, the tray state, sound, programs and the report window.
+#include <QApplication>
 #include <QProcess>
 
 #include "CMainFrame.h"
@@ -44,10 +45,16 @@ void CMainFrame::BeginProgress() {
 }
 
 void CMainFrame::ShowProgress() {
+    // A check that starts on its own never takes the keyboard from the
+    // program the user is typing in: the window is shown without being
+    // activated. Only while the main window is the active one does the
+    // progress window take the focus, so that Escape reaches it.
+    const bool mainActive = QApplication::activeWindow() == this;
     m_pProgress->ShowProgress();
-    // The check gives the window the keyboard focus, so that Escape reaches it.
-    m_pProgress->activateWindow();
-    m_pProgress->setFocus();
+    if (mainActive) {
+        m_pProgress->activateWindow();
+        m_pProgress->setFocus();
+    }
 }
 
 void CMainFrame::EndProgress() {

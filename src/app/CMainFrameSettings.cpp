@@ -85,6 +85,7 @@ bool CMainFrame::RunNewMailboxWizard() {
     CNewAccountPlan plan;
     plan.Fill(watcher.Settings());
     plan.SetConnections(ConnectionEntries());
+    plan.SetDialerMissing(watcher.DialRules().m_bRasMissing || !m_dialer.Available());
     BeginSettingsDialog();
     CNewAccountWiz wizard(plan, watcher.Accounts(), this);
     wizard.SetCertificateTrust(&watcher.CertificateTrust());

@@ -1,6 +1,8 @@
 #include "CSystemTray.h"
 
 #include <QAction>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTextDocument>
@@ -277,10 +279,24 @@ int CSystemTray::DefaultCommand() const {
 }
 
 void CSystemTray::Activated(int reason) {
+    // A StatusNotifierItem tray (KDE Plasma, GNOME's AppIndicator extension,
+    // Wayland panels) reports a click as Trigger and never a double-click;
+    // an XEmbed tray reports Trigger for the first click of a double-click
+    // as well.
+    if (reason == QSystemTrayIcon::Trigger) {
+        emit Clicked();
+        return;
+    }
     if (reason != QSystemTrayIcon::DoubleClick)
         return;
     if (const int id = DefaultCommand())
         emit Command(id);
+}
+
+bool CSystemTray::TrayServiceRunning() {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    return names && names->isServiceRegistered("org.kde.StatusNotifierWatcher").value();
 }
 
 void CSystemTray::HideToTray(QWidget* window) {

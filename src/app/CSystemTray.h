@@ -20,7 +20,8 @@ class QWidget;
 
 // The program's icon in the notification area: its image, its tooltip, the
 // flashing animation, the tray menu with one "check" item per mailbox, the
-// default command of a double-click, and hiding the main window into the tray.
+// default command of a click or a double-click, and hiding the main window
+// into the tray.
 //
 // A notification area that is not there counts as a failed add: CreateIcon
 // returns false, and while an add is pending the component looks for the
@@ -79,11 +80,17 @@ public:
     bool IsVisibleInTray() const;
 
     static QIcon Image(int image);
+    // The desktop's tray service (org.kde.StatusNotifierWatcher) is on the
+    // session bus: a notification area that is not there yet is on its way.
+    static bool TrayServiceRunning();
     static constexpr int kMaxTipLength = 127;
 
 signals:
     // A menu item or the double-click asks the main window to run a command.
     void Command(int id);
+    // A click on the icon (a StatusNotifierItem tray's Activate, a single
+    // click on an XEmbed tray).
+    void Clicked();
     // A pending add succeeded: the notification area has appeared.
     void IconAdded();
 

@@ -316,7 +316,9 @@ bool CCheckCycle::ReadMailbox(CPopAccounts& account, CMailboxResult& result) {
     const std::size_t window =
         pop3.Capabilities().Has("PIPELINING") ? m_watcher.CommandWindow() : 0;
     const bool uids = pop3.Capabilities().Has("UIDL");
-    CPipelinedPass pass(m_watcher, m_processor, pop3, window, uids, result);
+    const CPipelinedPass::SNeeds needs{m_watcher.State(), m_watcher.Settings(), m_watcher.Host(),
+                                       m_watcher.Status()};
+    CPipelinedPass pass(needs, m_processor, pop3, window, uids, result);
     switch (pass.Run(account)) {
     case CPipelinedPass::Result::StatFailed:
         if (!Cancelled())

@@ -136,6 +136,27 @@ CMailWatcher::StartUpResult CMailWatcher::StartUp(const AfterSettings& afterSett
     return data && filters ? StartUpResult::Ready : StartUpResult::FilesReported;
 }
 
+bool CMailWatcher::SaveDamagedFiles(std::vector<std::string>& movedAside) {
+    movedAside.clear();
+    if (m_pAccounts->HasUnreadable() || m_pEngine->Files().HasUnreadable())
+        return false;
+    const std::string dataFile = m_pAccounts->DamagedFile();
+    const std::vector<std::string> ruleFiles = m_pEngine->Files().DamagedFiles();
+    bool saved = true;
+    if (!dataFile.empty()) {
+        saved = SaveMailData();
+        if (saved)
+            movedAside.push_back(dataFile);
+    }
+    if (!ruleFiles.empty()) {
+        const bool filters = SaveFilters();
+        if (filters)
+            movedAside.insert(movedAside.end(), ruleFiles.begin(), ruleFiles.end());
+        saved = filters && saved;
+    }
+    return saved;
+}
+
 void CMailWatcher::FinishStartUp() {
     m_state.m_bChecking = false;
     m_state.m_bCreating = false;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CAuthservIds.h"
 #include "CDesktopNotices.h"
@@ -82,6 +83,13 @@ public:
     // cleared. Stopped leaves m_bCreating set, so nothing is saved. A file
     // that could not be read does not stop start-up.
     StartUpResult StartUp(const AfterSettings& afterSettings = {});
+    // After a start-up that reported files: when every file reported was
+    // damaged and none unreadable, saves the damaged ones now, as the next
+    // save would: each is moved aside as NAME.damaged and what could be read
+    // is written in its place; `movedAside` gets their paths. False, with
+    // nothing written, when a file could not be read; false too when a save
+    // failed (reported).
+    bool SaveDamagedFiles(std::vector<std::string>& movedAside);
     // Clears m_bChecking and m_bCreating: from now on ShutDown saves. The end
     // of StartUp, for callers that set up a data folder of their own.
     void FinishStartUp();

@@ -36,6 +36,12 @@ void CNewAccountPlan::SetConnections(std::vector<std::string> entries) {
     m_strConnection = pages.DialUpService;
 }
 
+void CNewAccountPlan::SetDialerMissing(bool missing) {
+    m_bDialerMissing = missing;
+    if (missing)
+        m_nConnection = kDirect;
+}
+
 int CNewAccountPlan::ChosenConnection() const {
     for (std::size_t i = 0; i < m_arrConnections.size(); ++i)
         if (m_arrConnections[i] == m_strConnection)
@@ -198,7 +204,7 @@ int CNewAccountPlan::Finish(CMailWatcher& watcher) const {
     account->m_nPort = static_cast<std::int32_t>(port);
 
     CSettings& settings = watcher.Settings();
-    settings.UseDun = m_nConnection == kDialUp ? 1 : 0;
+    settings.UseDun = m_nConnection == kDialUp && !m_bDialerMissing ? 1 : 0;
     settings.DialUpService = m_strConnection;
     settings.CheckAuto = m_bCheckAuto;
     std::int64_t interval = settings.CheckInterval;

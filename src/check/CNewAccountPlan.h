@@ -46,6 +46,10 @@ public:
     void ChooseConnection(int index);
     // Page 4 shows the connection list only while dial-up is chosen.
     bool ConnectionListShown() const { return m_nConnection == kDialUp; }
+    // Without the dial-up tool (nmcli) dial-up cannot be chosen: the choice
+    // becomes a direct connection, and Finish stores UseDun 0.
+    void SetDialerMissing(bool missing);
+    bool DialUpEnabled() const { return !m_bDialerMissing; }
     // Page 5 shows the interval only while automatic checks are ticked.
     bool IntervalShown() const { return m_bCheckAuto != 0; }
 
@@ -113,4 +117,5 @@ private:
     std::string PageProblem(int page, const CAccountList& accounts, bool bUserOnly = false) const;
 
     std::vector<std::string> m_arrConnections;
+    bool m_bDialerMissing = false;
 };

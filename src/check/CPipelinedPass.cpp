@@ -2,23 +2,26 @@
 
 #include <algorithm>
 
-#include "CMailWatcher.h"
 #include "CMessageProcessor.h"
 #include "pop3/CPop3Connection.h"
 #include "pop3/CRawMessage.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
+#include "services/CSettings.h"
+#include "services/CStatusText.h"
 #include "services/CWatcherHost.h"
+#include "services/CWatcherState.h"
 
 namespace {
 const char* const kFewerListed =
     "The POP3 server listed fewer messages than its STAT reply counted";
 } // namespace
 
-CPipelinedPass::CPipelinedPass(CMailWatcher& watcher, CMessageProcessor& processor,
+CPipelinedPass::CPipelinedPass(const SNeeds& needs, CMessageProcessor& processor,
                                CPop3Connection& pop3, std::size_t window, bool uids,
                                CMailboxResult& result)
-    : m_watcher(watcher), m_processor(processor), m_pop3(pop3),
+    : m_state(needs.state), m_settings(needs.settings), m_host(needs.host), m_status(needs.status),
+      m_processor(processor), m_pop3(pop3),
       m_pipeline(pop3, window > 0, window > 0 ? window : CPop3Pipeline::kMaxCommandBytes),
       m_bUids(uids), m_result(result) {}
 
@@ -27,7 +30,7 @@ CPipelinedPass::~CPipelinedPass() {
 }
 
 CPipelinedPass::Result CPipelinedPass::Run(CPopAccounts& account) {
-    CWatcherState& state = m_watcher.State();
+    CWatcherState& state = m_state;
     using Kind = CPop3Pipeline::Kind;
     const bool window = m_pipeline.Pipelining();
     // The check's STAT, the ids, and the STAT and LIST of the size list: one
@@ -88,9 +91,9 @@ bool CPipelinedPass::AnyRecordHoldsUids(const CPopAccounts& account) {
 }
 
 bool CPipelinedPass::ReadMessages(CPopAccounts& account, const CUidList& uids, bool topsQueued) {
-    CWatcherState& state = m_watcher.State();
-    CWatcherHost& host = m_watcher.Host();
-    const bool progress = m_watcher.Settings().Progress != 0;
+    CWatcherState& state = m_state;
+    CWatcherHost& host = m_host;
+    const bool progress = m_settings.Progress != 0;
     const std::string status = "Reading headers from " + account.GetAccountName();
     const std::string none;
     bool complete = true;
@@ -128,7 +131,7 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const CUidList& uids, b
             break;
         }
         state.m_nMessageNumber = number;
-        m_watcher.Status().SetStatusText(status);
+        m_status.SetStatusText(status);
         const std::string uid = uids.empty() ? none : std::string(uids[number - 1]);
         std::uint32_t size = 0;
         bool read = false;
@@ -183,7 +186,7 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const CUidList& uids, b
 }
 
 bool CPipelinedPass::MayRead(int number) {
-    CWatcherState& state = m_watcher.State();
+    CWatcherState& state = m_state;
     if (m_pop3.HasSizeList() && number > static_cast<int>(m_pop3.Sizes().size())) {
         m_result.nCount = state.m_nMailboxCount = static_cast<std::int32_t>(m_pop3.Sizes().size());
         state.m_strLastMailError = kFewerListed;
@@ -197,17 +200,17 @@ bool CPipelinedPass::Processed() {
     m_nFailuresInARow = 0;
     if (!m_pop3.ReplyWasTooLong())
         return true;
-    m_result.Fail(m_watcher.State().m_strLastMailError);
+    m_result.Fail(m_state.m_strLastMailError);
     return false;
 }
 
 void CPipelinedPass::Failed() {
     ++m_nFailuresInARow;
-    m_result.Fail(m_watcher.State().m_strLastMailError);
+    m_result.Fail(m_state.m_strLastMailError);
 }
 
 bool CPipelinedPass::Cancelled() const {
-    return m_watcher.Settings().Progress && m_watcher.Host().UserCancelled();
+    return m_settings.Progress && m_host.UserCancelled();
 }
 
 void CPipelinedPass::ReadFollowUpsBeforeTop() {

@@ -10,7 +10,10 @@
 #include "CMailboxResult.h"
 #include "pop3/CPop3Pipeline.h"
 
-class CMailWatcher;
+class CSettings;
+class CStatusText;
+class CWatcherHost;
+struct CWatcherState;
 class CMessageProcessor;
 class CPop3Connection;
 class CPopAccounts;
@@ -53,10 +56,20 @@ public:
     // Failed header reads in a row after which a mailbox's pass ends.
     static constexpr int kMaxFailuresInARow = 5;
 
+    // What the pass uses of the program: the state for the message the host
+    // shows and the last failure text, the Progress setting, the host's
+    // checkpoint and cancel, and the status line.
+    struct SNeeds {
+        CWatcherState& state;
+        const CSettings& settings;
+        CWatcherHost& host;
+        CStatusText& status;
+    };
+
     // `window`: bytes of command text in flight (0: one command at a time);
-    // `uids`: the server gives UIDL ids.
-    // `result`: where the counts and failures of the mailbox go.
-    CPipelinedPass(CMailWatcher& watcher, CMessageProcessor& processor, CPop3Connection& pop3,
+    // `uids`: the server gives UIDL ids; `result`: where the counts and
+    // failures of the mailbox go.
+    CPipelinedPass(const SNeeds& needs, CMessageProcessor& processor, CPop3Connection& pop3,
                    std::size_t window, bool uids, CMailboxResult& result);
     ~CPipelinedPass() override;
 
@@ -101,7 +114,10 @@ private:
     void Drain(bool quit);
     void Flush();
 
-    CMailWatcher& m_watcher;
+    CWatcherState& m_state;
+    const CSettings& m_settings;
+    CWatcherHost& m_host;
+    CStatusText& m_status;
     CMessageProcessor& m_processor;
     CPop3Connection& m_pop3;
     CPop3Pipeline m_pipeline;

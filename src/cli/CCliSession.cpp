@@ -66,6 +66,20 @@ bool CCliSession::Open(bool writes) {
         m_bFilesReported = true;
         return true;
     }
+    if (result == CMailWatcher::StartUpResult::FilesReported) {
+        // A damaged file is saved as the tray program's next save would save
+        // it, so that the command can go on; a file that could not be read
+        // at all is never written over.
+        std::vector<std::string> movedAside;
+        if (!m_pWatcher->SaveDamagedFiles(movedAside))
+            return false;
+        for (const std::string& path : movedAside)
+            std::fprintf(stderr,
+                         "tarnwick-cli: the damaged file %s was moved aside as %s.damaged, and "
+                         "what could be read of it was written in its place\n",
+                         path.c_str(), path.c_str());
+        return true;
+    }
     return result == CMailWatcher::StartUpResult::Ready;
 }
 

@@ -29,7 +29,10 @@ public:
     // the rule lists and the blacklist. False after one error line on
     // standard error (Tarnwick running, a file that could not be read). A
     // command that does not write goes on after a file error with what could
-    // be read; FilesReported then tells that it must end with EXIT_BAD.
+    // be read; FilesReported then tells that it must end with EXIT_BAD. One
+    // that writes goes on after a damaged file once that file has been moved
+    // aside and what could be read written in its place (said on standard
+    // error), as the tray program's next save does.
     bool Open(bool writes);
     bool FilesReported() const { return m_bFilesReported; }
 

@@ -1,15 +1,17 @@
 #include "CLogFileOptions.h"
 
+#include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "CDesktopOpener.h"
 #include "CHelpManual.h"
 #include "CMessageBox.h"
 #include "CText.h"
@@ -85,13 +87,15 @@ void CLogFileOptions::OpenLog(CActivityLog& log, QWidget* parent) {
                           CMessageSink::Icon::Warning);
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        CMessageBox::Show(parent,
+    QPointer<QWidget> owner(parent);
+    CDesktopOpener::Open(QUrl::fromLocalFile(path), qApp, [owner, path] {
+        CMessageBox::Show(owner,
                           QString("Tarnwick could not open the log file %1.\nNo program for "
                                   "text files was found (xdg-open, from the xdg-utils package, "
                                   "starts one); open the file with a text editor instead.")
                               .arg(path),
                           CMessageSink::Icon::Warning);
+    });
 }
 
 void CLogFileOptions::ClearLog() {

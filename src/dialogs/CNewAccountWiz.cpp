@@ -183,6 +183,14 @@ void CNewAccountWiz::BuildConnection() {
     radios->addWidget(m_pDirect);
     radios->addStretch(1);
     page->AddLayout(radios);
+    if (!m_plan.DialUpEnabled()) {
+        // A dial-up choice without nmcli would stop every check with a
+        // connection error.
+        m_pDialUp->setEnabled(false);
+        QLabel* missing = page->AddText(
+            "Dial-up is not available: NetworkManager (nmcli) is not installed.", false);
+        missing->setObjectName("dialUpMissing");
+    }
     m_pConnectionLabel =
         page->AddText("Please select the Dial-up connection you want to use:", false);
     m_pConnections = new QComboBox(page);

@@ -107,6 +107,8 @@ public:
     // gives an empty blacklist).
     bool LoadFilters(const std::string& dataFolder, CMessageSink& sink);
     bool SaveFilters(const std::string& dataFolder, CMessageSink& sink);
+    // The rule files and blacklist as the last loads found them.
+    const CFilterFiles& Files() const { return m_files; }
 
     // ---- Matching.
     // Whether the rule's condition holds for the value (trimmed first); fills

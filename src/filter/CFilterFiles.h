@@ -52,6 +52,13 @@ public:
     std::string ReadBlacklist(const std::string& path);
     bool WriteBlacklist(const std::string& path, const std::string& text, CMessageSink& sink);
 
+    // What the last loads found: a file there but unreadable (never saved
+    // over), and the damaged files the next save moves aside.
+    bool HasUnreadable() const { return !m_setUnreadable.empty(); }
+    std::vector<std::string> DamagedFiles() const {
+        return {m_setDamaged.begin(), m_setDamaged.end()};
+    }
+
 private:
     bool MoveAsideIfDamaged(const std::string& path, CMessageSink& sink);
     // True (reported the first time) when the path could not be read.

@@ -49,6 +49,10 @@ public:
     // A file that already holds exactly the bytes of the list is not written
     // again.
     bool SaveMailData(const std::string& path, CMessageSink& sink) const;
+    // What the last load found: the data file there but unreadable (never
+    // saved over), or damaged ("" when not) and moved aside by the next save.
+    bool HasUnreadable() const { return !m_strUnreadable.empty(); }
+    const std::string& DamagedFile() const { return m_strDamaged; }
 
     // The bytes of the data file for this list.
     void Store(CArchiveWriter& writer) const;

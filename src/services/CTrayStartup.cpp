@@ -4,7 +4,7 @@
 #include "CProfileValues.h"
 
 bool CTrayStartup::Run(CProfileStore& profile, const Create& create, const Wait& wait,
-                       const Show& show) {
+                       const Show& show, const Expected& expected) {
     const char* section = CProfileValues::kSettingsSection;
     const int delaySetting = profile.GetInt(section, CProfileValues::kIconStartDelay,
                                             CProfileValues::kIconStartDelayDefault);
@@ -14,6 +14,8 @@ bool CTrayStartup::Run(CProfileStore& profile, const Create& create, const Wait&
 
     if (create())
         return true;
+    if (expected && !expected())
+        return false;
 
     int delay = delaySetting;
     if (delay < kMinDelay || delay > kMaxDelay)

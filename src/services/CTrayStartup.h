@@ -16,15 +16,23 @@ class CProfileStore;
 // the program runs on without a tray icon, nothing is shown here and the
 // stored delay stays as it was, since a longer wait would not bring a tray.
 // DelayWarn is written back as read, so that the value exists in the profile.
+//
+// The wait is only worth it when a notification area is on its way (the
+// desktop's tray service runs, but its panel has not shown up yet). When
+// `expected` says none is, the first failed attempt ends the start-up of
+// the icon at once, without a wait: the program runs on without a tray, and
+// the tray component keeps looking for one in the background.
 class CTrayStartup {
 public:
     using Create = std::function<bool()>;
     using Wait = std::function<void(int seconds)>;
     using Show = std::function<void(const std::string& text, CMessageSink::Icon icon)>;
+    using Expected = std::function<bool()>;
 
-    // True when the icon exists; false when the desktop has no tray.
+    // True when the icon exists; false when the desktop has no tray. Without
+    // `expected` a tray is always expected.
     static bool Run(CProfileStore& profile, const Create& create, const Wait& wait,
-                    const Show& show);
+                    const Show& show, const Expected& expected = {});
 
     static constexpr int kMinDelay = 10;
     static constexpr int kMaxDelay = 60;

@@ -148,9 +148,11 @@ private slots:
         Select(dialog.KeyCommandList(), Cmd::CheckAll);
         dialog.AssignKey(QKeySequence(Qt::Key_F4));
         QCOMPARE(dialog.Shortcuts().value(Cmd::CheckAll), QList<QKeySequence>{Qt::Key_F4});
-        QVERIFY(dialog.Shortcuts().value(Cmd::Exit).isEmpty());
+        // Exit loses F4 and keeps its other key.
+        QCOMPARE(dialog.Shortcuts().value(Cmd::Exit),
+                 QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)});
         // Nothing changes until the table takes the result.
-        QCOMPARE(commands.Action(Cmd::Exit)->shortcut(), QKeySequence(Qt::Key_F4));
+        QVERIFY(commands.Action(Cmd::Exit)->shortcuts().contains(QKeySequence(Qt::Key_F4)));
         commands.ApplyShortcuts(dialog.Shortcuts());
         QCOMPARE(commands.Action(Cmd::CheckAll)->shortcut(), QKeySequence(Qt::Key_F4));
         QCOMPARE(commands.ChangedShortcuts().keys().size(), 2);
@@ -160,7 +162,7 @@ private slots:
         QVERIFY(dialog.Shortcuts().value(Cmd::Copy).isEmpty());
         dialog.ResetKeys();
         QCOMPARE(dialog.Shortcuts().value(Cmd::Copy), CCommandTable::DefaultShortcuts(Cmd::Copy));
-        QCOMPARE(dialog.Shortcuts().value(Cmd::Exit), QList<QKeySequence>{Qt::Key_F4});
+        QCOMPARE(dialog.Shortcuts().value(Cmd::Exit), CCommandTable::DefaultShortcuts(Cmd::Exit));
     }
 
     void savedTextsSurviveOddKeysAndSkipWhatIsUnknown() {

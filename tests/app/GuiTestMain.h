@@ -12,6 +12,11 @@
     int main(int argc, char** argv) {                                                              \
         CTestHome home;                                                                            \
         qputenv("QT_QPA_PLATFORM", "offscreen");                                                   \
+        /* xdg-open started by a test must not reach the desktop running the tests. */             \
+        for (const char* name :                                                                    \
+             {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",              \
+              "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "BROWSER"})                          \
+            qunsetenv(name);                                                                       \
         qputenv("QT_MEDIA_BACKEND", "gstreamer");                                                  \
         QApplication app(argc, argv);                                                              \
         QApplication::setOrganizationName("Osterlund");                                            \

@@ -3,6 +3,7 @@
 // layout stamp, minimising into the tray, the report window and the
 // autostart entry.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -58,6 +60,13 @@ QAction* FindItem(QMenu* menu, int id) {
             return action;
     }
     return nullptr;
+}
+
+// Shows the window and waits until it is the active one.
+bool ShowActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
 }
 
 // A bar content that takes Check All itself and shows it checked.
@@ -380,6 +389,8 @@ private slots:
         CMainFrame::COptions options;
         options.trayAvailable = [&] { return ++attempts == 2 && secondWorks; };
         options.trayWait = [&](int seconds) { waits << seconds; };
+        // The desktop's tray service runs, its panel is not there yet.
+        options.trayExpected = [] { return true; };
         options.bTimers = false;
         CMainFrame frame(profile, m_dialer, m_clock, options);
         QVERIFY(frame.Create());
@@ -407,7 +418,7 @@ private slots:
             auto frame = MakeFrame(profile, m_dialer, m_clock);
             QVERIFY(frame->Create());
             frame->SetToolbarButtons(custom);
-            frame->Commands().Action(Cmd::Exit)->setShortcut(QKeySequence("Ctrl+Q"));
+            frame->Commands().Action(Cmd::Exit)->setShortcut(QKeySequence("Ctrl+Shift+E"));
             frame->SaveLayout();
         }
         if (stamp)
@@ -417,8 +428,9 @@ private slots:
         frame->RestoreLayout();
         QCOMPARE(profile.GetInt("Settings", "RegVersion", 0), 1420);
         QCOMPARE(frame->ToolbarButtons(), kept ? custom : CCommandTable::DefaultToolbar());
-        QCOMPARE(frame->Commands().Action(Cmd::Exit)->shortcut(),
-                 kept ? QKeySequence("Ctrl+Q") : QKeySequence(Qt::Key_F4));
+        QCOMPARE(frame->Commands().Action(Cmd::Exit)->shortcuts(),
+                 kept ? QList<QKeySequence>{QKeySequence("Ctrl+Shift+E")}
+                      : CCommandTable::DefaultShortcuts(Cmd::Exit));
     }
 
     void unknownLayoutVersionIsIgnored() {
@@ -469,6 +481,185 @@ private slots:
         frame->Commands().Action(Cmd::Exit)->trigger();
         QVERIFY(frame->isHidden());
         QVERIFY(profile.Has("Settings", "FirstRun"));
+    }
+
+    void linuxKeysWorkBesideTheTraditionalOnes_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QKeySequence>("shown"); // the key the menu shows
+        QTest::addColumn<QKeySequence>("kept");  // the traditional key, still working
+        QTest::newRow("Exit") << Cmd::Exit << QKeySequence(Qt::CTRL | Qt::Key_Q)
+                              << QKeySequence(Qt::Key_F4);
+        QTest::newRow("Redo") << Cmd::Redo << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)
+                              << QKeySequence(Qt::CTRL | Qt::Key_Y);
+        QTest::newRow("Help") << Cmd::Help << QKeySequence(Qt::Key_F1) << QKeySequence(Qt::Key_F1);
+    }
+    void linuxKeysWorkBesideTheTraditionalOnes() {
+        QFETCH(int, command);
+        QFETCH(QKeySequence, shown);
+        QFETCH(QKeySequence, kept);
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        QVERIFY(ShowActive(*frame));
+        QAction* action = frame->Commands().Action(command);
+        QCOMPARE(action->shortcut(), shown);
+        QVERIFY(action->shortcuts().contains(kept));
+        if (command == Cmd::Help)
+            return; // F1 opens the manual; the desktop tests look at that
+        if (command == Cmd::Redo) {
+            // Redo reaches the control with the focus by either key.
+            frame->ShowSpamSettings();
+            QPlainTextEdit* editor = frame->SpamForm()->Editor();
+            frame->SpamForm()->SetEditMode(true);
+            editor->setFocus();
+            for (const QKeySequence& key : {shown, kept}) {
+                editor->setPlainText("");
+                QTest::keyClicks(editor, "spam.example");
+                const QString typed = editor->toPlainText();
+                frame->OnCommand(Cmd::Undo);
+                QVERIFY(editor->toPlainText() != typed);
+                QTest::keySequence(frame.get(), key);
+                QCOMPARE(editor->toPlainText(), typed);
+            }
+            return;
+        }
+        // Either key ends the program.
+        for (const QKeySequence& key : {shown, kept}) {
+            QVERIFY(ShowActive(*frame));
+            QTest::keySequence(frame.get(), key);
+            QTRY_VERIFY(frame->isHidden());
+        }
+    }
+
+    void f10OpensTheMenuBar() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        QVERIFY(ShowActive(*frame));
+        frame->EmailView()->setFocus();
+        QTest::keyClick(frame.get(), Qt::Key_F10);
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu->title(), QString("&File"));
+        menu->close();
+    }
+
+    void restartAfterAFilterViewShowsTheEmailViewsBars() {
+        CMemoryProfileStore profile;
+        {
+            auto frame = MakeFrame(profile, m_dialer, m_clock);
+            QVERIFY(frame->Create());
+            frame->RestoreLayout();
+            AddAccount(*frame, "Home");
+            CPopAccounts* mailbox = frame->Watcher().AccountAt(0);
+            for (const char* subject : {"first", "second"}) {
+                CMessageInfo* message = mailbox->AddMessage(*frame);
+                message->SetSubject(subject);
+                message->SetText(std::string("Subject: ") + subject + "\r\n\r\nbody\r\n");
+            }
+            frame->MailboxesChanged();
+            frame->show();
+            QVERIFY(frame->Workspace()->SelectMailbox(0));
+            QVERIFY(!frame->MessageDock()->isHidden()); // DisplayAlways, a message selected
+            // The session ends on a filter view.
+            frame->ShowFilterView();
+            QVERIFY(!frame->FilterBar()->isHidden());
+            QVERIFY(frame->MessageDock()->isHidden());
+            QVERIFY(frame->close());
+        }
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->RestoreLayout();
+        frame->ShowAtStartup();
+        QCOMPARE(frame->ActiveView(), static_cast<QWidget*>(frame->EmailView()));
+        QVERIFY(frame->EmailView()->FirstSelectedMessage() != CVemmickView::kNone);
+        QVERIFY(frame->FilterBar()->isHidden());
+        QVERIFY(!frame->MessageDock()->isHidden());
+        QVERIFY(!frame->MessageBar()->IsEmpty());
+        // The filter view still brings its bar.
+        frame->ShowFilterView();
+        QVERIFY(!frame->FilterBar()->isHidden());
+    }
+
+    void spamSettingsFormScrollsInsteadOfResizingTheWindow() {
+        CMemoryProfileStore profile;
+        QSize sizeBefore;
+        int dockBefore = 0;
+        {
+            auto frame = MakeFrame(profile, m_dialer, m_clock);
+            QVERIFY(frame->Create());
+            frame->RestoreLayout();
+            frame->resize(760, 460);
+            frame->show();
+            QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+            QTest::qWait(50);
+            sizeBefore = frame->size();
+            dockBefore = frame->WorkspaceDock()->width();
+            frame->ShowSpamSettings();
+            QTest::qWait(50);
+            QCOMPARE(frame->size(), sizeBefore);
+            QCOMPARE(frame->WorkspaceDock()->width(), dockBefore);
+            // The whole form is there, inside a scroll area of the client area.
+            auto* scroll = qobject_cast<QScrollArea*>(
+                frame->centralWidget()->findChild<QScrollArea*>("spamSettingsScroll"));
+            QVERIFY(scroll);
+            QCOMPARE(scroll->widget(), static_cast<QWidget*>(frame->SpamForm()));
+            QVERIFY(scroll->isVisible());
+            QVERIFY(frame->SpamForm()->height() >= frame->SpamForm()->minimumSizeHint().height());
+            frame->ShowEmailView();
+            QTest::qWait(50);
+            QCOMPARE(frame->size(), sizeBefore);
+            QVERIFY(frame->close());
+        }
+        // Nothing of it was saved either.
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->RestoreLayout();
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        QTest::qWait(50);
+        QCOMPARE(frame->size(), sizeBefore);
+        QCOMPARE(frame->WorkspaceDock()->width(), dockBefore);
+    }
+
+    void autostartEntryAgreesWithTheSettingFromTheStart() {
+        const QString path = CAutostartEntry::FilePath();
+        QFile::remove(path);
+        struct CCase {
+            const char* name;
+            int loadOnStartup; // -1: not in the profile (a first start)
+            bool before;       // an entry exists before the start
+            bool after;
+        };
+        const QList<CCase> cases = {
+            {"first start writes it", -1, false, true},
+            {"on and there: kept", 1, true, true},
+            {"off removes it", 0, true, false},
+            {"off and missing", 0, false, false},
+        };
+        for (const CCase& c : cases) {
+            CMemoryProfileStore profile;
+            if (c.loadOnStartup >= 0)
+                profile.WriteInt("Settings", "LoadOnStartup", c.loadOnStartup);
+            QFile::remove(path);
+            if (c.before)
+                QVERIFY(CAutostartEntry::Set("/opt/elsewhere/tarnwick"));
+            auto frame = MakeFrame(profile, m_dialer, m_clock);
+            QVERIFY(frame->Create());
+            QVERIFY2(QFile::exists(path) == c.after, c.name);
+            if (c.after) {
+                QFile entry(path);
+                QVERIFY(entry.open(QIODevice::ReadOnly));
+                // An entry that was there is not rewritten.
+                const QString program =
+                    c.before ? "/opt/elsewhere/tarnwick" : QCoreApplication::applicationFilePath();
+                QVERIFY2(QString::fromUtf8(entry.readAll()).contains("Exec=\"" + program + "\"\n"),
+                         c.name);
+            }
+        }
+        QFile::remove(path);
+        QVERIFY(CMessageBox::Recorded()->isEmpty());
     }
 
     void reportWindowShowsPlainTextAndOkForgetsIt() {

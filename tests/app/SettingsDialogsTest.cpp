@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -34,6 +33,7 @@
 #include "CMessageBox.h"
 #include "CRecordingHost.h"
 #include "CSystemTray.h"
+#include "CTestBrowser.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "check/CMailboxSetup.h"
@@ -58,6 +58,7 @@
 #include "services/CConnectionMonitor.h"
 #include "services/CDialer.h"
 #include "services/CMemoryProfileStore.h"
+#include "services/CNmcliDialer.h"
 #include "services/COptionsPages.h"
 #include "views/CFilterView.h"
 #include "views/CVemmickView.h"
@@ -119,16 +120,15 @@ class SettingsDialogsTest : public QObject {
     Q_OBJECT
     CListDialer m_dialer;
     CSystemClock m_clock;
-    QList<QUrl> m_arrOpened;
-
-public slots:
-    void OpenUrl(const QUrl& url) { m_arrOpened << url; }
+    // What xdg-open was asked to open.
+    std::unique_ptr<CTestBrowser> m_pBrowser;
+    QList<QUrl> Opened() const { return m_pBrowser ? m_pBrowser->Urls() : QList<QUrl>(); }
 
 private slots:
-    void initTestCase() { QDesktopServices::setUrlHandler("file", this, "OpenUrl"); }
     void init() {
         Boxes().clear();
-        m_arrOpened.clear();
+        m_pBrowser.reset();
+        m_pBrowser = std::make_unique<CTestBrowser>();
         m_dialer = CListDialer();
         ClearTestHome();
     }
@@ -299,6 +299,7 @@ private slots:
         QVERIFY(frame->Create());
         CSettings& settings = frame->Watcher().Settings();
         const CSettings before = settings;
+        const bool entryBefore = QFile::exists(CAutostartEntry::FilePath());
         const int minutesLeft = frame->Watcher().Scheduler().m_nMinutesLeft;
         frame->Watcher().State().m_bSuspended = true; // the user had suspended checks
         WhenOpen<CVemmickOptions>([&](CVemmickOptions* sheet) {
@@ -316,7 +317,9 @@ private slots:
         QVERIFY(frame->Monitor() && !frame->Monitor()->IsStarted());
         QVERIFY(frame->Watcher().State().m_bSuspended);
         QVERIFY(!frame->Watcher().State().m_bModalSettings);
-        QVERIFY(!QFile::exists(CAutostartEntry::FilePath()));
+        // Cancel leaves the entry as start-up made it agree with the setting.
+        QVERIFY(entryBefore);
+        QVERIFY(QFile::exists(CAutostartEntry::FilePath()));
         QCOMPARE(profile.GetInt("Dun", "UseDun", -1), -1); // nothing saved
     }
 
@@ -364,12 +367,13 @@ private slots:
 
             // View Log opens the file, or says why it cannot, as View Log File does.
             page->ViewLog();
-            QCOMPARE(m_arrOpened, QList<QUrl>{QUrl::fromLocalFile(page->PathLabel()->text())});
-            QDesktopServices::unsetUrlHandler("file");
+            QTRY_COMPARE_WITH_TIMEOUT(
+                Opened(), QList<QUrl>{QUrl::fromLocalFile(page->PathLabel()->text())}, 20000);
+            m_pBrowser.reset(); // no program for text files
             Boxes().clear();
             page->ViewLog();
-            QDesktopServices::setUrlHandler("file", this, "OpenUrl");
-            QCOMPARE(Boxes().size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(Boxes().size(), 1, 20000);
+            m_pBrowser = std::make_unique<CTestBrowser>();
             QVERIFY(Boxes().first().contains(page->PathLabel()->text()));
 
             // The spam box needs logging on and "New emails received" off.
@@ -415,9 +419,9 @@ private slots:
         QVERIFY(frame->Create());
         QVERIFY(frame->Commands().Action(Cmd::HelpTopics)->isEnabled());
         frame->OnCommand(Cmd::HelpTopics);
-        QCOMPARE(m_arrOpened.size(), 1);
-        QCOMPARE(m_arrOpened[0].fragment(), QString("contents"));
-        QFile manual(m_arrOpened[0].toLocalFile());
+        QTRY_COMPARE_WITH_TIMEOUT(Opened().size(), 1, 20000);
+        QCOMPARE(Opened()[0].fragment(), QString("contents"));
+        QFile manual(Opened()[0].toLocalFile());
         QVERIFY(manual.open(QIODevice::ReadOnly));
         const QByteArray html = manual.readAll();
         for (const char* section :
@@ -434,8 +438,8 @@ private slots:
         sheet.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&sheet));
         QTest::keyClick(sheet.Tabs()->currentWidget(), Qt::Key_F1);
-        QCOMPARE(m_arrOpened.size(), 2);
-        QCOMPARE(m_arrOpened[1].fragment(), QString("options-schedule"));
+        QTRY_COMPARE_WITH_TIMEOUT(Opened().size(), 2, 20000);
+        QCOMPARE(Opened()[1].fragment(), QString("options-schedule"));
 
         // The filter dialogs open the manual where their rules are described.
         CFilterElement rule;
@@ -447,10 +451,10 @@ private slots:
             dialog->show();
             dialog->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(dialog));
-            const qsizetype before = m_arrOpened.size();
+            const qsizetype before = Opened().size();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
-            QCOMPARE(m_arrOpened.size(), before + 1);
-            QCOMPARE(m_arrOpened.back().fragment(), section);
+            QTRY_COMPARE_WITH_TIMEOUT(Opened().size(), before + 1, 20000);
+            QCOMPARE(Opened().back().fragment(), section);
             dialog->hide();
         }
     }
@@ -592,6 +596,56 @@ private slots:
         QVERIFY(frame->Workspace()->MailboxTree()->topLevelItem(0)->childCount() == 1);
         // The data file holds the new mailbox.
         QVERIFY(QFile::exists(QString::fromStdString(frame->Watcher().DataFile())));
+    }
+
+    void wizardWithoutNmcliOffersNoDialUp() {
+        // The real dialer on a machine without NetworkManager: nmcli is on
+        // no folder of the search path.
+        const QByteArray path = qgetenv("PATH");
+        const QString empty = QDir::tempPath() + "/tarnwick-no-nmcli";
+        QDir().mkpath(empty);
+        qputenv("PATH", empty.toUtf8());
+        CNmcliDialer dialer;
+        QVERIFY(!dialer.Available());
+        CMemoryProfileStore profile;
+        profile.WriteInt("Dun", "UseDun", 1);
+        auto frame = MakeFrame(profile, dialer, m_clock);
+        QVERIFY(frame->Create());
+        bool dialUpEnabled = true;
+        bool noteShown = false;
+        bool directChosen = false;
+        bool dialUpAfterClick = true;
+        WhenOpen<CNewAccountWiz>([&](CNewAccountWiz* wizard) {
+            Type(wizard->NameEdit(), "Home");
+            wizard->next();
+            Type(wizard->ServerEdit(), "pop.example.com");
+            wizard->next();
+            Type(wizard->UserEdit(), "alice");
+            Type(wizard->PasswordEdit(), "secret");
+            wizard->next();
+            dialUpEnabled = wizard->currentId() != 3 || wizard->DialUpRadio()->isEnabled();
+            auto* note = wizard->findChild<QLabel*>("dialUpMissing");
+            noteShown = note && note->isVisible() && note->text().contains("nmcli");
+            directChosen = wizard->DirectRadio()->isChecked();
+            // A click on the dial-up choice does nothing.
+            QTest::mouseClick(wizard->DialUpRadio(), Qt::LeftButton);
+            dialUpAfterClick =
+                wizard->DialUpRadio()->isChecked() || wizard->ConnectionList()->isVisible();
+            wizard->next();
+            wizard->next();
+            // What Finish stores is what counts here, not its login try.
+            wizard->SetCertificateTrust(nullptr);
+            wizard->accept();
+        });
+        const bool made = frame->RunNewMailboxWizard();
+        qputenv("PATH", path);
+        QVERIFY(made);
+        QVERIFY(!dialUpEnabled);
+        QVERIFY(noteShown);
+        QVERIFY(directChosen);
+        QVERIFY(!dialUpAfterClick);
+        QCOMPARE(frame->Watcher().Settings().UseDun, 0);
+        QCOMPARE(profile.GetInt("Dun", "UseDun", -1), 0);
     }
 
     void wizardCancelOnFirstRunClearsFirstRun() {

@@ -1,7 +1,7 @@
 // The main window while a check waits for a server or for the network: the
 // window keeps handling events, the dialling state is visible, Cancel ends
 // the wait; and the end of the desktop session leaves the windows working.
-#include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -15,6 +15,7 @@
 #include "CFakePop3Server.h"
 #include "CFrameTestKit.h"
 #include "CSystemTray.h"
+#include "CTestBrowser.h"
 #include "CTestDialer.h"
 #include "GuiTestMain.h"
 #include "records/CPopAccounts.h"
@@ -44,15 +45,6 @@ public:
     void HangUp(const std::string&) override {}
     std::vector<std::string> ActiveConnections() override { return {}; }
     std::function<void()> m_sample;
-};
-
-// Takes the URLs the desktop would open.
-class CUrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> m_urls;
-public slots:
-    void Open(const QUrl& url) { m_urls << url; }
 };
 
 } // namespace
@@ -181,18 +173,19 @@ private slots:
         const QString path = QString::fromStdString(frame->Watcher().LogFilePath());
         QVERIFY(!QFileInfo::exists(path));
 
-        // No program for text files: the user is told, and the log now exists.
+        // No program for text files: xdg-open says so by its exit status,
+        // the user is told, and the log now exists.
         frame->OnCommand(Cmd::ViewLogFile);
         QVERIFY(QFileInfo::exists(path));
-        QCOMPARE(CMessageBox::Recorded()->size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(CMessageBox::Recorded()->size(), 1, 20000);
         QVERIFY(CMessageBox::Recorded()->first().contains(path));
 
-        CUrlRecorder opener;
-        QDesktopServices::setUrlHandler("file", &opener, "Open");
+        // xdg-open finds a program (here the one $BROWSER names): no warning.
+        CTestBrowser browser;
         CMessageBox::Recorded()->clear();
         frame->OnCommand(Cmd::ViewLogFile);
-        QDesktopServices::unsetUrlHandler("file");
-        QCOMPARE(opener.m_urls, QList<QUrl>{QUrl::fromLocalFile(path)});
+        QTRY_COMPARE_WITH_TIMEOUT(browser.Urls(), QList<QUrl>{QUrl::fromLocalFile(path)}, 20000);
+        QTest::qWait(200);
         QVERIFY(CMessageBox::Recorded()->isEmpty());
     }
 

@@ -46,8 +46,10 @@ private slots:
         profile.WriteInt("Settings", "StartMinimized", startMinimized);
         auto frame = MakeFrame(profile);
         QVERIFY(frame->Create());
-        // The retry still waited once; start-up went on without a tray.
-        QCOMPARE(m_arrWaits, QList<int>{15});
+        // No tray service on the bus, so no notification area is on its
+        // way: start-up went on without a tray and without a wait.
+        QVERIFY(!CSystemTray::TrayServiceRunning());
+        QVERIFY(m_arrWaits.isEmpty());
         QVERIFY(!frame->HasTray());
         QVERIFY(CMessageBox::Recorded()->isEmpty());
         frame->ShowAtStartup();

@@ -15,14 +15,21 @@ std::string Bytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Cuts the last 10 bytes off the file (inside its last account) and returns
+// what it holds now.
+std::string Damage(const std::string& path) {
+    std::string damaged = Bytes(path);
+    damaged.resize(damaged.size() - 10);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    return damaged;
+}
+
 TEST_F(CliFileSafetyTest, ReadersShowWhatADamagedDataFileHoldsAndChangeNoFile) {
     Ok({"account", "add", "--name", "Home", "--server", "pop.example.com"}, "pw\n");
     Ok({"account", "add", "--name", "Work", "--server", "pop.example.org"}, "pw\n");
     const std::string path = DataFolder() + "TarnwickData";
     // Cut inside the second account: the first stays readable.
-    std::string damaged = Bytes(path);
-    damaged.resize(damaged.size() - 10);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    const std::string damaged = Damage(path);
 
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"account", "list"}, {"messages"}, {"account", "list"}}) {
@@ -37,9 +44,44 @@ TEST_F(CliFileSafetyTest, ReadersShowWhatADamagedDataFileHoldsAndChangeNoFile) {
         EXPECT_EQ(Bytes(path), damaged);
         EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
     }
-    // A command that writes stops before it changes anything.
-    EXPECT_EQ(Cli({"account", "remove", "Home"}).m_nExit, 2);
-    EXPECT_EQ(Bytes(path), damaged);
+}
+
+TEST_F(CliFileSafetyTest, AWritingCommandMovesADamagedDataFileAsideAndGoesOn) {
+    Ok({"account", "add", "--name", "Home", "--server", "pop.example.com"}, "pw\n");
+    Ok({"account", "add", "--name", "Work", "--server", "pop.example.org"}, "pw\n");
+    const std::string path = DataFolder() + "TarnwickData";
+    const std::string damaged = Damage(path);
+
+    // As the tray program's next save: the damaged file goes aside, what was
+    // read is written in its place, and the command does its work.
+    const CCliResult added =
+        Cli({"account", "add", "--name", "Spare", "--server", "pop.example.net"}, "pw\n");
+    EXPECT_EQ(added.m_nExit, 0) << added.m_strErr;
+    EXPECT_NE(added.m_strErr.find(path + ": the file is damaged"), std::string::npos)
+        << added.m_strErr;
+    EXPECT_NE(added.m_strErr.find("moved aside as " + path + ".damaged"), std::string::npos)
+        << added.m_strErr;
+    EXPECT_EQ(Bytes(path + ".damaged"), damaged);
+
+    // The file is whole again: readers see no damage, the mailboxes read and the new one.
+    const CCliResult list = Cli({"account", "list"});
+    EXPECT_EQ(list.m_nExit, 0) << list.m_strErr;
+    EXPECT_EQ(list.m_strErr, "");
+    EXPECT_NE(list.m_strOut.find("Home"), std::string::npos) << list.m_strOut;
+    EXPECT_NE(list.m_strOut.find("Spare"), std::string::npos) << list.m_strOut;
+}
+
+TEST_F(CliFileSafetyTest, AWritingCommandNeverWritesOverADataFileItCannotRead) {
+    Ok({"account", "add", "--name", "Home", "--server", "pop.example.com"}, "pw\n");
+    const std::string path = DataFolder() + "TarnwickData";
+    // Not a regular file: it cannot be read, even by root.
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    const CCliResult refused =
+        Cli({"account", "add", "--name", "Spare", "--server", "pop.example.net"}, "pw\n");
+    EXPECT_EQ(refused.m_nExit, 2);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
 }
 
 TEST_F(CliFileSafetyTest, AServerWithAPortIsToldToUseThePortOption) {

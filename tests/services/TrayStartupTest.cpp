@@ -138,4 +138,23 @@ TEST(TrayStartup, WaitStoredDelayAndMessageFollowTheAttempts) {
     }
 }
 
+TEST(TrayStartupTest, NoTrayOnItsWayMeansNoWait) {
+    // A desktop without a notification area and without a tray service: the
+    // program starts without a tray at once and keeps the stored delay.
+    for (const bool expected : {false, true}) {
+        SCOPED_TRACE(expected ? "a tray on its way" : "no tray coming");
+        CMemoryProfileStore profile;
+        profile.WriteInt("Settings", "IconStartDelay", 25);
+        int attempts = 0;
+        std::vector<int> waits;
+        const bool started = CTrayStartup::Run(
+            profile, [&] { return ++attempts > 1; }, [&](int seconds) { waits.push_back(seconds); },
+            [](const std::string&, CMessageSink::Icon) {}, [expected] { return expected; });
+        EXPECT_EQ(started, expected);
+        EXPECT_EQ(attempts, expected ? 2 : 1);
+        EXPECT_EQ(waits, expected ? std::vector<int>{25} : std::vector<int>{});
+        EXPECT_EQ(profile.GetInt("Settings", "IconStartDelay", -1), 25);
+    }
+}
+
 } // namespace
