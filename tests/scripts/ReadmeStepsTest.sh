@@ -39,7 +39,15 @@ timeout 60 bash scripts/run.sh >"$work/run.log" 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "run.sh ended with $status: $(cat "$work/run.log")"
 [ $(($(date +%s) - start)) -lt 60 ] || fail "run.sh did not return once Tarnwick was up"
-pid=$(pgrep -u "$(id -u)" -f "^build/src/app/tarnwick$|^\./build/src/app/tarnwick$" | head -1)
+# Other trees on this machine run the same command line: ours is the one
+# with this test's home.
+pid=""
+for candidate in $(pgrep -u "$(id -u)" -f "^build/src/app/tarnwick$|^\./build/src/app/tarnwick$"); do
+    if tr '\0' '\n' <"/proc/$candidate/environ" 2>/dev/null | grep -qx "HOME=$HOME"; then
+        pid=$candidate
+        break
+    fi
+done
 [ -n "$pid" ] || fail "Tarnwick is not running after run.sh returned: $(cat "$work/run.log")"
 
 "$cli" account list >"$work/list.log" 2>&1 || fail "account list while Tarnwick runs: $(cat "$work/list.log")"
