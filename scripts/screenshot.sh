@@ -15,6 +15,7 @@
 #                     the filter view: the e-mail list with its own bars
 #   form-scroll.png   the spam settings form in a window smaller than the
 #                     form: it scrolls inside the client area
+#   file-menu.png     the File menu, opened with F10, showing Exit's Ctrl+Q
 #   mail-list.png     the e-mail list after a check: new, seen, queried and
 #                     marked rows, a decoded message in the message bar
 #   message-bar.png   the message bar alone
@@ -39,6 +40,7 @@
 #   test-message.png  Test a Message with its result
 #   options-*.png     every page of the Options sheet
 #   wizard-1..6.png   every page of the New Mailbox Wizard
+#   wizard-4-no-nmcli.png  its connection page without NetworkManager
 #   mailbox-setup.png, mailbox-amend.png   the mailbox dialogs
 #   mailbox-delete-question.png   the question before a mailbox is deleted
 #   trust-certificate.png   a refused certificate, Cancel the default
@@ -233,6 +235,11 @@ sleep 0.3
 xdotool key End Up || true
 sleep 0.8
 shot -window "$main" -frame "$out/form-scroll.png"
+press "$main" F10
+sleep 0.6
+shot -window root "$out/file-menu.png"
+xdotool key Escape || true
+sleep 0.3
 quit_tarnwick ctrl+q
 
 # The filter views with sample rules, in a data folder of their own.

@@ -111,6 +111,22 @@ int main(int argc, char** argv) {
         }
     }
     {
+        // Page 4 on a machine without NetworkManager: dial-up cannot be chosen.
+        CNewAccountPlan plan;
+        plan.Fill(watcher.Settings());
+        plan.SetDialerMissing(true);
+        CNewAccountWiz wizard(plan, watcher.Accounts());
+        wizard.show();
+        wizard.NameEdit()->setText("Home3");
+        wizard.next();
+        wizard.ServerEdit()->setText("pop.example.com");
+        wizard.next();
+        wizard.UserEdit()->setText("alice");
+        wizard.PasswordEdit()->setText("secret");
+        wizard.next();
+        Save(&wizard, out + "/wizard-4-no-nmcli.png");
+    }
+    {
         CSetupMailboxDlg setup(watcher);
         Save(&setup, out + "/mailbox-setup.png");
     }
