@@ -6,6 +6,8 @@
 #                     main window with the New Mailbox Wizard over it
 #   main.png          the main window after start-up
 #   tray-menu.png     the tray menu (right-click on the tray icon)
+#   tray-panel.png, tray-panel-mono.png   the tray icon in the panel, in
+#                     colour and with Options > Messages "Monochrome tray icon"
 #   progress.png      the progress window during a check of all mailboxes
 #   after-check.png   the whole screen after the check (tree, panes, tray)
 #   report.png        the message report window
@@ -147,6 +149,7 @@ shot -window "$main" -frame "$out/main.png"
 
 # The tray icon is embedded in trayer's "panel" window; right-click its middle.
 panel=$(xdotool search --name "^panel$" | head -n1)
+shot -window "$panel" "$out/tray-panel.png"
 eval "$(xdotool getwindowgeometry --shell "$panel")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3 || true
 sleep 0.8
@@ -241,6 +244,17 @@ shot -window root "$out/file-menu.png"
 xdotool key Escape || true
 sleep 0.3
 quit_tarnwick ctrl+q
+
+# The monochrome tray icon, with the mail of the check still waiting.
+"$cli" settings set View MonoTrayIcon 1 >/dev/null
+"$build/src/app/tarnwick" >>"$tmp/tarnwick.log" 2>&1 &
+tarnwick=$!
+pids+=($tarnwick)
+main=$(xdotool search --sync --onlyvisible --name "Anti-Spam & Email Notification - Tarnwick" | head -n1)
+sleep 1.5
+shot -window "$panel" "$out/tray-panel-mono.png"
+quit_tarnwick ctrl+q
+"$cli" settings set View MonoTrayIcon 0 >/dev/null
 
 # The filter views with sample rules, in a data folder of their own.
 mkdir -p "$tmp/filters-data"

@@ -24,6 +24,7 @@
 #include "CCommandIds.h"
 #include "CCommandTable.h"
 #include "CDesktopNotifier.h"
+#include "CLauncherEntry.h"
 #include "CLayoutStore.h"
 #include "CMessageBox.h"
 #include "CQtAccessTokens.h"
@@ -200,6 +201,8 @@ bool CMainFrame::CreateTray() {
     connect(m_pTray, &CSystemTray::Command, this, &CMainFrame::OnCommand);
     connect(m_pTray, &CSystemTray::IconAdded, this, &CMainFrame::TrayAppeared);
     connect(m_pTray, &CSystemTray::Clicked, this, &CMainFrame::TrayClicked);
+    // The settings are loaded by now.
+    m_pTray->SetMonochrome(m_pWatcher->Settings().MonoTrayIcon != 0);
     const CTrayStartup::Wait wait = m_options.trayWait ? m_options.trayWait : WaitForTray;
     const CTrayStartup::Expected expected =
         m_options.trayExpected ? m_options.trayExpected : CSystemTray::TrayServiceRunning;

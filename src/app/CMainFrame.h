@@ -22,6 +22,7 @@ class CClock;
 class CCommandTable;
 class CConnectionMonitor;
 class CDesktopNotifier;
+class CLauncherEntry;
 class CDialer;
 class CFieldChooserBar;
 class CFilterView;
@@ -288,6 +289,7 @@ private:
     // Refreshes the tokens of mailboxes that sign in with a provider.
     std::unique_ptr<CQtAccessTokens> m_pTokens;
     std::unique_ptr<CConnectionMonitor> m_pMonitor;
+    std::unique_ptr<CLauncherEntry> m_pLauncher;
 
     CCommandTable* m_pCommands = nullptr;
     CSystemTray* m_pTray = nullptr;

@@ -5,6 +5,7 @@
 
 #include "CCommandIds.h"
 #include "CDesktopNotifier.h"
+#include "CLauncherEntry.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CSystemTray.h"
@@ -24,6 +25,7 @@ void CMainFrame::CreateDesktopNotifier() {
     connect(
         m_pDesktop, &CDesktopNotifier::MarkSeenRequested, this,
         [this](const CDesktopNotice& notice) { m_pWatcher->DesktopNotices().MarkSeen(notice); });
+    m_pLauncher = std::make_unique<CLauncherEntry>();
 }
 
 bool CMainFrame::HasTray() const {

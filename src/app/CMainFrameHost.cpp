@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QProcess>
 
+#include "CLauncherEntry.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CSoundPlayer.h"
@@ -116,6 +117,9 @@ void CMainFrame::ShowTrayState(const CTrayState& state) {
     }
     if (state.bEnsureVisible)
         m_pTray->ShowIcon();
+    // Every change of the new-mail count comes with a tray update.
+    if (m_pLauncher)
+        m_pLauncher->SetNewMail(m_pWatcher->State().m_nNewMail);
     UpdateCommandUI();
 }
 

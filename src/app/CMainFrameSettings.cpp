@@ -6,6 +6,7 @@
 #include "CHelpManual.h"
 #include "CMainFrame.h"
 #include "CSoundPlayer.h"
+#include "CSystemTray.h"
 #include "check/CMailWatcher.h"
 #include "check/CNewAccountPlan.h"
 #include "dialogs/CNewAccountWiz.h"
@@ -72,6 +73,7 @@ bool CMainFrame::RunOptions() {
         if (pages.m_bScheduleChanged)
             watcher.Scheduler().ScheduleNextCheck();
         RestartMonitor();
+        m_pTray->SetMonochrome(settings.MonoTrayIcon != 0);
         if (m_pActiveView == m_pEmailView)
             m_pEmailView->ApplyListOptions();
         watcher.SaveSettings();

@@ -75,12 +75,33 @@ CSystemTray::~CSystemTray() {
         m_pIcon->hide();
 }
 
-QIcon CSystemTray::Image(int image) {
-    QIcon icon;
+QString CSystemTray::ThemeName(int image, bool monochrome) {
+    // "tray-158-newmail-flash" is named "tarnwick-tray-newmail-flash".
+    return "tarnwick-tray-" + ImageName(image).section('-', 2) + (monochrome ? "-symbolic" : "");
+}
+
+QIcon CSystemTray::OwnImage(int image, bool monochrome) {
+    QIcon own;
+    const QString file = ImageName(image) + (monochrome ? "-symbolic" : "");
     for (int size : {16, 22, 32, 48})
-        icon.addFile(QString(":/icons/%1-%2.png").arg(ImageName(image)).arg(size),
-                     QSize(size, size));
-    return icon;
+        own.addFile(QString(":/icons/%1-%2.png").arg(file).arg(size), QSize(size, size));
+    return own;
+}
+
+QIcon CSystemTray::Image(int image, bool monochrome) {
+    return QIcon::fromTheme(ThemeName(image, monochrome), OwnImage(image, monochrome));
+}
+
+void CSystemTray::SetMonochrome(bool monochrome) {
+    if (monochrome == m_bMonochrome)
+        return;
+    m_bMonochrome = monochrome;
+    if (m_pIcon && !m_bRemoved)
+        m_pIcon->setIcon(Image(m_nImage, m_bMonochrome));
+}
+
+QIcon CSystemTray::ShownIcon() const {
+    return m_pIcon ? m_pIcon->icon() : QIcon();
 }
 
 bool CSystemTray::CreateIcon(const QString& tip, int image, int identifier, bool hidden) {
@@ -107,7 +128,7 @@ bool CSystemTray::AddIcon() {
             m_retryTimer.start();
         return false;
     }
-    m_pIcon->setIcon(Image(m_nImage));
+    m_pIcon->setIcon(Image(m_nImage, m_bMonochrome));
     m_pIcon->setToolTip(PlainTip(m_strTip));
     m_pIcon->show();
     m_bRemoved = m_bPending = false;
@@ -133,7 +154,7 @@ bool CSystemTray::SetIconImage(int image) {
         return false;
     m_nImage = image;
     if (!m_bRemoved)
-        m_pIcon->setIcon(Image(image));
+        m_pIcon->setIcon(Image(image, m_bMonochrome));
     return true;
 }
 

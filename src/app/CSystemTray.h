@@ -79,11 +79,28 @@ public:
     bool IsPending() const { return m_bPending; }
     bool IsVisibleInTray() const;
 
-    static QIcon Image(int image);
+    // The picture of a tray image. It carries the image's name in the icon
+    // theme when the theme has it (installed in hicolor), so that a tray that
+    // draws icons by name (a StatusNotifierItem panel) takes the theme's and
+    // can colour it; otherwise, and for trays that take pictures (XEmbed),
+    // it is the program's own. Monochrome: the symbolic variant, one grey
+    // on transparency, for panels whose colours the coloured one clashes with.
+    static QIcon Image(int image, bool monochrome = false);
+    // The program's own picture of a tray image, from its resources.
+    static QIcon OwnImage(int image, bool monochrome);
+    // "tarnwick-tray-" and the state ("idle", "newmail", ...), with
+    // "-symbolic" for the monochrome variant.
+    static QString ThemeName(int image, bool monochrome);
     // The desktop's tray service (org.kde.StatusNotifierWatcher) is on the
     // session bus: a notification area that is not there yet is on its way.
     static bool TrayServiceRunning();
     static constexpr int kMaxTipLength = 127;
+
+    // Shows every image in its monochrome variant from now on.
+    void SetMonochrome(bool monochrome);
+    bool IsMonochrome() const { return m_bMonochrome; }
+    // The picture given to the notification area now (null before the first add).
+    QIcon ShownIcon() const;
 
 signals:
     // A menu item or the double-click asks the main window to run a command.
@@ -109,6 +126,7 @@ private:
     bool m_bRemoved = true;
     bool m_bPending = false;
     bool m_bParked = false;
+    bool m_bMonochrome = false;
     int m_nIdentifier = 0;
     int m_nImage = 0;
     QString m_strTip;

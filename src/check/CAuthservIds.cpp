@@ -10,24 +10,6 @@ bool IsBlank(char c) {
 
 } // namespace
 
-std::string CAuthservIds::Key(std::string_view mailbox) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string key;
-    key.reserve(mailbox.size());
-    for (char c : mailbox) {
-        const auto byte = static_cast<unsigned char>(c);
-        // The profile takes '/' and '\' as a path within the section.
-        if (c == '%' || c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) {
-            key += '%';
-            key += kHex[byte >> 4];
-            key += kHex[byte & 0xF];
-        } else {
-            key += c;
-        }
-    }
-    return key;
-}
-
 std::string CAuthservIds::Normal(std::string_view text) {
     while (!text.empty() && IsBlank(text.front()))
         text.remove_prefix(1);
@@ -51,24 +33,16 @@ std::string CAuthservIds::Refusal(std::string_view text) {
 }
 
 std::string CAuthservIds::Of(std::string_view mailbox) const {
-    return Normal(m_profile.GetString(kSection, Key(mailbox), ""));
+    return Normal(m_values.Get(mailbox));
 }
 
 bool CAuthservIds::Set(std::string_view mailbox, std::string_view id) {
     const std::string normal = Normal(id);
     if (normal == Of(mailbox))
         return true;
-    if (!m_profile.WriteString(kSection, Key(mailbox), normal))
-        return false;
-    m_profile.Flush();
-    return true;
+    return m_values.Set(mailbox, normal);
 }
 
 bool CAuthservIds::Rename(std::string_view from, std::string_view to) {
-    if (from == to)
-        return true;
-    const std::string id = Of(from);
-    if (id.empty())
-        return Forget(to);
-    return Set(to, id) && Forget(from);
+    return m_values.Renamed(from, to, false);
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/CMailboxValues.h"
+
 class CProfileStore;
 
 // The authserv-id of each mailbox's mail server: the name that server puts
@@ -12,18 +14,17 @@ class CProfileStore;
 // server's verdict (CProviderVerdict).
 //
 // The ids live in the profile, section "AuthservIds", one value per mailbox
-// named after the mailbox (a '%', '/', '\' or control byte in the name
-// written as '%' and two hex digits), so the data file keeps its layout. A
-// mailbox without one has no value or "".
+// named after the mailbox (CMailboxValues), so the data file keeps its
+// layout. A mailbox without one has no value or "".
 class CAuthservIds {
 public:
     static constexpr const char* kSection = "AuthservIds";
     static constexpr std::size_t kMaxLength = 255;
 
-    explicit CAuthservIds(CProfileStore& profile) : m_profile(profile) {}
+    explicit CAuthservIds(CProfileStore& profile) : m_values(profile, kSection) {}
 
     // The value name of a mailbox.
-    static std::string Key(std::string_view mailbox);
+    static std::string Key(std::string_view mailbox) { return CMailboxValues::Key(mailbox); }
     // The text trimmed of blanks; "" when the text is one.
     static std::string Normal(std::string_view text);
     // "" when `text` (after Normal) may be stored: nothing, or up to
@@ -39,7 +40,10 @@ public:
     // The id goes with a mailbox that is renamed; a removed one loses it.
     bool Rename(std::string_view from, std::string_view to);
     bool Forget(std::string_view mailbox) { return Set(mailbox, ""); }
+    // The stored values, for renames and removals that know of other
+    // mailboxes of the same name (CMailWatcher).
+    CMailboxValues& Values() { return m_values; }
 
 private:
-    CProfileStore& m_profile;
+    CMailboxValues m_values;
 };

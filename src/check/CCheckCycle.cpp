@@ -153,6 +153,7 @@ bool CCheckCycle::Prepare(int accountCount, bool all) {
     state.m_bCancelled = false;
     state.m_nMailboxCount = 0;
     state.m_bNewMailArrived = false;
+    state.m_strCheckSound.clear();
     state.m_strCheckReport = ReportHeading(m_watcher.Clock().Now());
     m_watcher.DesktopNotices().CheckStarted();
     m_watcher.Notifier().UpdateTrayIcon();
@@ -187,6 +188,8 @@ bool CCheckCycle::VisitMailbox(CPopAccounts& account, int& newThisCheck) {
         state.m_nNewMail += result.nNew;
         newThisCheck += result.nNew;
         state.m_strCheckReport += ReportLine(account.GetAccountName(), result.nNew);
+        if (state.m_strCheckSound.empty())
+            state.m_strCheckSound = m_watcher.MailboxSounds().Get(account.GetAccountName());
     }
     if (!m_watcher.Settings().Progress)
         return true;

@@ -225,10 +225,36 @@ bool CMailWatcher::RemoveAccount(int index) {
     m_pAccounts->AccountAt(index)->ForgetSecrets();
     if (!m_pAccounts->RemoveAccount(index))
         return false;
-    // Another mailbox of that name later starts without an id.
-    m_authservIds.Forget(name);
-    CMailboxSignIn::Remove(m_profile, name);
+    // What the profile keeps for the mailbox goes with it, unless another
+    // mailbox of that name keeps it.
+    const bool stillUsed = NameUsedBy(name, -1);
+    m_authservIds.Values().Removed(name, stillUsed);
+    m_sounds.Removed(name, stillUsed);
+    if (!stillUsed)
+        CMailboxSignIn::Remove(m_profile, name);
     return true;
+}
+
+void CMailWatcher::MailboxRenamed(const std::string& from, int index) {
+    const CPopAccounts* account = AccountAt(index);
+    if (!account)
+        return;
+    const bool stillUsed = NameUsedBy(from, index);
+    m_authservIds.Values().Renamed(from, account->GetAccountName(), stillUsed);
+    m_sounds.Renamed(from, account->GetAccountName(), stillUsed);
+    // The sign-in method too; another mailbox of the old name keeps its own.
+    if (account->GetAccountName() != from) {
+        CMailboxSignIn::Load(m_profile, from).Save(m_profile, account->GetAccountName());
+        if (!stillUsed)
+            CMailboxSignIn::Remove(m_profile, from);
+    }
+}
+
+bool CMailWatcher::NameUsedBy(const std::string& name, int except) {
+    for (int i = 0; i < AccountCount(); ++i)
+        if (i != except && AccountAt(i)->GetAccountName() == name)
+            return true;
+    return false;
 }
 
 int CMailWatcher::MoveSecretsToStore() {
@@ -258,10 +284,6 @@ bool CMailWatcher::SettleSecretStore(bool mayWrite) {
         m_profile.Flush();
     }
     return false;
-}
-
-void CMailWatcher::AccountRenamed(const std::string& from, const std::string& to) {
-    CMailboxSignIn::Rename(m_profile, from, to);
 }
 
 void CMailWatcher::AccountCopied(const std::string& from, const std::string& to) {

@@ -11,6 +11,7 @@
 #include "CDesktopNotices.h"
 #include "services/CActivityLog.h"
 #include "services/CDialRules.h"
+#include "services/CMailboxValues.h"
 #include "services/CNotifier.h"
 #include "services/CScheduler.h"
 #include "services/CSettings.h"
@@ -48,6 +49,9 @@ class CWatcherHost;
 // finished (m_bCreating).
 class CMailWatcher {
 public:
+    // The profile section of the mailboxes' own new-mail sounds.
+    static constexpr const char* kSoundsSection = "MailboxSounds";
+
     // How far StartUp got.
     enum class StartUpResult {
         Ready,         // everything loaded; ShutDown saves from now on
@@ -118,11 +122,13 @@ public:
     int AccountCount() const;
     // Removes the account with its records. Refused (false) while a check
     // runs, because the check holds the account it is working on; false too
-    // for an index outside the list.
+    // for an index outside the list. The mailbox's own sound and authserv-id
+    // go with it.
     bool RemoveAccount(int index);
-    // What is kept by a mailbox's name outside the data file (its sign-in
-    // method) follows a rename, and goes with the mailbox it belongs to.
-    void AccountRenamed(const std::string& from, const std::string& to);
+    // The account at `index` was renamed from `from`: its own sound goes to
+    // the new name, and its authserv-id (CMailboxValues) and sign-in method.
+    void MailboxRenamed(const std::string& from, int index);
+    // A copy of a mailbox gets the sign-in method of the one it copies.
     void AccountCopied(const std::string& from, const std::string& to);
     // Moves the secrets that mailboxes keep in the data file into the
     // desktop's keyring (CSecretStore::Current), when there is one; the
@@ -171,6 +177,8 @@ public:
     CCertificateTrust& CertificateTrust() { return *m_pTrust; }
     // The mailboxes' authserv-ids in the profile.
     CAuthservIds& AuthservIds() { return m_authservIds; }
+    // The mailboxes' own new-mail sounds in the profile ("" for the global one).
+    CMailboxValues& MailboxSounds() { return m_sounds; }
     // What each login sends (the mailbox's sign-in method and its secret).
     CLoginSecret& LoginSecret() { return *m_pLoginSecret; }
     CProfileStore& Profile() { return m_profile; }
@@ -191,6 +199,9 @@ private:
     bool OpenDataFolder();
     // The POP3 client's error sink: replaces m_strLastMailError.
     void SetLastMailError(const std::string& text);
+
+    // Whether an account other than `except` has the name.
+    bool NameUsedBy(const std::string& name, int except);
 
     CWatcherHost& m_host;
     CProfileStore& m_profile;
@@ -217,5 +228,6 @@ private:
     std::unique_ptr<CCheckCycle> m_pCycle;
     std::unique_ptr<CCertificateTrust> m_pTrust;
     CAuthservIds m_authservIds{m_profile};
+    CMailboxValues m_sounds{m_profile, kSoundsSection};
     std::unique_ptr<CLoginSecret> m_pLoginSecret;
 };

@@ -2,6 +2,8 @@
 // mailbox dialogs (a name unique after trimming, a server, a port, a timeout
 // of 1 to 600 seconds).
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include <QProcess>
 #include <QUrl>
@@ -36,12 +38,14 @@ struct CAccountInput {
 
     bool m_bName = false, m_bServer = false, m_bPort = false, m_bUser = false;
     bool m_bTimeout = false, m_bFilter = false, m_bPassword = false;
-    bool m_bSecurity = false, m_bTrust = false, m_bAuthservId = false;
+    bool m_bSecurity = false, m_bTrust = false, m_bAuthservId = false, m_bSound = false;
     std::string m_strName, m_strServer, m_strUser, m_strPassword;
     std::string m_strAuthservId; // "" forgets the mailbox's id
     std::int32_t m_nSecurity = CMailboxSecurity::kDefault;
     // The fingerprint in its normal form; "" forgets the trust.
     std::string m_strTrust;
+    // The mailbox's own sound as a full path; "" for the global sound.
+    std::string m_strSound;
     std::int32_t m_nPort = 110;
     std::uint32_t m_dwTimeout = 30000;
     std::int32_t m_bAlwaysFilter = 1;
@@ -226,6 +230,21 @@ bool ParseInput(const CCommandLine& args, CAccountInput& in) {
     }
     if (!ParseSignIn(args, in))
         return false;
+    if (args.Has("sound")) {
+        const std::string given = args.Value("sound");
+        in.m_bSound = true;
+        if (CCliText::Lower(given) != "default") {
+            // The tray program runs from another folder: the path is kept whole.
+            std::error_code error;
+            const std::filesystem::path path = std::filesystem::absolute(given, error);
+            if (given.empty() || error || !std::filesystem::is_regular_file(path, error)) {
+                CCliSession::Fail("--sound takes a sound file or default, and '" + given +
+                                  "' is not a file");
+                return false;
+            }
+            in.m_strSound = path.lexically_normal().string();
+        }
+    }
     if (args.Has("authserv-id")) {
         const std::string refusal = CAuthservIds::Refusal(args.Value("authserv-id"));
         if (!refusal.empty()) {
@@ -355,7 +374,7 @@ int RunSet(CCliSession& session, const CCommandLine& args) {
         return EXIT_BAD;
     const bool bAny = in.m_bName || in.m_bServer || in.m_bUser || in.m_bPort || in.m_bTimeout ||
                       in.m_bFilter || in.m_bSecurity || in.m_bTrust || in.m_bAuthservId ||
-                      in.HasSignIn() || args.Has("password-stdin");
+                      in.HasSignIn() || in.m_bSound || args.Has("password-stdin");
     if (!bAny)
         return CCliSession::Fail("account set needs at least one field to change");
     if (args.Has("password-stdin") && !ReadPassword(in))
@@ -374,11 +393,12 @@ int RunSet(CCliSession& session, const CCommandLine& args) {
     const std::string formerName = account.GetAccountName();
     if (!Apply(in, account))
         return EXIT_BAD;
-    // The authserv-id goes with the mailbox to its new name.
-    if (!watcher.AuthservIds().Rename(formerName, account.GetAccountName()) ||
-        !StoreAuthservId(watcher, in, account.GetAccountName()))
-        return CCliSession::Fail("cannot store the authserv-id in the profile");
-    watcher.AccountRenamed(formerName, account.GetAccountName());
+    // The authserv-id and the sound go with the mailbox to its new name.
+    watcher.MailboxRenamed(formerName, index);
+    if (!StoreAuthservId(watcher, in, account.GetAccountName()))
+        return EXIT_BAD;
+    if (in.m_bSound && !watcher.MailboxSounds().Set(account.GetAccountName(), in.m_strSound))
+        return CCliSession::Fail("cannot store the mailbox's sound in the profile");
     if (in.HasSignIn() && !ApplySignIn(watcher, in, account.GetAccountName()))
         return EXIT_BAD;
     // The trust goes with the server and port the mailbox has now.
@@ -593,8 +613,8 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      "remove",
                      "account remove NAME",
                      "remove a mailbox with its message records",
-                     "Removes the mailbox and all its message records. NAME is the mailbox's "
-                     "name, or #INDEX.",
+                     "Removes the mailbox, all its message records and its own sound. NAME is "
+                     "the mailbox's name, or #INDEX.",
                      {},
                      1,
                      1,
@@ -605,8 +625,9 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      "account set NAME [--name NEW] [--server HOST] [--security tls|starttls|none] "
                      "[--port N] [--user USER] [--timeout SECONDS] [--filter on|off] "
                      "[--password-stdin] [--trust-fingerprint SHA256|none] [--authserv-id ID] "
-                     "[--auth password|plain|oauth2|command] [--provider google|microsoft] "
-                     "[--client-id ID] [--token-command 'PROGRAM ARGUMENTS']",
+                     "[--sound FILE|default] [--auth password|plain|oauth2|command] "
+                     "[--provider google|microsoft] [--client-id ID] "
+                     "[--token-command 'PROGRAM ARGUMENTS']",
                      "change a mailbox",
                      "Changes the given fields of a mailbox and keeps the others. With "
                      "--password-stdin the new password is read as one line from standard "
@@ -619,7 +640,9 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      "--authserv-id names the mail server as it signs its Authentication-Results "
                      "lines (such as mx.example.com); the spam checks then trust only those "
                      "lines. An empty ID forgets it. The id is kept in the profile under the "
-                     "mailbox's name and follows a new name."
+                     "mailbox's name and follows a new name. --sound "
+                     "gives the mailbox a new-mail sound of its own, played when a check "
+                     "finds new mail there first (default: the sound of the settings)."
                      " " SIGN_IN_HELP,
                      {{"name", true},
                       {"auth", true},
@@ -633,6 +656,7 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                       {"user", true},
                       {"timeout", true},
                       {"filter", true},
+                      {"sound", true},
                       {"password-stdin", false},
                       {"authserv-id", true}},
                      1,

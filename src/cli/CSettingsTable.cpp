@@ -61,6 +61,7 @@ std::vector<Entry> BuildEntries() {
         Switch("View", "HorizGrid", &CSettings::HorizGrid),
         Switch("View", "VertGrid", &CSettings::VertGrid),
         Switch("View", "AltColors", &CSettings::AltColors),
+        Switch("View", "MonoTrayIcon", &CSettings::MonoTrayIcon),
         Switch("View", "DownloadAlways", &CSettings::DownloadAlways),
         Switch("View", "DisplayAlways", &CSettings::DisplayAlways),
         Number("View", "DisplayType", &CSettings::DisplayType, 0, 1),

@@ -9,11 +9,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "CBrowseEdit.h"
+#include "CDialogArt.h"
 #include "CHelpManual.h"
 #include "CLoginTryProgress.h"
 #include "CMessageBox.h"
+#include "CSoundPlayer.h"
 #include "CText.h"
 #include "CTrustCertificateDlg.h"
 #include "check/CAuthservIds.h"
@@ -54,6 +58,7 @@ CAmendMailboxDlg::CAmendMailboxDlg(const CAmendMailbox& values, const CAccountLi
                               "Authentication-Results lines. When given, only those lines count "
                               "as the server's verdict on a sender's authentication.");
     form->addRow("Server's authserv-&id:", m_pAuthservId);
+    AddSoundRow(form);
     layout->addLayout(form);
 
     auto* buttons = new QDialogButtonBox(
@@ -82,6 +87,7 @@ CAmendMailboxDlg::CAmendMailboxDlg(const CAmendMailbox& values, const CAccountLi
     m_pPort->setText(QString::fromStdString(values.m_strPort));
     m_pTimeout->setText(QString::fromStdString(values.m_strTimeout));
     m_pFilter->setChecked(values.m_bAlwaysFilter != 0);
+    m_pSound->SetText(Text::FromBytes(values.m_strSound));
     // A value this version does not know shows as the safe choice.
     const int shown = m_pSecurity->findData(values.m_nSecurity);
     m_pSecurity->setCurrentIndex(shown >= 0 ? shown : 0);
@@ -132,11 +138,35 @@ void CAmendMailboxDlg::AddServerRows(QFormLayout* form) {
     form->addRow("&Timeout (Seconds)", m_pTimeout);
 }
 
+void CAmendMailboxDlg::AddSoundRow(QFormLayout* form) {
+    auto* row = new QHBoxLayout;
+    m_pSound = new CBrowseEdit("Select WAV file", "WAV file (*.wav)", this);
+    m_pSound->setToolTip("Empty: the sound of Options > General");
+    row->addWidget(m_pSound, 1);
+    m_pPlay = new QToolButton(this);
+    m_pPlay->setIcon(CDialogArt::PlayIcon());
+    m_pPlay->setToolTip("Play the sound file");
+    row->addWidget(m_pPlay);
+    auto* label = new QLabel("Sound for &new mail:", this);
+    label->setBuddy(m_pSound);
+    form->addRow(label, row);
+    connect(m_pPlay, &QToolButton::clicked, this, [this] {
+        if (m_pSound->Text().isEmpty())
+            return;
+        if (!m_pPlayer)
+            m_pPlayer = new CSoundPlayer(this);
+        m_pPlayer->Play(m_pSound->Text());
+    });
+}
+
 namespace {
 // A text the user left as shown keeps its stored bytes, also when they are
 // not UTF-8 (a password typed on a Latin-1 terminal must not change).
+std::string Typed(const QString& text, const std::string& stored) {
+    return text == Text::FromBytes(stored) ? stored : Text::ToBytes(text);
+}
 std::string Typed(const QLineEdit* edit, const std::string& stored) {
-    return edit->text() == Text::FromBytes(stored) ? stored : Text::ToBytes(edit->text());
+    return Typed(edit->text(), stored);
 }
 } // namespace
 
@@ -150,6 +180,7 @@ CAmendMailbox CAmendMailboxDlg::Values() const {
     values.m_strTimeout = Text::ToBytes(m_pTimeout->text());
     values.m_bAlwaysFilter = m_pFilter->isChecked() ? 1 : 0;
     values.m_nSecurity = m_pSecurity->currentData().toInt();
+    values.m_strSound = Typed(m_pSound->Text(), m_values.m_strSound);
     return values;
 }
 
@@ -255,6 +286,7 @@ bool CAmendMailboxDlg::AmendAccount(CMailWatcher& watcher, int index, QWidget* p
         return false;
     CAmendMailbox values;
     values.Load(*account);
+    values.m_strSound = watcher.MailboxSounds().Get(account->GetAccountName());
     CAmendMailboxDlg dialog(values, watcher.Accounts(), parent);
     dialog.SetCertificateTrust(&watcher.CertificateTrust());
     CAuthservIds& ids = watcher.AuthservIds();
@@ -263,17 +295,21 @@ bool CAmendMailboxDlg::AmendAccount(CMailWatcher& watcher, int index, QWidget* p
     if (dialog.exec() != QDialog::Accepted)
         return false;
     std::string error;
-    if (!dialog.Values().Store(*account, &error)) {
+    const CAmendMailbox typed = dialog.Values();
+    if (!typed.Store(*account, &error)) {
         CMessageBox::Show(parent, "The password cannot be stored: " + Text::FromBytes(error),
                           CMessageSink::Icon::Stop);
         return false;
     }
-    // The id goes with the mailbox to its new name.
+    // What the profile keeps under the mailbox's name goes with it to a new
+    // name, then takes the values typed.
+    watcher.MailboxRenamed(formerName, index);
     const std::string name = account->GetAccountName();
-    if (!ids.Rename(formerName, name) ||
-        !ids.Set(name, Text::ToBytes(dialog.AuthservIdEdit()->text())))
+    if (!ids.Set(name, Text::ToBytes(dialog.AuthservIdEdit()->text())))
         CMessageBox::Show(parent, "The authserv-id cannot be stored in the profile.",
                           CMessageSink::Icon::Warning);
-    watcher.AccountRenamed(formerName, name);
+    if (!watcher.MailboxSounds().Set(name, typed.m_strSound))
+        CMessageBox::Show(parent, "The mailbox's sound cannot be stored in the profile.",
+                          CMessageSink::Icon::Warning);
     return true;
 }

@@ -5,12 +5,15 @@
 #include "records/CAmendMailbox.h"
 
 class CAccountList;
+class CBrowseEdit;
+class CSoundPlayer;
 class CCertificateTrust;
 class CMailWatcher;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QFormLayout;
 class QLineEdit;
 
@@ -40,6 +43,9 @@ public:
     // The mail server's authserv-id (CAuthservIds), kept in the profile, not
     // among the account's values.
     QLineEdit* AuthservIdEdit() const { return m_pAuthservId; }
+    // "Sound for new mail": the mailbox's own sound, empty for the global one.
+    CBrowseEdit* SoundEdit() const { return m_pSound; }
+    QToolButton* PlayButton() const { return m_pPlay; }
     // "SSL/TLS", "STARTTLS", "None", each with its value as item data.
     QComboBox* SecurityBox() const { return m_pSecurity; }
     // The unencrypted-password warning, shown while None is chosen.
@@ -61,6 +67,7 @@ private:
     // The rows that say how the server is reached, kept together so that a
     // further connection setting joins them in one place.
     void AddServerRows(QFormLayout* form);
+    void AddSoundRow(QFormLayout* form);
     void SecurityChosen();
     void ShowSecurityState();
     // The fields' checks; false after the message, the cursor in the field.
@@ -75,6 +82,9 @@ private:
     QLineEdit* m_pPassword = nullptr;
     QLineEdit* m_pPort = nullptr;
     QLineEdit* m_pTimeout = nullptr;
+    CBrowseEdit* m_pSound = nullptr;
+    QToolButton* m_pPlay = nullptr;
+    CSoundPlayer* m_pPlayer = nullptr;
     QCheckBox* m_pFilter = nullptr;
     QLineEdit* m_pAuthservId = nullptr;
     QComboBox* m_pSecurity = nullptr;

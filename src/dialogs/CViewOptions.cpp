@@ -22,6 +22,14 @@ CViewOptions::CViewOptions(COptionsPages& values, QWidget* parent)
     list->addWidget(m_pAltColors);
     layout->addWidget(listGroup);
 
+    // For trays that show the program's own pictures (XEmbed); trays that
+    // draw the icon by its name take the theme's colours anyway.
+    auto* trayGroup = new QGroupBox("Tray Icon", this);
+    auto* tray = new QVBoxLayout(trayGroup);
+    m_pMonoTray = Check("Monochrome tray icon", values.MonoTrayIcon);
+    tray->addWidget(m_pMonoTray);
+    layout->addWidget(trayGroup);
+
     auto* group = new QGroupBox("Message Options", this);
     auto* grid = new QGridLayout(group);
     m_pQueryBlack = Check("Always query when adding sender to blacklist", values.QueryBlackThis);

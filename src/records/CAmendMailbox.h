@@ -45,6 +45,10 @@ public:
     std::int32_t m_bAlwaysFilter = 1;
     std::int32_t m_nSecurity = 0;
     std::string m_strNameAtOpening;
+    // The mailbox's own new-mail sound, "" for the global one. Kept in the
+    // profile by mailbox (CMailboxValues), not in the account: Load and
+    // Store leave it alone.
+    std::string m_strSound;
 
     // The user chose another security: the port field follows to the
     // choice's usual port when it held the usual port of the old one (or

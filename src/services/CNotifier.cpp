@@ -64,7 +64,8 @@ void CNotifier::UpdateTrayIcon() {
 void CNotifier::NotifyNewMail() {
     // Each step depends only on its own setting; none stops another.
     if (m_settings.PlaySound != 0)
-        m_host.PlayNotificationSound(m_settings.SoundFile);
+        m_host.PlayNotificationSound(m_state.m_strCheckSound.empty() ? m_settings.SoundFile
+                                                                     : m_state.m_strCheckSound);
     if (m_settings.StartEmail != 0)
         StartEmailClient();
     if (m_settings.ShowDisplay != 0)

@@ -54,6 +54,7 @@ void COptionsPages::FromSettings(const CSettings& s) {
     HorizGrid = s.HorizGrid;
     VertGrid = s.VertGrid;
     AltColors = s.AltColors;
+    MonoTrayIcon = s.MonoTrayIcon;
     QueryBlackThis = Inverted(s.NoQueryBlackThis);
     ConfirmBlackThis = Inverted(s.NoConfirmBlackThis);
     QueryFriendThis = Inverted(s.NoQueryFriendThis);
@@ -104,6 +105,7 @@ void COptionsPages::ToSettings(CSettings& s) const {
     s.HorizGrid = HorizGrid;
     s.VertGrid = VertGrid;
     s.AltColors = AltColors;
+    s.MonoTrayIcon = MonoTrayIcon;
     s.NoQueryBlackThis = Inverted(QueryBlackThis);
     s.NoConfirmBlackThis = Inverted(ConfirmBlackThis);
     s.NoQueryFriendThis = Inverted(QueryFriendThis);

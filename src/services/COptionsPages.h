@@ -76,7 +76,7 @@ public:
     std::int32_t ClientHideDisplay = 0, ShowDisplay = 0, Message = 0, NotifyTopmost = 1;
     std::int32_t FlashIcon = 1, Progress = 1, DesktopNotify = 1;
     // Messages (the four "Always ..." add-sender boxes, ticked = 1)
-    std::int32_t HorizGrid = 0, VertGrid = 0, AltColors = 0;
+    std::int32_t HorizGrid = 0, VertGrid = 0, AltColors = 0, MonoTrayIcon = 0;
     std::int32_t QueryBlackThis = 1, ConfirmBlackThis = 1, QueryFriendThis = 1,
                  ConfirmFriendThis = 1;
     std::int32_t DownloadAlways = 1, AbortOnSize = 1, DisplayType = 0, DisplayAlways = 1;

@@ -62,6 +62,7 @@ const IntValue kIntValues[] = {
     {kView, "HorizGrid", &CSettings::HorizGrid, 0},
     {kView, "VertGrid", &CSettings::VertGrid, 0},
     {kView, "AltColors", &CSettings::AltColors, 0},
+    {kView, "MonoTrayIcon", &CSettings::MonoTrayIcon, 0},
     {kView, "DownloadAlways", &CSettings::DownloadAlways, 1},
     {kView, "DisplayAlways", &CSettings::DisplayAlways, 1},
     {kView, "DisplayType", &CSettings::DisplayType, 0},

@@ -53,6 +53,7 @@ public:
     std::int32_t HorizGrid = 0;
     std::int32_t VertGrid = 0;
     std::int32_t AltColors = 0;
+    std::int32_t MonoTrayIcon = 0; // the tray shows the monochrome (symbolic) pictures
     std::int32_t DownloadAlways = 1;
     std::int32_t DisplayAlways = 1;
     std::int32_t DisplayType = 0;

@@ -26,6 +26,9 @@ struct CWatcherState {
     int m_nErrorTotal = 0;
     bool m_bNewMailArrived = false;
     std::string m_strCheckReport;
+    // The sound of the first mailbox, in check order, that had new mail in
+    // this check and has a sound of its own; "" for the global sound.
+    std::string m_strCheckSound;
     std::string m_strLastMailError;
     // The message count of the mailbox being checked, as the host shows it.
     int m_nMailboxCount = 0;

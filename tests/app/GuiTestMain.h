@@ -1,10 +1,25 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
+#include <QStringList>
 #include <QTest>
 
 #include "CMessageBox.h"
 #include "CTestHome.h"
+
+// The offscreen platform has no icon theme; a desktop's platform searches
+// XDG_DATA_DIRS/icons with hicolor as the last resort. The tests are given
+// that, so that named icons (the build's copy under share/icons) are found
+// as on a desktop.
+inline void UseDesktopIconTheme() {
+    QStringList paths;
+    for (const QString& folder :
+         qEnvironmentVariable("XDG_DATA_DIRS").split(':', Qt::SkipEmptyParts))
+        paths << folder + "/icons";
+    QIcon::setThemeSearchPaths(paths + QIcon::themeSearchPaths());
+    QIcon::setThemeName("hicolor");
+}
 
 // main() of a Qt test program: offscreen, inside a fresh temporary home, with
 // message boxes recorded instead of shown.
@@ -22,6 +37,7 @@
         QApplication::setOrganizationName("Osterlund");                                            \
         QApplication::setApplicationName("Tarnwick");                                              \
         QApplication::setQuitOnLastWindowClosed(false);                                            \
+        UseDesktopIconTheme();                                                                     \
         QStringList boxes;                                                                         \
         CMessageBox::Record(&boxes);                                                               \
         TestClass test;                                                                            \

@@ -229,6 +229,7 @@ private slots:
             emit sheet->SchedulePage()->IntervalSpin()->Edited();
             sheet->SchedulePage()->AutoBox()->click();
             sheet->MessagesPage()->AltColorsBox()->click();
+            sheet->MessagesPage()->MonoTrayBox()->click();
             sheet->accept();
         });
         QVERIFY(!frame->EmailView()->alternatingRowColors());
@@ -258,6 +259,12 @@ private slots:
         QCOMPARE(profile.GetInt("Schedule", "CheckInterval", 0), 1200);
         QCOMPARE(profile.GetString("Dun", "DialUpService", ""), std::string("bridge"));
         QCOMPARE(profile.GetInt("Settings", "DesktopNotify", 1), 0);
+        // The tray takes its monochrome pictures at once.
+        QCOMPARE(settings.MonoTrayIcon, 1);
+        QVERIFY(frame->Tray().IsMonochrome());
+        QCOMPARE(frame->Tray().ShownIcon().name(),
+                 CSystemTray::ThemeName(frame->Tray().CurrentImage(), true));
+        QCOMPARE(profile.GetInt("View", "MonoTrayIcon", 0), 1);
     }
 
     void optionsRangeMessagesKeepTheSheetOpen() {
@@ -980,6 +987,55 @@ private slots:
         });
         QVERIFY(CAmendMailboxDlg::AmendAccount(watcher, 0, frame.get()));
         QCOMPARE(watcher.AuthservIds().Of("Home mail"), std::string());
+    }
+
+    // "Sound for new mail" shows the mailbox's own sound, stores what is
+    // typed under the mailbox's name in the profile, and moves it when the
+    // dialog renames the mailbox; an emptied field gives the global sound back.
+    void amendStoresTheMailboxSoundByName() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        CMailWatcher& watcher = frame->Watcher();
+        AddAccount(watcher, "Home");
+        AddAccount(watcher, "Work");
+        QVERIFY(watcher.MailboxSounds().Set("Home", "/snd/home.wav"));
+        struct Step {
+            QString name;  // typed into the name field
+            QString sound; // typed into the sound field
+            QString shown; // what the sound field showed when the dialog opened
+        };
+        const QList<Step> steps = {
+            {"Home", "/snd/new home.wav", "/snd/home.wav"},
+            {"House", "/snd/new home.wav", "/snd/new home.wav"},
+            {"House", "", "/snd/new home.wav"},
+        };
+        for (const Step& step : steps) {
+            QString shown;
+            WhenOpen<CAmendMailboxDlg>([&](CAmendMailboxDlg* dialog) {
+                shown = dialog->SoundEdit()->Text();
+                QVERIFY(dialog->PlayButton()->isEnabled());
+                dialog->NameEdit()->setText(step.name);
+                dialog->SoundEdit()->SetText(step.sound);
+                dialog->accept();
+            });
+            QVERIFY(CAmendMailboxDlg::AmendAccount(watcher, 0, frame.get()));
+            QCOMPARE(shown, step.shown);
+            QCOMPARE(watcher.AccountAt(0)->GetAccountName(), step.name.toStdString());
+            QCOMPARE(watcher.MailboxSounds().Get(step.name.toStdString()),
+                     step.sound.toStdString());
+        }
+        // Nothing is left under the old name, and the other mailbox never had one.
+        QCOMPARE(watcher.MailboxSounds().Get("Home"), std::string());
+        QCOMPARE(watcher.MailboxSounds().Get("Work"), std::string());
+        // Cancel stores nothing.
+        QVERIFY(watcher.MailboxSounds().Set("Work", "/snd/work.wav"));
+        WhenOpen<CAmendMailboxDlg>([&](CAmendMailboxDlg* dialog) {
+            dialog->SoundEdit()->SetText("/snd/other.wav");
+            dialog->reject();
+        });
+        QVERIFY(!CAmendMailboxDlg::AmendAccount(watcher, 1, frame.get()));
+        QCOMPARE(watcher.MailboxSounds().Get("Work"), std::string("/snd/work.wav"));
     }
 
     void amendKeepsTheBytesOfFieldsLeftAsShown() {

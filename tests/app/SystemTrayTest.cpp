@@ -2,9 +2,15 @@
 // flashing animation, the pending add, the menu with one item per mailbox
 // and the default command.
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
+#include <QSet>
 #include <QSignalSpy>
 #include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "CCommandIds.h"
 #include "CSystemTray.h"
@@ -41,6 +47,89 @@ class SystemTrayTest : public QObject {
 
 private slots:
     void init() { m_bAvailable = true; }
+
+    // Every state in both variants has a name in the icon theme, which the
+    // build's copy of the theme holds, and a picture of its own; no two
+    // states look alike in either variant, and the monochrome pictures are
+    // one grey on transparency.
+    void namedIconsInBothVariants_data() {
+        QTest::addColumn<bool>("monochrome");
+        QTest::newRow("colour") << false;
+        QTest::newRow("monochrome") << true;
+    }
+    void namedIconsInBothVariants() {
+        QFETCH(bool, monochrome);
+        const QList<int> states = {
+            TrayImage::Idle,  TrayImage::NewMail,  TrayImage::NewMailFlash, TrayImage::Waiting,
+            TrayImage::Error, TrayImage::Checking, TrayImage::Suspended,    TrayImage::Dialling};
+        QStringList names;
+        for (int image : states) {
+            const QString name = CSystemTray::ThemeName(image, monochrome);
+            QVERIFY2(name.startsWith("tarnwick-tray-"), qPrintable(name));
+            QCOMPARE(name.endsWith("-symbolic"), monochrome);
+            QVERIFY2(!names.contains(name), qPrintable(name));
+            names << name;
+            QCOMPARE(CSystemTray::Image(image, monochrome).name(), name);
+        }
+        // The program's own pictures, for trays that take pictures and for a
+        // system without the installed theme.
+        QList<QImage> pictures;
+        for (int image : states) {
+            const QIcon icon = CSystemTray::OwnImage(image, monochrome);
+            const char* name = qPrintable(CSystemTray::ThemeName(image, monochrome));
+            for (int size : {16, 22}) {
+                const QImage picture =
+                    icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+                QCOMPARE(picture.size(), QSize(size, size));
+                int drawn = 0;
+                int offGrey = 0; // the largest distance of a channel from the symbolic grey
+                QSet<QRgb> colours;
+                for (int y = 0; y < size; ++y) {
+                    for (int x = 0; x < size; ++x) {
+                        const QRgb pixel = picture.pixel(x, y);
+                        if (qAlpha(pixel) <= 128)
+                            continue;
+                        ++drawn;
+                        colours << (pixel & 0xffffff);
+                        for (int channel : {qRed(pixel), qGreen(pixel), qBlue(pixel)})
+                            offGrey = std::max(offGrey, std::abs(channel - 0xbe));
+                    }
+                }
+                QVERIFY2(drawn > size, name);
+                // Edges may round the grey by a step or two, never more.
+                if (monochrome)
+                    QVERIFY2(offGrey <= 2, name);
+                else
+                    QVERIFY2(offGrey > 40 && colours.size() > 3, name);
+                if (size == 16) {
+                    for (const QImage& other : pictures)
+                        QVERIFY2(other != picture, name);
+                    pictures << picture;
+                }
+            }
+        }
+    }
+
+    // The variant follows the setting at once, also while the icon flashes.
+    void monochromeSwitchesTheShownIcon() {
+        CSystemTray tray;
+        Prepare(tray);
+        QVERIFY(tray.CreateIcon("", TrayImage::Error, 132, false));
+        QCOMPARE(tray.ShownIcon().name(), QString("tarnwick-tray-error"));
+        tray.SetMonochrome(true);
+        QVERIFY(tray.IsMonochrome());
+        QCOMPARE(tray.ShownIcon().name(), QString("tarnwick-tray-error-symbolic"));
+        tray.SetAnimationIcons({TrayImage::NewMail, TrayImage::NewMailFlash});
+        tray.RunAnimation(300, -1);
+        tray.AnimationStep();
+        QCOMPARE(tray.ShownIcon().name(), QString("tarnwick-tray-newmail-flash-symbolic"));
+        tray.AnimationStep();
+        QCOMPARE(tray.ShownIcon().name(), QString("tarnwick-tray-newmail-symbolic"));
+        tray.SetMonochrome(false);
+        QCOMPARE(tray.ShownIcon().name(), QString("tarnwick-tray-newmail"));
+        tray.EndAnimation();
+        QCOMPARE(tray.ShownIcon().name(), QString("tarnwick-tray-error"));
+    }
 
     void createdIconShowsImageAndCutTooltip() {
         CSystemTray tray;

@@ -589,6 +589,57 @@ TEST_F(CheckCycleTest, AccountsCannotBeRemovedWhileACheckHoldsThem) {
 
 } // namespace
 
+// The new-mail sound of a check is that of the first mailbox, in check
+// order, that had new mail and has a sound of its own; else the global one.
+// A renamed mailbox keeps its sound, a removed one takes it away.
+TEST_F(CheckCycleTest, TheSoundOfTheFirstMailboxWithNewMailAndASoundPlays) {
+    CSettings& settings = m_pWatcher->Settings();
+    settings.PlaySound = 1;
+    settings.SoundFile = "/snd/global.wav";
+    AddMailbox("Home", "home");
+    AddMailbox("Work", "work");
+    AddMailbox("Lists", "lists");
+    CMailboxValues& sounds = m_pWatcher->MailboxSounds();
+    ASSERT_TRUE(sounds.Set("Work", "/snd/work.wav"));
+    ASSERT_TRUE(sounds.Set("Lists", "/snd/lists.wav"));
+
+    struct Round {
+        std::vector<std::string> deliverTo;
+        std::string played;
+    };
+    const std::vector<Round> rounds = {
+        {{"home", "lists"}, "/snd/lists.wav"},
+        {{"work", "lists"}, "/snd/work.wav"},
+        {{"home"}, "/snd/global.wav"},
+    };
+    int n = 0;
+    for (const Round& round : rounds) {
+        for (const std::string& user : round.deliverTo)
+            Deliver(user, {Mail("round " + std::to_string(++n))});
+        m_host.ClearCalls();
+        m_clock.Advance(61);
+        m_pWatcher->CheckAll();
+        EXPECT_EQ(m_host.CountOf("PlayNotificationSound "), 1) << round.played;
+        EXPECT_EQ(m_host.CountOf("PlayNotificationSound " + round.played), 1) << round.played;
+    }
+
+    // Work becomes Office: the sound goes along.
+    CPopAccounts& work = *m_pWatcher->AccountAt(1);
+    work.SetAccountName("Office");
+    m_pWatcher->MailboxRenamed("Work", 1);
+    EXPECT_EQ(sounds.Get("Work"), "");
+    Deliver("work", {Mail("renamed")});
+    m_host.ClearCalls();
+    m_clock.Advance(61);
+    m_pWatcher->CheckAll();
+    EXPECT_EQ(m_host.CountOf("PlayNotificationSound /snd/work.wav"), 1);
+
+    // Lists goes, and so does its value in the profile.
+    ASSERT_TRUE(m_pWatcher->RemoveAccount(2));
+    EXPECT_EQ(sounds.Get("Lists"), "");
+    EXPECT_EQ(m_profile.GetString(CMailWatcher::kSoundsSection, "Lists", "none"), "");
+}
+
 TEST_F(CheckCycleTest, ACheckThatChangesNothingLeavesTheDataFileAlone) {
     struct Stamp {
         ino_t inode = 0;

@@ -46,7 +46,7 @@ TEST_F(MailboxDialogsTest, TheSignInMethodGoesWithCopyRenameAndDelete) {
     ASSERT_EQ(m_setup.Copy(0), 1);
     EXPECT_EQ(CMailboxSignIn::Load(m_profile, "Gmail1").m_strProvider, "google");
     m_watcher.AccountAt(1)->SetAccountName("Other");
-    m_watcher.AccountRenamed("Gmail1", "Other");
+    m_watcher.MailboxRenamed("Gmail1", 1);
     EXPECT_EQ(CMailboxSignIn::Load(m_profile, "Other").m_method, CMailboxSignIn::Method::OAuth2);
     EXPECT_EQ(CMailboxSignIn::Load(m_profile, "Gmail1").m_method, CMailboxSignIn::Method::Password);
 

@@ -148,6 +148,9 @@ TEST_F(CliUsageTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
          "",
          "--filter takes on or off, not 'maybe'"},
         {{"account", "set", "Home"}, "", "account set needs at least one field to change"},
+        {{"account", "set", "Home", "--sound", "/nonexistent/ding.wav"},
+         "",
+         "--sound takes a sound file or default, and '/nonexistent/ding.wav' is not a file"},
         {{"account", "set", "Home", "--authserv-id", "mx.example.com; dmarc=pass"},
          "",
          "--authserv-id 'mx.example.com; dmarc=pass': The authserv-id must be one word, such as "
@@ -385,10 +388,14 @@ TEST_F(CliUsageTest, SettingsAreReadAndWrittenByTheirValueNames) {
     EXPECT_EQ(Ok({"settings", "get", "Settings", "DesktopNotify"}), "1\n");
     Ok({"settings", "set", "Settings", "DesktopNotify", "0"});
     EXPECT_EQ(Ok({"settings", "get", "Settings", "DesktopNotify"}), "0\n");
+    // The tray's monochrome pictures are a switch of the View section.
+    EXPECT_EQ(Ok({"settings", "get", "View", "MonoTrayIcon"}), "0\n");
+    Ok({"settings", "set", "View", "MonoTrayIcon", "1"});
+    EXPECT_EQ(Ok({"settings", "get", "View", "MonoTrayIcon"}), "1\n");
 
     // Every value appears in the list, the changed ones with their new values.
     const auto lines = CCliRunner::Lines(Ok({"settings", "list", "--tsv"}));
-    EXPECT_EQ(lines.size(), 65u);
+    EXPECT_EQ(lines.size(), 66u);
     std::map<std::string, std::string> values;
     for (const std::string& line : lines) {
         const auto fields = CCliRunner::Fields(line);
@@ -525,6 +532,39 @@ TEST_F(CliUsageTest, SettingsAreReadWithTheLoadRules) {
     EXPECT_EQ(store.GetInt("Settings", "StartDelay", -1), 5);
     EXPECT_EQ(store.GetString("Settings", "MainPath", "?"), "");
     EXPECT_EQ(store.GetInt("Schedule", "CheckAuto", -1), 1);
+}
+
+// A mailbox's own sound is kept in the profile by its name, as a full path,
+// follows a new name, goes back to the global sound with "default" and goes
+// with the mailbox.
+TEST_F(CliUsageTest, AccountSetGivesAMailboxItsOwnSound) {
+    Fill();
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("HOME")) / "sounds";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "ding.wav") << "RIFF";
+    std::filesystem::current_path(folder);
+    const std::string full = (folder / "ding.wav").string();
+    struct Step {
+        std::vector<std::string> args;
+        std::string key;   // where the sound is then
+        std::string value; // and what it is
+        std::string gone;  // a key that must be empty by then
+    };
+    const std::vector<Step> steps = {
+        {{"account", "set", "Home", "--sound", "ding.wav"}, "Home", full, ""},
+        {{"account", "set", "Home", "--name", "Home & Away"}, "Home & Away", full, "Home"},
+        {{"account", "set", "Home & Away", "--sound", "DEFAULT"}, "Home & Away", "", ""},
+        {{"account", "set", "#0", "--sound", full, "--port", "111"}, "Home & Away", full, ""},
+        {{"account", "remove", "Home & Away"}, "Home & Away", "", "Home"},
+    };
+    for (const Step& step : steps) {
+        Ok(step.args);
+        CQtProfileStore store;
+        EXPECT_EQ(store.GetString("MailboxSounds", step.key, "?"), step.value) << step.args[3];
+        if (!step.gone.empty()) {
+            EXPECT_EQ(store.GetString("MailboxSounds", step.gone, ""), "") << step.args[3];
+        }
+    }
 }
 
 TEST(CliTextTest, TsvFieldsEscapeTheirSeparators) {

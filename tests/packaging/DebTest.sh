@@ -56,6 +56,8 @@ for file in ./usr/bin/tarnwick ./usr/bin/tarnwick-cli \
     ./usr/share/metainfo/org.osterlund.Tarnwick.metainfo.xml \
     ./usr/share/icons/hicolor/48x48/apps/tarnwick.png \
     ./usr/share/icons/hicolor/scalable/apps/tarnwick.svg \
+    ./usr/share/icons/hicolor/22x22/status/tarnwick-tray-newmail.png \
+    ./usr/share/icons/hicolor/22x22/status/tarnwick-tray-newmail-symbolic.png \
     ./usr/share/man/man1/tarnwick.1.gz ./usr/share/man/man1/tarnwick-cli.1.gz \
     ./usr/share/doc/tarnwick/copyright ./usr/share/doc/tarnwick/changelog.gz \
     ./usr/share/doc/tarnwick/tarnwick-manual.html; do

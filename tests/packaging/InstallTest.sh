@@ -2,7 +2,8 @@
 # Installs the build into a temporary prefix and checks what a desktop needs:
 # both programs, the menu entry and the software-centre file (each valid by
 # the Debian tools, the entry pointing at the installed program), the icon in
-# every theme size and as a scalable picture, both manual pages and the user
+# every theme size and as a scalable picture, the tray's named status icons in
+# colour and symbolic, both manual pages and the user
 # manual.
 # Usage: InstallTest.sh BUILD_DIR
 set -euo pipefail
@@ -29,6 +30,13 @@ expected=(
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/tarnwick.png")
 done
+# The tray's named icons, in colour and symbolic, for every state.
+for state in idle newmail newmail-flash waiting error checking suspended dialling; do
+    for size in 16 22 32 48; do
+        expected+=("share/icons/hicolor/${size}x${size}/status/tarnwick-tray-$state.png"
+            "share/icons/hicolor/${size}x${size}/status/tarnwick-tray-$state-symbolic.png")
+    done
+done
 for file in "${expected[@]}"; do
     [ -f "$prefix/$file" ] || fail "missing $file"
 done
@@ -36,9 +44,10 @@ for program in tarnwick tarnwick-cli; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
 done
 # Each PNG has the size of the folder it is in.
-for size in 16 22 24 32 48 64 128 256; do
-    info=$(file -b "$prefix/share/icons/hicolor/${size}x${size}/apps/tarnwick.png")
-    [[ "$info" == *"PNG image data, $size x $size"* ]] || fail "${size}x${size} icon is: $info"
+for png in "$prefix"/share/icons/hicolor/*x*/*/*.png; do
+    size=$(basename "$(dirname "$(dirname "$png")")")
+    info=$(file -b "$png")
+    [[ "$info" == *"PNG image data, ${size/x/ x }"* ]] || fail "$png is: $info"
 done
 
 entry="$prefix/share/applications/org.osterlund.Tarnwick.desktop"

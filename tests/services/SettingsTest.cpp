@@ -47,6 +47,7 @@ const Stored kFirstSave[] = {
     {"View", "HorizGrid", 0},
     {"View", "VertGrid", 0},
     {"View", "AltColors", 0},
+    {"View", "MonoTrayIcon", 0},
     {"View", "DownloadAlways", 1},
     {"View", "DisplayAlways", 1},
     {"View", "DisplayType", 0},

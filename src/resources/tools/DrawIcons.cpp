@@ -1,4 +1,5 @@
-// Draws Tarnwick's tray, toolbar and filter-bar images into PNG files.
+// Draws Tarnwick's tray (in colour and monochrome), toolbar and filter-bar
+// images into PNG files.
 // The PNGs are committed; this program only needs to run again when a picture
 // changes:
 //   g++ -std=c++20 -fPIC DrawIcons.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/drawicons
@@ -152,6 +153,128 @@ void Dialling(QPainter& p) {
     p.drawPath(handset);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(230, 140, 0), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(13, -1, 18, 18), 200 * 16, -110 * 16);
+    p.drawArc(QRectF(9, -5, 26, 26), 200 * 16, -110 * 16);
+}
+
+// The monochrome tray pictures: one colour on transparency, the grey that
+// symbolic icons are drawn in, so that a panel can recolour them and they
+// read on dark and light panels alike. Each state keeps a shape of its own:
+// the sign is cut out of a solid badge, and the second new-mail picture is
+// the envelope filled, so that the flashing still shows.
+const QColor kSymbolic(0xbe, 0xbe, 0xbe);
+
+void MonoEnvelope(QPainter& p, const QRectF& r) {
+    p.setPen(QPen(kSymbolic, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r, 1.5, 1.5);
+    QPainterPath flap;
+    flap.moveTo(r.topLeft() + QPointF(1, 1));
+    flap.lineTo(r.center().x(), r.top() + r.height() * 0.58);
+    flap.lineTo(r.topRight() + QPointF(-1, 1));
+    p.drawPath(flap);
+}
+
+// A solid disc with a ring of transparency around it, so that it stands
+// apart from the envelope under it.
+void MonoBadge(QPainter& p, const QPointF& c, double radius) {
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawEllipse(c, radius + 1.8, radius + 1.8);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setBrush(kSymbolic);
+    p.drawEllipse(c, radius, radius);
+    // What follows is cut out of the badge.
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+}
+
+void MonoIdle(QPainter& p) {
+    MonoEnvelope(p, QRectF(3, 7, 26, 18));
+}
+
+void MonoNewMailA(QPainter& p) {
+    MonoEnvelope(p, kMainEnvelope);
+    BadgeScale(p, QPointF(24, 8));
+    MonoBadge(p, QPointF(24, 8), 6.5);
+    p.setPen(QPen(Qt::black, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(24, 4.8), QPointF(24, 8.6));
+    p.drawPoint(QPointF(24, 11.2));
+}
+
+void MonoNewMailB(QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(kSymbolic);
+    p.drawRoundedRect(QRectF(2, 6, 28, 20), 2.5, 2.5);
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(QPen(Qt::black, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(4, 8), QPointF(16, 17.5));
+    p.drawLine(QPointF(28, 8), QPointF(16, 17.5));
+}
+
+void MonoWaiting(QPainter& p) {
+    MonoEnvelope(p, QRectF(8, 3, 21, 15));
+    // The front envelope hides the back one where they overlap.
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRect(QRectF(1.5, 10.5, 26, 19));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    MonoEnvelope(p, QRectF(3, 12, 23, 16));
+}
+
+void MonoError(QPainter& p) {
+    MonoEnvelope(p, kSmallEnvelope);
+    BadgeScale(p, QPointF(22, 22));
+    MonoBadge(p, QPointF(22, 22), 8.5);
+    p.setPen(QPen(Qt::black, 2.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(18.5, 18.5), QPointF(25.5, 25.5));
+    p.drawLine(QPointF(25.5, 18.5), QPointF(18.5, 25.5));
+}
+
+void MonoChecking(QPainter& p) {
+    MonoEnvelope(p, kSmallEnvelope);
+    BadgeScale(p, QPointF(22, 22));
+    MonoBadge(p, QPointF(22, 22), 8.5);
+    p.setPen(QPen(Qt::black, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(17.5, 17.5, 9, 9), 60 * 16, 270 * 16);
+    QPainterPath head;
+    head.moveTo(24.4, 14.9);
+    head.lineTo(27.8, 18.8);
+    head.lineTo(22.6, 19.6);
+    head.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPath(head);
+}
+
+void MonoSuspended(QPainter& p) {
+    MonoEnvelope(p, kSmallEnvelope);
+    BadgeScale(p, QPointF(22, 22));
+    MonoBadge(p, QPointF(22, 22), 8.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRect(QRectF(18.6, 18, 2.6, 8));
+    p.drawRect(QRectF(22.8, 18, 2.6, 8));
+}
+
+void MonoDialling(QPainter& p) {
+    QPainterPath handset;
+    handset.moveTo(5, 9);
+    handset.cubicTo(3, 18, 11, 27, 21, 28);
+    handset.lineTo(24, 23);
+    handset.lineTo(19, 19);
+    handset.lineTo(16, 21);
+    handset.cubicTo(13, 19, 11, 16, 10, 13);
+    handset.lineTo(13, 11);
+    handset.lineTo(10, 5);
+    handset.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(kSymbolic);
+    p.drawPath(handset);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(kSymbolic, 2.2, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(QRectF(13, -1, 18, 18), 200 * 16, -110 * 16);
     p.drawArc(QRectF(9, -5, 26, 26), 200 * 16, -110 * 16);
 }
@@ -385,6 +508,14 @@ int main(int argc, char* argv[]) {
     Save(folder, "tray-159-checking", Checking, tray);
     Save(folder, "tray-186-suspended", Suspended, tray);
     Save(folder, "tray-188-dialling", Dialling, tray);
+    Save(folder, "tray-128-idle-symbolic", MonoIdle, tray);
+    Save(folder, "tray-152-newmail-symbolic", MonoNewMailA, tray);
+    Save(folder, "tray-158-newmail-flash-symbolic", MonoNewMailB, tray);
+    Save(folder, "tray-156-waiting-symbolic", MonoWaiting, tray);
+    Save(folder, "tray-157-error-symbolic", MonoError, tray);
+    Save(folder, "tray-159-checking-symbolic", MonoChecking, tray);
+    Save(folder, "tray-186-suspended-symbolic", MonoSuspended, tray);
+    Save(folder, "tray-188-dialling-symbolic", MonoDialling, tray);
     const auto tool = {16, 24, 32};
     Save(folder, "cmd-new-mailbox", NewMailbox, tool);
     Save(folder, "cmd-options", Options, tool);
