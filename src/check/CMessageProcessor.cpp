@@ -120,10 +120,16 @@ void CMessageProcessor::ProcessKnownUid(CPopAccounts& account, int recordIndex, 
                                         int number, const std::string& uid) {
     CMessageInfo& record = *account.MessageAt(recordIndex);
     NoteUid(record, recordIndex, uid);
-    // A known record's values are the header's, byte for byte.
-    const CHeaderValues values{record.GetFrom(), record.GetTo(), record.GetSubject(),
-                               record.GetDate()};
-    ProcessKnown(account, record, values, size, number);
+    // A known record's values are the header's, byte for byte; only a
+    // deletion needs a copy of them (its log entry is written later).
+    if (record.HasFlag(MI_DELETE)) {
+        DeleteMarked(
+            account,
+            CHeaderValues{record.GetFrom(), record.GetTo(), record.GetSubject(), record.GetDate()},
+            size, number);
+        return;
+    }
+    KeepKnown(account, record, number);
 }
 
 int CMessageProcessor::ProcessKnown(CPopAccounts& account, CMessageInfo& record,
@@ -133,10 +139,14 @@ int CMessageProcessor::ProcessKnown(CPopAccounts& account, CMessageInfo& record,
         DeleteMarked(account, values, size, number);
         return 0;
     }
+    KeepKnown(account, record, number);
+    return 0;
+}
+
+void CMessageProcessor::KeepKnown(CPopAccounts& account, CMessageInfo& record, int number) {
     record.m_dwFlags &= ~MI_UNCONFIRMED;
     if (record.HasFlag(MI_DISPLAY_REQUESTED))
         DownloadRequested(account, record, number);
-    return 0;
 }
 
 void CMessageProcessor::DeleteMarked(CPopAccounts& account, const CHeaderValues& values,

@@ -69,6 +69,8 @@ private:
 
     int ProcessKnown(CPopAccounts& account, CMessageInfo& record, const CHeaderValues& values,
                      std::uint32_t size, int number);
+    // A known message that stays: confirmed, and downloaded when asked for.
+    void KeepKnown(CPopAccounts& account, CMessageInfo& record, int number);
     void NoteUid(CMessageInfo& record, int index, const std::string& uid);
     void DeleteMarked(CPopAccounts& account, const CHeaderValues& values, std::uint32_t size,
                       int number);

@@ -397,9 +397,13 @@ TEST(HostileServerTest, AUidlListingTakesLittleMoreThanItsSize) {
     server.Send("+OK ready\r\n")
         .Reply("USER u\r\n", "+OK\r\n")
         .Reply("PASS p\r\n", "+OK\r\n")
-        .Reply("CAPA\r\n", kModes[3].capa)
+        .Reply("CAPA\r\n", kModes[1].capa)
         .Reply("STAT\r\n", "+OK 680000 1000\r\n")
         .Reply("UIDL\r\n", std::move(listing))
+        // One command at a time: the next comes only once the listing has
+        // been read whole (a close with commands unread would reset the
+        // connection and drop the listing's last bytes).
+        .Expect("STAT\r\n")
         .Close();
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
@@ -424,9 +428,19 @@ TEST(HostileServerTest, AUidlListingTakesLittleMoreThanItsSize) {
         growth = memory.GrowthBytes();
     }
     server.Finish();
-    // The server went away after the listing: the mailbox failed there.
+    // The server went away after the listing: the mailbox failed there, but
+    // only after the ids were read (a message known by its id would need
+    // no header).
     EXPECT_EQ(account.m_bError, 1);
-    EXPECT_LT(growth, 3 * listingBytes) << "listing of " << listingBytes << " bytes";
+    EXPECT_NE(server.Written().find("UIDL\r\nSTAT\r\n"), std::string::npos) << server.Written();
+    // The address sanitizer keeps freed blocks aside (its quarantine) and
+    // adds its shadow memory, so the buffer's growth shows more there.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long kTimesTheListing = 4;
+#else
+    constexpr long kTimesTheListing = 3;
+#endif
+    EXPECT_LT(growth, kTimesTheListing * listingBytes) << "listing of " << listingBytes << " bytes";
 }
 
 TEST(HostileServerTest, AStoredPasswordThatCannotBeReadIsNeverSent) {

@@ -5,6 +5,8 @@
 #include "CFakePop3Server.h"
 #include "cli/CCliText.h"
 
+#include <sys/stat.h>
+
 namespace {
 using CliCheckTest = CCliFixture;
 
@@ -222,6 +224,34 @@ TEST_F(CliCheckTest, AnUnreachableMailboxFailsTheCheckButNotTheOthers) {
     Ok({"log", "--clear"});
     EXPECT_EQ(Ok({"log"}), "");
 }
+// A re-check of known mail changes nothing: the same records, byte for byte,
+// and the data file is the very file the first check wrote.
+TEST_F(CliCheckTest, AReCheckOfKnownMailLeavesTheRecordsAndTheDataFileAsTheyWere) {
+    StartServer();
+    std::vector<std::string> mails;
+    for (int i = 0; i < 40; ++i)
+        mails.push_back(Mail(kLunch, "Note " + std::to_string(i % 30))); // ten twins
+    ASSERT_TRUE(m_server.DeliverAll("alice", mails));
+    AddMailbox("Home");
+    ASSERT_EQ(Cli({"check"}).m_nExit, 0);
+    const std::string listed = Ok({"messages", "--tsv"});
+    const std::string data = DataFolder() + "TarnwickData";
+    const auto before = Snapshot();
+    struct stat first {};
+    ASSERT_EQ(::stat(data.c_str(), &first), 0);
+
+    for (int round = 0; round < 2; ++round) {
+        const CCliResult again = Cli({"check"});
+        ASSERT_EQ(again.m_nExit, 0) << again.m_strErr;
+        EXPECT_EQ(Ok({"messages", "--tsv"}), listed);
+        EXPECT_EQ(Snapshot().at(data), before.at(data));
+        struct stat now {};
+        ASSERT_EQ(::stat(data.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, first.st_ino) << "the data file was not rewritten";
+    }
+    EXPECT_EQ(CCliRunner::Lines(listed).size(), 30u);
+}
+
 TEST_F(CliCheckTest, ACancelledCheckSaysSoAndFails) {
     // The server stalls on the first header; Ctrl-C arrives while the check
     // waits for it.
