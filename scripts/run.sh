@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Tarnwick and tarnwick-cli, and starts
 # Tarnwick in the background. Returns once Tarnwick is running (or has ended
-# with an error); its messages go to the log file named below.
+# with an error); its messages go to the log file named below, its process
+# id to tarnwick.pid beside it.
 #
 #   bash scripts/run.sh                 build, start in the background, return
 #   bash scripts/run.sh --foreground    build and run in this terminal
@@ -58,5 +59,7 @@ for _ in $(seq 1 50); do
     [ -S "$runtime/tarnwick.socket" ] && break
     sleep 0.1
 done
+# Which process this start made, for whoever has to stop exactly that one.
+echo "$pid" >"$state_dir/tarnwick.pid"
 echo "Tarnwick is running (process $pid); messages go to $log."
 echo "Quit it with File > Exit or the tray icon's menu."

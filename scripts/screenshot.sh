@@ -8,7 +8,8 @@
 #   tray-menu.png     the tray menu (right-click on the tray icon)
 #   tray-panel.png, tray-panel-mono.png   the tray icon in the panel, in
 #                     colour and with Options > Messages "Monochrome tray icon"
-#   progress.png      the progress window during a check of all mailboxes
+#   progress.png      the progress window during the slow greeting of the
+#                     first mailbox (it names the mailbox and the stage)
 #   after-check.png   the whole screen after the check (tree, panes, tray)
 #   report.png        the message report window
 #   filters.png       the main window showing the filter view
@@ -43,7 +44,9 @@
 #   options-*.png     every page of the Options sheet
 #   wizard-1..6.png   every page of the New Mailbox Wizard
 #   wizard-4-no-nmcli.png  its connection page without NetworkManager
-#   mailbox-setup.png, mailbox-amend.png   the mailbox dialogs
+#   mailbox-setup.png, mailbox-amend.png   the mailbox dialogs (Amend Mailbox
+#                     with security None and its warning)
+#   mailbox-amend-tls.png  Amend Mailbox after switching to SSL/TLS
 #   mailbox-delete-question.png   the question before a mailbox is deleted
 #   trust-certificate.png   a refused certificate, Cancel the default
 # Usage: scripts/screenshot.sh [output folder]   (default build-review/screenshots)
@@ -100,11 +103,14 @@ mkfifo "$tmp/server-in"
 "$build/tests/app/tarnwick_review_mailserver" 6000 <"$tmp/server-in" >"$tmp/port" &
 pids+=($!)
 exec 3>"$tmp/server-in"
-for _ in $(seq 100); do [ -s "$tmp/port" ] && break; sleep 0.1; done
-port=$(head -n1 "$tmp/port")
-[ -n "$port" ] || { echo "the mail server did not start" >&2; exit 1; }
+for _ in $(seq 100); do [ "$(wc -l <"$tmp/port")" -ge 2 ] && break; sleep 0.1; done
+port=$(sed -n 1p "$tmp/port")
+slow=$(sed -n 2p "$tmp/port")
+[ -n "$port" ] && [ -n "$slow" ] || { echo "the mail server did not start" >&2; exit 1; }
 
 cli="$build/src/cli/tarnwick-cli"
+# Checked first, through a slow relay: the progress window during its greeting.
+echo secret | "$cli" account add --name "Slow Provider" --server 127.0.0.1 --port "$slow" --user alice --security none >/dev/null
 echo secret | "$cli" account add --name "Home" --server 127.0.0.1 --port "$port" --user alice --security none >/dev/null
 echo secret | "$cli" account add --name "Work & Lists" --server 127.0.0.1 --port "$port" --user bob --security none >/dev/null
 "$cli" settings set Settings FirstRun 0 >/dev/null
@@ -163,13 +169,14 @@ for _ in $(seq 50); do
     [ -n "$progress" ] && break
     sleep 0.1
 done
-sleep 0.6
+sleep 0.3
 if [ -n "${progress:-}" ]; then
     shot -window root "$out/progress.png"
 else
     echo "the progress window did not show" >&2
 fi
-for _ in $(seq 300); do
+# The slow mailbox takes a while: every exchange costs two seconds.
+for _ in $(seq 900); do
     xdotool search --onlyvisible --name "Tarnwick Message Report" >/dev/null 2>&1 && break
     sleep 0.1
 done

@@ -280,6 +280,7 @@ private:
     // desktop's program for text files; a message when none can be started.
     void OpenLogFile();
     void ToggleDock(QDockWidget* dock);
+    void KeepFieldChooserOnScreen();
 
     CProfileStore& m_profile;
     CDialer& m_dialer;

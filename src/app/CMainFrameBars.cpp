@@ -16,11 +16,14 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 #include "CCommandIds.h"
 #include "CCommandTable.h"
 #include "CMainFrame.h"
+
 #include "views/CFieldChooserBar.h"
 #include "views/CMessageBar.h"
 #include "views/CVemmickView.h"
@@ -188,13 +191,22 @@ void CMainFrame::CreateDocks() {
     m_pFieldChooser->SetHiddenColumns(m_pEmailView->HiddenColumns());
     m_pFieldChooserDock = new QDockWidget("Email Field Chooser", this);
     m_pFieldChooserDock->setObjectName("fieldChooser");
-    m_pFieldChooserDock->setWidget(m_pFieldChooser);
+    // A line that says what the list is for, above it.
+    auto* chooser = new QWidget;
+    auto* chooserLayout = new QVBoxLayout(chooser);
+    chooserLayout->setContentsMargins(4, 4, 4, 4);
+    auto* hint = new QLabel(CFieldChooserBar::kHint, chooser);
+    hint->setObjectName("fieldChooserHint");
+    hint->setWordWrap(false);
+    chooserLayout->addWidget(hint);
+    chooserLayout->addWidget(m_pFieldChooser, 1);
+    m_pFieldChooserDock->setWidget(chooser);
     m_pFieldChooserDock->setAllowedAreas(Qt::NoDockWidgetArea);
     addDockWidget(Qt::RightDockWidgetArea, m_pFieldChooserDock);
     m_pFieldChooserDock->setFloating(true);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int third = screen ? screen->geometry().height() / 3 : 200;
-    m_pFieldChooserDock->setGeometry(100, third, 180, 200);
+    m_pFieldChooserDock->setGeometry(100, third, std::max(180, chooser->sizeHint().width()), 200);
     m_pFieldChooserDock->hide();
 
     for (QDockWidget* dock : {m_pWorkspaceDock, m_pMessageDock, m_pFieldChooserDock})

@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -27,6 +29,7 @@
 #include "records/CMemoryGuard.h"
 #include "records/CMessageInfo.h"
 #include "services/CActivityLog.h"
+#include "views/CFieldChooserBar.h"
 #include "views/CFilterView.h"
 #include "views/CFilteringFormView.h"
 #include "views/CVemmickView.h"
@@ -88,6 +91,8 @@ void CMainFrame::DispatchCommand(int id) {
         break;
     case Cmd::FieldChooser:
         ToggleDock(m_pFieldChooserDock);
+        if (m_pFieldChooserDock->isVisible())
+            KeepFieldChooserOnScreen();
         break;
     case Cmd::ToggleFilterBar:
         ToggleFilterBar();
@@ -330,6 +335,17 @@ bool CMainFrame::HandleEditCommand(int id) {
     if (QWidget* focus = QApplication::focusWidget())
         QMetaObject::invokeMethod(focus, slot);
     return true;
+}
+
+void CMainFrame::KeepFieldChooserOnScreen() {
+    // The chooser keeps its place unless that cuts it off the screen the
+    // main window stands on; then it moves the least it must to be whole.
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return;
+    const QRect frame = m_pFieldChooserDock->frameGeometry();
+    const QPoint to = CFieldChooserBar::OnScreen(frame, shown->availableGeometry());
+    m_pFieldChooserDock->move(m_pFieldChooserDock->pos() + (to - frame.topLeft()));
 }
 
 void CMainFrame::ToggleDock(QDockWidget* dock) {

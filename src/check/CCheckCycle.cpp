@@ -250,6 +250,8 @@ CMailboxResult CCheckCycle::CheckMailbox(CPopAccounts& account) {
         PumpAndStep();
     pop3.SetReplyTimeout(account.m_dwTimeout);
     m_watcher.Status().SetStatusText("Connecting to " + account.GetServer());
+    const std::string& name = account.GetAccountName();
+    m_watcher.Status().SetCheckStage(name, "Connecting to " + account.GetServer());
 
     UseSecurityOf(account);
     std::string secret;
@@ -261,8 +263,10 @@ CMailboxResult CCheckCycle::CheckMailbox(CPopAccounts& account) {
             result.Fail(state.m_strLastMailError);
         return Applied(account, result);
     }
+    pop3.SetSignInHook([this, &name] { m_watcher.Status().SetCheckStage(name, "Signing in"); });
     const bool loggedIn =
         pop3.Login(account.GetServer(), account.GetUserName(), secret, account.m_nPort);
+    pop3.SetSignInHook({});
     CSecureWipe::Wipe(secret);
     m_watcher.CertificateTrust().NoteOutcome(account.GetServer(), account.m_nPort,
                                              pop3.LastTlsOutcome());
@@ -273,6 +277,7 @@ CMailboxResult CCheckCycle::CheckMailbox(CPopAccounts& account) {
         return Applied(account, result);
     }
     m_watcher.Status().SetStatusText("Checking for mail at " + account.GetAccountName());
+    m_watcher.Status().SetCheckStage(name, "Reading the message list");
     for (int i = 0; i < account.MessageCount(); ++i)
         account.MessageAt(i)->m_dwFlags |= MI_UNCONFIRMED;
     bool complete = ReadMailbox(account, result);

@@ -132,6 +132,7 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const CUidList& uids, b
         }
         state.m_nMessageNumber = number;
         m_status.SetStatusText(status);
+        m_status.SetCheckStage(account.GetAccountName(), CStatusText::HeadersStage(number, count));
         const std::string uid = uids.empty() ? none : std::string(uids[number - 1]);
         std::uint32_t size = 0;
         bool read = false;

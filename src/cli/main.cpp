@@ -3,8 +3,10 @@
 
 #include "CCliApp.h"
 #include "app/CKeychainStore.h"
+#include "records/CSafeFile.h"
 
 int main(int argc, char* argv[]) {
+    CSafeFile::IgnoreFileSizeSignal();
     // QtCore serves the profile store, the lock and the keyring, whose
     // calls wait in local event loops.
     QCoreApplication app(argc, argv);

@@ -1,5 +1,7 @@
 #include "CAmendMailboxDlg.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -204,10 +206,28 @@ void CAmendMailboxDlg::ShowSecurityState() {
     const std::int32_t security = m_pSecurity->currentData().toInt();
     // Hidden, not just emptied, so that the dialog does not hold a blank row.
     m_pWarning->setVisible(CMailboxSecurity::SendsPasswordInClear(security));
+    FitHeight();
     m_pCertificate->setEnabled(
         m_pTrust && !CMailboxSecurity::SendsPasswordInClear(security) &&
         m_pTrust->Refused(CAccountValidation::Trim(Text::ToBytes(m_pServer->text())),
                           m_pPort->text().toInt()) != nullptr);
+}
+
+void CAmendMailboxDlg::FitHeight() {
+    // The warning wraps, so the height the rows need depends on the width:
+    // as high as that, neither clipping the warning nor keeping its room
+    // when it is hidden.
+    if (!isVisible())
+        return;
+    layout()->activate();
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                     : layout()->totalSizeHint().height();
+    resize(width(), std::max(height, layout()->totalMinimumSize().height()));
+}
+
+void CAmendMailboxDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FitHeight();
 }
 
 void CAmendMailboxDlg::accept() {

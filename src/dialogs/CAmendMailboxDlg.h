@@ -63,7 +63,11 @@ public:
 
     void accept() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void FitHeight();
     // The rows that say how the server is reached, kept together so that a
     // further connection setting joins them in one place.
     void AddServerRows(QFormLayout* form);

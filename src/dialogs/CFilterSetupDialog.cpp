@@ -149,6 +149,21 @@ CFilterSetupDialog::CFilterSetupDialog(const CFilterEngine& engine, FilterList k
     connect(m_pCondition, &QComboBox::currentIndexChanged, this,
             &CFilterSetupDialog::ApplyConditionRule);
     ApplyConditionRule();
+    FocusFirstField();
+}
+
+void CFilterSetupDialog::FocusFirstField() {
+    // What the user comes to type is the text to match (a header rule's
+    // header first); typed into the condition list it would pick a condition.
+    QLineEdit* first = nullptr;
+    if (CRuleValidation::HasHeader(m_eKind))
+        first = m_pHeader->lineEdit();
+    else if (!m_pValue->isHidden())
+        first = m_pValue;
+    if (!first)
+        return;
+    first->setFocus(Qt::OtherFocusReason);
+    first->selectAll();
 }
 
 void CFilterSetupDialog::SelectByData(QComboBox* box, int data) {

@@ -48,6 +48,9 @@ private:
     // Hides the comparison text and "Case Matters" for conditions that compare with nothing.
     void ApplyConditionRule();
     static void SelectByData(QComboBox* box, int data);
+    // The text box (the header box for a header rule) gets the focus with
+    // its text selected.
+    void FocusFirstField();
 
     FilterList m_eKind;
     CRuleEntry m_loaded;

@@ -23,7 +23,8 @@ bool CRuleFile::Parse(const std::string& bytes, CRuleList& list, bool keepHits,
         error = archive.Error();
         return false;
     }
-    // As in the data file, a count of 0 or less means no rules.
+    // As in the data file, a count of 0 or less means no rules, whatever
+    // follows it.
     if (count <= 0)
         return true;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -34,6 +35,11 @@ bool CRuleFile::Parse(const std::string& bytes, CRuleList& list, bool keepHits,
             return false;
         }
         list.Append(std::move(rule));
+    }
+    // Bytes after the last rule are damage too: a save would drop them.
+    if (!archive.AtEnd()) {
+        error = std::to_string(archive.Remaining()) + " bytes after the last rule";
+        return false;
     }
     return true;
 }

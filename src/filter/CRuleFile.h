@@ -13,8 +13,9 @@ public:
 
     // Appends the rules stored in `bytes` to the list. Returns false, with a
     // one-line reason, when the bytes are damaged: another class or schema,
-    // or fewer rules than the count says. A count of 0 or less reads no rules
-    // and is no damage. The rules read before the damage are appended all
-    // the same. The count is never used to reserve memory.
+    // fewer rules than the count says, or bytes after the last rule. A count
+    // of 0 or less reads no rules and is no damage, whatever follows it.
+    // The rules read before the damage are appended all the same. The count
+    // is never used to reserve memory.
     static bool Parse(const std::string& bytes, CRuleList& list, bool keepHits, std::string& error);
 };

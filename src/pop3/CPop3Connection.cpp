@@ -274,8 +274,8 @@ bool CPop3Connection::Login(const std::string& host, const std::string& user,
     else if (m_security == Security::StartTls && !StartTlsAfterGreeting(host))
         return false;
     else if (m_signIn != SignIn::Password)
-        return SignInWithSasl(host, user, password, port);
-    else if (!SendLogin("USER", user))
+        return NoteSignIn() && SignInWithSasl(host, user, password, port);
+    else if (!NoteSignIn() || !SendLogin("USER", user))
         failure = kUserNotSent;
     else if (!ReadStatusLine())
         failure = kUserRefused;
@@ -306,6 +306,12 @@ bool CPop3Connection::SignInWithSasl(const std::string& host, const std::string&
         return true;
     Quit();
     return false;
+}
+
+bool CPop3Connection::NoteSignIn() {
+    if (m_signInHook)
+        m_signInHook();
+    return true;
 }
 
 void CPop3Connection::SetSecurityValue(std::int32_t value, std::string pinnedFingerprint) {

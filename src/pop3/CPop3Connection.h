@@ -57,6 +57,10 @@ public:
     // POP3 server because the check was cancelled" where it would report one.
     // An empty hook waits without interruption.
     void SetWaitHook(CMailTransport::WaitHook hook) { m_Socket->SetWaitHook(std::move(hook)); }
+    // Called by Login once the server has greeted (and, with STARTTLS, the
+    // connection is encrypted), just before the user name goes out, so that
+    // a progress line can say that the login has begun. Empty: nothing.
+    void SetSignInHook(std::function<void()> hook) { m_signInHook = std::move(hook); }
     // Milliseconds a reply may stay silent; also bounds the connect.
     void SetReplyTimeout(std::uint32_t milliseconds) { m_dwTimeout = milliseconds; }
     std::uint32_t ReplyTimeout() const { return m_dwTimeout; }
@@ -216,6 +220,9 @@ protected:
                            std::size_t limit);
 
 private:
+    // Runs the sign-in hook; always true, so that Login's chain of steps
+    // goes on.
+    bool NoteSignIn();
     // Sends commands ahead of their replies and reads them with the readers
     // above, on this connection's transport.
     friend class CPop3Pipeline;
@@ -260,6 +267,7 @@ private:
     std::uint64_t m_nTextLimit = 0;
     std::uint32_t m_dwTimeout = 2000;
     ErrorSink m_errorSink;
+    std::function<void()> m_signInHook;
     std::string m_strReply;
     std::string m_strHost;
     int m_nPort = 0;

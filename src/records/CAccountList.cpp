@@ -151,8 +151,12 @@ int CAccountList::LoadMailData(const std::string& path, CMessageSink& sink) {
             return 0;
         }
         CArchiveReader reader(file.Fd(), file.Size());
-        if (Load(reader, records))
-            return records;
+        if (Load(reader, records)) {
+            if (reader.AtEnd())
+                return records;
+            // Bytes after the last record are damage too: a save would drop them.
+            reader.Fail(std::to_string(reader.Remaining()) + " bytes after the last record");
+        }
         // What was read stays; the file itself is moved aside only when a
         // save writes its replacement, so a command that saves nothing
         // changes no file.

@@ -37,7 +37,8 @@ public:
     // Reads the data file and appends its accounts. No file: nothing happens.
     // A file that is there but cannot be read is reported through
     // ShowFileError naming the file, and no later SaveMailData of this list
-    // replaces it. A damaged file is reported too; the accounts and records
+    // replaces it. A damaged file (bytes after the last record included) is
+    // reported too; the accounts and records
     // read before the damage are kept, and the next SaveMailData moves the
     // file aside as path + ".damaged" (replacing an older one) just before it
     // writes the list in its place. Returns the number of records read.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -14,7 +15,7 @@
 namespace {
 
 std::string SystemError() {
-    return std::strerror(errno);
+    return CSafeFile::ErrorText(errno);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -52,6 +53,18 @@ bool WriteAll(int fd, const std::string& bytes) {
 }
 
 } // namespace
+
+std::string CSafeFile::ErrorText(int error) {
+    // The system's "File too large" does not say that the limit is the
+    // session's, not the disk's.
+    if (error == EFBIG)
+        return "File too large: it would pass the file-size limit of this session (ulimit -f)";
+    return std::strerror(error);
+}
+
+void CSafeFile::IgnoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 std::string CSafeFile::WriteTarget(const std::string& path) {
     std::string target = path;

@@ -36,4 +36,12 @@ public:
     // The path a write of `path` replaces: `path` itself, or the end of its
     // chain of symbolic links (at most 40 of them).
     static std::string WriteTarget(const std::string& path);
+    // A write past the file-size limit (ulimit -f) would kill the program
+    // with SIGXFSZ before any message; with the signal ignored it fails with
+    // EFBIG, and the save is reported like one on a full disk, the old file
+    // kept. Both programs call this first thing.
+    static void IgnoreFileSizeSignal();
+    // The one-line text of a system error number for a file's failure, as
+    // every writer of files reports it.
+    static std::string ErrorText(int error);
 };

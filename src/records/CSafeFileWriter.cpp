@@ -79,7 +79,7 @@ void CSafeFileWriter::Discard() {
 
 bool CSafeFileWriter::Fail() {
     if (!m_bFailed)
-        m_strError = std::strerror(errno);
+        m_strError = CSafeFile::ErrorText(errno);
     m_bFailed = true;
     Discard();
     return false;
@@ -159,7 +159,7 @@ bool CSafeFileWriter::Finish(bool& written) {
     const int fd = m_fdTemp;
     m_fdTemp = -1;
     if (::close(fd) != 0 || ::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
-        m_strError = std::strerror(errno);
+        m_strError = CSafeFile::ErrorText(errno);
         m_bFailed = true;
         ::unlink(m_strTemp.c_str());
         return false;

@@ -14,6 +14,19 @@ void CStatusText::SetStatusText(const std::string& text) {
         m_host.ShowStatusLine(text);
 }
 
+void CStatusText::SetCheckStage(const std::string& mailbox, const std::string& stage) {
+    if (m_state.m_bProgressShown)
+        m_host.ShowStatusLine(CheckStageText(mailbox, stage));
+}
+
+std::string CStatusText::CheckStageText(const std::string& mailbox, const std::string& stage) {
+    return "Checking for mail at " + mailbox + "\n" + stage;
+}
+
+std::string CStatusText::HeadersStage(int number, int count) {
+    return "Reading headers " + std::to_string(number) + " of " + std::to_string(count);
+}
+
 std::string CStatusText::SummaryText(const CAccountList& accounts) const {
     int messages = 0;
     // 64 bits: many large messages can add up beyond 2 GB.

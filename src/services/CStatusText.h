@@ -13,6 +13,15 @@ public:
     CStatusText(CWatcherState& state, CWatcherHost& host) : m_state(state), m_host(host) {}
 
     void SetStatusText(const std::string& text);
+    // The progress window's line while a mailbox is checked: its name, as
+    // the status texts give it, above the stage the check is at
+    // ("Connecting to HOST", "Signing in", "Reading the message list",
+    // "Reading headers N of M"). Only while the check shows the window; the
+    // tooltip keeps the status text.
+    void SetCheckStage(const std::string& mailbox, const std::string& stage);
+    static std::string CheckStageText(const std::string& mailbox, const std::string& stage);
+    // "Reading headers N of M".
+    static std::string HeadersStage(int number, int count);
     // "%d Message(s),Total size: %d KB, %d Server error(s)"
     std::string SummaryText(const CAccountList& accounts) const;
 

@@ -1,5 +1,7 @@
 #include "CFieldChooserBar.h"
 
+#include <algorithm>
+
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -15,6 +17,14 @@ CFieldChooserBar::CFieldChooserBar(QWidget* parent) : QListWidget(parent) {
     connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         emit ColumnActivated(item->data(Qt::UserRole).toInt());
     });
+}
+
+QPoint CFieldChooserBar::OnScreen(const QRect& window, const QRect& screen) {
+    auto fit = [](int at, int length, int first, int room) {
+        return std::max(first, std::min(at, first + room - length));
+    };
+    return {fit(window.x(), window.width(), screen.x(), screen.width()),
+            fit(window.y(), window.height(), screen.y(), screen.height())};
 }
 
 void CFieldChooserBar::SetHiddenColumns(const QList<std::pair<int, QString>>& columns) {

@@ -9,6 +9,13 @@ class CFieldChooserBar : public QListWidget {
     Q_OBJECT
 public:
     explicit CFieldChooserBar(QWidget* parent = nullptr);
+
+    // The line above the list that says what it is for.
+    static constexpr const char* kHint = "Drag a column here to hide it; drag it back to show it";
+    // Where a window at `window` goes to stand wholly inside `screen`: where
+    // it is when it fits, else moved the least it must (to the top left
+    // corner where it is larger than the screen).
+    static QPoint OnScreen(const QRect& window, const QRect& screen);
     // Column index and title of every hidden column, in index order.
     void SetHiddenColumns(const QList<std::pair<int, QString>>& columns);
     QStringList Titles() const;

@@ -1,5 +1,7 @@
 #include "CFilterView.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -104,7 +106,8 @@ void CFilterView::FillFilterRow(int row) {
 void CFilterView::ApplyColumnLayout() {
     const auto& columns = m_pModel->ColumnList();
     for (int i = 0; i < int(columns.size()); ++i) {
-        setColumnWidth(i, columns[size_t(i)].nWidth);
+        // The layout's width, or the title's where it needs more.
+        setColumnWidth(i, std::max(columns[size_t(i)].nWidth, header()->sectionSizeHint(i)));
         setColumnHidden(i, false);
     }
     setColumnHidden(0, !CFilterColumns::IconShown(m_pModel->Kind()));

@@ -34,6 +34,7 @@
 #include "check/CMailWatcher.h"
 #include "dialogs/CFilterSetupDialog.h"
 #include "dialogs/CTestMessageDlg.h"
+#include "filter/CFilterColumns.h"
 #include "filter/CFilterEngine.h"
 #include "filter/CRuleFile.h"
 #include "filter/CRuleValidation.h"
@@ -146,7 +147,8 @@ private slots:
         QCOMPARE(resets.count(), 1);
         QCOMPARE(HeaderTitles(view), (QStringList{"Icon", "Address/Domain", "Condition", "Matches",
                                                   "Case", "Action", "Hits"}));
-        QCOMPARE(view.columnWidth(1), 100);
+        // 100 pixels, or wider where its title needs more.
+        QCOMPARE(view.columnWidth(1), std::max(100, view.header()->sectionSizeHint(1)));
         QCOMPARE(Cell(view, 1, 3), QString("b"));
         QCOMPARE(Cell(view, 1, 5), QString("Delete"));
         // The same node again refills the rows only; the user's widths stay.
@@ -166,6 +168,27 @@ private slots:
         const QPixmap cross = sender.model()->index(0, 0).data(Qt::DecorationRole).value<QPixmap>();
         QCOMPARE(cross.size(), QSize(16, 16));
         QVERIFY(sender.model()->index(0, 1).data(Qt::DecorationRole).isNull());
+    }
+
+    void everyColumnTitleFitsItsColumn() {
+        const std::pair<const char*, FilterList> lists[] = {{"Subject", FilterList::Subject},
+                                                            {"Sender", FilterList::Sender},
+                                                            {"Header", FilterList::Header},
+                                                            {"Friends", FilterList::Friends}};
+        for (const auto& [list, kind] : lists) {
+            CFilterView& view = ListView(list);
+            QHeaderView* header = view.header();
+            const auto columns = CFilterColumns::Columns(kind);
+            for (int i = 0; i < header->count(); ++i) {
+                if (view.isColumnHidden(i))
+                    continue;
+                const QString title = view.model()->headerData(i, Qt::Horizontal).toString();
+                // The title, its margins and the sort mark fit.
+                QVERIFY2(header->sectionSize(i) >= header->sectionSizeHint(i),
+                         qPrintable(QString(list) + ": " + title));
+                QVERIFY2(header->sectionSize(i) >= columns[size_t(i)].nWidth, qPrintable(title));
+            }
+        }
     }
 
     void theViewMenuShowsTheFirstList() {
@@ -202,6 +225,50 @@ private slots:
         QCOMPARE(Engine().m_arrSubject.Count(), size_t(0));
         QCOMPARE(view.model()->rowCount(), 0);
         QVERIFY(!Exists(DataFile("Subject.flt")));
+    }
+
+    void typingStartsInTheTextToMatch() {
+        // The first keys go to the text (the header name for a header rule),
+        // typed over what the rule held, and leave the condition alone.
+        AddRule(Engine().m_arrSubject, Engine(), "old text", FA_DELETE);
+        AddRule(Engine().m_arrSender, Engine(), "old.example", FA_DELETE);
+        CFilterElement* header = AddRule(Engine().m_arrHeader, Engine(), "yes", FA_DELETE);
+        header->m_nHeader = -1;
+        header->m_strHeader = "X-Old";
+        struct CCase {
+            const char* list;
+            const char* typed;
+            QString value;  // the text box afterwards
+            QString header; // the header box afterwards, "" where there is none
+        };
+        const std::vector<CCase> cases = {
+            {"Subject", "casino", "casino", ""},
+            {"Sender", "casino.example", "casino.example", ""},
+            {"Header", "X-Casino", "yes", "X-Casino"},
+        };
+        for (const CCase& c : cases) {
+            CFilterView& view = ListView(c.list);
+            view.SelectRow(0);
+            bool active = false;
+            QString condition, value, headerText;
+            view.SetDialogRunner([&](QDialog& dialog) {
+                auto& setup = static_cast<CFilterSetupDialog&>(dialog);
+                const QString before = setup.Condition()->currentText();
+                dialog.show();
+                active = QTest::qWaitForWindowActive(&dialog);
+                QTest::keyClicks(QApplication::focusWidget(), c.typed);
+                condition = setup.Condition()->currentText() == before ? "unchanged" : "changed";
+                value = setup.Value()->text();
+                headerText =
+                    setup.HeaderName()->isVisible() ? setup.HeaderName()->currentText() : "";
+                return int(QDialog::Rejected);
+            });
+            m_frame->OnCommand(Cmd::ModifyFilter);
+            QVERIFY2(active, c.list);
+            QCOMPARE(condition, QString("unchanged"));
+            QCOMPARE(value, c.value);
+            QCOMPARE(headerText, c.header);
+        }
     }
 
     void addWithOkSavesAndSelectsTheNewRow() {

@@ -5,8 +5,10 @@
 #include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTreeWidget>
@@ -276,6 +278,43 @@ private slots:
         QVERIFY(frame->FieldChooserDock()->isVisible());
         frame->OnCommand(Cmd::FieldChooser);
         QVERIFY(!frame->FieldChooserDock()->isVisible());
+    }
+
+    void fieldChooserStaysOnTheScreenAndSaysWhatItIsFor() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->show();
+        QDockWidget* dock = frame->FieldChooserDock();
+        const QRect screen = frame->screen()->availableGeometry();
+        // Its place: x 100, a third down the screen; it fits there and stays.
+        QCOMPARE(dock->geometry().topLeft(), QPoint(100, frame->screen()->geometry().height() / 3));
+        frame->OnCommand(Cmd::FieldChooser);
+        QVERIFY(dock->isVisible());
+        QCOMPARE(dock->geometry().topLeft(), QPoint(100, frame->screen()->geometry().height() / 3));
+        auto* hint = dock->findChild<QLabel*>("fieldChooserHint");
+        QVERIFY(hint);
+        QCOMPARE(hint->text(), QString("Drag a column here to hide it; drag it back to show it"));
+        QVERIFY(hint->isVisible());
+        // One line, and all of it.
+        QVERIFY(!hint->wordWrap());
+        QVERIFY(hint->width() >= hint->sizeHint().width());
+        frame->OnCommand(Cmd::FieldChooser);
+
+        // Where that place, or the user's, would cut it off, it moves onto the screen.
+        for (const QPoint& at : {QPoint(screen.right() - 50, screen.bottom() - 60),
+                                 QPoint(screen.left() - 300, screen.top() + 10),
+                                 QPoint(screen.left() + 20, screen.bottom() + 400)}) {
+            dock->move(at);
+            frame->OnCommand(Cmd::FieldChooser);
+            QVERIFY(dock->isVisible());
+            QVERIFY2(screen.contains(dock->frameGeometry()), qPrintable(QString("%1,%2 -> %3,%4")
+                                                                            .arg(at.x())
+                                                                            .arg(at.y())
+                                                                            .arg(dock->x())
+                                                                            .arg(dock->y())));
+            frame->OnCommand(Cmd::FieldChooser);
+        }
     }
 
     void refreshTouchesOnlyChangedRows() {

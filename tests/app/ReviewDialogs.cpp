@@ -4,6 +4,7 @@
 // given as the first argument, and ends. For scripts/screenshot.sh (not a
 // test).
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -133,9 +134,14 @@ int main(int argc, char** argv) {
     {
         CAmendMailbox values;
         values.Load(*watcher.AccountAt(0));
+        // Both security states: with the warning, and after SSL/TLS is chosen.
+        values.m_nSecurity = CPopAccounts::SECURITY_NONE;
         CAmendMailboxDlg amend(values, watcher.Accounts());
         amend.SetCertificateTrust(&watcher.CertificateTrust());
         Save(&amend, out + "/mailbox-amend.png");
+        amend.SecurityBox()->setCurrentIndex(
+            amend.SecurityBox()->findData(CPopAccounts::SECURITY_TLS));
+        Save(&amend, out + "/mailbox-amend-tls.png");
     }
     {
         // Delete in Setup Mailbox asks first, No the default.

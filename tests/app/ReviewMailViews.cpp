@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
     frame.EmailView()->RemoveColumn(CMessageListModel::Date);
     SettleWindows();
     QDockWidget* chooser = frame.FieldChooserDock();
-    chooser->move(frame.geometry().right() - 220, frame.geometry().top() + 120);
+    chooser->move(frame.geometry().right() - chooser->frameGeometry().width() - 20,
+                  frame.geometry().top() + 120);
     ok = SaveScreen(&frame, frame.frameGeometry().united(chooser->frameGeometry()),
                     out + "/field-chooser.png") &&
          ok;

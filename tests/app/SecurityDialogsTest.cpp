@@ -76,6 +76,52 @@ private slots:
         QCOMPARE(unknown.Values().m_nSecurity, CPopAccounts::SECURITY_TLS);
     }
 
+    void TheWarningIsShownWholeAndLeavesNoGap() {
+        CAccountList accounts;
+        CAmendMailbox values;
+        values.m_strAccountName = "Home";
+        values.m_strServer = "pop.example.com";
+        values.m_nSecurity = CPopAccounts::SECURITY_TLS;
+        values.m_strPort = "995";
+        CAmendMailboxDlg encrypted(values, accounts);
+        encrypted.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&encrypted));
+        values.m_nSecurity = CPopAccounts::SECURITY_NONE;
+        values.m_strPort = "110";
+        CAmendMailboxDlg dialog(values, accounts);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QLabel* warning = dialog.SecurityWarning();
+        auto shownWhole = [&] {
+            QApplication::processEvents();
+            // Every line of the warning has its room, above the next row.
+            return warning->isVisible() &&
+                   warning->height() >= warning->heightForWidth(warning->width()) &&
+                   warning->geometry().bottom() < dialog.UserEdit()->geometry().top();
+        };
+        QVERIFY(shownWhole());
+        // The keyboard chooses SSL/TLS (the first entry), then None (the last).
+        dialog.SecurityBox()->setFocus();
+        QTest::keyClick(dialog.SecurityBox(), Qt::Key_Home);
+        QApplication::processEvents();
+        QCOMPARE(dialog.SecurityBox()->currentText(), QString("SSL/TLS"));
+        QVERIFY(warning->isHidden());
+        // No empty row where the warning was: as high as one opened with SSL/TLS.
+        QCOMPARE(dialog.height(), encrypted.height());
+        QTest::keyClick(dialog.SecurityBox(), Qt::Key_End);
+        QCOMPARE(dialog.SecurityBox()->currentText(), QString("None"));
+        QVERIFY(shownWhole());
+        // Opened with SSL/TLS, the dialog grows to show the warning whole.
+        warning = encrypted.SecurityWarning();
+        encrypted.SecurityBox()->setFocus();
+        QTest::keyClick(encrypted.SecurityBox(), Qt::Key_End);
+        QApplication::processEvents();
+        QVERIFY(warning->isVisible());
+        QVERIFY(warning->height() >= warning->heightForWidth(warning->width()));
+        QVERIFY(warning->geometry().bottom() < encrypted.UserEdit()->geometry().top());
+        QCOMPARE(encrypted.height(), dialog.height());
+    }
+
     void ARefusedCertificateIsTrustedFromTheDialog() {
         CAccountList accounts;
         CMemoryProfileStore profile;

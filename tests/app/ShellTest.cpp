@@ -91,6 +91,61 @@ private slots:
         QVERIFY(frame->Progress().isHidden());
     }
 
+    void progressWindowNamesTheMailboxThroughASlowCheck() {
+        // Every stage takes a while, so the window is seen at each of them.
+        CFakePop3Server server;
+        server.Stall(900)
+            .Send("+OK ready\r\n")
+            .Expect("USER u\r\n")
+            .Stall(600)
+            .Send("+OK\r\n")
+            .Reply("PASS p\r\n", "+OK\r\n")
+            .Reply("CAPA\r\n", "-ERR\r\n")
+            .Expect("STAT\r\n")
+            .Stall(600)
+            .Send("+OK 1 200\r\n")
+            .Reply("STAT\r\n", "+OK 1 200\r\n")
+            .Reply("LIST\r\n", "+OK\r\n1 200\r\n.\r\n")
+            .Expect("TOP 1 0\r\n")
+            .Stall(600)
+            .Send("+OK\r\nFrom: a@example.org\r\nSubject: one\r\n\r\n.\r\n")
+            .Reply("QUIT\r\n", "+OK\r\n");
+        std::string error;
+        QVERIFY2(server.Start(error), error.c_str());
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->show();
+        AddAccount(*frame, "Slow Provider", server.Port(), "u", "p");
+        frame->Watcher().Settings().DownloadAlways = 0;
+        frame->Watcher().AccountAt(0)->m_dwTimeout = 8000;
+
+        // What the window says, sampled while the check waits.
+        QStringList seen;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, frame.get(), [&] {
+            const QString text = frame->Progress().StatusText();
+            if (frame->Progress().isVisible() && (seen.isEmpty() || seen.last() != text))
+                seen << text;
+        });
+        sampler.start(40);
+        frame->OnCommand(Cmd::CheckAll);
+        sampler.stop();
+        QVERIFY2(server.Finish(), server.Failure().c_str());
+
+        const QString mailbox = "Checking for mail at Slow Provider\n";
+        const QStringList stages = {mailbox + "Connecting to 127.0.0.1", mailbox + "Signing in",
+                                    mailbox + "Reading the message list",
+                                    mailbox + "Reading headers 1 of 1"};
+        qsizetype from = 0;
+        for (const QString& stage : stages) {
+            const qsizetype at = seen.indexOf(stage, from);
+            QVERIFY2(at >= 0, qPrintable(stage + " not seen after " + QString::number(from) +
+                                         " in: " + seen.join(" | ")));
+            from = at + 1;
+        }
+    }
+
     void dialingIsShownWhileTheConnectionComesUp() {
         CSlowDialer dialer;
         CMemoryProfileStore profile;

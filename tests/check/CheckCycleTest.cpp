@@ -689,3 +689,34 @@ TEST_F(CheckCycleTest, ACheckThatChangesNothingLeavesTheDataFileAlone) {
         EXPECT_FALSE(stampOf() == seen);
     }
 }
+
+namespace {
+
+class CheckProgressLineTest : public CCheckFixture {};
+
+// While a mailbox is checked the progress window names it and follows the
+// stages; the tooltip keeps the status texts.
+TEST_F(CheckProgressLineTest, TheLineNamesTheMailboxAndFollowsTheStages) {
+    m_pWatcher->Settings().DownloadAlways = 0;
+    AddMailbox("Home", "home", {Mail("Lunch"), Mail("Dinner")});
+    const std::string home = "Checking for mail at Home\n";
+    const std::vector<std::string> stages = {
+        home + "Connecting to 127.0.0.1", home + "Signing in", home + "Reading the message list",
+        home + "Reading headers 1 of 2", home + "Reading headers 2 of 2"};
+    m_host.ClearCalls();
+    m_pWatcher->CheckAll();
+    std::vector<std::string> lines;
+    for (const std::string& call : m_host.CallsStartingWith("ShowStatusLine "))
+        if (call.find('\n') != std::string::npos)
+            lines.push_back(call.substr(std::string("ShowStatusLine ").size()));
+    EXPECT_EQ(lines, stages);
+    // The tooltip keeps the status texts.
+    EXPECT_EQ(StatusTexts().front(), "Connecting to 127.0.0.1");
+    // Without the progress window nothing is written to it.
+    m_pWatcher->Settings().Progress = 0;
+    m_host.ClearCalls();
+    m_pWatcher->CheckAll();
+    EXPECT_TRUE(m_host.CallsStartingWith("ShowStatusLine ").empty());
+}
+
+} // namespace

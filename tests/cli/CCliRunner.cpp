@@ -83,11 +83,24 @@ CCliResult CCliRunner::Run(const std::vector<std::string>& args, const std::stri
 CCliResult CCliRunner::RunWithAddressSpace(std::size_t megabytes,
                                            const std::vector<std::string>& args,
                                            const std::string& input) {
-    // The shell sets the limit (setrlimit RLIMIT_AS) on itself and then
-    // becomes the binary, which keeps it.
-    std::vector<std::string> argv = {
-        "/bin/sh", "-c", "ulimit -v " + std::to_string(megabytes * 1024) + " && exec \"$0\" \"$@\"",
-        TARNWICK_CLI_PATH};
+    return RunLimited("-v", megabytes * 1024, args, input);
+}
+
+CCliResult CCliRunner::RunWithFileSizeLimit(std::size_t kilobytes,
+                                            const std::vector<std::string>& args,
+                                            const std::string& input) {
+    // The shell counts the file size in blocks of 512 bytes.
+    return RunLimited("-f", kilobytes * 2, args, input);
+}
+
+CCliResult CCliRunner::RunLimited(const std::string& option, std::size_t value,
+                                  const std::vector<std::string>& args, const std::string& input) {
+    // The shell sets the limit (setrlimit) on itself and then becomes the
+    // binary, which keeps it.
+    std::vector<std::string> argv = {"/bin/sh", "-c",
+                                     "ulimit " + option + " " + std::to_string(value) +
+                                         " && exec \"$0\" \"$@\"",
+                                     TARNWICK_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     return Spawn(std::move(argv), input);
 }

@@ -22,6 +22,11 @@ public:
     static CCliResult RunWithAddressSpace(std::size_t megabytes,
                                           const std::vector<std::string>& args,
                                           const std::string& input = "");
+    // Run, with the files the child writes limited to `kilobytes` each (the
+    // shell's ulimit -f), as a user's session limit would.
+    static CCliResult RunWithFileSizeLimit(std::size_t kilobytes,
+                                           const std::vector<std::string>& args,
+                                           const std::string& input = "");
     // Run, with one SIGINT (Ctrl-C) sent to the child as soon as `when`
     // says so (asked about every 20 ms while the child runs).
     static CCliResult RunInterrupted(const std::vector<std::string>& args,
@@ -32,6 +37,9 @@ public:
     static std::vector<std::string> Fields(const std::string& line);
 
 private:
+    // Runs the binary under the shell's `ulimit` with that option and value.
+    static CCliResult RunLimited(const std::string& option, std::size_t value,
+                                 const std::vector<std::string>& args, const std::string& input);
     // Starts argv[0] with the arguments after it.
     static CCliResult Spawn(std::vector<std::string> argv, const std::string& input,
                             const std::function<bool()>& interruptWhen = {});

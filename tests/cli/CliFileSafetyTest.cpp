@@ -1,5 +1,5 @@
 // What tarnwick-cli does with a damaged data file, with host names that
-// hold a port, and when memory runs out.
+// hold a port, when memory runs out and when a file-size limit is reached.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +93,44 @@ TEST_F(CliFileSafetyTest, AServerWithAPortIsToldToUseThePortOption) {
     Ok({"account", "add", "--name", "Local", "--server", "::1", "--port", "995"}, "pw\n");
     EXPECT_NE(Ok({"account", "list"}).find("::1"), std::string::npos);
 }
+TEST_F(CliFileSafetyTest, AFileSizeLimitFailsTheSaveLikeAFullDisk) {
+    // Files of a few kilobytes, written while no limit holds.
+    for (int i = 0; i < 40; ++i)
+        Ok({"account", "add", "--name", "Box " + std::to_string(i), "--server",
+            "pop" + std::to_string(i) + ".example.com"},
+           "pw\n");
+    for (int i = 0; i < 120; ++i)
+        Ok({"blacklist", "add", "sender" + std::to_string(i) + "@bulk.example"});
+    const std::string data = DataFolder() + "TarnwickData";
+    const std::string blacklist = DataFolder() + "BList.lst";
+    ASSERT_GT(std::filesystem::file_size(data), 2048u);
+    ASSERT_GT(std::filesystem::file_size(blacklist), 2048u);
+    const std::string tooLarge =
+        "File too large: it would pass the file-size limit of this session (ulimit -f)";
+
+    struct CCase {
+        std::vector<std::string> args;
+        std::string input;
+        std::string file; // the file whose save fails
+    };
+    const std::vector<CCase> cases = {
+        {{"account", "add", "--name", "Another", "--server", "pop.example.net"}, "pw\n", data},
+        {{"blacklist", "add", "one.more@bulk.example"}, "", blacklist},
+    };
+    for (const CCase& c : cases) {
+        const auto before = Snapshot();
+        // Reading works under the limit; a save beyond it fails with a
+        // message and status 2 instead of a kill, and the old file stays.
+        EXPECT_EQ(CCliRunner::RunWithFileSizeLimit(2, {"account", "list"}).m_nExit, 0);
+        const CCliResult result = CCliRunner::RunWithFileSizeLimit(2, c.args, c.input);
+        EXPECT_EQ(result.m_nExit, 2) << c.args[0] << ": " << result.m_strErr;
+        EXPECT_NE(result.m_strErr.find("tarnwick-cli: " + c.file + ": " + tooLarge),
+                  std::string::npos)
+            << result.m_strErr;
+        EXPECT_EQ(Snapshot(), before) << c.args[0];
+    }
+}
+
 TEST_F(CliFileSafetyTest, RunningOutOfMemoryEndsWithStatusTwoAndChangesNoFile) {
     // The binary runs in well under 100 MB; under a limit of 256 MB a header
     // file of 1 GB cannot be held, and the allocation fails as it does when

@@ -241,6 +241,31 @@ TEST(RuleFile, DamagedFilesAreReportedKeptAndMovedAside) {
     }
 }
 
+TEST(RuleFile, BytesAfterTheLastRuleAreDamage) {
+    CSettings settings;
+    CFilterEngine engine(settings);
+    CFilterElement* rule = engine.NewRule(engine.m_arrHeader);
+    rule->m_strValue = "viagra";
+    const std::string whole = CRuleFile::Bytes(engine.m_arrHeader);
+    for (const std::string& tail : {std::string("\x01"), std::string(5, '\0'), whole.substr(4)}) {
+        SCOPED_TRACE(tail.size());
+        CFilterEngine loading(settings);
+        CRecordingHost host;
+        const std::string folder = FreshDataFolder();
+        const std::string path = folder + "Header.flt";
+        WriteBytes(path, whole + tail);
+        EXPECT_FALSE(loading.LoadRuleList(folder, "Header", loading.m_arrHeader, host));
+        ASSERT_EQ(host.Calls().size(), 1u);
+        EXPECT_EQ(host.Calls()[0], "ShowFileError " + path + ": The file is damaged: " +
+                                       std::to_string(tail.size()) + " bytes after the last rule.");
+        ASSERT_EQ(loading.m_arrHeader.Count(), 1u);
+        // The next save keeps the whole file aside and writes the rule read.
+        ASSERT_TRUE(loading.SaveRuleList(folder, "Header", loading.m_arrHeader, host));
+        EXPECT_EQ(ReadBytes(path + ".damaged"), whole + tail);
+        EXPECT_EQ(ReadBytes(path), whole);
+    }
+}
+
 TEST(RuleFile, FiltersLoadAndSaveAllFourListsAndTheBlacklist) {
     CSettings settings;
     CFilterEngine engine(settings);

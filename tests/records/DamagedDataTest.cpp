@@ -161,3 +161,44 @@ TEST(DamagedData, AFailedSaveIsReportedAndLeavesNothingBehind) {
         EXPECT_EQ(entry.path().filename().string().find("TarnwickData."), std::string::npos)
             << entry.path();
 }
+
+TEST(DamagedData, BytesAfterTheLastRecordAreDamage) {
+    // A whole file of two mailboxes, then bytes no record claims: a save
+    // would drop them, so they are reported and the file is moved aside.
+    CRecordingHost host;
+    CAccountList written;
+    for (const char* name : {"a", "b"}) {
+        CPopAccounts* account = written.NewAccount(host);
+        ASSERT_NE(account, nullptr);
+        account->SetAccountName(name);
+        account->AddMessage(host)->SetSubject("kept");
+    }
+    const std::string path = TempDataPath();
+    ASSERT_TRUE(written.SaveMailData(path, host));
+    const std::string whole = ReadWholeFile(path);
+    for (const std::string& tail : {std::string("\x01"), std::string(7, '\0'),
+                                    whole.substr(4)}) { // a second copy of the accounts
+        SCOPED_TRACE(tail.size());
+        const std::string bytes = whole + tail;
+        WriteFile(path, bytes);
+        std::remove((path + ".damaged").c_str());
+        CRecordingHost sink;
+        CAccountList list;
+        EXPECT_EQ(list.LoadMailData(path, sink), 2);
+        EXPECT_EQ(Shape(list), "a:1,b:1");
+        ASSERT_EQ(sink.Calls().size(), 1u);
+        EXPECT_EQ(sink.Calls()[0], "ShowFileError " + path + ": the file is damaged (" +
+                                       std::to_string(tail.size()) +
+                                       " bytes after the last record); what could be read is "
+                                       "kept, and the file will be moved aside as " +
+                                       path + ".damaged when the mailboxes are next saved");
+        ASSERT_TRUE(list.SaveMailData(path, sink));
+        EXPECT_EQ(ReadWholeFile(path + ".damaged"), bytes);
+        EXPECT_EQ(ReadWholeFile(path), whole);
+    }
+    // The whole file alone is no damage.
+    CRecordingHost quiet;
+    CAccountList again;
+    EXPECT_EQ(again.LoadMailData(path, quiet), 2);
+    EXPECT_TRUE(quiet.Calls().empty());
+}

@@ -2,7 +2,8 @@
 # The README's first steps, as a newcomer types them, in a private home:
 # build both programs, add a mailbox with tarnwick-cli, start Tarnwick with
 # scripts/run.sh (which must return once it is up), read while it runs,
-# refuse a change while it runs, and quit it.
+# refuse a change while it runs, and quit it. It touches only the Tarnwick it
+# started (run.sh's pid file), and stops it at the end whatever happens.
 set -uo pipefail
 source_dir=$1
 build_dir=$2
@@ -10,8 +11,17 @@ cd "$source_dir"
 
 work=$(mktemp -d)
 pid=""
+# SIGTERM, and SIGKILL when the process is still there 10 s later.
+stop() {
+    [ -n "$1" ] || return 0
+    kill -TERM "$1" 2>/dev/null || return 0
+    for _ in $(seq 1 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+    kill -KILL "$1" 2>/dev/null
+}
+# The test stops only what it started, whatever happened before.
 cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    [ -n "$pid" ] || pid=$(cat "$XDG_STATE_HOME/tarnwick/tarnwick.pid" 2>/dev/null)
+    stop "$pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -39,16 +49,13 @@ timeout 60 bash scripts/run.sh >"$work/run.log" 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "run.sh ended with $status: $(cat "$work/run.log")"
 [ $(($(date +%s) - start)) -lt 60 ] || fail "run.sh did not return once Tarnwick was up"
-# Other trees on this machine run the same command line: ours is the one
-# with this test's home.
-pid=""
-for candidate in $(pgrep -u "$(id -u)" -f "^build/src/app/tarnwick$|^\./build/src/app/tarnwick$"); do
-    if tr '\0' '\n' <"/proc/$candidate/environ" 2>/dev/null | grep -qx "HOME=$HOME"; then
-        pid=$candidate
-        break
-    fi
-done
-[ -n "$pid" ] || fail "Tarnwick is not running after run.sh returned: $(cat "$work/run.log")"
+# The process run.sh started, from the pid file in this test's own home:
+# never one found by its name, which may be the user's or another test's.
+pid=$(cat "$XDG_STATE_HOME/tarnwick/tarnwick.pid" 2>/dev/null)
+[ -n "$pid" ] || fail "run.sh left no pid file: $(cat "$work/run.log")"
+if [ -n "$pid" ] && [ "$(readlink -f "/proc/$pid/exe")" != "$(readlink -f build/src/app/tarnwick)" ]; then
+    fail "the pid file names no running Tarnwick of this build: $(cat "$work/run.log")"
+fi
 
 "$cli" account list >"$work/list.log" 2>&1 || fail "account list while Tarnwick runs: $(cat "$work/list.log")"
 grep -q Home "$work/list.log" || fail "account list does not show Home: $(cat "$work/list.log")"
@@ -60,7 +67,6 @@ if [ -n "$pid" ]; then
     kill -TERM "$pid"
     for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$pid" 2>/dev/null && fail "Tarnwick did not quit on SIGTERM"
-    pid=""
 fi
 "$cli" account list | grep -q Home || fail "the mailbox is gone after Tarnwick quit"
 
