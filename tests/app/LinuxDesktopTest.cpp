@@ -14,6 +14,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -85,6 +86,27 @@ void Activate(const QString& item) {
     panel.asyncCall(call);
 }
 
+// The item's IconName as a panel reads it, "" when it does not answer.
+QString ItemIconName(const QString& item) {
+    QString service = item;
+    QString path = "/StatusNotifierItem";
+    if (const int slash = item.indexOf('/'); slash > 0) {
+        service = item.left(slash);
+        path = item.mid(slash);
+    }
+    QDBusConnection panel = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "panel");
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Properties", "Get");
+    get << QString("org.kde.StatusNotifierItem") << QString("IconName");
+    // The answer comes from this process's own loop, which the wait runs.
+    QDBusPendingCall reply = panel.asyncCall(get);
+    if (!QTest::qWaitFor([&] { return reply.isFinished(); }, 20000))
+        return {};
+    if (reply.isError() || reply.reply().arguments().isEmpty())
+        return {};
+    return qvariant_cast<QDBusVariant>(reply.reply().arguments().at(0)).variant().toString();
+}
+
 } // namespace
 
 class LinuxDesktopTest : public QObject {
@@ -134,6 +156,27 @@ private slots:
         Activate(item);
         QTRY_VERIFY_WITH_TIMEOUT(frame.isVisible(), 20000);
         QVERIFY(CMessageBox::Recorded()->isEmpty());
+        frame.Quit();
+    }
+
+    // A panel draws the icon by its name in the icon theme (the build's copy
+    // of the installed icons), in the monochrome variant when it is chosen.
+    void trayIconIsNamedInTheTheme() {
+        CTrayWatcher watcher(true);
+        QCOMPARE(watcher.NextLine(), QString("ready"));
+        CMemoryProfileStore profile;
+        QList<int> waits;
+        CMainFrame frame(profile, m_dialer, m_clock, DesktopOptions(waits));
+        QVERIFY(frame.Create());
+        frame.ShowAtStartup();
+        QVERIFY(frame.HasTray());
+        const QString item = watcher.NextLine();
+        QVERIFY2(!item.isEmpty(), qPrintable(watcher.Errors()));
+        QCOMPARE(ItemIconName(item), CSystemTray::ThemeName(frame.Tray().CurrentImage(), false));
+        frame.Tray().SetMonochrome(true);
+        QCOMPARE(ItemIconName(item), CSystemTray::ThemeName(frame.Tray().CurrentImage(), true));
+        frame.Tray().SetIconImage(TrayImage::Error);
+        QCOMPARE(ItemIconName(item), QString("tarnwick-tray-error-symbolic"));
         frame.Quit();
     }
 
