@@ -359,7 +359,8 @@ int RunAdd(CCliSession& session, const CCommandLine& args) {
     CPopAccounts* account = watcher.NewAccount();
     if (!account)
         return EXIT_BAD;
-    if (!Apply(in, *account) || !ApplySignIn(watcher, in, in.m_strName)) {
+    // A mailbox given no sign-in keeps none in the profile (it signs in with its password).
+    if (!Apply(in, *account) || (in.HasSignIn() && !ApplySignIn(watcher, in, in.m_strName))) {
         watcher.RemoveAccount(watcher.AccountCount() - 1);
         return EXIT_BAD;
     }
