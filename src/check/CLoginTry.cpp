@@ -34,8 +34,13 @@ CLoginTry::CResult CLoginTry::Run(CCertificateTrust& trust, const CLogin& login,
         pop3.Quit();
         result.strError.clear();
         result.bCancelled = false;
-    } else if (result.strError.empty()) {
-        result.strError = "the server gave no reason";
+    } else {
+        // The connection's own text with what it learnt: the server's words
+        // after a refusal, the host, port and cause after a lost connection.
+        if (!pop3.LastError().empty())
+            result.strError = pop3.LastError();
+        if (result.strError.empty())
+            result.strError = "the server gave no reason";
     }
     return result;
 }

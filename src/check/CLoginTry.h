@@ -38,8 +38,10 @@ public:
         bool bLoggedIn = false;
         // The wait hook ended the try before the server answered.
         bool bCancelled = false;
-        // Why the login failed: the client's own text, with what the server
-        // said where the client reports it. "" after a login.
+        // Why the login failed: the client's own text followed by its detail
+        // (CPop3Connection::LastError): the server's own words after a
+        // refusal, the server, port and cause after a failed connection.
+        // "" after a login.
         std::string strError;
     };
 

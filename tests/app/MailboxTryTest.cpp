@@ -47,7 +47,9 @@ struct CTriedWizard {
     CNewAccountWiz wizard{plan, accounts};
 };
 
-const QString kRefused = "User name or Password not recognized by the POP3 server";
+// Our text, then the server's own words.
+const QString kRefused = "User name or Password not recognized by the POP3 server (the server "
+                         "said: -ERR [AUTH] Authentication failed.)";
 
 } // namespace
 

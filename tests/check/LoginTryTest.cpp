@@ -67,10 +67,13 @@ TEST_F(LoginTryTest, SaysWhyALoginFails) {
         std::string password;
         int port; // 0: the server's
         std::string error;
+        std::string detail;
     };
     const Case cases[] = {
-        {"wrong password", "wrong", 0, "User name or Password not recognized by the POP3 server"},
-        {"nothing listens", "secret", 1, "Could not connect to the POP3 mailbox"},
+        {"wrong password", "wrong", 0, "User name or Password not recognized by the POP3 server",
+         " (the server said: -ERR [AUTH] Authentication failed.)"},
+        {"nothing listens", "secret", 1, "Could not connect to the POP3 mailbox",
+         " (127.0.0.1:1: connection refused)"},
     };
     for (const Case& c : cases) {
         CLoginTry::CLogin login;
@@ -80,8 +83,9 @@ TEST_F(LoginTryTest, SaysWhyALoginFails) {
         const CLoginTry::CResult result = CLoginTry::Run(m_trust, login);
         EXPECT_FALSE(result.bLoggedIn) << c.label;
         EXPECT_FALSE(result.bCancelled) << c.label;
-        // The client's text comes first; the server's own words may follow it.
-        EXPECT_EQ(result.strError.rfind(c.error, 0), 0u) << c.label << ": " << result.strError;
+        // The client's text, then what it learnt: the server's own words, or
+        // where it tried and why that failed.
+        EXPECT_EQ(result.strError, c.error + c.detail) << c.label;
         EXPECT_EQ(CLoginTry::FailureText("h", 110, CPopAccounts::SECURITY_NONE, result),
                   "Tarnwick could not log in to h (port 110, None): " + result.strError);
     }

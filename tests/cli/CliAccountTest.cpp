@@ -278,8 +278,9 @@ TEST_F(CliAccountTest, TestLogsInOnceAndSaysWhyItFails) {
     EXPECT_EQ(bad.m_strOut, "");
     const std::string expected = "tarnwick-cli: Tarnwick could not log in to " + m_server.Host() +
                                  " (port " + std::to_string(m_server.Port()) +
-                                 ", None): User name or Password not recognized by the POP3 server";
-    EXPECT_EQ(bad.m_strErr.rfind(expected, 0), 0u) << bad.m_strErr;
+                                 ", None): User name or Password not recognized by the POP3 server"
+                                 " (the server said: -ERR [AUTH] Authentication failed.)\n";
+    EXPECT_EQ(bad.m_strErr, expected);
 
     EXPECT_EQ(Cli({"account", "test", "Nowhere"}).m_nExit, 2);
 }
