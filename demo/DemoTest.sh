@@ -32,8 +32,12 @@ trayer --edge bottom --align right --widthtype request --height 28 --SetDockType
     >/dev/null 2>&1 &
 own+=($!)
 
-TARNWICK_DEMO_HOME="$home" dbus-run-session -- \
-    bash "$source_dir/scripts/demo.sh" "$build" >"$tmp/demo.log" 2>&1 &
+# The session has its login keyring unlocked, as a desktop session has
+# (its files stay in the test's folder).
+mkdir -p "$tmp/keyring"
+TARNWICK_DEMO_HOME="$home" dbus-run-session -- bash -c \
+    'printf demo | XDG_DATA_HOME="$1/keyring" gnome-keyring-daemon --unlock --components=secrets >/dev/null
+     exec bash "$2/scripts/demo.sh" "$3"' _ "$tmp" "$source_dir" "$build" >"$tmp/demo.log" 2>&1 &
 demo=$!
 own+=($demo)
 

@@ -13,6 +13,7 @@ packages=(
     python3 ccache clang-format git clang libclang-rt-14-dev
     xvfb xauth trayer imagemagick x11-utils xdotool xdg-utils
     desktop-file-utils appstream dbus dbus-daemon file man-db dpkg-dev lintian
+    qtkeychain-qt6-dev gnome-keyring libsecret-tools qt6-networkauth-dev chromium-headless-shell
     weston qt6-wayland libgstreamer1.0-dev pulseaudio
     python3-gi gir1.2-glib-2.0
 )

@@ -37,6 +37,7 @@ inline constexpr int AddToBlacklist = 32852;
 inline constexpr int AddToFriends = 32853;
 inline constexpr int TestMessage = 32860;
 inline constexpr int TrustCertificate = 32862;
+inline constexpr int SignIn = 32863;
 inline constexpr int FirstAccount = 32868;
 inline constexpr int LastAccount = 32968;
 inline constexpr int MoveFilterUp = 122;

@@ -29,6 +29,8 @@ QList<CCommandInfo> BuildCommands() {
         {TrustCertificate, "&Trust Server Certificate...",
          "Show the certificate the last check of the selected Mailbox refused, and trust it",
          "Trust Certificate", ""},
+        {SignIn, "Sign &In...",
+         "Sign the selected Mailbox in to its OAuth2 provider in the browser", "Sign In", ""},
         {CheckAll, "Check &All Mailboxes", "Check all Mailboxes", "Check All", "cmd-check-all"},
         {StartEmailClient, "Start &Email Client", "Run Email Client", "Start Email Client", ""},
         {SuspendAutoCheck, "Suspend AutoCheck", "Suspends automatic email check",

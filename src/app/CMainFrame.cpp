@@ -27,9 +27,11 @@
 #include "CLauncherEntry.h"
 #include "CLayoutStore.h"
 #include "CMessageBox.h"
+#include "CQtAccessTokens.h"
 #include "CSoundPlayer.h"
 #include "CSystemTray.h"
 #include "CText.h"
+#include "check/CLoginSecret.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CCustomizeDlg.h"
 #include "dialogs/CMessageReportDlg.h"
@@ -64,7 +66,9 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock)
 
 CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, COptions options)
     : m_profile(profile), m_dialer(dialer), m_clock(clock), m_options(std::move(options)),
-      m_pWatcher(std::make_unique<CMailWatcher>(*this, profile, dialer, clock)) {
+      m_pWatcher(std::make_unique<CMailWatcher>(*this, profile, dialer, clock)),
+      m_pTokens(std::make_unique<CQtAccessTokens>(profile)) {
+    m_pWatcher->LoginSecret().SetAccessTokens(m_pTokens.get());
     setObjectName("mainFrame");
     setWindowTitle("Anti-Spam & Email Notification - Tarnwick");
     setWindowIcon(CSystemTray::Image(TrayImage::Idle));
@@ -162,6 +166,7 @@ bool CMainFrame::Create() {
     });
     if (started == CMailWatcher::StartUpResult::Stopped)
         return false;
+    watcher.SettleSecretStore(started == CMailWatcher::StartUpResult::Ready);
     // "Load when I log in" holds from the first start on, not only after the
     // Options sheet has been closed with OK. A start-up has nobody to ask
     // about a folder that cannot take the entry; Options > OK says so.

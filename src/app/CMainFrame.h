@@ -16,6 +16,7 @@
 #include "services/CWatcherHost.h"
 #include "views/CCommandTarget.h"
 
+class CQtAccessTokens;
 class CCheckProgressWindow;
 class CClock;
 class CCommandTable;
@@ -28,6 +29,7 @@ class CFilterView;
 class CFilteringFormView;
 class CMailWatcher;
 class CMessageInfo;
+class CPopAccounts;
 class CMessageBar;
 class CMessageReportDlg;
 class CProfileStore;
@@ -264,6 +266,9 @@ private:
     void ShowWindowAtStartup();
     void OnMailboxSelected(int index);
     bool HandleMailCommand(int id);
+    // Mailboxes > Sign In...: the browser sign-in of an OAuth2 mailbox, with
+    // its outcome in a message box.
+    void SignInMailbox(CPopAccounts& account);
     bool QueryMailCommand(int id, CCommandState& state) const;
     bool MessageCommandEnabled() const;
     void ClearEntriesAndRecheck();
@@ -282,6 +287,8 @@ private:
     CClock& m_clock;
     COptions m_options;
     std::unique_ptr<CMailWatcher> m_pWatcher;
+    // Refreshes the tokens of mailboxes that sign in with a provider.
+    std::unique_ptr<CQtAccessTokens> m_pTokens;
     std::unique_ptr<CConnectionMonitor> m_pMonitor;
     std::unique_ptr<CLauncherEntry> m_pLauncher;
 

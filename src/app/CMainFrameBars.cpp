@@ -60,7 +60,7 @@ void CMainFrame::CreateMenuBar() {
     add(menu("&File"), {SaveMessage, PrintMessage, 0, Exit});
     add(menu("&Edit"), {Cut, Copy, Paste, SelectAll, 0, Undo, Redo});
     add(menu("&Mailboxes"),
-        {CheckSelected, ClearAndRecheck, AlwaysFilter, TrustCertificate, 0, CheckAll,
+        {CheckSelected, ClearAndRecheck, AlwaysFilter, TrustCertificate, SignIn, 0, CheckAll,
          StartEmailClient, 0, SuspendAutoCheck, 0, NewMailboxWizard, SetupMailbox});
     add(menu("M&essages"),
         {DisplayMessage, DeleteMessage, SelectAllMessages, 0, AddToFriends, AddToBlacklist});

@@ -166,6 +166,7 @@ bool CMainFrame::WaitsForCheck(int id) const {
     case Cmd::About:
     case Cmd::TestMessage:
     case Cmd::TrustCertificate:
+    case Cmd::SignIn:
     case Cmd::NewFilter:
     case Cmd::ModifyFilter:
     case Cmd::SaveMessage:

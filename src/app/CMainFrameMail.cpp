@@ -1,10 +1,13 @@
 // The main window's mail views: the Mailboxes tree's selection, the e-mail
 // list's fill and commands, the message bar's commands and the mailbox menu.
+#include <QDesktopServices>
 #include <QDockWidget>
 #include <QToolBar>
 
 #include "CCommandIds.h"
 #include "CMainFrame.h"
+#include "CMessageBox.h"
+#include "COAuthSignIn.h"
 #include "CText.h"
 #include "check/CCertificateTrust.h"
 #include "check/CMailWatcher.h"
@@ -153,6 +156,14 @@ bool CMainFrame::QueryMailCommand(int id, CCommandState& state) const {
                                                                 account->m_nPort) != nullptr;
         return true;
     }
+    case Cmd::SignIn: {
+        // For a mailbox that signs in with a provider, when no check runs.
+        const CPopAccounts* account =
+            mailbox >= 0 ? m_pWatcher->Accounts().AccountAt(mailbox) : nullptr;
+        state.bEnabled = account && !m_pWatcher->State().m_bChecking &&
+                         COAuthSignIn::UsesProvider(*m_pWatcher, *account);
+        return true;
+    }
     case Cmd::DisplayMessage:
         // It runs a check, which waits while a settings dialog is open.
         state.bEnabled = MessageCommandEnabled() && !m_bSettingsDialogOpen;
@@ -207,6 +218,10 @@ bool CMainFrame::HandleMailCommand(int id) {
         if (const CPopAccounts* account = watcher.AccountAt(mailbox))
             CTrustCertificateDlg::Offer(watcher.CertificateTrust(), account->GetServer(),
                                         account->m_nPort, this);
+        return true;
+    case Cmd::SignIn:
+        if (CPopAccounts* account = watcher.AccountAt(mailbox))
+            SignInMailbox(*account);
         return true;
     case Cmd::DisplayMessage: {
         const int shown = m_pEmailView->RequestMessageText();
@@ -267,4 +282,18 @@ void CMainFrame::ClearEntriesAndRecheck() {
     }
     RunCheck([&watcher, mailbox] { watcher.CheckAccount(mailbox); });
     m_pEmailView->SetClearing(false);
+}
+
+void CMainFrame::SignInMailbox(CPopAccounts& account) {
+    m_pWatcher->Status().SetStatusText("Signing in to " + account.GetAccountName() +
+                                       " in the browser...");
+    std::string error;
+    const bool signedIn = COAuthSignIn::SignInMailbox(
+        *m_pWatcher, account, [](const QUrl& url) { QDesktopServices::openUrl(url); }, error);
+    m_pWatcher->Status().SetStatusText(m_pWatcher->Status().SummaryText(m_pWatcher->Accounts()));
+    if (signedIn)
+        CMessageBox::Show(this, Text::FromBytes("Signed in: " + account.GetAccountName()),
+                          CMessageSink::Icon::Information);
+    else
+        CMessageBox::Show(this, Text::FromBytes(error), CMessageSink::Icon::Warning);
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "CInstanceChecker.h"
+#include "CKeychainStore.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CQtProfileStore.h"
@@ -78,6 +79,9 @@ int CTarnwickApp::Run(int argc, char* argv[]) {
     case CInstanceChecker::Result::First:
         break;
     }
+    // Mailbox secrets live in the desktop's keyring when there is one.
+    CKeychainStore keychain;
+    CSecretStore::SetCurrent(&keychain);
 
     CQtProfileStore profile;
     CNmcliDialer dialer;

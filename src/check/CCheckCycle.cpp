@@ -5,6 +5,7 @@
 #include <new>
 
 #include "CCertificateTrust.h"
+#include "CLoginSecret.h"
 #include "CMailWatcher.h"
 #include "CMessageProcessor.h"
 #include "CPipelinedPass.h"
@@ -259,21 +260,20 @@ CMailboxResult CCheckCycle::CheckMailbox(CPopAccounts& account) {
     m_watcher.Status().SetCheckStage(name, "Connecting to " + account.GetServer());
 
     UseSecurityOf(account);
-    std::string password;
-    std::string unreadable;
-    if (!account.ReadPassword(password, unreadable)) {
-        // An empty PASS would only earn "Password not recognized": nothing
-        // is sent, and the user reads what is wrong and what to do.
-        state.m_strLastMailError = "The stored password cannot be read (" + unreadable +
-                                   "); enter the password again in the mailbox's settings";
-        result.Fail(state.m_strLastMailError);
+    std::string secret;
+    if (!m_watcher.LoginSecret().Prepare(account, pop3, secret, state.m_strLastMailError,
+                                         [this] { return KeepWaiting(); })) {
+        CSecureWipe::Wipe(secret);
+        // A token command the user cancelled is no failure of the mailbox.
+        if (!Cancelled())
+            result.Fail(state.m_strLastMailError);
         return Applied(account, result);
     }
     pop3.SetSignInHook([this, &name] { m_watcher.Status().SetCheckStage(name, "Signing in"); });
     const bool loggedIn =
-        pop3.Login(account.GetServer(), account.GetUserName(), password, account.m_nPort);
+        pop3.Login(account.GetServer(), account.GetUserName(), secret, account.m_nPort);
     pop3.SetSignInHook({});
-    CSecureWipe::Wipe(password);
+    CSecureWipe::Wipe(secret);
     const std::time_t loginTime = m_watcher.Clock().Now();
     m_watcher.CertificateTrust().NoteOutcome(account.GetServer(), account.m_nPort,
                                              pop3.LastTlsOutcome());

@@ -2,6 +2,7 @@
 
 #include "CCertificateTrust.h"
 #include "CCheckCycle.h"
+#include "CLoginSecret.h"
 #include "CMessageProcessor.h"
 #include "filter/CFilterEngine.h"
 #include "filter/CFilterFiles.h"
@@ -10,8 +11,10 @@
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
 #include "records/CSafeFile.h"
+#include "records/CSecretStore.h"
 #include "records/CSecureWipe.h"
 #include "services/CDataFolder.h"
+#include "services/CMailboxSignIn.h"
 #include "services/CProfileStore.h"
 #include "services/CWatcherHost.h"
 #include "text/CReadableText.h"
@@ -48,7 +51,8 @@ CMailWatcher::CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& 
       m_dialRules(m_state, m_settings, dialer, clock, m_status, m_notifier), m_activityLog(clock),
       m_pProcessor(std::make_unique<CMessageProcessor>(*this)),
       m_pCycle(std::make_unique<CCheckCycle>(*this, *m_pProcessor)),
-      m_pTrust(std::make_unique<CCertificateTrust>(profile)) {
+      m_pTrust(std::make_unique<CCertificateTrust>(profile)),
+      m_pLoginSecret(std::make_unique<CLoginSecret>(profile)) {
     // Passwords pass through this process's memory during every login.
     CSecureWipe::KeepOutOfCoreDumps();
     // The user reads the client's text with what it knows of the cause.
@@ -216,6 +220,9 @@ bool CMailWatcher::RemoveAccount(int index) {
     if (m_state.m_bChecking || !account)
         return false;
     const std::string name = account->GetAccountName();
+    // The keyring entry goes with the mailbox; one that cannot be deleted
+    // now is left, named by nothing.
+    m_pAccounts->AccountAt(index)->ForgetSecrets();
     if (!m_pAccounts->RemoveAccount(index))
         return false;
     // What the profile keeps for the mailbox goes with it, unless another
@@ -223,6 +230,8 @@ bool CMailWatcher::RemoveAccount(int index) {
     const bool stillUsed = NameUsedBy(name, -1);
     m_authservIds.Values().Removed(name, stillUsed);
     m_sounds.Removed(name, stillUsed);
+    if (!stillUsed)
+        CMailboxSignIn::Remove(m_profile, name);
     return true;
 }
 
@@ -233,6 +242,12 @@ void CMailWatcher::MailboxRenamed(const std::string& from, int index) {
     const bool stillUsed = NameUsedBy(from, index);
     m_authservIds.Values().Renamed(from, account->GetAccountName(), stillUsed);
     m_sounds.Renamed(from, account->GetAccountName(), stillUsed);
+    // The sign-in method too; another mailbox of the old name keeps its own.
+    if (account->GetAccountName() != from) {
+        CMailboxSignIn::Load(m_profile, from).Save(m_profile, account->GetAccountName());
+        if (!stillUsed)
+            CMailboxSignIn::Remove(m_profile, from);
+    }
 }
 
 bool CMailWatcher::NameUsedBy(const std::string& name, int except) {
@@ -240,6 +255,39 @@ bool CMailWatcher::NameUsedBy(const std::string& name, int except) {
         if (i != except && AccountAt(i)->GetAccountName() == name)
             return true;
     return false;
+}
+
+int CMailWatcher::MoveSecretsToStore() {
+    int moved = 0;
+    for (int i = 0; i < m_pAccounts->Count(); ++i)
+        if (m_pAccounts->AccountAt(i)->MoveSecretsToStore())
+            ++moved;
+    return moved;
+}
+
+bool CMailWatcher::SettleSecretStore(bool mayWrite) {
+    CSecretStore* store = CSecretStore::Current();
+    // A program given no store at all keeps its secrets as it always did.
+    if (!store)
+        return false;
+    if (store->IsAvailable()) {
+        if (mayWrite && MoveSecretsToStore() > 0)
+            SaveMailData();
+        // Should the keyring go away later, the user is told again.
+        if (mayWrite && m_profile.GetInt(CMailboxSignIn::kSection, "KeyFileNoticeGiven", 0) != 0)
+            m_profile.WriteInt(CMailboxSignIn::kSection, "KeyFileNoticeGiven", 0);
+        return true;
+    }
+    if (m_profile.GetInt(CMailboxSignIn::kSection, "KeyFileNoticeGiven", 0) == 0 &&
+        m_activityLog.WriteEntry(kKeyFileNotice)) {
+        m_profile.WriteInt(CMailboxSignIn::kSection, "KeyFileNoticeGiven", 1);
+        m_profile.Flush();
+    }
+    return false;
+}
+
+void CMailWatcher::AccountCopied(const std::string& from, const std::string& to) {
+    CMailboxSignIn::Load(m_profile, from).Save(m_profile, to);
 }
 
 bool CMailWatcher::LoadMailData() {

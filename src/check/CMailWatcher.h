@@ -26,6 +26,7 @@ class CFilterEngine;
 class CMessageProcessor;
 class CPop3Connection;
 class CCertificateTrust;
+class CLoginSecret;
 class CPopAccounts;
 class CProfileStore;
 class CWatcherHost;
@@ -125,8 +126,25 @@ public:
     // go with it.
     bool RemoveAccount(int index);
     // The account at `index` was renamed from `from`: its own sound goes to
-    // the new name, and its authserv-id (CMailboxValues).
+    // the new name, and its authserv-id (CMailboxValues) and sign-in method.
     void MailboxRenamed(const std::string& from, int index);
+    // A copy of a mailbox gets the sign-in method of the one it copies.
+    void AccountCopied(const std::string& from, const std::string& to);
+    // Moves the secrets that mailboxes keep in the data file into the
+    // desktop's keyring (CSecretStore::Current), when there is one; the
+    // number of mailboxes moved.
+    int MoveSecretsToStore();
+    // After StartUp, in both programs: with a Secret Service the secrets
+    // kept in the data file move into it, and the data file is saved when
+    // `mayWrite` (a program that only reads leaves them for the next one
+    // that writes). Without one the user is told once, in the activity log
+    // (kKeyFileNotice; the profile remembers it was said). Nothing happens
+    // when the program was given no store. True when the Secret Service
+    // keeps the secrets.
+    bool SettleSecretStore(bool mayWrite);
+    static constexpr const char* kKeyFileNotice =
+        "No Secret Service (GNOME Keyring, KWallet, KeePassXC) answers on this desktop: "
+        "mailbox passwords and sign-in tokens are kept in Tarnwick's own encrypted file";
     // Reads m_strDataFile into the (empty) account list; each record read adds
     // one to m_nWaitingTotal. A missing file is not an error.
     bool LoadMailData();
@@ -161,6 +179,10 @@ public:
     CAuthservIds& AuthservIds() { return m_authservIds; }
     // The mailboxes' own new-mail sounds in the profile ("" for the global one).
     CMailboxValues& MailboxSounds() { return m_sounds; }
+    // What each login sends (the mailbox's sign-in method and its secret).
+    CLoginSecret& LoginSecret() { return *m_pLoginSecret; }
+    CProfileStore& Profile() { return m_profile; }
+    const CProfileStore& Profile() const { return m_profile; }
     CWatcherHost& Host() { return m_host; }
     CClock& Clock() { return m_clock; }
 
@@ -207,4 +229,5 @@ private:
     std::unique_ptr<CCertificateTrust> m_pTrust;
     CAuthservIds m_authservIds{m_profile};
     CMailboxValues m_sounds{m_profile, kSoundsSection};
+    std::unique_ptr<CLoginSecret> m_pLoginSecret;
 };

@@ -53,7 +53,8 @@ int CMailboxSetup::Copy(int index) {
     const CPopAccounts* source = m_watcher.AccountAt(index);
     if (!source)
         return -1;
-    const std::string name = source->GetAccountName() + "1";
+    const std::string sourceName = source->GetAccountName();
+    const std::string name = sourceName + "1";
     const std::string server = source->GetServer();
     const std::string user = source->GetUserName();
     const std::int32_t port = source->m_nPort;
@@ -75,6 +76,7 @@ int CMailboxSetup::Copy(int index) {
     copy->m_dwTimeout = timeout;
     copy->SetPassword(password);
     CSecureWipe::Wipe(password);
+    m_watcher.AccountCopied(sourceName, name);
     return m_watcher.AccountCount() - 1;
 }
 

@@ -5,11 +5,16 @@
 #include <filesystem>
 #include <system_error>
 
+#include <QProcess>
+#include <QUrl>
+
 #include "CCliCommand.h"
 #include "CCliSession.h"
 #include "CCliText.h"
 #include "CPasswordInput.h"
 #include "CTextTable.h"
+#include "app/COAuthSignIn.h"
+#include "app/CQtProfileStore.h"
 #include "check/CAuthservIds.h"
 #include "check/CCertificateTrust.h"
 #include "check/CLoginTry.h"
@@ -18,6 +23,9 @@
 #include "records/CAccountValidation.h"
 #include "records/CMailboxSecurity.h"
 #include "records/CSecureWipe.h"
+#include "services/CMailboxSignIn.h"
+#include "services/COAuthProviders.h"
+#include "services/CTokenCommand.h"
 
 namespace {
 // The fields an add or set command gives, checked before anything is loaded.
@@ -41,7 +49,98 @@ struct CAccountInput {
     std::int32_t m_nPort = 110;
     std::uint32_t m_dwTimeout = 30000;
     std::int32_t m_bAlwaysFilter = 1;
+    // The sign-in: each given field replaces the mailbox's.
+    bool m_bAuth = false, m_bProvider = false, m_bClientId = false, m_bTokenCommand = false;
+    CMailboxSignIn::Method m_method = CMailboxSignIn::Method::Password;
+    std::string m_strProvider, m_strClientId, m_strTokenCommand;
+    // The provider's server and port, for a new mailbox without --server.
+    COAuthProviders::SProvider m_provider;
+
+    bool HasSignIn() const { return m_bAuth || m_bProvider || m_bClientId || m_bTokenCommand; }
+    // The method the mailbox will have, `current` when none is given.
+    CMailboxSignIn::Method MethodOr(CMailboxSignIn::Method current) const {
+        return m_bAuth ? m_method : current;
+    }
 };
+
+// --auth, --provider, --client-id and --token-command.
+bool ParseSignIn(const CCommandLine& args, CAccountInput& in) {
+    if (args.Has("auth")) {
+        if (!CMailboxSignIn::FromWord(args.Value("auth"), in.m_method)) {
+            CCliSession::Fail("--auth takes password, plain, oauth2 or command, not '" +
+                              args.Value("auth") + "'");
+            return false;
+        }
+        in.m_bAuth = true;
+    }
+    if (args.Has("provider")) {
+        // Providers may also be described in the profile.
+        const CQtProfileStore profile;
+        if (!COAuthProviders::Find(args.Value("provider"), in.m_provider, &profile)) {
+            CCliSession::Fail("--provider takes google or microsoft, not '" +
+                              args.Value("provider") + "'");
+            return false;
+        }
+        in.m_bProvider = true;
+        in.m_strProvider = in.m_provider.m_strName;
+        // A provider is an OAuth2 sign-in unless told otherwise.
+        if (!in.m_bAuth) {
+            in.m_bAuth = true;
+            in.m_method = CMailboxSignIn::Method::OAuth2;
+        }
+    }
+    if (args.Has("client-id")) {
+        in.m_bClientId = true;
+        in.m_strClientId = CAccountValidation::Trim(args.Value("client-id"));
+        if (CAccountValidation::HasControl(in.m_strClientId)) {
+            CCliSession::Fail("the client id must not hold control characters");
+            return false;
+        }
+    }
+    if (args.Has("token-command")) {
+        std::vector<std::string> words;
+        std::string reason;
+        if (!CTokenCommand::Split(args.Value("token-command"), words, reason)) {
+            CCliSession::Fail("the token command cannot be used: " + reason);
+            return false;
+        }
+        in.m_bTokenCommand = true;
+        in.m_strTokenCommand = args.Value("token-command");
+        if (!in.m_bAuth) {
+            in.m_bAuth = true;
+            in.m_method = CMailboxSignIn::Method::TokenCommand;
+        }
+    }
+    return true;
+}
+
+// Stores the given sign-in fields for the mailbox `name`; false (said why)
+// when the method would lack what it needs.
+bool ApplySignIn(CMailWatcher& watcher, const CAccountInput& in, const std::string& name) {
+    CMailboxSignIn signIn = CMailboxSignIn::Load(watcher.Profile(), name);
+    if (in.m_bAuth)
+        signIn.m_method = in.m_method;
+    if (in.m_bProvider)
+        signIn.m_strProvider = in.m_strProvider;
+    if (in.m_bClientId)
+        signIn.m_strClientId = in.m_strClientId;
+    if (in.m_bTokenCommand)
+        signIn.m_strTokenCommand = in.m_strTokenCommand;
+    if (signIn.m_method == CMailboxSignIn::Method::OAuth2 && signIn.m_strProvider.empty()) {
+        CCliSession::Fail("--auth oauth2 needs --provider google or microsoft");
+        return false;
+    }
+    if (signIn.m_method == CMailboxSignIn::Method::TokenCommand &&
+        signIn.m_strTokenCommand.empty()) {
+        CCliSession::Fail("--auth command needs --token-command 'PROGRAM ARGUMENTS'");
+        return false;
+    }
+    if (!signIn.Save(watcher.Profile(), name)) {
+        CCliSession::Fail("cannot store the sign-in method in the profile");
+        return false;
+    }
+    return true;
+}
 
 bool ParseInput(const CCommandLine& args, CAccountInput& in) {
     if (args.Has("name")) {
@@ -129,6 +228,8 @@ bool ParseInput(const CCommandLine& args, CAccountInput& in) {
         }
         in.m_bTrust = true;
     }
+    if (!ParseSignIn(args, in))
+        return false;
     if (args.Has("sound")) {
         const std::string given = args.Value("sound");
         in.m_bSound = true;
@@ -229,11 +330,25 @@ bool StoreAuthservId(CMailWatcher& watcher, const CAccountInput& in, const std::
 }
 
 int RunAdd(CCliSession& session, const CCommandLine& args) {
-    if (!args.Has("name") || !args.Has("server"))
+    if (!args.Has("name") || (!args.Has("server") && !args.Has("provider")))
         return CCliSession::Fail("account add needs --name and --server");
     CAccountInput in;
-    if (!ParseInput(args, in) || !ReadPassword(in))
+    if (!ParseInput(args, in))
         return EXIT_BAD;
+    // A mailbox that signs in with a token has no password to read.
+    const CMailboxSignIn::Method method = in.MethodOr(CMailboxSignIn::Method::Password);
+    const bool token =
+        method == CMailboxSignIn::Method::OAuth2 || method == CMailboxSignIn::Method::TokenCommand;
+    if (!token && !ReadPassword(in))
+        return EXIT_BAD;
+    if (in.m_bProvider && !in.m_bServer) {
+        in.m_bServer = true;
+        in.m_strServer = in.m_provider.m_strServer;
+        if (!in.m_bPort) {
+            in.m_bPort = true;
+            in.m_nPort = in.m_provider.m_nPort;
+        }
+    }
     // New mailboxes are encrypted unless told otherwise.
     in.m_bSecurity = true;
     if (!session.Open(true))
@@ -244,7 +359,8 @@ int RunAdd(CCliSession& session, const CCommandLine& args) {
     CPopAccounts* account = watcher.NewAccount();
     if (!account)
         return EXIT_BAD;
-    if (!Apply(in, *account)) {
+    // A mailbox given no sign-in keeps none in the profile (it signs in with its password).
+    if (!Apply(in, *account) || (in.HasSignIn() && !ApplySignIn(watcher, in, in.m_strName))) {
         watcher.RemoveAccount(watcher.AccountCount() - 1);
         return EXIT_BAD;
     }
@@ -259,7 +375,7 @@ int RunSet(CCliSession& session, const CCommandLine& args) {
         return EXIT_BAD;
     const bool bAny = in.m_bName || in.m_bServer || in.m_bUser || in.m_bPort || in.m_bTimeout ||
                       in.m_bFilter || in.m_bSecurity || in.m_bTrust || in.m_bAuthservId ||
-                      in.m_bSound || args.Has("password-stdin");
+                      in.HasSignIn() || in.m_bSound || args.Has("password-stdin");
     if (!bAny)
         return CCliSession::Fail("account set needs at least one field to change");
     if (args.Has("password-stdin") && !ReadPassword(in))
@@ -284,6 +400,8 @@ int RunSet(CCliSession& session, const CCommandLine& args) {
         return EXIT_BAD;
     if (in.m_bSound && !watcher.MailboxSounds().Set(account.GetAccountName(), in.m_strSound))
         return CCliSession::Fail("cannot store the mailbox's sound in the profile");
+    if (in.HasSignIn() && !ApplySignIn(watcher, in, account.GetAccountName()))
+        return EXIT_BAD;
     // The trust goes with the server and port the mailbox has now.
     if (in.m_bTrust) {
         CCertificateTrust& trust = watcher.CertificateTrust();
@@ -294,6 +412,32 @@ int RunSet(CCliSession& session, const CCommandLine& args) {
             return CCliSession::Fail("cannot store the trusted certificate in the profile");
     }
     return session.SaveMailData() ? EXIT_OK : EXIT_BAD;
+}
+
+int RunSignIn(CCliSession& session, const CCommandLine& args) {
+    if (!session.Open(true))
+        return EXIT_BAD;
+    const int index = session.FindAccount(args.Operands()[0]);
+    if (index < 0)
+        return EXIT_BAD;
+    CMailWatcher& watcher = session.Watcher();
+    CPopAccounts& account = *watcher.AccountAt(index);
+    const auto show = [](const QUrl& url) {
+        const QByteArray text = url.toEncoded();
+        std::printf("Open this address in a browser to sign in (Tarnwick waits five minutes):\n"
+                    "%s\n",
+                    text.constData());
+        std::fflush(stdout);
+        // The desktop's browser, where there is a desktop.
+        if (!qEnvironmentVariableIsEmpty("DISPLAY") ||
+            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromLatin1(text)});
+    };
+    std::string error;
+    if (!COAuthSignIn::SignInMailbox(watcher, account, show, error))
+        return CCliSession::Fail(error);
+    std::printf("Signed in: %s\n", account.GetAccountName().c_str());
+    return EXIT_OK;
 }
 
 int RunRemove(CCliSession& session, const CCommandLine& args) {
@@ -328,7 +472,15 @@ int RunTest(CCliSession& session, const CCommandLine& args) {
     return EXIT_CHECK_FAILED;
 }
 
-std::vector<std::string> Fields(int index, const CPopAccounts& a) {
+// The sign-in as account list shows it: the method, with the provider.
+std::string SignInText(const CMailboxSignIn& signIn) {
+    std::string text = CMailboxSignIn::Word(signIn.m_method);
+    if (signIn.m_method == CMailboxSignIn::Method::OAuth2 && !signIn.m_strProvider.empty())
+        text += " (" + signIn.m_strProvider + ")";
+    return text;
+}
+
+std::vector<std::string> Fields(int index, const CPopAccounts& a, const CProfileStore& profile) {
     return {std::to_string(index),
             a.GetAccountName(),
             a.GetServer(),
@@ -338,7 +490,8 @@ std::vector<std::string> Fields(int index, const CPopAccounts& a) {
             a.m_bAlwaysFilter ? "on" : "off",
             a.m_bError ? "failed" : "ok",
             a.GetError(),
-            CMailboxSecurity::Word(a.m_nSecurity)};
+            CMailboxSecurity::Word(a.m_nSecurity),
+            SignInText(CMailboxSignIn::Load(profile, a.GetAccountName()))};
 }
 
 int RunList(CCliSession& session, const CCommandLine& args) {
@@ -347,7 +500,7 @@ int RunList(CCliSession& session, const CCommandLine& args) {
     CMailWatcher& watcher = session.Watcher();
     const bool bTsv = args.Has("tsv");
     CTextTable table({"Index", "Name", "Server", "Port", "User", "Timeout", "Filter", "State",
-                      "Last error", "Security"});
+                      "Last error", "Security", "Sign-in"});
     std::string out;
     for (int i = 0; i < watcher.AccountCount(); ++i) {
         const CPopAccounts& account = *watcher.AccountAt(i);
@@ -355,9 +508,9 @@ int RunList(CCliSession& session, const CCommandLine& args) {
             std::fprintf(stderr, "tarnwick-cli: warning: %s: %s\n",
                          account.GetAccountName().c_str(), CMailboxSecurity::kUnencryptedWarning);
         if (bTsv)
-            out += CCliText::TsvLine(Fields(i, *watcher.AccountAt(i)));
+            out += CCliText::TsvLine(Fields(i, *watcher.AccountAt(i), watcher.Profile()));
         else
-            table.AddRow(Fields(i, *watcher.AccountAt(i)));
+            table.AddRow(Fields(i, *watcher.AccountAt(i), watcher.Profile()));
     }
     if (!bTsv)
         out = table.Render();
@@ -366,12 +519,24 @@ int RunList(CCliSession& session, const CCommandLine& args) {
 }
 } // namespace
 
+// What add and set say about the sign-in options.
+#define SIGN_IN_HELP                                                                               \
+    "--auth says how the mailbox signs in: password (USER and PASS), plain (AUTH PLAIN with the "  \
+    "password), oauth2 (an access token of --provider, after account signin in the browser) or "   \
+    "command (the first line the --token-command program prints is the access token; it runs "     \
+    "without a shell, for at most 10 seconds). --provider google or microsoft alone means "        \
+    "oauth2 and, for a new mailbox without --server, the provider's server on port 995; "          \
+    "--client-id gives the mailbox a client id of its own. A mailbox that signs in with a token "  \
+    "reads no password."
+
 void AddAccountCommands(std::vector<CCliCommand>& table) {
     table.push_back({"account",
                      "add",
                      "account add --name NAME --server HOST [--security tls|starttls|none] "
                      "[--port N] [--user USER] [--timeout SECONDS] [--no-filter] "
-                     "[--authserv-id ID]",
+                     "[--authserv-id ID] [--auth password|plain|oauth2|command] "
+                     "[--provider google|microsoft] [--client-id ID] "
+                     "[--token-command 'PROGRAM ARGUMENTS']",
                      "add a mailbox; the password is read from standard input",
                      "Adds a POP3 mailbox at the end of the mailbox list. The password is read "
                      "as one line from standard input (with echo off on a terminal), never "
@@ -382,8 +547,12 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      "server does not offer it) or none (plain text, port 110: the password "
                      "crosses the network unencrypted). --authserv-id as for account set. "
                      "Defaults: tls on port 995, timeout 30 seconds (1 to 600), spam checks on, "
-                     "no authserv-id.",
+                     "no authserv-id. " SIGN_IN_HELP,
                      {{"name", true},
+                      {"auth", true},
+                      {"provider", true},
+                      {"client-id", true},
+                      {"token-command", true},
                       {"server", true},
                       {"security", true},
                       {"port", true},
@@ -401,7 +570,8 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      "list the mailboxes",
                      "Lists the mailboxes in check order: index, name, server, port, user, "
                      "timeout in seconds, spam checks on or off, the state of the last check, "
-                     "the text of the last error and the security (tls, starttls, none). Each "
+                     "the text of the last error, the security (tls, starttls, none) and the "
+                     "sign-in (password, plain, oauth2 with its provider, command). Each "
                      "mailbox whose password is sent unencrypted gets a warning on standard "
                      "error. With --tsv one tab-separated line per mailbox and no heading.",
                      {{"tsv", false}},
@@ -425,6 +595,22 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      false,
                      RunTest});
     table.push_back({"account",
+                     "signin",
+                     "account signin NAME",
+                     "sign a mailbox in to its OAuth2 provider in the browser",
+                     "Signs the mailbox in to its OAuth2 provider (account add or set with "
+                     "--provider): prints the provider's address, opens it in the desktop's "
+                     "browser where there is one, and waits up to five minutes for the browser "
+                     "to come back to a listener on 127.0.0.1. The tokens are kept with the "
+                     "mailbox's secrets (the desktop's keyring, or Tarnwick's encrypted file); "
+                     "checks then refresh the access token when it has expired. Without a "
+                     "client id (the build's or --client-id) it says how to get one.",
+                     {},
+                     1,
+                     1,
+                     true,
+                     RunSignIn});
+    table.push_back({"account",
                      "remove",
                      "account remove NAME",
                      "remove a mailbox with its message records",
@@ -440,7 +626,9 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      "account set NAME [--name NEW] [--server HOST] [--security tls|starttls|none] "
                      "[--port N] [--user USER] [--timeout SECONDS] [--filter on|off] "
                      "[--password-stdin] [--trust-fingerprint SHA256|none] [--authserv-id ID] "
-                     "[--sound FILE|default]",
+                     "[--sound FILE|default] [--auth password|plain|oauth2|command] "
+                     "[--provider google|microsoft] [--client-id ID] "
+                     "[--token-command 'PROGRAM ARGUMENTS']",
                      "change a mailbox",
                      "Changes the given fields of a mailbox and keeps the others. With "
                      "--password-stdin the new password is read as one line from standard "
@@ -455,8 +643,13 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      "lines. An empty ID forgets it. The id is kept in the profile under the "
                      "mailbox's name and follows a new name. --sound "
                      "gives the mailbox a new-mail sound of its own, played when a check "
-                     "finds new mail there first (default: the sound of the settings).",
+                     "finds new mail there first (default: the sound of the settings)."
+                     " " SIGN_IN_HELP,
                      {{"name", true},
+                      {"auth", true},
+                      {"provider", true},
+                      {"client-id", true},
+                      {"token-command", true},
                       {"server", true},
                       {"security", true},
                       {"trust-fingerprint", true},

@@ -1,5 +1,8 @@
 #include "CCliSession.h"
 
+#include "app/CQtAccessTokens.h"
+#include "check/CLoginSecret.h"
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -14,7 +17,11 @@
 
 CCliSession::CCliSession()
     : m_pProfile(std::make_unique<CQtProfileStore>()), m_pDialer(std::make_unique<CNmcliDialer>()),
-      m_pWatcher(std::make_unique<CMailWatcher>(m_host, *m_pProfile, *m_pDialer, m_clock)) {}
+      m_pWatcher(std::make_unique<CMailWatcher>(m_host, *m_pProfile, *m_pDialer, m_clock)),
+      m_pTokens(std::make_unique<CQtAccessTokens>(*m_pProfile)) {
+    // Mailboxes that sign in with a provider get their tokens refreshed.
+    m_pWatcher->LoginSecret().SetAccessTokens(m_pTokens.get());
+}
 
 CCliSession::~CCliSession() {
     // The command has saved what it changed; the records need no freeing.
@@ -70,6 +77,8 @@ bool CCliSession::Open(bool writes) {
     // only reads goes on with what could be read (and ends with status 2);
     // one that writes stops before it changes anything.
     const CMailWatcher::StartUpResult result = m_pWatcher->StartUp();
+    if (result != CMailWatcher::StartUpResult::Stopped)
+        m_pWatcher->SettleSecretStore(writes && result == CMailWatcher::StartUpResult::Ready);
     if (result == CMailWatcher::StartUpResult::FilesReported && !writes) {
         m_bFilesReported = true;
         return true;

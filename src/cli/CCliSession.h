@@ -13,6 +13,7 @@ class CMailWatcher;
 class CMessageInfo;
 class CPopAccounts;
 class CProfileStore;
+class CQtAccessTokens;
 
 // Everything one command works on: the profile, the data folder with its
 // files, loaded through the core exactly as the tray program loads them, and
@@ -75,5 +76,6 @@ private:
     std::unique_ptr<CProfileStore> m_pProfile;
     std::unique_ptr<CDialer> m_pDialer;
     std::unique_ptr<CMailWatcher> m_pWatcher;
+    std::unique_ptr<CQtAccessTokens> m_pTokens;
     bool m_bFilesReported = false;
 };

@@ -2,14 +2,18 @@
 #include <QCoreApplication>
 
 #include "CCliApp.h"
+#include "app/CKeychainStore.h"
 #include "records/CSafeFile.h"
 
 int main(int argc, char* argv[]) {
     CSafeFile::IgnoreFileSizeSignal();
-    // QtCore serves only the profile store and the lock; no event loop runs.
+    // QtCore serves the profile store, the lock and the keyring, whose
+    // calls wait in local event loops.
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Osterlund");
     QCoreApplication::setApplicationName("Tarnwick");
+    CKeychainStore keychain;
+    CSecretStore::SetCurrent(&keychain);
     CCliApp cli;
     return cli.Run(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -13,6 +13,8 @@
 #include "CHelpManual.h"
 #include "CSoundPlayer.h"
 #include "CText.h"
+#include "check/CMailWatcher.h"
+#include "records/CSecretStore.h"
 
 CGeneralOptions::CGeneralOptions(COptionsPages& values, CSoundPlayer* player, QWidget* parent)
     : COptionsPage(values, CHelpManual::kOptionsGeneral, parent), m_pPlayer(player) {
@@ -73,6 +75,13 @@ CGeneralOptions::CGeneralOptions(COptionsPages& values, CSoundPlayer* player, QW
     grid->setColumnStretch(1, 1);
     layout->addWidget(mailGroup);
     layout->addWidget(Check("Show mailcheck progress", values.Progress));
+    // Where the secrets are kept is no option, but the user should know.
+    if (CSecretStore* store = CSecretStore::Current(); store && !store->IsAvailable()) {
+        auto* notice = new QLabel(Text::FromBytes(CMailWatcher::kKeyFileNotice), this);
+        notice->setObjectName("keyFileNotice");
+        notice->setWordWrap(true);
+        layout->addWidget(notice);
+    }
     layout->addStretch(1);
 
     connect(m_pSoundFile, &CBrowseEdit::TextChanged, this,

@@ -10,6 +10,7 @@
 
 #include "CMailSocket.h"
 #include "CRawMessage.h"
+#include "CSaslLogin.h"
 #include "CTlsTransport.h"
 #include "records/CSecureWipe.h"
 
@@ -308,6 +309,8 @@ bool CPop3Connection::Login(const std::string& host, const std::string& user,
         failure = kGreetingFailed;
     else if (m_security == Security::StartTls && !StartTlsAfterGreeting(host))
         return false;
+    else if (m_signIn != SignIn::Password)
+        return NoteSignIn() && SignInWithSasl(host, user, password, port);
     else if (!NoteSignIn() || !SendLogin("USER", user))
         failure = kUserNotSent;
     else if (!ReadStatusLine())
@@ -319,6 +322,24 @@ bool CPop3Connection::Login(const std::string& host, const std::string& user,
     if (!failure)
         return true;
     Report(failure);
+    Quit();
+    return false;
+}
+
+bool CPop3Connection::SignInWithSasl(const std::string& host, const std::string& user,
+                                     const std::string& secret, int port) {
+    // After STLS the listing is the encrypted one already.
+    if (m_capabilities.IsEmpty())
+        QueryCapabilities();
+    CSaslLogin::Mechanism mechanism = CSaslLogin::BearerMechanism(*this);
+    if (m_signIn == SignIn::Plain)
+        mechanism = CSaslLogin::Mechanism::Plain;
+    else if (m_signIn == SignIn::XOAuth2)
+        mechanism = CSaslLogin::Mechanism::XOAuth2;
+    else if (m_signIn == SignIn::OAuthBearer)
+        mechanism = CSaslLogin::Mechanism::OAuthBearer;
+    if (CSaslLogin::Run(*this, mechanism, user, secret, host, port))
+        return true;
     Quit();
     return false;
 }

@@ -73,6 +73,19 @@ public:
         m_bUnknownSecurity = false;
     }
     Security GetSecurity() const { return m_security; }
+    // How the next logins prove who the user is: USER and PASS, AUTH PLAIN
+    // with the password, or an OAuth2 access token through AUTH XOAUTH2 or
+    // OAUTHBEARER (CSaslLogin), the secret of Login being the token then.
+    // Bearer takes the mechanism of CSaslLogin::BearerMechanism.
+    enum class SignIn : std::int32_t {
+        Password = 0,
+        Plain = 1,
+        Bearer = 2,
+        XOAuth2 = 3,
+        OAuthBearer = 4,
+    };
+    void SetSignIn(SignIn signIn) { m_signIn = signIn; }
+    SignIn GetSignIn() const { return m_signIn; }
     // The same from the value an account record stores. Any value but 0, 1
     // and 2 makes the next logins fail before they connect, with "The
     // connection security of this mailbox is not known (VALUE); choose it
@@ -107,6 +120,10 @@ public:
     // refused the STLS command", and those of TlsFailureText. A failed
     // handshake closes the connection without another byte sent; a server
     // without STLS, or refusing it, gets QUIT.
+    //
+    // With a SignIn other than Password the greeting is followed by CAPA
+    // (unless STLS has just asked for it) and the AUTH exchange in place of
+    // USER and PASS, with the texts of CSaslLogin::Run; a failure gets QUIT.
     bool Login(const std::string& host, const std::string& user, const std::string& password,
                int port);
     // STAT: the message count (also kept for the size list) and total size.
@@ -217,6 +234,8 @@ private:
     // Sends commands ahead of their replies and reads them with the readers
     // above, on this connection's transport.
     friend class CPop3Pipeline;
+    // Runs AUTH on this connection with its sender, reader and error sink.
+    friend class CSaslLogin;
 
     bool SendCommand(const std::string& command);
     bool SendCommand(const char* verb, int number, const char* tail);
@@ -234,6 +253,10 @@ private:
     // StartTls on the transport; on failure reports the text and leaves the
     // client idle.
     bool Encrypt(const std::string& host);
+    // Greeting done: the AUTH exchange of the chosen SignIn; false (reported,
+    // QUIT sent) when it failed.
+    bool SignInWithSasl(const std::string& host, const std::string& user, const std::string& secret,
+                        int port);
     // Greeting done: CAPA, STLS and the handshake; false (reported, closed)
     // when the connection could not be encrypted.
     bool StartTlsAfterGreeting(const std::string& host);
@@ -263,6 +286,7 @@ private:
     std::string m_strLastError;
     CPop3Capabilities m_capabilities;
     Security m_security = Security::None;
+    SignIn m_signIn = SignIn::Password;
     bool m_bUnknownSecurity = false;
     std::int32_t m_nSecurityValue = 0;
     std::string m_strPinned;

@@ -40,7 +40,10 @@ private:
     bool m_bOk;
 };
 
-bool Seal(const unsigned char* key, const std::string& plain, std::string& out) {
+// `context` is authenticated with the version tag: bytes sealed for one use
+// do not open for another (and not in a reader that knows no context).
+bool Seal(const unsigned char* key, const std::string& plain, std::string& out,
+          const std::string& context) {
     CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     std::string sealed(kTagSize + kNonceSize + plain.size() + kAuthSize, '\0');
     sealed.replace(0, kTagSize, kVersionTag, kTagSize);
@@ -54,6 +57,8 @@ bool Seal(const unsigned char* key, const std::string& plain, std::string& out) 
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
         EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key, nonce) == 1 &&
         EVP_EncryptUpdate(ctx.get(), nullptr, &length, Bytes(sealed), kTagSize) == 1 &&
+        (context.empty() || EVP_EncryptUpdate(ctx.get(), nullptr, &length, Bytes(context),
+                                              static_cast<int>(context.size())) == 1) &&
         EVP_EncryptUpdate(ctx.get(), body, &length, Bytes(plain), static_cast<int>(plain.size())) ==
             1 &&
         EVP_EncryptFinal_ex(ctx.get(), body + length, &final) == 1 &&
@@ -63,7 +68,8 @@ bool Seal(const unsigned char* key, const std::string& plain, std::string& out) 
     return ok;
 }
 
-bool Open(const unsigned char* key, const std::string& stored, std::string& plain) {
+bool Open(const unsigned char* key, const std::string& stored, std::string& plain,
+          const std::string& context) {
     const std::size_t textSize = stored.size() - kTagSize - kNonceSize - kAuthSize;
     const unsigned char* nonce = Bytes(stored) + kTagSize;
     const unsigned char* body = nonce + kNonceSize;
@@ -77,6 +83,8 @@ bool Open(const unsigned char* key, const std::string& stored, std::string& plai
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
         EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key, nonce) == 1 &&
         EVP_DecryptUpdate(ctx.get(), nullptr, &length, Bytes(stored), kTagSize) == 1 &&
+        (context.empty() || EVP_DecryptUpdate(ctx.get(), nullptr, &length, Bytes(context),
+                                              static_cast<int>(context.size())) == 1) &&
         EVP_DecryptUpdate(ctx.get(), Bytes(text), &length, body, static_cast<int>(textSize)) == 1 &&
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kAuthSize, tag.data()) == 1 &&
         EVP_DecryptFinal_ex(ctx.get(), Bytes(text) + length, &final) == 1;
@@ -89,13 +97,14 @@ bool Open(const unsigned char* key, const std::string& stored, std::string& plai
 
 } // namespace
 
-bool CPasswordCipher::Protect(const std::string& plain, std::string& out, std::string& error) {
+bool CPasswordCipher::Protect(const std::string& plain, std::string& out, std::string& error,
+                              const std::string& context) {
     CKeyHold key;
     if (!key.Ok()) {
         error = key.Error();
         return false;
     }
-    if (!Seal(key.Key(), plain, out)) {
+    if (!Seal(key.Key(), plain, out, context)) {
         error = "the password could not be protected";
         return false;
     }
@@ -107,11 +116,12 @@ bool CPasswordCipher::HasProtectedShape(const std::string& stored) {
            stored.compare(0, kTagSize, kVersionTag) == 0;
 }
 
-bool CPasswordCipher::Unprotect(const std::string& stored, std::string& plain) {
+bool CPasswordCipher::Unprotect(const std::string& stored, std::string& plain,
+                                const std::string& context) {
     if (!HasProtectedShape(stored))
         return false;
     CKeyHold key;
-    return key.Ok() && Open(key.Key(), stored, plain);
+    return key.Ok() && Open(key.Key(), stored, plain, context);
 }
 
 std::string CPasswordCipher::DecodeOlderForm(const std::string& stored) {

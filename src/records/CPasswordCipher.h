@@ -15,10 +15,18 @@ public:
 
     // The protected bytes of `plain` in `out`. False with a one-line reason
     // when the key cannot be had or the cipher fails; `out` is then untouched.
-    static bool Protect(const std::string& plain, std::string& out, std::string& error);
+    //
+    // A `context` is authenticated with the version tag, so that bytes
+    // protected for one use (e.g. kSecretsContext) never open for another
+    // and never as a password in a reader that knows only passwords.
+    static bool Protect(const std::string& plain, std::string& out, std::string& error,
+                        const std::string& context = {});
     // The plain text of protected bytes; false when they do not authenticate
-    // under the user's key (or the key cannot be had).
-    static bool Unprotect(const std::string& stored, std::string& plain);
+    // under the user's key and context (or the key cannot be had).
+    static bool Unprotect(const std::string& stored, std::string& plain,
+                          const std::string& context = {});
+    // The context of a mailbox's encoded CMailboxSecrets in the data file.
+    static constexpr const char* kSecretsContext = "mailbox secrets";
     // True when the field has the shape of the protected form (its version tag
     // and room for nonce and tag). Such a field is never read as the older
     // form: when it does not authenticate (the key file was lost or replaced)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CMailboxSecrets.h"
 #include "CMessageInfo.h"
 #include "COwnedList.h"
 
@@ -46,6 +47,33 @@ public:
     // True when the stored field is in the older form, which the next
     // SetPassword (done by Load whenever the key is available) replaces.
     bool PasswordInOlderForm() const;
+
+    // All the secrets of the mailbox: the password and any OAuth2 tokens.
+    //
+    // With a Secret Service (CSecretStore::Current() available) they live in
+    // one entry of it, and the password field of the data file holds only a
+    // marker naming that entry: "TWP1keyring:" and a random id of 24 hex
+    // digits. A reader that knows no keyring takes the marker for a password
+    // protected with another key, and sends no password at all. Without a
+    // Secret Service the password is protected with the key file as before,
+    // and a mailbox that also has tokens keeps all of them protected in that
+    // field under the context CPasswordCipher::kSecretsContext, which such a
+    // reader cannot open either.
+    //
+    // False with a one-line reason when they are stored but cannot be read.
+    bool ReadSecrets(CMailboxSecrets& secrets, std::string& error) const;
+    // Replaces all of them. False with a reason when neither the Secret
+    // Service nor the key file can keep them; the field is then unchanged.
+    bool WriteSecrets(const CMailboxSecrets& secrets, std::string* error = nullptr);
+    // Deletes the Secret Service entry (when there is one) and empties the
+    // field: for a mailbox that is removed.
+    bool ForgetSecrets(std::string* error = nullptr);
+    // Moves secrets kept in the data file into the Secret Service, when one
+    // is available. True when they moved (the data file should be saved).
+    bool MoveSecretsToStore(std::string* error = nullptr);
+    // The Secret Service entry's id ("" when the field holds none).
+    std::string SecretKey() const;
+    static constexpr const char* kKeyringMarker = "TWP1keyring:";
 
     // Appends a record with the defaults and returns it. On lack of memory
     // shows "Out of memory - cannot store POP3 Mail info" (stop icon) and

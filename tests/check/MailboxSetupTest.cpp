@@ -9,6 +9,7 @@
 #include "records/CAccountList.h"
 #include "records/CAmendMailbox.h"
 #include "records/CMailboxSecurity.h"
+#include "services/CMailboxSignIn.h"
 
 namespace {
 
@@ -34,6 +35,25 @@ protected:
     CMailWatcher m_watcher{m_host, m_profile, m_dialer, m_clock};
     CMailboxSetup m_setup{m_watcher};
 };
+
+TEST_F(MailboxDialogsTest, TheSignInMethodGoesWithCopyRenameAndDelete) {
+    Add("Gmail");
+    CMailboxSignIn signIn;
+    signIn.m_method = CMailboxSignIn::Method::OAuth2;
+    signIn.m_strProvider = "google";
+    ASSERT_TRUE(signIn.Save(m_profile, "Gmail"));
+
+    ASSERT_EQ(m_setup.Copy(0), 1);
+    EXPECT_EQ(CMailboxSignIn::Load(m_profile, "Gmail1").m_strProvider, "google");
+    m_watcher.AccountAt(1)->SetAccountName("Other");
+    m_watcher.MailboxRenamed("Gmail1", 1);
+    EXPECT_EQ(CMailboxSignIn::Load(m_profile, "Other").m_method, CMailboxSignIn::Method::OAuth2);
+    EXPECT_EQ(CMailboxSignIn::Load(m_profile, "Gmail1").m_method, CMailboxSignIn::Method::Password);
+
+    EXPECT_EQ(m_setup.Delete(0), "");
+    EXPECT_EQ(CMailboxSignIn::Load(m_profile, "Gmail").m_method, CMailboxSignIn::Method::Password);
+    EXPECT_EQ(CMailboxSignIn::Load(m_profile, "Other").m_strProvider, "google");
+}
 
 TEST_F(MailboxDialogsTest, ButtonRule) {
     using B = CMailboxSetup::CButtons;

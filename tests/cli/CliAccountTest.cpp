@@ -1,7 +1,12 @@
 // The mailbox list: fields stored as the mailbox dialogs store them, and the
 // password taken from standard input only.
+#include "CAuthorisationServer.h"
 #include "CCliFixture.h"
+#include "CPrivateSecretService.h"
 #include "CTestCertificates.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 using CliAccountTest = CCliFixture;
@@ -22,8 +27,8 @@ TEST_F(CliAccountTest, FieldsAreStoredAsTheMailboxDialogsStoreThem) {
         "600", "--no-filter"},
        "\n");
     const std::vector<std::vector<std::string>> expected = {
-        {"0", "Home", "pop.example.com", "995", "alice", "30", "on", "ok", "", "tls"},
-        {"1", "home", "10.0.0.1", "995", "", "600", "off", "ok", "", "tls"},
+        {"0", "Home", "pop.example.com", "995", "alice", "30", "on", "ok", "", "tls", "password"},
+        {"1", "home", "10.0.0.1", "995", "", "600", "off", "ok", "", "tls", "password"},
     };
     EXPECT_EQ(Accounts(), expected);
 
@@ -33,8 +38,8 @@ TEST_F(CliAccountTest, FieldsAreStoredAsTheMailboxDialogsStoreThem) {
     // #INDEX names a mailbox when no mailbox has that name.
     Ok({"account", "set", "#1", "--name", " Work ", "--filter", "on", "--user", "bob"});
     const std::vector<std::vector<std::string>> changed = {
-        {"0", "Home", "pop.example.com", "995", "alice", "1", "off", "ok", "", "tls"},
-        {"1", "Work", "10.0.0.1", "995", "bob", "600", "on", "ok", "", "tls"},
+        {"0", "Home", "pop.example.com", "995", "alice", "1", "off", "ok", "", "tls", "password"},
+        {"1", "Work", "10.0.0.1", "995", "bob", "600", "on", "ok", "", "tls", "password"},
     };
     EXPECT_EQ(Accounts(), changed);
 
@@ -164,6 +169,91 @@ TEST_F(CliAccountTest, ACertificateThatDoesNotVerifyCanBeTrusted) {
 } // namespace
 
 namespace {
+
+TEST_F(CliAccountTest, TheSignInMethodIsChosenPerMailbox) {
+    // A provider alone brings OAuth2, its server and port, and no password
+    // is read for a mailbox that signs in with a token.
+    Ok({"account", "add", "--name", "Gmail", "--provider", "Google", "--user", "me@gmail.com"});
+    Ok({"account", "add", "--name", "Helper", "--server", "pop.example.com", "--token-command",
+        "oauth-helper --account 'me at work'"});
+    Ok({"account", "add", "--name", "Plain", "--server", "pop.example.com", "--auth", "plain"},
+       "pw\n");
+    Ok({"account", "add", "--name", "Mine", "--server", "outlook.office365.com", "--auth", "oauth2",
+        "--provider", "microsoft", "--client-id", "my-app-id"});
+    const auto rows = Accounts();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][2], "pop.gmail.com");
+    EXPECT_EQ(rows[0][3], "995");
+    EXPECT_EQ(rows[0][10], "oauth2 (google)");
+    EXPECT_EQ(rows[1][10], "command");
+    EXPECT_EQ(rows[2][10], "plain");
+    EXPECT_EQ(rows[3][10], "oauth2 (microsoft)");
+    const std::string profile = Snapshot()[ConfigFile()];
+    EXPECT_NE(profile.find("my-app-id"), std::string::npos);
+    EXPECT_NE(profile.find("oauth-helper --account 'me at work'"), std::string::npos);
+
+    // A rename carries the method; a removed mailbox's method is gone, so a
+    // new mailbox of that name signs in with its password.
+    Ok({"account", "set", "Helper", "--name", "Work"});
+    EXPECT_EQ(Accounts()[1][10], "command");
+    Ok({"account", "remove", "Work"});
+    Ok({"account", "add", "--name", "Work", "--server", "pop.example.com"}, "pw\n");
+    EXPECT_EQ(Accounts().back()[10], "password");
+    Ok({"account", "set", "Plain", "--auth", "password"});
+    EXPECT_EQ(Accounts()[1][10], "password");
+
+    const auto before = Snapshot();
+    for (const std::vector<std::string>& refused : std::vector<std::vector<std::string>>{
+             {"account", "set", "Work", "--auth", "kerberos"},
+             {"account", "set", "Work", "--auth", "oauth2"},
+             {"account", "set", "Work", "--auth", "command"},
+             {"account", "set", "Work", "--token-command", "helper 'open"},
+             {"account", "set", "Work", "--provider", "yahoo"},
+             {"account", "add", "--name", "X", "--auth", "oauth2"},
+             {"account", "add", "--name", "X", "--server", "x", "--auth", "command"}}) {
+        const CCliResult result = Cli(refused, "pw\n");
+        EXPECT_EQ(result.m_nExit, 2) << refused.back();
+        EXPECT_FALSE(result.m_strErr.empty()) << refused.back();
+    }
+    EXPECT_EQ(Snapshot(), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CliAccountTest, WithAKeyringThePasswordLivesThereAndGoesWithTheMailbox) {
+    CPrivateSecretService service;
+    std::string error;
+    ASSERT_TRUE(service.StartBus(error)) << error;
+    ASSERT_TRUE(service.StartKeyring(error)) << error;
+    StartServer();
+    Ok({"account", "add", "--name", "Home", "--server", m_server.Host(), "--security", "none",
+        "--port", std::to_string(m_server.Port()), "--user", "alice"},
+       "secret\n");
+    const std::string entries = CPrivateSecretService::Output("secret-tool search --all server "
+                                                              "Tarnwick 2>&1");
+    EXPECT_NE(entries.find("attribute.server = Tarnwick"), std::string::npos) << entries;
+
+    // Another run of the program, with the keyring started again, logs in
+    // with the password from the keyring.
+    service.StopKeyring();
+    ASSERT_TRUE(service.StartKeyring(error)) << error;
+    const CCliResult result = Cli({"check"});
+    EXPECT_EQ(result.m_nExit, 0) << result.m_strErr;
+    EXPECT_EQ(Accounts()[0][7], "ok");
+    std::string everything;
+    for (const auto& [path, content] : Snapshot())
+        everything += content;
+    EXPECT_NE(everything.find("TWP1keyring:"), std::string::npos);
+    EXPECT_EQ(everything.find("secret"), std::string::npos);
+
+    Ok({"account", "remove", "Home"});
+    EXPECT_EQ(CPrivateSecretService::Output("secret-tool search --all server Tarnwick 2>&1")
+                  .find("attribute.server = Tarnwick"),
+              std::string::npos);
+}
+
 // account test: one login with the stored settings against Dovecot, exit 0
 // when it works and 1 with the reason when it does not; nothing is read.
 TEST_F(CliAccountTest, TestLogsInOnceAndSaysWhyItFails) {
@@ -194,4 +284,113 @@ TEST_F(CliAccountTest, TestLogsInOnceAndSaysWhyItFails) {
 
     EXPECT_EQ(Cli({"account", "test", "Nowhere"}).m_nExit, 2);
 }
+} // namespace
+
+namespace {
+
+// A mailbox signed in to our own authorisation server through a real
+// headless browser, then checked on a Dovecot that asks that server about
+// every token: the refresh of an expired token, a revoked sign-in, and the
+// tokens nowhere in the files.
+TEST_F(CliAccountTest, SignInInTheBrowserThenChecksRefreshUntilTheSignInIsRevoked) {
+    CAuthorisationServer auth;
+    auth.SetClientId("tarnwick-test");
+    // Tokens that live for less than the minute the client keeps in hand
+    // are refreshed before every check.
+    auth.SetLifetime(30);
+    std::string error;
+    ASSERT_TRUE(auth.Start(error)) << error;
+    m_server.EnableOAuth2(auth.IntrospectionUrl());
+    StartServer();
+    ASSERT_TRUE(m_server.Deliver("alice", Mail("bob@example.com", "Via OAuth2")));
+    // The provider is described in the profile, as a user may describe one.
+    {
+        std::filesystem::create_directories(std::filesystem::path(ConfigFile()).parent_path());
+        std::ofstream conf(ConfigFile(), std::ios::app);
+        conf << "\n[OAuth2Providers]\nNames=test\ntest.Server=" << m_server.Host()
+             << "\ntest.Port=" << m_server.Port()
+             << "\ntest.AuthorizationUrl=" << auth.Url("/authorize")
+             << "\ntest.TokenUrl=" << auth.Url("/token")
+             << "\ntest.Scopes=mail\ntest.ClientId=tarnwick-test\n";
+    }
+    Ok({"account", "add", "--name", "Test", "--provider", "test", "--security", "none", "--user",
+        "alice"});
+    // Before a sign-in a check says what to do.
+    EXPECT_EQ(Cli({"check"}).m_nExit, 1);
+    EXPECT_EQ(Accounts()[0][8].rfind("Sign in again: this mailbox has not been signed in", 0), 0u)
+        << Accounts()[0][8];
+
+    // The desktop's opener is a headless chromium that follows the address
+    // through the redirect to the program's listener.
+    const std::string bin = std::string(std::getenv("HOME")) + "/bin";
+    std::filesystem::create_directories(bin);
+    {
+        std::ofstream opener(bin + "/xdg-open");
+        opener << "#!/bin/sh\nexec chromium-headless-shell --no-sandbox --disable-gpu "
+                  "--dump-dom \"$1\" >/dev/null 2>&1\n";
+    }
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+    ::setenv("DISPLAY", ":99", 1);
+    const CCliResult signIn = Cli({"account", "signin", "Test"});
+    ::setenv("PATH", path.c_str(), 1);
+    ::unsetenv("DISPLAY");
+    ASSERT_EQ(signIn.m_nExit, 0) << signIn.m_strErr << signIn.m_strOut;
+    EXPECT_NE(signIn.m_strOut.find(auth.Url("/authorize?")), std::string::npos);
+    EXPECT_NE(signIn.m_strOut.find("code_challenge_method=S256"), std::string::npos);
+    EXPECT_NE(signIn.m_strOut.find("redirect_uri=http"), std::string::npos) << signIn.m_strOut;
+    EXPECT_NE(signIn.m_strOut.find("127.0.0.1"), std::string::npos) << signIn.m_strOut;
+    EXPECT_NE(signIn.m_strOut.find("Signed in: Test"), std::string::npos);
+    EXPECT_EQ(auth.Stat("authorised"), 1);
+
+    CCliResult check = Cli({"check"});
+    EXPECT_EQ(check.m_nExit, 0) << check.m_strErr;
+    EXPECT_EQ(Records().size(), 1u);
+    EXPECT_EQ(auth.Stat("refreshes"), 1);
+
+    // The token the server ended is refreshed before the login.
+    ASSERT_TRUE(auth.ExpireAccessTokens());
+    check = Cli({"check"});
+    EXPECT_EQ(check.m_nExit, 0) << check.m_strErr;
+    EXPECT_EQ(auth.Stat("refreshes"), 2);
+    EXPECT_EQ(Accounts()[0][7], "ok");
+
+    // The user revoked the sign-in at the provider.
+    ASSERT_TRUE(auth.RevokeRefreshTokens());
+    ASSERT_TRUE(auth.ExpireAccessTokens());
+    check = Cli({"check"});
+    EXPECT_EQ(check.m_nExit, 1);
+    EXPECT_EQ(Accounts()[0][8],
+              "Sign in again (the provider said: invalid_grant: Token has been revoked.)");
+
+    // No token in the profile, the data folder or the log (our server's
+    // tokens begin with "rt-" and "at-").
+    for (const auto& [file, content] : Snapshot()) {
+        EXPECT_EQ(content.find("rt-"), std::string::npos) << file;
+        EXPECT_EQ(content.find("at-"), std::string::npos) << file;
+    }
+}
+
+TEST_F(CliAccountTest, ASignInNeedsAClientIdAndSaysHowToGetOne) {
+    {
+        std::filesystem::create_directories(std::filesystem::path(ConfigFile()).parent_path());
+        std::ofstream conf(ConfigFile(), std::ios::app);
+        conf << "\n[OAuth2Providers]\nNames=Example\nExample.Server=pop.example.com\n"
+                "Example.AuthorizationUrl=https://auth.example.com/authorize\n"
+                "Example.TokenUrl=https://auth.example.com/token\n";
+    }
+    Ok({"account", "add", "--name", "Mail", "--provider", "example", "--user", "me"});
+    const CCliResult result = Cli({"account", "signin", "Mail"});
+    EXPECT_EQ(result.m_nExit, 2);
+    EXPECT_EQ(result.m_strErr,
+              "tarnwick-cli: This build of Tarnwick has no OAuth2 client id for Example. Register "
+              "an application with Example (see \"Gmail and Outlook\" in the README) and give "
+              "its client id to the mailbox (tarnwick-cli account set NAME --client-id ID, or in "
+              "Amend Mailbox), or sign in with a token command of another OAuth2 helper\n");
+    // A mailbox that signs in with its password has nothing to sign in to.
+    Ok({"account", "add", "--name", "Home", "--server", "pop.example.com"}, "pw\n");
+    EXPECT_EQ(Cli({"account", "signin", "Home"}).m_nExit, 2);
+}
+
 } // namespace

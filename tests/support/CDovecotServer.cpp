@@ -248,7 +248,8 @@ bool CDovecotServer::WriteConfig(int port, int tlsPort, std::string& error) cons
                                    : "ssl = required\nssl_cert = <" + m_strCertificate +
                                          "\nssl_key = <" + m_strKey + "\n")
       << "disable_plaintext_auth = no\n"
-      << "auth_mechanisms = plain\n"
+      << (m_strIntrospection.empty() ? "auth_mechanisms = plain\n"
+                                     : "auth_mechanisms = plain xoauth2 oauthbearer\n")
       << "login_greeting = " << m_strToken << "\n"
       << "default_login_user = " << m_strRunUser << "\n"
       << "default_internal_user = " << m_strRunUser << "\n"
@@ -262,8 +263,12 @@ bool CDovecotServer::WriteConfig(int port, int tlsPort, std::string& error) cons
     // The first passdb only switches off the delay after a failed login; the
     // passwd-file still decides whether the password is right.
     c << "passdb {\n  driver = static\n  args = nopassword=y noauthenticate=y nodelay=yes\n}\n"
-      << "passdb {\n  driver = passwd-file\n  args = " << PasswdPath() << "\n}\n"
-      << "userdb {\n  driver = passwd-file\n  args = " << PasswdPath() << "\n}\n"
+      << "passdb {\n  driver = passwd-file\n  args = " << PasswdPath()
+      << (m_strIntrospection.empty() ? "" : "\n  mechanisms = plain") << "\n}\n";
+    if (!m_strIntrospection.empty())
+        c << "passdb {\n  driver = oauth2\n  mechanisms = xoauth2 oauthbearer\n  args = "
+          << OAuth2ConfigPath() << "\n}\n";
+    c << "userdb {\n  driver = passwd-file\n  args = " << PasswdPath() << "\n}\n"
       << "service pop3-login {\n  inet_listener pop3 {\n    address = " << m_strHost
       << "\n    port = " << port << "\n  }\n";
     if (tlsPort != 0)
@@ -275,6 +280,14 @@ bool CDovecotServer::WriteConfig(int port, int tlsPort, std::string& error) cons
     c << "}\n";
     if (!m_bRoot)
         c << "service anvil {\n  chroot =\n}\n";
+    if (!m_strIntrospection.empty() &&
+        !WriteFile(OAuth2ConfigPath(),
+                   "introspection_mode = post\nintrospection_url = " + m_strIntrospection +
+                       "\nusername_attribute = username\n"
+                       "active_attribute = active\nactive_value = true\n")) {
+        error = "cannot write " + OAuth2ConfigPath();
+        return false;
+    }
     if (!WriteFile(ConfigPath(), c.str())) {
         error = "cannot write " + ConfigPath();
         return false;

@@ -56,6 +56,13 @@ public:
     // STLS on Port(), TLS from the first byte on TlsPort(). Dovecot still
     // takes plain-text logins from 127.0.0.1, which it counts as secure.
     void EnableTls(const std::string& certificateFile, const std::string& keyFile);
+    // Before Start: bearer tokens (XOAUTH2, OAUTHBEARER) besides PLAIN,
+    // checked by posting them to `introspectionUrl` (CAuthorisationServer's
+    // IntrospectionUrl); the user a token names must also be added with
+    // AddUser, whose password then only serves PLAIN and USER/PASS.
+    void EnableOAuth2(const std::string& introspectionUrl) {
+        m_strIntrospection = introspectionUrl;
+    }
     // The POP3S port; 0 without TLS.
     int TlsPort() const { return m_nTlsPort; }
 
@@ -90,6 +97,7 @@ private:
     std::string BaseDir() const { return m_strRoot + "/run"; }
     std::string LogPath() const { return m_strRoot + "/dovecot.log"; }
     std::string PasswdPath() const { return m_strRoot + "/passwd"; }
+    std::string OAuth2ConfigPath() const { return m_strRoot + "/oauth2.conf.ext"; }
     std::string MailDir(const std::string& user) const;
 
     bool StartOnce(int port, int tlsPort, bool& portTaken, std::string& error);
@@ -109,6 +117,7 @@ private:
     int m_nTlsPort = 0;
     std::string m_strCertificate;
     std::string m_strKey;
+    std::string m_strIntrospection;
     int m_nMasterPid = 0;
     bool m_bExited = false;
     int m_nDelivered = 0;

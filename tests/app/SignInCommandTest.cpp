@@ -1,0 +1,122 @@
+// Mailboxes > Sign In...: the browser sign-in of an OAuth2 mailbox from the
+// tray program, with a real headless chromium following the address that
+// the program hands to the desktop, and our own authorisation server; and
+// the Options sheet's word on where secrets are kept without a keyring.
+#include <QDesktopServices>
+#include <QLabel>
+#include <QProcess>
+#include <QUrl>
+
+#include "CAuthorisationServer.h"
+#include "CCommandIds.h"
+#include "CFrameTestKit.h"
+#include "CKeychainStore.h"
+#include "CMessageBox.h"
+#include "CTestDialer.h"
+#include "GuiTestMain.h"
+#include "check/CMailWatcher.h"
+#include "dialogs/CGeneralOptions.h"
+#include "dialogs/CVemmickOptions.h"
+#include "records/CPopAccounts.h"
+#include "services/CClock.h"
+#include "services/CMailboxSignIn.h"
+#include "services/CMemoryProfileStore.h"
+#include "services/COAuthProviders.h"
+#include "services/COptionsPages.h"
+#include "views/CWorkspaceBar.h"
+
+class SignInCommandTest : public QObject {
+    Q_OBJECT
+public slots:
+    // The desktop's browser: chromium follows the address to the end.
+    void OpenUrl(const QUrl& url) {
+        m_arrOpened << url;
+        QProcess browser;
+        browser.setProgram(QStringLiteral("chromium-headless-shell"));
+        browser.setArguments({QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                              QStringLiteral("--dump-dom"), url.toString(QUrl::FullyEncoded)});
+        browser.setStandardOutputFile(QProcess::nullDevice());
+        browser.setStandardErrorFile(QProcess::nullDevice());
+        browser.startDetached();
+    }
+
+private slots:
+    void initTestCase() {
+        // No session bus at all, so no Secret Service answers.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarnwick-test-bus");
+        QDesktopServices::setUrlHandler("http", this, "OpenUrl");
+    }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler("http"); }
+    void init() { ClearTestHome(); }
+
+    void signInKeepsTheTokensAndIsOfferedOnlyForProviderMailboxes() {
+        CAuthorisationServer auth;
+        auth.SetClientId("tarnwick-gui");
+        std::string error;
+        QVERIFY2(auth.Start(error), error.c_str());
+        CMemoryProfileStore profile;
+        const char* section = COAuthProviders::kSection;
+        profile.WriteString(section, "Names", "test");
+        profile.WriteString(section, "test.AuthorizationUrl", auth.Url("/authorize"));
+        profile.WriteString(section, "test.TokenUrl", auth.Url("/token"));
+        profile.WriteString(section, "test.ClientId", "tarnwick-gui");
+        CTestDialer dialer;
+        CSystemClock clock;
+        auto frame = MakeFrame(profile, dialer, clock);
+        QVERIFY(frame->Create());
+        AddAccount(*frame, "Home", 110, "alice", "pw");
+        AddAccount(*frame, "Gmail", 995, "alice");
+        CMailboxSignIn signIn;
+        signIn.m_method = CMailboxSignIn::Method::OAuth2;
+        signIn.m_strProvider = "test";
+        QVERIFY(signIn.Save(profile, "Gmail"));
+        frame->MailboxesChanged();
+
+        frame->Workspace()->SelectMailbox(0);
+        QVERIFY(!frame->QueryCommand(Cmd::SignIn).bEnabled);
+        frame->Workspace()->SelectMailbox(1);
+        QVERIFY(frame->QueryCommand(Cmd::SignIn).bEnabled);
+
+        QStringList boxes;
+        CMessageBox::Record(&boxes);
+        frame->OnCommand(Cmd::SignIn);
+        CMessageBox::Record(nullptr);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].contains("Signed in: Gmail"), qPrintable(boxes[0]));
+        QCOMPARE(m_arrOpened.size(), 1);
+        QVERIFY(m_arrOpened[0].toString().contains("code_challenge_method=S256"));
+        CMailboxSecrets secrets;
+        QVERIFY(frame->Watcher().AccountAt(1)->ReadSecrets(secrets, error));
+        QVERIFY(secrets.m_strRefreshToken.rfind("rt-", 0) == 0);
+        QVERIFY(secrets.m_strAccessToken.rfind("at-", 0) == 0);
+        QCOMPARE(auth.Stat("authorised"), 1);
+    }
+
+    void theOptionsSheetSaysWhereTheSecretsAreWithoutAKeyring() {
+        CMemoryProfileStore profile;
+        CTestDialer dialer;
+        CSystemClock clock;
+        auto frame = MakeFrame(profile, dialer, clock);
+        QVERIFY(frame->Create());
+        CKeychainStore keychain;
+        CSecretStore::SetCurrent(&keychain);
+        QVERIFY(!keychain.IsAvailable());
+        COptionsPages values;
+        {
+            CVemmickOptions sheet(values, frame->Watcher().ActivityLog(), nullptr);
+            auto* notice = sheet.GeneralPage()->findChild<QLabel*>("keyFileNotice");
+            QVERIFY(notice);
+            QCOMPARE(notice->text(), QString(CMailWatcher::kKeyFileNotice));
+        }
+        // A program that keeps its secrets in the keyring shows nothing.
+        CSecretStore::SetCurrent(nullptr);
+        CVemmickOptions sheet(values, frame->Watcher().ActivityLog(), nullptr);
+        QVERIFY(!sheet.GeneralPage()->findChild<QLabel*>("keyFileNotice"));
+    }
+
+private:
+    QList<QUrl> m_arrOpened;
+};
+
+TARNWICK_GUI_TEST_MAIN(SignInCommandTest)
+#include "SignInCommandTest.moc"
