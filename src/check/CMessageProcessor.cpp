@@ -125,7 +125,8 @@ void CMessageProcessor::ProcessKnownUid(CPopAccounts& account, int recordIndex, 
     if (record.HasFlag(MI_DELETE)) {
         DeleteMarked(
             account,
-            CHeaderValues{record.GetFrom(), record.GetTo(), record.GetSubject(), record.GetDate()},
+            CHeaderValues{std::string(record.GetFrom()), std::string(record.GetTo()),
+                          std::string(record.GetSubject()), std::string(record.GetDate())},
             size, number);
         return;
     }
@@ -271,8 +272,10 @@ void CMessageProcessor::Log(const std::string& action, const CPopAccounts& accou
 
 void CMessageProcessor::Log(const std::string& action, const CPopAccounts& account,
                             const CMessageInfo& record, std::uint32_t size) {
-    InOrder([this, action, &account, from = record.GetFrom(), subject = record.GetSubject(),
-             date = record.GetDate(), size] {
+    // Copies: the record may change before the entry is written.
+    InOrder([this, action, &account, from = std::string(record.GetFrom()),
+             subject = std::string(record.GetSubject()), date = std::string(record.GetDate()),
+             size] {
         m_watcher.LogMessageEvent(action, account.GetAccountName(), from, subject, date, size);
     });
 }
