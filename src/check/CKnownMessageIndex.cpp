@@ -60,8 +60,7 @@ void CKnownMessageIndex::BuildValues(const CPopAccounts& account) {
 }
 
 int CKnownMessageIndex::Find(const CPopAccounts& account, std::string_view from,
-                             std::string_view to, std::string_view subject,
-                             std::string_view date) {
+                             std::string_view to, std::string_view subject, std::string_view date) {
     if (!m_bValuesBuilt)
         BuildValues(account);
     return FindWithKey(account, KeyOf(from, to, subject, date), from, to, subject, date);

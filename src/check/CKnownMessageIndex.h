@@ -49,8 +49,8 @@ public:
     // `uid` now held by the record at `index` as well.
     void AddUid(std::string_view uid, int index);
 
-    static std::size_t KeyOf(std::string_view from, std::string_view to,
-                             std::string_view subject, std::string_view date);
+    static std::size_t KeyOf(std::string_view from, std::string_view to, std::string_view subject,
+                             std::string_view date);
 
 private:
     int FindWithKey(const CPopAccounts& account, std::size_t key, std::string_view from,

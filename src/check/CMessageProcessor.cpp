@@ -123,11 +123,10 @@ void CMessageProcessor::ProcessKnownUid(CPopAccounts& account, int recordIndex, 
     // A known record's values are the header's, byte for byte; only a
     // deletion needs a copy of them (its log entry is written later).
     if (record.HasFlag(MI_DELETE)) {
-        DeleteMarked(
-            account,
-            CHeaderValues{std::string(record.GetFrom()), std::string(record.GetTo()),
-                          std::string(record.GetSubject()), std::string(record.GetDate())},
-            size, number);
+        DeleteMarked(account,
+                     CHeaderValues{std::string(record.GetFrom()), std::string(record.GetTo()),
+                                   std::string(record.GetSubject()), std::string(record.GetDate())},
+                     size, number);
         return;
     }
     KeepKnown(account, record, number);

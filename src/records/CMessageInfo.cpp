@@ -70,9 +70,9 @@ bool CMessageInfo::Load(CArchiveReader& reader) {
     };
     const bool loaded = reader.ReadObjectTag(kClassName) && text(kTo) && text(kFrom) &&
                         text(kDate) && text(kSubject) && text(kReplyTo) &&
-                        reader.ReadInt32(m_nSize) && reader.ReadUInt32(m_dwFlags) &&
-                        text(kText) && text(kQueryReason) && text(kReserved1) &&
-                        text(kReserved2) && reader.ReadInt32(m_nReserved3);
+                        reader.ReadInt32(m_nSize) && reader.ReadUInt32(m_dwFlags) && text(kText) &&
+                        text(kQueryReason) && text(kReserved1) && text(kReserved2) &&
+                        reader.ReadInt32(m_nReserved3);
     // A field not read is empty, so a partial record still reads back sound.
     for (std::size_t i = 1; i < kFieldCount; ++i)
         ends[i] = std::max(ends[i], ends[i - 1]);
