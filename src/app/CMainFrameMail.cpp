@@ -27,9 +27,9 @@ void CMainFrame::ConnectMailViews() {
         ShowSelectedMailbox();
     });
     connect(m_pWorkspace, &CWorkspaceBar::MailboxMenuRequested, this,
-            [this](const QPoint& pos) { ShowPopupMenu(163, pos); });
+            [this](const QPoint& pos) { ShowPopupMenu(PopupMenu::Mailbox, pos); });
     connect(m_pEmailView, &CVemmickView::MenuRequested, this,
-            [this](const QPoint& pos) { ShowPopupMenu(162, pos); });
+            [this](const QPoint& pos) { ShowPopupMenu(PopupMenu::Message, pos); });
     connect(m_pEmailView, &CVemmickView::MessagePressed, this, [this](int message) {
         ShowMessageInBar(message);
         UpdateCommandUI();

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "CMailImages.h"
 
 class CAccountList;
 class CMessageInfo;
@@ -34,10 +37,10 @@ public:
 
     static QString ColumnTitle(int column);
     // The state image of a row: the red cross over the question mark over
-    // the opened envelope over the closed one (CMailImages::State).
-    static int StateImage(std::uint32_t flags);
-    // The image of a cell, -1 for a cell without one.
-    static int CellImage(const CMessageInfo& message, int column);
+    // the opened envelope over the closed one.
+    static CMailImages::State StateImage(std::uint32_t flags);
+    // The image of a cell; none for a cell without one.
+    static std::optional<CMailImages::State> CellImage(const CMessageInfo& message, int column);
     // The stored bytes a text cell shows ("" for the icon columns).
     static std::string_view StoredText(const CMessageInfo& message, int column,
                                        std::string& scratch);
@@ -62,9 +65,10 @@ public:
     // The text a cell shows, as UTF-8 bytes: decoded header values, the size
     // in decimal. Empty for the icon columns. The sort compares these.
     std::string_view SortText(int row, int column) const;
+    // The number of a cell's image, by which it sorts; -1 without one.
     int SortImage(int row, int column) const;
-    // The Part's comparison of two rows in one column: by text, byte by
-    // byte, when either has text, else by image index.
+    // The list's comparison of two rows in one column: by text, byte by
+    // byte, when either has text, else by image number.
     bool LessThan(int left, int right, int column) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
