@@ -15,6 +15,7 @@
 #include "dialogs/CTrustCertificateDlg.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
+#include "records/CRecordChanges.h"
 #include "views/CFieldChooserBar.h"
 #include "views/CMessageBar.h"
 #include "views/CVemmickView.h"
@@ -210,7 +211,7 @@ bool CMainFrame::HandleMailCommand(int id) {
         return true;
     case Cmd::AlwaysFilter:
         if (CPopAccounts* account = watcher.AccountAt(mailbox)) {
-            account->m_bAlwaysFilter = account->m_bAlwaysFilter == 1 ? 0 : 1;
+            CRecordChanges::ToggleAlwaysFilter(*account);
             watcher.SaveMailData();
         }
         return true;
@@ -273,10 +274,7 @@ void CMainFrame::ClearEntriesAndRecheck() {
     if (!account)
         return;
     m_pEmailView->SetClearing(true);
-    if (account->MessageCount() > 0) {
-        for (int i = account->MessageCount() - 1; i >= 0; --i) {
-            account->RemoveMessage(i);
-        }
+    if (CRecordChanges::ClearRecords(*account) > 0) {
         MailboxesChanged();
         repaint();
     }

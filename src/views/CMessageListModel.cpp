@@ -188,26 +188,20 @@ void CMessageListModel::RefreshRow(int row) {
     emit dataChanged(index(row, 0), index(row, Count - 1));
 }
 
-std::vector<int> CMessageListModel::MarkAllSeen(CPopAccounts& account) {
+std::vector<int> CMessageListModel::TakeFlags(const CPopAccounts& account) {
     std::vector<int> changed;
-    for (int i = 0; i < account.MessageCount(); ++i) {
-        CMessageInfo& message = *account.MessageAt(i);
-        if (message.HasFlag(MI_SEEN))
+    if (&account != m_pAccount)
+        return changed;
+    for (int i = 0; i < static_cast<int>(m_arrRows.size()); ++i) {
+        CRow& row = m_arrRows[static_cast<std::size_t>(i)];
+        if (row.pMessage != account.MessageAt(i) || row.dwFlags == row.pMessage->m_dwFlags)
             continue;
-        const CMailImages::State before = StateImage(message.m_dwFlags);
-        message.m_dwFlags |= MI_SEEN;
-        if (StateImage(message.m_dwFlags) != before)
+        const CMailImages::State before = StateImage(row.dwFlags);
+        row.dwFlags = row.pMessage->m_dwFlags;
+        if (StateImage(row.dwFlags) != before) {
             changed.push_back(i);
-    }
-    if (&account == m_pAccount) {
-        for (int i = 0; i < static_cast<int>(m_arrRows.size()); ++i) {
-            CRow& row = m_arrRows[static_cast<std::size_t>(i)];
-            if (row.pMessage == account.MessageAt(i))
-                row.dwFlags = row.pMessage->m_dwFlags;
+            emit dataChanged(index(i, Type), index(i, Type));
         }
-        for (int row : changed)
-            if (row < static_cast<int>(m_arrRows.size()))
-                emit dataChanged(index(row, Type), index(row, Type));
     }
     return changed;
 }

@@ -58,9 +58,11 @@ public:
     // Rereads one row (its flags or values changed).
     void RefreshRow(int row);
 
-    // Sets MI_SEEN on every listed message; returns the rows whose image
-    // changed (a queried or marked message keeps its image).
-    std::vector<int> MarkAllSeen(CPopAccounts& account);
+    // Takes the flags of the shown mailbox's rows as the records hold them
+    // now (the seen marking changed them) and repaints the rows whose state
+    // image changed, which it returns (a queried or marked message keeps
+    // its image). Another account changes nothing.
+    std::vector<int> TakeFlags(const CPopAccounts& account);
 
     // The text a cell shows, as UTF-8 bytes: decoded header values, the size
     // in decimal. Empty for the icon columns. The sort compares these.
