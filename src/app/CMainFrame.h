@@ -13,10 +13,10 @@
 #include <memory>
 
 #include "CPopupMenu.h"
-#include "check/CAddSender.h"
+#include "forms/CAddSender.h"
+#include "guikit/CCommandTarget.h"
 #include "services/CTrayStartup.h"
 #include "services/CWatcherHost.h"
-#include "views/CCommandTarget.h"
 
 class CQtAccessTokens;
 class CCheckProgressWindow;

@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "CCommandTable.h"
+#include "guikit/CCommandTable.h"
 #include "services/CTrayState.h"
 
 class QMenu;

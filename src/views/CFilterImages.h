@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 
-#include "filter/CFilterColumns.h"
+#include "forms/CFilterColumns.h"
 
 // The filter list's 16-pixel pictures of a rule's action, drawn here: a blank,
 // a red tick (accept), a red question mark (query), a red cross (delete).
