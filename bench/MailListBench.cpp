@@ -23,8 +23,8 @@
 #include "CFrameTestKit.h"
 #include "CTestDialer.h"
 #include "app/CMainFrame.h"
-#include "app/CMessageBox.h"
 #include "check/CMailWatcher.h"
+#include "guikit/CMessageBox.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
@@ -165,7 +165,7 @@ void RunStandardModelBench(CPopAccounts& account) {
         row << new QStandardItem(
             CMailImages::StateImage(CMessageListModel::StateImage(message.m_dwFlags)), "");
         row << new QStandardItem(message.HasFlag(MI_ATTACHMENT)
-                                     ? CMailImages::StateImage(CMailImages::Paperclip)
+                                     ? CMailImages::StateImage(CMailImages::State::Paperclip)
                                      : QIcon(),
                                  "");
         for (const std::string_view value :

@@ -5,12 +5,12 @@
 
 #include "CLauncherEntry.h"
 #include "CMainFrame.h"
-#include "CMessageBox.h"
-#include "CSoundPlayer.h"
 #include "CSystemTray.h"
-#include "CText.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CMessageReportDlg.h"
+#include "guikit/CMessageBox.h"
+#include "guikit/CSoundPlayer.h"
+#include "guikit/CText.h"
 #include "views/CCheckProgressWindow.h"
 #include "views/CFilterListModel.h"
 #include "views/CFilterView.h"
@@ -110,10 +110,10 @@ void CMainFrame::ApplySpamSettings() {
 void CMainFrame::ShowTrayState(const CTrayState& state) {
     m_pTray->EndAnimation();
     if (state.bFlash) {
-        m_pTray->SetAnimationIcons({state.nImage, state.nFlashImage});
+        m_pTray->SetAnimationIcons({state.eImage, state.eFlashImage});
         m_pTray->RunAnimation(kFlashStepMs, -1);
     } else {
-        m_pTray->SetIconImage(state.nImage);
+        m_pTray->SetIconImage(state.eImage);
     }
     if (state.bEnsureVisible)
         m_pTray->ShowIcon();

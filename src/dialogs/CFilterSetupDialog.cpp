@@ -8,12 +8,12 @@
 #include <QLineEdit>
 #include <QPainter>
 
-#include "app/CHelpManual.h"
-#include "app/CMessageBox.h"
-#include "app/CText.h"
 #include "filter/CFilterEngine.h"
 #include "filter/CFilterTables.h"
 #include "filter/CFilterText.h"
+#include "guikit/CHelpManual.h"
+#include "guikit/CMessageBox.h"
+#include "guikit/CText.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ QPixmap FriendsPicture() {
 CFilterSetupDialog::CFilterSetupDialog(const CFilterEngine& engine, FilterList kind,
                                        const QString& listName, const CFilterElement& rule,
                                        QWidget* parent)
-    : QDialog(parent), m_eKind(kind) {
+    : CRuleDialog(parent), m_eKind(kind) {
     setObjectName("filterSetupDialog");
     setWindowTitle("Filter Setup");
     setMinimumWidth(400);

@@ -49,7 +49,7 @@ void CMessageInfo::Store(CArchiveWriter& writer) const {
     writer.WriteUInt32(m_dwFlags);
     writer.WriteString(GetText());
     writer.WriteString(GetQueryReason());
-    writer.WriteString(GetReserved1());
+    writer.WriteString(GetUidList());
     writer.WriteString(GetReserved2());
     writer.WriteInt32(m_nReserved3);
 }
@@ -71,7 +71,7 @@ bool CMessageInfo::Load(CArchiveReader& reader) {
     const bool loaded = reader.ReadObjectTag(kClassName) && text(kTo) && text(kFrom) &&
                         text(kDate) && text(kSubject) && text(kReplyTo) &&
                         reader.ReadInt32(m_nSize) && reader.ReadUInt32(m_dwFlags) && text(kText) &&
-                        text(kQueryReason) && text(kReserved1) && text(kReserved2) &&
+                        text(kQueryReason) && text(kUidList) && text(kReserved2) &&
                         reader.ReadInt32(m_nReserved3);
     // A field not read is empty, so a partial record still reads back sound.
     for (std::size_t i = 1; i < kFieldCount; ++i)

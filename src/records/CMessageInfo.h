@@ -47,8 +47,7 @@ public:
     void SetText(std::string_view text) { SetField(kText, text); }
     std::string_view GetQueryReason() const { return Field(kQueryReason); }
     void SetQueryReason(std::string_view text) { SetField(kQueryReason, text); }
-    std::string_view GetReserved1() const { return Field(kReserved1); }
-    void SetReserved1(std::string_view text) { SetField(kReserved1, text); }
+    // The second reserved text field: stored and loaded, never used.
     std::string_view GetReserved2() const { return Field(kReserved2); }
     void SetReserved2(std::string_view text) { SetField(kReserved2, text); }
 
@@ -57,8 +56,8 @@ public:
     // server listed them. A unique id is 1 to 70 printable characters without
     // blanks, so the list reads back unchanged; "" for a record of an older
     // file or a server without unique ids.
-    std::string_view GetUidList() const { return Field(kReserved1); }
-    void SetUidList(std::string_view list) { SetField(kReserved1, list); }
+    std::string_view GetUidList() const { return Field(kUidList); }
+    void SetUidList(std::string_view list) { SetField(kUidList, list); }
     bool HoldsUid(std::string_view uid) const;
     // Appends `uid` unless the list holds it.
     void AddUid(std::string_view uid);
@@ -89,9 +88,9 @@ public:
     // whether a record count can be true for the bytes left.
     static constexpr std::size_t kMinStoredSize = 2 + 9 + 3 * 4;
 
-    std::int32_t m_nSize = 0; // bytes, as the server listed it
-    std::int32_t m_nReserved3 = 0;
-    std::uint32_t m_dwFlags = 0; // MI_* bits
+    std::int32_t m_nSize = 0;      // bytes, as the server listed it
+    std::int32_t m_nReserved3 = 0; // stored and loaded, never used
+    std::uint32_t m_dwFlags = 0;   // MI_* bits
 
 private:
     // The texts in file order, which is also their order in the block.
@@ -103,7 +102,7 @@ private:
         kReplyTo,
         kText,
         kQueryReason,
-        kReserved1,
+        kUidList,
         kReserved2,
         kFieldCount
     };

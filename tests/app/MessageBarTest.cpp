@@ -19,14 +19,14 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "CCommandIds.h"
-#include "CCommandTable.h"
 #include "CFrameTestKit.h"
 #include "CTestDialer.h"
 #include "GuiTestMain.h"
 #include "dialogs/CSenderPromptDlg.h"
 #include "filter/CFilterEngine.h"
 #include "filter/CRuleList.h"
+#include "guikit/CCommandIds.h"
+#include "guikit/CCommandTable.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
 #include "views/CMailImages.h"
@@ -403,7 +403,8 @@ private slots:
         QCOMPARE(CSenderPromptDlg::Shown(), QStringList({"1 sender added to blacklist"}));
         QCOMPARE(engine.Blacklist().rfind("bob@example.org\r\n", 0), 0u);
         // The red cross is on the row at once.
-        QCOMPARE(view.Model().SortImage(1, CMessageListModel::Type), int(CMailImages::Deleted));
+        QCOMPARE(view.Model().SortImage(1, CMessageListModel::Type),
+                 int(CMailImages::State::Deleted));
         QCOMPARE(view.ViewIndex(1).data(Qt::DecorationRole).isNull(), false);
     }
 };

@@ -10,14 +10,14 @@
 #include <QUrl>
 #include <QWhatsThis>
 
-#include "CCommandIds.h"
-#include "CCommandTable.h"
 #include "CFakePop3Server.h"
 #include "CFrameTestKit.h"
 #include "CSystemTray.h"
 #include "CTestBrowser.h"
 #include "CTestDialer.h"
 #include "GuiTestMain.h"
+#include "guikit/CCommandIds.h"
+#include "guikit/CCommandTable.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
@@ -158,7 +158,7 @@ private slots:
         watcher.Settings().DialUpService = "Home DSL";
         AddAccount(*frame, "Home", 1);
         QStringList texts;
-        QList<int> images;
+        QList<TrayImage> images;
         bool progressShown = true;
         bool timerRan = false;
         bool timerRanDuringDial = false;
@@ -174,7 +174,7 @@ private slots:
 
         QCOMPARE(texts.size(), 6);
         QCOMPARE(texts.first(), QString("Dialing..."));
-        QCOMPARE(images.first(), 188);
+        QCOMPARE(images.first(), TrayImage::Dialling);
         QVERIFY(progressShown);
         QVERIFY(timerRanDuringDial);
     }

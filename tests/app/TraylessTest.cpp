@@ -3,13 +3,13 @@
 // and a notification area that appears later takes over.
 #include <memory>
 
-#include "CCommandIds.h"
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CSystemTray.h"
 #include "CTestDialer.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
+#include "guikit/CCommandIds.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
 
@@ -120,7 +120,7 @@ private slots:
         QVERIFY(frame->Tray().IsParked());
         QVERIFY(!frame->isVisible());
         // The icon shows the present state, not the start-up image.
-        QCOMPARE(frame->Tray().CurrentImage(), 128);
+        QCOMPARE(frame->Tray().CurrentImage(), TrayImage::Idle);
 
         // From now on the close box quits without asking, as with a tray
         // from the start.

@@ -31,7 +31,7 @@ void Set(CMessageInfo& record, std::size_t field, std::string_view text) {
     case 6:
         return record.SetQueryReason(text);
     case 7:
-        return record.SetReserved1(text);
+        return record.SetUidList(text);
     default:
         return record.SetReserved2(text);
     }
@@ -54,7 +54,7 @@ std::string_view Get(const CMessageInfo& record, std::size_t field) {
     case 6:
         return record.GetQueryReason();
     case 7:
-        return record.GetReserved1();
+        return record.GetUidList();
     default:
         return record.GetReserved2();
     }
