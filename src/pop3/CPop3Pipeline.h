@@ -59,6 +59,10 @@ public:
     void Queue(Kind kind, int number = 0, bool urgent = false);
     // Drops the queued commands that are not sent yet and are not urgent.
     void DropUnsent();
+    // Puts on the wire what the window allows now (the head alone one at a
+    // time), so the server works on it while the caller does something else
+    // before its first read.
+    void Send() { Refill(); }
 
     bool HasHead() const { return !m_arrQueue.empty(); }
     Kind HeadKind() const { return m_arrQueue.front().kind; }
