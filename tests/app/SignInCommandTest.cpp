@@ -9,11 +9,13 @@
 
 #include "CAuthorisationServer.h"
 #include "CCommandIds.h"
+#include "CDovecotServer.h"
 #include "CFrameTestKit.h"
 #include "CKeychainStore.h"
 #include "CMessageBox.h"
 #include "CTestDialer.h"
 #include "GuiTestMain.h"
+#include "check/CLoginTry.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CGeneralOptions.h"
 #include "dialogs/CVemmickOptions.h"
@@ -90,6 +92,77 @@ private slots:
         QVERIFY(secrets.m_strRefreshToken.rfind("rt-", 0) == 0);
         QVERIFY(secrets.m_strAccessToken.rfind("at-", 0) == 0);
         QCOMPARE(auth.Stat("authorised"), 1);
+    }
+
+    // A stored token the server refuses although its expiry is far off (the
+    // provider ended it) is renewed once within the same check, and in the
+    // login try; a renewal the provider refuses asks for a new sign-in.
+    void aTokenRefusedBeforeItsExpiryIsRenewedOnceWithinTheCheck() {
+        CAuthorisationServer auth;
+        auth.SetClientId("tarnwick-gui");
+        auth.SetLifetime(3600);
+        std::string error;
+        QVERIFY2(auth.Start(error), error.c_str());
+        CDovecotServer server;
+        server.EnableOAuth2(auth.IntrospectionUrl());
+        QVERIFY2(server.Start(error), error.c_str());
+        QVERIFY(server.AddUser("alice", "pw"));
+        QVERIFY(server.Deliver("alice", "From: a@example.org\r\nSubject: s\r\n\r\nbody\r\n"));
+        CMemoryProfileStore profile;
+        const char* section = COAuthProviders::kSection;
+        profile.WriteString(section, "Names", "test");
+        profile.WriteString(section, "test.AuthorizationUrl", auth.Url("/authorize"));
+        profile.WriteString(section, "test.TokenUrl", auth.Url("/token"));
+        profile.WriteString(section, "test.ClientId", "tarnwick-gui");
+        CTestDialer dialer;
+        CSystemClock clock;
+        auto frame = MakeFrame(profile, dialer, clock);
+        QVERIFY(frame->Create());
+        AddAccount(*frame, "Gmail", server.Port(), "alice");
+        CMailboxSignIn signIn;
+        signIn.m_method = CMailboxSignIn::Method::OAuth2;
+        signIn.m_strProvider = "test";
+        QVERIFY(signIn.Save(profile, "Gmail"));
+        frame->MailboxesChanged();
+        frame->Workspace()->SelectMailbox(0);
+        QStringList boxes;
+        CMessageBox::Record(&boxes);
+        frame->OnCommand(Cmd::SignIn);
+        CMessageBox::Record(nullptr);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].contains("Signed in: Gmail"), qPrintable(boxes[0]));
+
+        CMailWatcher& watcher = frame->Watcher();
+        CPopAccounts& account = *watcher.AccountAt(0);
+        watcher.CheckAll();
+        QCOMPARE(account.m_bError, 0);
+        QCOMPARE(account.MessageCount(), 1);
+        QCOMPARE(auth.Stat("refreshes"), 0);
+
+        // The provider ends the token an hour early: one renewal, one more
+        // login, and the mailbox is checked.
+        QVERIFY(auth.ExpireAccessTokens());
+        watcher.CheckAll();
+        QVERIFY2(account.m_bError == 0, account.GetError().c_str());
+        QCOMPARE(auth.Stat("refreshes"), 1);
+
+        // The login try of account test and the Test buttons does the same.
+        QVERIFY(auth.ExpireAccessTokens());
+        const CLoginTry::CResult tried =
+            CLoginTry::Run(watcher.CertificateTrust(), account, watcher.LoginSecret());
+        QVERIFY2(tried.bLoggedIn, tried.strError.c_str());
+        QCOMPARE(auth.Stat("refreshes"), 2);
+
+        // A renewal the provider refuses is not tried again.
+        QVERIFY(auth.RevokeRefreshTokens());
+        QVERIFY(auth.ExpireAccessTokens());
+        watcher.CheckAll();
+        QCOMPARE(account.m_bError, 1);
+        QCOMPARE(account.GetError(),
+                 std::string("Sign in again (the provider said: invalid_grant: Token has been "
+                             "revoked.)"));
+        QCOMPARE(auth.Stat("refreshes"), 2);
+        QCOMPARE(account.MessageCount(), 1);
     }
 
     void theOptionsSheetSaysWhereTheSecretsAreWithoutAKeyring() {
