@@ -10,7 +10,7 @@
 #include "CCheckFixture.h"
 #include "CTestFiles.h"
 #include "CTestNames.h"
-#include "check/CLoginTry.h"
+#include "forms/CLoginTry.h"
 #include "pop3/CPop3Connection.h"
 #include "records/CPopAccounts.h"
 #include "services/CMailboxSignIn.h"

@@ -1,9 +1,9 @@
 #include "CLoginTry.h"
 
-#include "CCertificateTrust.h"
-#include "CLoginSecret.h"
+#include "CMailboxSecurity.h"
+#include "check/CCertificateTrust.h"
+#include "check/CLoginSecret.h"
 #include "pop3/CPop3Connection.h"
-#include "records/CMailboxSecurity.h"
 #include "records/CPopAccounts.h"
 #include "records/CSecureWipe.h"
 #include "services/CTokenCommand.h"

@@ -10,7 +10,7 @@
 #include "CTestCertificates.h"
 #include "check/CCertificateTrust.h"
 #include "check/CLoginSecret.h"
-#include "check/CLoginTry.h"
+#include "forms/CLoginTry.h"
 #include "records/CPopAccounts.h"
 #include "services/CMemoryProfileStore.h"
 
