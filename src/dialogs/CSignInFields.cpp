@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "guikit/CText.h"
 #include "forms/CAccountValidation.h"
+#include "guikit/CText.h"
 #include "services/COAuthProviders.h"
 
 namespace {
