@@ -27,6 +27,19 @@
 #include "services/COAuthProviders.h"
 #include "views/CWorkspaceBar.h"
 
+namespace {
+
+// The provider "test" of the profile, at our authorisation server.
+void DescribeProvider(CMemoryProfileStore& profile, const CAuthorisationServer& auth) {
+    const char* section = COAuthProviders::kSection;
+    profile.WriteString(section, "Names", "test");
+    profile.WriteString(section, "test.AuthorizationUrl", auth.Url("/authorize"));
+    profile.WriteString(section, "test.TokenUrl", auth.Url("/token"));
+    profile.WriteString(section, "test.ClientId", "tarnwick-gui");
+}
+
+} // namespace
+
 class SignInCommandTest : public QObject {
     Q_OBJECT
 public slots:
@@ -57,11 +70,7 @@ private slots:
         std::string error;
         QVERIFY2(auth.Start(error), error.c_str());
         CMemoryProfileStore profile;
-        const char* section = COAuthProviders::kSection;
-        profile.WriteString(section, "Names", "test");
-        profile.WriteString(section, "test.AuthorizationUrl", auth.Url("/authorize"));
-        profile.WriteString(section, "test.TokenUrl", auth.Url("/token"));
-        profile.WriteString(section, "test.ClientId", "tarnwick-gui");
+        DescribeProvider(profile, auth);
         CTestDialer dialer;
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
@@ -109,11 +118,7 @@ private slots:
         QVERIFY(server.AddUser("alice", "pw"));
         QVERIFY(server.Deliver("alice", "From: a@example.org\r\nSubject: s\r\n\r\nbody\r\n"));
         CMemoryProfileStore profile;
-        const char* section = COAuthProviders::kSection;
-        profile.WriteString(section, "Names", "test");
-        profile.WriteString(section, "test.AuthorizationUrl", auth.Url("/authorize"));
-        profile.WriteString(section, "test.TokenUrl", auth.Url("/token"));
-        profile.WriteString(section, "test.ClientId", "tarnwick-gui");
+        DescribeProvider(profile, auth);
         CTestDialer dialer;
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
