@@ -389,10 +389,10 @@ void CMainFrame::ShowFilterView() {
         connect(m_pFilterView, &CFilterView::SelectionChanged, this, &CMainFrame::UpdateCommandUI);
         connect(m_pFilterView, &CFilterView::TestMessageRequested, this, &CMainFrame::TestMessage);
         m_pFilterView->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(m_pFilterView, &QWidget::customContextMenuRequested, this,
-                [this](const QPoint& pos) {
-                    ShowPopupMenu(164, m_pFilterView->viewport()->mapToGlobal(pos));
-                });
+        connect(
+            m_pFilterView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+                ShowPopupMenu(PopupMenu::FilterList, m_pFilterView->viewport()->mapToGlobal(pos));
+            });
     }
     // Shown from the View menu before any Filters node was chosen, the view
     // shows the first list rather than empty columns of none.
