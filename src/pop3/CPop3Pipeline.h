@@ -60,11 +60,14 @@ public:
     // Drops the queued commands that are not sent yet and are not urgent.
     void DropUnsent();
 
-    bool HasHead() const { return !m_arrQueue.empty(); }
-    Kind HeadKind() const { return m_arrQueue.front().kind; }
-    int HeadNumber() const { return m_arrQueue.front().number; }
-    // Commands queued (sent or not) and not yet read.
-    std::size_t Queued() const { return m_arrQueue.size(); }
+    bool HasHead() const { return Head() != nullptr; }
+    Kind HeadKind() const { return Head()->kind; }
+    int HeadNumber() const { return Head()->number; }
+    // Commands queued (sent or not) and not yet read, of any kind or of one.
+    std::size_t Queued() const {
+        return m_arrOnWire.size() + m_arrFollowUps.size() + m_arrLater.size();
+    }
+    std::size_t Queued(Kind kind) const { return m_arrCounts[static_cast<std::size_t>(kind)]; }
     bool Pipelining() const { return m_bPipelining; }
 
     // The readers of the head's reply, as the connection's calls of the same
@@ -93,17 +96,25 @@ private:
     struct SCommand {
         Kind kind;
         int number;
-        bool urgent;
         bool sent = false;
         bool failed = false; // not sent: its read fails at once
         bool lost = false;   // sent on a connection that went down before its reply
         std::size_t bytes = 0;
     };
 
+    static constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::Quit) + 1;
+
+    // The oldest command not yet read: the first on the wire, else the next
+    // to go out; nullptr when none is queued.
+    const SCommand* Head() const;
+    // The next command to go out: follow-ups first; nullptr when all are sent.
+    std::deque<SCommand>* Unsent();
+    void PopHead();
     std::string CommandText(const SCommand& command) const;
     // Sends what the window allows (at least the head, when it is not sent).
     void Refill();
-    void SendBatch(std::size_t first, std::size_t last);
+    // Sends the commands of m_arrOnWire from `first` on.
+    void SendBatch(std::size_t first);
     // Pops the head after its reply was read; false when the reply was not
     // read to its end (the pipeline then goes down, see above).
     bool Finish(bool result, std::size_t completedBefore);
@@ -122,8 +133,12 @@ private:
     std::size_t m_nMaxCommandBytes;
     bool m_bBroken = false;
     bool m_bOutOfStep = false; // the last reply was not read to its end
-    // Queued commands not yet read: those sent first, in wire order.
-    std::deque<SCommand> m_arrQueue;
-    std::size_t m_nSent = 0; // the first m_nSent of m_arrQueue are on the wire
+    // Queued commands not yet read, in the order of the wire: those sent
+    // (or failed in their place), then the follow-ups not sent yet, then
+    // the rest. Each is only ever taken at its front or put at its end.
+    std::deque<SCommand> m_arrOnWire;
+    std::deque<SCommand> m_arrFollowUps;
+    std::deque<SCommand> m_arrLater;
+    std::size_t m_arrCounts[kKinds] = {};
     std::size_t m_nBytesInFlight = 0;
 };
