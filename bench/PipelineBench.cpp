@@ -3,8 +3,8 @@
 // round trip), for mailboxes of 200, 2,000 and 20,000 messages, next to the
 // least a client must do in the same run:
 //   uidl client      login, UIDL, LIST, QUIT, one command at a time
-//   screening floor  CAPA and login, then the ids, the size list and every
-//                    TOP sent at once; each RETR where the check downloads
+//   screening floor  CAPA, login and STAT, then the ids, the size list and
+//                    every TOP sent at once; each RETR where the check downloads
 //                    sent as soon as its header is in (a screen must see the
 //                    header first), QUIT after the last
 //   pipelined client login, then every TOP and RETR sent at once and the
@@ -219,16 +219,18 @@ bool PipelinedClient(int port, const std::string& user, int count,
 }
 
 // The least a screen that reads headers before it downloads can do: it may
-// pipeline only once CAPA has said PIPELINING, and it asks for a text only
-// once it has read the header. Login, then the ids, the size list and every
-// TOP sent at once; the RETR of each message to download goes out as soon as
-// its header is in, QUIT right after the last of them.
+// pipeline only once CAPA has said PIPELINING, it asks for headers only once
+// STAT has told how many there are, and for a text only once it has read the
+// header. Login and STAT, then the ids, the size list and every TOP sent at
+// once; the RETR of each message to download goes out as soon as its header
+// is in, QUIT right after the last of them.
 bool ScreeningClient(int port, const std::string& user, int count,
                      const std::vector<bool>& retrieve) {
     CRawClient client;
     if (!client.Connect(port) || !client.Command("CAPA\r\n", true) ||
         !client.Command("USER " + user + "\r\n", false) ||
-        !client.Command(std::string("PASS ") + kPassword + "\r\n", false))
+        !client.Command(std::string("PASS ") + kPassword + "\r\n", false) ||
+        !client.Command("STAT\r\n", false))
         return false;
     std::string commands = "UIDL\r\nLIST\r\n";
     for (int i = 1; i <= count; ++i)

@@ -18,6 +18,8 @@ const char* const kFewerListed =
 // "TOP n 0" CR LF with a one-digit number: the shortest command a window
 // carries many of.
 constexpr std::size_t kShortestTop = 9;
+// One command at a time, only the head goes out: a few TOPs waiting do.
+constexpr std::size_t kOneAtATimeTops = 64;
 } // namespace
 
 CPipelinedPass::CPipelinedPass(const SNeeds& needs, CMessageProcessor& processor,
@@ -30,8 +32,7 @@ CPipelinedPass::CPipelinedPass(const SNeeds& needs, CMessageProcessor& processor
       // As many TOPs wait as the window could carry at once, so that the
       // queue never holds back what the window would send; a count the
       // server claims never sets the memory the queue takes.
-      m_nMaxTops(std::max<std::size_t>(
-          (window > 0 ? window : CPop3Pipeline::kMaxCommandBytes) / kShortestTop, 1)),
+      m_nMaxTops(window > 0 ? std::max<std::size_t>(window / kShortestTop, 1) : kOneAtATimeTops),
       m_result(result) {}
 
 CPipelinedPass::~CPipelinedPass() {

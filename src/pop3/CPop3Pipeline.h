@@ -23,11 +23,12 @@ class CReplyFramer;
 // yet, in the order they were queued.
 //
 // With pipelining on, the pipeline keeps commands in flight up to a window of
-// kMaxCommandBytes of command text: less than the socket buffers on the way
-// hold, so the server can always take the next commands while its replies
-// wait to be read, and neither side can block the other. With pipelining off, each
-// command is sent only when its reply is read: the wire is exactly the
-// one-at-a-time client's.
+// kMaxCommandBytes of command text. The framer sends what the connection
+// takes and keeps the rest while it reads replies, so neither side can block
+// the other however large the window is; the window bounds the memory the
+// unsent text and the queue take. With pipelining off, each command is sent
+// only when its reply is read: the wire is exactly the one-at-a-time
+// client's.
 //
 // A reply that cannot be read to its end (a silence past the timeout, a wait
 // the caller's hook stopped) fails, and the rest of it is skipped before the
@@ -44,9 +45,13 @@ class CPop3Pipeline {
 public:
     enum class Kind { Stat, SizeStat, List, Uidl, Top, Retr, Dele, Quit };
 
-    // Far below the 16 KB a Linux socket sends at least plus the 64 KB and more
-    // a server's socket takes in.
-    static constexpr std::size_t kMaxCommandBytes = 32 * 1024;
+    // Every TOP and RETR of a first check of 20,000 messages (about 500 KB)
+    // fits at once, so a long first check over a slow link waits for one
+    // round trip, not one for every window's worth (32 KB took 2.1 s at
+    // 100 ms against 1.1 s with 1 MB; 256 KB was between). It costs at
+    // most the window in unsent text and about three times it in queued
+    // TOPs (see CPipelinedPass), whatever the server lists.
+    static constexpr std::size_t kMaxCommandBytes = 1024 * 1024;
 
     // `maxCommandBytes`: the window (tests make it small to see it refilled).
     CPop3Pipeline(CPop3Connection& pop3, bool pipelining,

@@ -258,7 +258,7 @@ TEST(FastCheckDifferentialTest, WindowsOfEverySizeGiveWhatOneCommandAtATimeGives
     plain.watcher.CheckAll();
     ASSERT_EQ(plain.account.m_bError, 0) << plain.account.GetError();
     ASSERT_EQ(plain.account.MessageCount(), kMessages - (kSpamTo - kSpamFrom + 1));
-    const std::size_t windows[] = {64, CPop3Pipeline::kMaxCommandBytes, 1024 * 1024};
+    const std::size_t windows[] = {64, 32 * 1024, CPop3Pipeline::kMaxCommandBytes};
     for (const std::size_t window : windows) {
         SCOPED_TRACE("window " + std::to_string(window));
         CWorld fast(window);
