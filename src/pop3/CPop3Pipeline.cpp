@@ -99,8 +99,8 @@ CPop3Pipeline::~CPop3Pipeline() {
 }
 
 void CPop3Pipeline::Queue(Kind kind, int number, bool urgent) {
-    SCommand command{kind, number};
-    command.bytes = CommandText(command).size();
+    SCommand command{number, kind, 0, 0, 0, 0};
+    command.bytes = static_cast<std::uint8_t>(CommandText(command).size());
     (urgent ? m_arrFollowUps : m_arrLater).push_back(command);
     ++m_arrCounts[static_cast<std::size_t>(kind)];
 }
@@ -187,55 +187,56 @@ void CPop3Pipeline::Refill() {
 
 void CPop3Pipeline::SendBatch(std::size_t first) {
     // What the one-at-a-time calls check before they send: a text or
-    // message needs its listed size, a DELE the size list.
-    std::string text;
-    std::vector<std::size_t> batch;
+    // message needs its listed size, a DELE the size list. Failed commands
+    // are read (as failures) in their place; they hold no room on the wire.
+    std::size_t length = 0;
     for (std::size_t i = first; i < m_arrOnWire.size(); ++i) {
         SCommand& command = m_arrOnWire[i];
-        if (command.failed)
-            continue;
         // A size list still on its way is not asked for again: ReadText
         // checks the number once it is there.
         const bool listOwed = !m_pop3.m_bListRetrieved && m_bPipelining;
         std::uint32_t size = 0;
         if ((command.kind == Kind::Top || command.kind == Kind::Retr) && !listOwed &&
-            !m_pop3.SizeOf(command.number, size)) {
-            command.failed = true;
-            continue;
-        }
-        if (command.kind == Kind::Dele && !listOwed && !m_pop3.m_bListRetrieved &&
-            !m_pop3.FetchSizes()) {
-            command.failed = true;
-            continue;
-        }
-        text += CommandText(command);
-        batch.push_back(i);
+            !m_pop3.SizeOf(command.number, size))
+            command.failed = 1;
+        else if (command.kind == Kind::Dele && !listOwed && !m_pop3.m_bListRetrieved &&
+                 !m_pop3.FetchSizes())
+            command.failed = 1;
+        else
+            length += command.bytes;
     }
-    // Failed commands are read (as failures) in their place; they hold no
-    // room on the wire.
-    if (batch.empty())
+    if (length == 0)
         return;
-    for (std::size_t i : batch) {
-        if (MultiLine(m_arrOnWire[i].kind))
+    std::string text;
+    text.reserve(length);
+    for (std::size_t i = first; i < m_arrOnWire.size(); ++i) {
+        const SCommand& command = m_arrOnWire[i];
+        if (command.failed)
+            continue;
+        text += CommandText(command);
+        if (MultiLine(command.kind))
             m_pFramer->ExpectMultiLine();
         else
             m_pFramer->ExpectLine();
     }
-    if (!m_pop3.m_Socket->Send(text.data(), text.size())) {
-        for (std::size_t i : batch) {
-            m_arrOnWire[i].failed = true;
-            if (const char* failure = SendFailure(m_arrOnWire[i].kind)) {
-                m_pop3.NoteSendFailure();
-                m_pop3.Report(failure);
-            }
+    const bool sent = m_pop3.m_Socket->Send(text.data(), text.size());
+    for (std::size_t i = first; i < m_arrOnWire.size(); ++i) {
+        SCommand& command = m_arrOnWire[i];
+        if (command.failed)
+            continue;
+        if (sent) {
+            command.sent = 1;
+            m_nBytesInFlight += command.bytes;
+            continue;
         }
+        command.failed = 1;
+        if (const char* failure = SendFailure(command.kind)) {
+            m_pop3.NoteSendFailure();
+            m_pop3.Report(failure);
+        }
+    }
+    if (!sent)
         Break();
-        return;
-    }
-    for (std::size_t i : batch) {
-        m_arrOnWire[i].sent = true;
-        m_nBytesInFlight += m_arrOnWire[i].bytes;
-    }
 }
 
 void CPop3Pipeline::Break(bool close) {
@@ -245,8 +246,8 @@ void CPop3Pipeline::Break(bool close) {
     // Replies still owed never come: their reads fail.
     for (SCommand& command : m_arrOnWire) {
         if (command.sent)
-            command.failed = command.lost = true;
-        command.sent = false;
+            command.failed = command.lost = 1;
+        command.sent = 0;
     }
     m_nBytesInFlight = 0;
 }
@@ -283,7 +284,7 @@ bool CPop3Pipeline::ReadyHead(Kind kind, bool report) {
 
 bool CPop3Pipeline::Finish(bool result, std::size_t completedBefore) {
     const bool whole = m_pFramer->Completed() == completedBefore + 1;
-    m_nBytesInFlight -= std::min(m_nBytesInFlight, m_arrOnWire.front().bytes);
+    m_nBytesInFlight -= std::min<std::size_t>(m_nBytesInFlight, m_arrOnWire.front().bytes);
     PopHead();
     if (!whole) {
         // Skipped before the next read, not now: the caller may first want

@@ -43,7 +43,7 @@ class CReplyFramer;
 // call of the connection.
 class CPop3Pipeline {
 public:
-    enum class Kind { Stat, SizeStat, List, Uidl, Top, Retr, Dele, Quit };
+    enum class Kind : std::uint8_t { Stat, SizeStat, List, Uidl, Top, Retr, Dele, Quit };
 
     // Every TOP and RETR of a first check of 20,000 messages (about 500 KB)
     // fits at once, so a long first check over a slow link waits for one
@@ -98,13 +98,14 @@ public:
     bool ReadQuit();
 
 private:
+    // Eight bytes: a full window holds a hundred thousand and more of them.
     struct SCommand {
-        Kind kind;
         int number;
-        bool sent = false;
-        bool failed = false; // not sent: its read fails at once
-        bool lost = false;   // sent on a connection that went down before its reply
-        std::size_t bytes = 0;
+        Kind kind;
+        std::uint8_t bytes;      // of its text, at most "RETR 2147483647" CR LF
+        std::uint8_t sent : 1;   // on the wire
+        std::uint8_t failed : 1; // not sent: its read fails at once
+        std::uint8_t lost : 1;   // sent on a connection that went down before its reply
     };
 
     static constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::Quit) + 1;
