@@ -22,8 +22,8 @@
 
 #include "CAutostartEntry.h"
 #include "CDesktopNotifier.h"
-#include "CLauncherEntry.h"
 #include "CLayoutStore.h"
+#include "CMainFrameHost.h"
 #include "CSystemTray.h"
 #include "check/CLoginSecret.h"
 #include "check/CMailWatcher.h"
@@ -66,7 +66,8 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock)
 
 CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, COptions options)
     : m_profile(profile), m_dialer(dialer), m_clock(clock), m_options(std::move(options)),
-      m_pWatcher(std::make_unique<CMailWatcher>(*this, profile, dialer, clock)),
+      m_pHost(std::make_unique<CMainFrameHost>(*this)),
+      m_pWatcher(std::make_unique<CMailWatcher>(*m_pHost, profile, dialer, clock)),
       m_pTokens(std::make_unique<CQtAccessTokens>(profile)) {
     m_pWatcher->LoginSecret().SetAccessTokens(m_pTokens.get());
     setObjectName("mainFrame");
@@ -95,7 +96,7 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, C
             [this] { RunCheck([this] { m_pWatcher->Scheduler().OnStartupTick(); }); });
     connect(&m_monitorTimer, &QTimer::timeout, this, [this] {
         if (m_pMonitor)
-            CMemoryGuard::Run(*this, [this] { m_pMonitor->Poll(); });
+            CMemoryGuard::Run(*m_pHost, [this] { m_pMonitor->Poll(); });
     });
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommandUI);
 }
@@ -210,7 +211,7 @@ bool CMainFrame::CreateTray() {
         m_profile,
         [this] { return m_pTray->CreateIcon("", TrayImage::NewMail, kTrayIdentifier, false); },
         wait,
-        [](const std::string& text, Icon icon) {
+        [](const std::string& text, CMessageSink::Icon icon) {
             CMessageBox::Show(nullptr, Text::FromBytes(text), icon);
         },
         expected);
@@ -307,7 +308,7 @@ void CMainFrame::SetRunEntry() {
                           "Tarnwick could not write its autostart entry " +
                               CAutostartEntry::FilePath() +
                               ", so it will not start when you log in.",
-                          Icon::Warning);
+                          CMessageSink::Icon::Warning);
 }
 
 void CMainFrame::RemoveRunEntry() {
@@ -316,14 +317,14 @@ void CMainFrame::RemoveRunEntry() {
                           "Tarnwick could not remove its autostart entry " +
                               CAutostartEntry::FilePath() +
                               ", so it will still start when you log in.",
-                          Icon::Warning);
+                          CMessageSink::Icon::Warning);
 }
 
 // --- Checks, shutdown --------------------------------------------------------
 
 void CMainFrame::RunCheck(const std::function<void()>& check) {
     // The timers come here without a command around them.
-    CMemoryGuard::Run(*this, [this, &check] {
+    CMemoryGuard::Run(*m_pHost, [this, &check] {
         check();
         UpdatePanes();
         UpdateCommandUI();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "CMainFrameHost.h"
 #include "CPopupMenu.h"
 #include "forms/CAddSender.h"
 #include "guikit/CCommandTarget.h"
@@ -24,12 +25,12 @@ class CClock;
 class CCommandTable;
 class CConnectionMonitor;
 class CDesktopNotifier;
-class CLauncherEntry;
 class CDialer;
 class CFieldChooserBar;
 class CFilterView;
 class CFilteringFormView;
 class CMailWatcher;
+class CMainFrameHost;
 class CMessageInfo;
 class CPopAccounts;
 class CMessageBar;
@@ -49,13 +50,14 @@ class QToolBar;
 // The program's main window: the menu bar, toolbar, status bar and docking
 // bars, the three views of its client area, the command table with its
 // enabling rules, the tray icon, the progress and report windows, and the
-// core state object it drives. It is the core's host.
+// core state object it drives. The core reaches it through its host
+// (CMainFrameHost).
 //
 // Create() runs the window's start-up steps in order; false means the
 // program must end (the reason has been shown). Closing the window, or the
 // end of the desktop session, saves everything; nothing is saved while
 // start-up has not finished.
-class CMainFrame : public QMainWindow, public CWatcherHost {
+class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
     // What start-up may be told instead of the real desktop (tests).
@@ -111,6 +113,8 @@ public:
     void ShowMessageInBar(int index);
     void ShowSelectedMailbox();
     void RefreshMailboxCounts();
+    // The status bar's panes as the core's state has them now.
+    void UpdatePanes();
 
     void ShowEmailView();
     void ShowFilterView();
@@ -154,6 +158,8 @@ public:
     QMenu* createPopupMenu() override;
 
     CMailWatcher& Watcher() { return *m_pWatcher; }
+    // What the core calls; also the sink of what the window's own commands report.
+    CMainFrameHost& Host() { return *m_pHost; }
     // nullptr when there is no dial-up library.
     const CConnectionMonitor* Monitor() const { return m_pMonitor.get(); }
     CCommandTable& Commands() { return *m_pCommands; }
@@ -161,6 +167,9 @@ public:
     CDesktopNotifier& DesktopNotifier() { return *m_pDesktop; }
     CCheckProgressWindow& Progress() { return *m_pProgress; }
     CMessageReportDlg& Report() { return *m_pReport; }
+    // nullptr before Create made it.
+    CMessageReportDlg* ReportWindow() const { return m_pReport; }
+    CSoundPlayer& Sound() { return *m_pSound; }
     QToolBar* Toolbar() const { return m_pToolbar; }
     QToolBar* FilterBar() const { return m_pFilterBar; }
     QDockWidget* WorkspaceDock() const { return m_pWorkspaceDock; }
@@ -179,33 +188,6 @@ public:
     void SetToolbarButtons(const QList<int>& ids);
     // Every command of the menu bar, by menu, as the customise dialog offers them.
     QList<CCustomizeDlg::CCommandGroup> MenuCommandGroups() const;
-
-    // --- CWatcherHost --------------------------------------------------------
-    void ShowMessage(const std::string& text, Icon icon) override;
-    void ShowFileError(const std::string& path, const std::string& reason) override;
-    void ShowStatusTip(const std::string& text) override;
-    void ShowStatusLine(const std::string& text) override;
-    void BeginProgress() override;
-    void ShowProgress() override;
-    void EndProgress() override;
-    void SetProgressRange(int lower, int upper) override;
-    void SetProgressStep(int step) override;
-    void AdvanceProgress() override;
-    void LetUserAct() override;
-    bool UserCancelled() const override;
-    void MailboxesChanged() override;
-    void RedrawNow() override;
-    void ApplySpamSettings() override;
-    void ShowTrayState(const CTrayState& state) override;
-    void PlayNotificationSound(const std::string& file) override;
-    void StartProgram(const std::string& program, const std::vector<std::string>& args) override;
-    void ShowMainWindow() override;
-    void MinimizeMainWindow() override;
-    bool IsMainWindowVisible() const override;
-    void ShowCheckReport(const std::string& text, bool topmost) override;
-    void HideCheckReport() override;
-    bool IsCheckReportShown() const override;
-    void ShowDesktopNotice(const CDesktopNotice& notice) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -246,7 +228,6 @@ private:
     // The NetworkManager connections to choose from; none without nmcli.
     std::vector<std::string> ConnectionEntries();
     void RebuildMailboxTree();
-    void UpdatePanes();
     bool RouteToTarget(int id);
     // OnCommand's work, inside the out-of-memory guard.
     void DispatchCommand(int id);
@@ -287,11 +268,12 @@ private:
     CDialer& m_dialer;
     CClock& m_clock;
     COptions m_options;
+    // Before the core, which is given it.
+    std::unique_ptr<CMainFrameHost> m_pHost;
     std::unique_ptr<CMailWatcher> m_pWatcher;
     // Refreshes the tokens of mailboxes that sign in with a provider.
     std::unique_ptr<CQtAccessTokens> m_pTokens;
     std::unique_ptr<CConnectionMonitor> m_pMonitor;
-    std::unique_ptr<CLauncherEntry> m_pLauncher;
 
     CCommandTable* m_pCommands = nullptr;
     CSystemTray* m_pTray = nullptr;
@@ -333,5 +315,4 @@ private:
     bool m_bSettingsDialogOpen = false;
     bool m_bClosed = false;
     bool m_bDestroying = false;
-    int m_nProgressStep = 1;
 };

@@ -16,6 +16,7 @@
 
 #include "CAboutBox.h"
 #include "CMainFrame.h"
+#include "CMainFrameHost.h"
 #include "CSystemTray.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CCustomizeDlg.h"
@@ -62,7 +63,7 @@ bool CMainFrame::RouteToTarget(int id) {
 
 void CMainFrame::OnCommand(int id) {
     // A command that runs out of memory ends here, not the program.
-    CMemoryGuard::Run(*this, [this, id] { DispatchCommand(id); });
+    CMemoryGuard::Run(*m_pHost, [this, id] { DispatchCommand(id); });
 }
 
 void CMainFrame::DispatchCommand(int id) {
@@ -369,7 +370,7 @@ void CMainFrame::SwitchView(QWidget* view) {
 }
 
 void CMainFrame::ShowEmailView() {
-    ApplySpamSettings();
+    m_pHost->ApplySpamSettings();
     SwitchView(m_pEmailView);
     if (!m_pFilterBar->isHidden())
         m_pFilterBar->hide();
@@ -378,7 +379,7 @@ void CMainFrame::ShowEmailView() {
 }
 
 void CMainFrame::ShowFilterView() {
-    ApplySpamSettings();
+    m_pHost->ApplySpamSettings();
     if (!m_pFilterView) {
         const auto makeSetup = [](const CFilterEngine& engine, FilterList kind,
                                   const QString& listName, const CFilterElement& rule,
@@ -410,7 +411,7 @@ void CMainFrame::ShowFilterView() {
 
 void CMainFrame::ShowSpamSettings() {
     // Showing the form again starts from the settings: take its edits first.
-    ApplySpamSettings();
+    m_pHost->ApplySpamSettings();
     if (!m_pSpamForm) {
         // The form is taller and wider than the list views: it scrolls
         // inside the client area rather than growing the window or

@@ -5,6 +5,7 @@
 #include <QToolBar>
 
 #include "CMainFrame.h"
+#include "CMainFrameHost.h"
 #include "check/CCertificateTrust.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CSenderPromptDlg.h"
@@ -36,7 +37,7 @@ void CMainFrame::ConnectMailViews() {
         UpdateCommandUI();
     });
     connect(m_pEmailView, &CVemmickView::SeenMarked, this, &CMainFrame::RefreshMailboxCounts);
-    connect(m_pEmailView, &CVemmickView::RepaintRequested, this, &CMainFrame::RedrawNow);
+    connect(m_pEmailView, &CVemmickView::RepaintRequested, this, [this] { m_pHost->RedrawNow(); });
     connect(m_pEmailView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CMainFrame::UpdateCommandUI);
     // Moving through the list with the keyboard shows each message as a
@@ -275,7 +276,7 @@ void CMainFrame::ClearEntriesAndRecheck() {
         return;
     m_pEmailView->SetClearing(true);
     if (CRecordChanges::ClearRecords(*account) > 0) {
-        MailboxesChanged();
+        m_pHost->MailboxesChanged();
         repaint();
     }
     RunCheck([&watcher, mailbox] { watcher.CheckAccount(mailbox); });

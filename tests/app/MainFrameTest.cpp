@@ -454,7 +454,7 @@ private slots:
         frame->setWindowState(Qt::WindowMinimized);
         QCoreApplication::processEvents();
         QVERIFY(frame->isHidden());
-        QVERIFY(!frame->IsMainWindowVisible());
+        QVERIFY(!frame->Host().IsMainWindowVisible());
         frame->OnCommand(frame->Tray().DefaultCommand());
         QVERIFY(frame->isVisible());
         QVERIFY(!frame->isMinimized());
@@ -554,11 +554,11 @@ private slots:
             AddAccount(*frame, "Home");
             CPopAccounts* mailbox = frame->Watcher().AccountAt(0);
             for (const char* subject : {"first", "second"}) {
-                CMessageInfo* message = mailbox->AddMessage(*frame);
+                CMessageInfo* message = mailbox->AddMessage(frame->Host());
                 message->SetSubject(subject);
                 message->SetText(std::string("Subject: ") + subject + "\r\n\r\nbody\r\n");
             }
-            frame->MailboxesChanged();
+            frame->Host().MailboxesChanged();
             frame->show();
             QVERIFY(frame->Workspace()->SelectMailbox(0));
             QVERIFY(!frame->MessageDock()->isHidden()); // DisplayAlways, a message selected
@@ -668,12 +668,12 @@ private slots:
         QVERIFY(frame->Create());
         CNotifier& notifier = frame->Watcher().Notifier();
         notifier.AppendReport("Message Report - <b>now</b>\r\nHome: 1 new\r\n");
-        QVERIFY(frame->IsCheckReportShown());
+        QVERIFY(frame->Host().IsCheckReportShown());
         QVERIFY(frame->Report().Text().startsWith("Message Report - <b>now</b>\nHome: 1 new\n"));
         QCOMPARE(frame->Report().windowTitle(), QString("Tarnwick Message Report"));
         auto* ok = frame->Report().findChild<QPushButton*>("okButton");
         QTest::mouseClick(ok, Qt::LeftButton);
-        QVERIFY(!frame->IsCheckReportShown());
+        QVERIFY(!frame->Host().IsCheckReportShown());
         QVERIFY(notifier.Reports().empty());
     }
 

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
         home->MessageAt(4)->m_dwFlags |= MI_DELETE;
     }
     frame.Workspace()->SelectMailbox(0);
-    frame.MailboxesChanged();
+    frame.Host().MailboxesChanged();
     frame.EmailView()->SelectMessages({0});
     frame.ShowMessageInBar(0);
     ok = SavePicture(&frame, out + "/mail-list.png") && ok;
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
 
     // Empty lists: a mailbox not checked yet, and the one whose check failed.
     AddAccount(frame, "New mailbox", server.Port(), "alice", "secret");
-    frame.MailboxesChanged();
+    frame.Host().MailboxesChanged();
     frame.Workspace()->SelectMailbox(2);
     ok = SavePicture(&frame, out + "/empty-list.png") && ok;
     frame.Workspace()->SelectMailbox(1);

@@ -70,7 +70,7 @@ private slots:
         signIn.m_method = CMailboxSignIn::Method::OAuth2;
         signIn.m_strProvider = "test";
         QVERIFY(signIn.Save(profile, "Gmail"));
-        frame->MailboxesChanged();
+        frame->Host().MailboxesChanged();
 
         frame->Workspace()->SelectMailbox(0);
         QVERIFY(!frame->QueryCommand(Cmd::SignIn).bEnabled);

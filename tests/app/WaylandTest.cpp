@@ -82,11 +82,11 @@ private slots:
         QVERIFY(shown);
 
         // Minimising keeps the window on the task bar.
-        frame->MinimizeMainWindow();
+        frame->Host().MinimizeMainWindow();
         QTest::qWait(100);
         QVERIFY(!frame->Tray().IsParked());
-        frame->ShowMainWindow();
-        QVERIFY(frame->IsMainWindowVisible());
+        frame->Host().ShowMainWindow();
+        QVERIFY(frame->Host().IsMainWindowVisible());
         // Without a tray the close box asks before it quits.
         CMessageBox::Answer(true);
         frame->close();
