@@ -24,6 +24,7 @@
 #include "CDesktopNotifier.h"
 #include "CLayoutStore.h"
 #include "CMainFrameHost.h"
+#include "CSettingsCommands.h"
 #include "CSystemTray.h"
 #include "check/CLoginSecret.h"
 #include "check/CMailWatcher.h"
@@ -68,6 +69,7 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, C
     : m_profile(profile), m_dialer(dialer), m_clock(clock), m_options(std::move(options)),
       m_pHost(std::make_unique<CMainFrameHost>(*this)),
       m_pWatcher(std::make_unique<CMailWatcher>(*m_pHost, profile, dialer, clock)),
+      m_pSettingsCommands(std::make_unique<CSettingsCommands>(*this, dialer)),
       m_pTokens(std::make_unique<CQtAccessTokens>(profile)) {
     m_pWatcher->LoginSecret().SetAccessTokens(m_pTokens.get());
     setObjectName("mainFrame");
@@ -300,24 +302,6 @@ void CMainFrame::ShowWindowAtStartup() {
     m_pDesktop->ShowText("Tarnwick is running without a tray icon",
                          "This desktop has no notification area, so Tarnwick stays on the task "
                          "bar. Closing its window quits Tarnwick.");
-}
-
-void CMainFrame::SetRunEntry() {
-    if (!CAutostartEntry::Set(QApplication::applicationFilePath()))
-        CMessageBox::Show(this,
-                          "Tarnwick could not write its autostart entry " +
-                              CAutostartEntry::FilePath() +
-                              ", so it will not start when you log in.",
-                          CMessageSink::Icon::Warning);
-}
-
-void CMainFrame::RemoveRunEntry() {
-    if (!CAutostartEntry::Remove())
-        CMessageBox::Show(this,
-                          "Tarnwick could not remove its autostart entry " +
-                              CAutostartEntry::FilePath() +
-                              ", so it will still start when you log in.",
-                          CMessageSink::Icon::Warning);
 }
 
 // --- Checks, shutdown --------------------------------------------------------

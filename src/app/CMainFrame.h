@@ -36,6 +36,7 @@ class CPopAccounts;
 class CMessageBar;
 class CMessageReportDlg;
 class CProfileStore;
+class CSettingsCommands;
 class CSoundPlayer;
 class CSystemTray;
 class CTestMessageDlg;
@@ -115,6 +116,10 @@ public:
     void RefreshMailboxCounts();
     // The status bar's panes as the core's state has them now.
     void UpdatePanes();
+    // The Mailboxes tree made anew from the accounts.
+    void RebuildMailboxTree();
+    // Stops the connection monitor and starts it again when UseDun is 1.
+    void RestartMonitor();
 
     void ShowEmailView();
     void ShowFilterView();
@@ -130,19 +135,12 @@ public:
     void PrepareTestMessage(CTestMessageDlg& dialog) const;
     void ToggleFilterBar();
 
-    // The settings commands. RunOptions: true after OK. RunNewMailboxWizard:
-    // true when the wizard finished and made a mailbox; FirstRun is cleared
-    // and the settings saved however it ended.
-    bool RunOptions();
-    bool RunNewMailboxWizard();
-    void RunSetupMailbox();
+    // The commands that open a settings dialog, and the autostart entry.
+    CSettingsCommands& SettingsCommands() { return *m_pSettingsCommands; }
     // Help Topics opens the manual's contents, Help the section of the view.
     void OpenHelp(int id);
     QString HelpSection() const;
 
-    // The start-with-the-desktop entry; "Not found reg" when it cannot be written.
-    void SetRunEntry();
-    void RemoveRunEntry();
     // Stops the timers and saves (the desktop session is ending).
     void OnEndSession();
     // Closes the window and ends the program without asking (Exit, a
@@ -219,15 +217,6 @@ private:
     void TrayClicked();
     void ShowMailbox(int index);
     void StartMonitor();
-    // Stops the connection monitor and starts it again when UseDun is 1.
-    void RestartMonitor();
-    // Around the Options sheet, the wizard and Setup Mailbox: automatic
-    // checks suspended, the modal flag set, the tray showing it.
-    void BeginSettingsDialog();
-    void EndSettingsDialog();
-    // The NetworkManager connections to choose from; none without nmcli.
-    std::vector<std::string> ConnectionEntries();
-    void RebuildMailboxTree();
     bool RouteToTarget(int id);
     // OnCommand's work, inside the out-of-memory guard.
     void DispatchCommand(int id);
@@ -271,6 +260,7 @@ private:
     // Before the core, which is given it.
     std::unique_ptr<CMainFrameHost> m_pHost;
     std::unique_ptr<CMailWatcher> m_pWatcher;
+    std::unique_ptr<CSettingsCommands> m_pSettingsCommands;
     // Refreshes the tokens of mailboxes that sign in with a provider.
     std::unique_ptr<CQtAccessTokens> m_pTokens;
     std::unique_ptr<CConnectionMonitor> m_pMonitor;
@@ -310,9 +300,6 @@ private:
     bool m_bCloseAfterCheck = false;
     // Exit, the end of the session or a termination signal asked to end.
     bool m_bQuitRequested = false;
-    // The Options sheet, the wizard or Setup Mailbox is open: no check
-    // starts meanwhile.
-    bool m_bSettingsDialogOpen = false;
     bool m_bClosed = false;
     bool m_bDestroying = false;
 };

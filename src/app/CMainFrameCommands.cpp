@@ -17,6 +17,7 @@
 #include "CAboutBox.h"
 #include "CMainFrame.h"
 #include "CMainFrameHost.h"
+#include "CSettingsCommands.h"
 #include "CSystemTray.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CCustomizeDlg.h"
@@ -115,13 +116,13 @@ void CMainFrame::DispatchCommand(int id) {
         Customize();
         break;
     case Cmd::Options:
-        RunOptions();
+        m_pSettingsCommands->RunOptions();
         break;
     case Cmd::NewMailboxWizard:
-        RunNewMailboxWizard();
+        m_pSettingsCommands->RunNewMailboxWizard();
         break;
     case Cmd::SetupMailbox:
-        RunSetupMailbox();
+        m_pSettingsCommands->RunSetupMailbox();
         break;
     case Cmd::HelpTopics:
     case Cmd::Help:
@@ -212,19 +213,20 @@ CCommandState CMainFrame::QueryCommand(int id) const {
         state.bChecked = on;
     };
     if (id >= Cmd::FirstAccount && id <= Cmd::LastAccount) {
-        state.bEnabled = id - Cmd::FirstAccount < watcher.AccountCount() && !m_bSettingsDialogOpen;
+        state.bEnabled =
+            id - Cmd::FirstAccount < watcher.AccountCount() && !m_pSettingsCommands->IsDialogOpen();
         return state;
     }
     switch (id) {
     case Cmd::CheckAll:
-        state.bEnabled = watcher.AccountCount() > 0 && !m_bSettingsDialogOpen;
+        state.bEnabled = watcher.AccountCount() > 0 && !m_pSettingsCommands->IsDialogOpen();
         break;
     case Cmd::Options:
     case Cmd::NewMailboxWizard:
-        state.bEnabled = !flags.m_bChecking && !m_bSettingsDialogOpen;
+        state.bEnabled = !flags.m_bChecking && !m_pSettingsCommands->IsDialogOpen();
         break;
     case Cmd::SetupMailbox:
-        state.bEnabled = !flags.m_bChecking && !m_bSettingsDialogOpen;
+        state.bEnabled = !flags.m_bChecking && !m_pSettingsCommands->IsDialogOpen();
         break;
     case Cmd::ToggleWorkspace:
         checked(m_pWorkspaceDock && m_pWorkspaceDock->isVisibleTo(this));

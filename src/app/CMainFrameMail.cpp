@@ -6,6 +6,7 @@
 
 #include "CMainFrame.h"
 #include "CMainFrameHost.h"
+#include "CSettingsCommands.h"
 #include "check/CCertificateTrust.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CSenderPromptDlg.h"
@@ -63,7 +64,7 @@ void CMainFrame::FirstRunStep() {
     if (m_pWatcher->AccountCount() > 0) {
         settings.FirstRun = 0;
         m_pWatcher->SaveSettings();
-    } else if (m_options.bFirstRunWizard && RunNewMailboxWizard()) {
+    } else if (m_options.bFirstRunWizard && m_pSettingsCommands->RunNewMailboxWizard()) {
         m_pWorkspace->SelectRememberedMailbox();
     }
 }
@@ -168,7 +169,7 @@ bool CMainFrame::QueryMailCommand(int id, CCommandState& state) const {
     }
     case Cmd::DisplayMessage:
         // It runs a check, which waits while a settings dialog is open.
-        state.bEnabled = MessageCommandEnabled() && !m_bSettingsDialogOpen;
+        state.bEnabled = MessageCommandEnabled() && !m_pSettingsCommands->IsDialogOpen();
         return true;
     case Cmd::DeleteMessage:
         state.bEnabled = MessageCommandEnabled();

@@ -28,6 +28,7 @@
 #include "CFrameTestKit.h"
 #include "CLayoutStore.h"
 #include "CMainFrame.h"
+#include "CSettingsCommands.h"
 #include "CSystemTray.h"
 #include "CTestDialer.h"
 #include "GuiTestMain.h"
@@ -681,14 +682,14 @@ private slots:
         CMemoryProfileStore profile;
         auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
-        frame->SetRunEntry();
+        frame->SettingsCommands().SetRunEntry();
         QFile entry(CAutostartEntry::FilePath());
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(entry.readAll());
         entry.close();
         QVERIFY(text.contains("Exec=\"" + QCoreApplication::applicationFilePath() + "\"\n"));
         QVERIFY(CMessageBox::Recorded()->isEmpty());
-        frame->RemoveRunEntry();
+        frame->SettingsCommands().RemoveRunEntry();
         QVERIFY(!QFile::exists(CAutostartEntry::FilePath()));
 
         // A config folder that cannot hold the entry.
@@ -699,7 +700,7 @@ private slots:
         file.close();
         qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
         const QString entryPath = CAutostartEntry::FilePath();
-        frame->SetRunEntry();
+        frame->SettingsCommands().SetRunEntry();
         qputenv("XDG_CONFIG_HOME", config);
         QFile::remove(blocker);
         QCOMPARE(CMessageBox::Recorded()->join('|'),

@@ -28,6 +28,7 @@
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CRecordingHost.h"
+#include "CSettingsCommands.h"
 #include "CSystemTray.h"
 #include "CTestBrowser.h"
 #include "GuiTestMain.h"
@@ -233,7 +234,7 @@ private slots:
             sheet->accept();
         });
         QVERIFY(!frame->EmailView()->alternatingRowColors());
-        QVERIFY(frame->RunOptions());
+        QVERIFY(frame->SettingsCommands().RunOptions());
         // The e-mail list is the active view: it takes its options at once.
         QVERIFY(frame->EmailView()->alternatingRowColors());
         QVERIFY(suspendedWhileOpen);
@@ -291,7 +292,7 @@ private slots:
             wrapped = interval->Text().toInt();
             sheet->reject();
         });
-        QVERIFY(!frame->RunOptions());
+        QVERIFY(!frame->SettingsCommands().RunOptions());
         QVERIFY(openAfterOk);
         QCOMPARE(tabAfterOk, int(CVemmickOptions::Messages));
         QCOMPARE(selectedAfterOk, QString("0"));
@@ -316,7 +317,7 @@ private slots:
             emit sheet->SchedulePage()->IntervalSpin()->Edited();
             sheet->reject();
         });
-        QVERIFY(!frame->RunOptions());
+        QVERIFY(!frame->SettingsCommands().RunOptions());
         QCOMPARE(settings.UseDun, before.UseDun);
         QCOMPARE(settings.LoadOnStartup, before.LoadOnStartup);
         QCOMPARE(settings.CheckInterval, before.CheckInterval);
@@ -343,7 +344,7 @@ private slots:
             QVERIFY(!page->NoDialBox()->isEnabled());
             sheet->reject();
         });
-        frame->RunOptions();
+        frame->SettingsCommands().RunOptions();
     }
 
     void logPageShowsSizeAndClears() {
@@ -587,7 +588,7 @@ private slots:
             wizard->SetCertificateTrust(nullptr);
             wizard->accept();
         });
-        QVERIFY(frame->RunNewMailboxWizard());
+        QVERIFY(frame->SettingsCommands().RunNewMailboxWizard());
         QVERIFY(modalWhileOpen);
         QCOMPARE(frame->Watcher().AccountCount(), 1);
         const CPopAccounts& account = *frame->Watcher().AccountAt(0);
@@ -644,7 +645,7 @@ private slots:
             wizard->SetCertificateTrust(nullptr);
             wizard->accept();
         });
-        const bool made = frame->RunNewMailboxWizard();
+        const bool made = frame->SettingsCommands().RunNewMailboxWizard();
         qputenv("PATH", path);
         QVERIFY(made);
         QVERIFY(!dialUpEnabled);
@@ -668,7 +669,7 @@ private slots:
             CMessageBox::Answer(true);
             wizard->reject();
         });
-        QVERIFY(!frame->RunNewMailboxWizard());
+        QVERIFY(!frame->SettingsCommands().RunNewMailboxWizard());
         QVERIFY(stayedAfterNo);
         QCOMPARE(Boxes().count(QString("[Question] ") + CNewAccountWiz::kCancelQuestion), 2);
         QCOMPARE(frame->Watcher().AccountCount(), 0);

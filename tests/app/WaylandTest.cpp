@@ -14,6 +14,7 @@
 
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
+#include "CSettingsCommands.h"
 #include "CSystemTray.h"
 #include "CTestDialer.h"
 #include "CTestHome.h"
@@ -78,7 +79,7 @@ private slots:
             shown = QTest::qWaitForWindowExposed(sheet);
             qobject_cast<QDialog*>(sheet)->reject();
         });
-        QVERIFY(!frame->RunOptions());
+        QVERIFY(!frame->SettingsCommands().RunOptions());
         QVERIFY(shown);
 
         // Minimising keeps the window on the task bar.
