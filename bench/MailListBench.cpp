@@ -22,6 +22,7 @@
 
 #include "CFrameTestKit.h"
 #include "CTestDialer.h"
+#include "app/CMailViewsController.h"
 #include "app/CMainFrame.h"
 #include "check/CMailWatcher.h"
 #include "guikit/CMessageBox.h"
@@ -92,7 +93,7 @@ std::size_t FillRecords(CMainFrame& frame, CPopAccounts& account) {
 bool RunListBench(CMainFrame& frame, CPopAccounts& account, std::size_t text) {
     bool ok = true;
     CVemmickView& view = *frame.EmailView();
-    frame.RefreshMailboxCounts();
+    frame.MailViews().RefreshMailboxCounts();
 
     const std::size_t heapBefore = HeapInUse();
     QElapsedTimer timer;

@@ -23,6 +23,7 @@
 #include "CAutostartEntry.h"
 #include "CDesktopNotifier.h"
 #include "CLayoutStore.h"
+#include "CMailViewsController.h"
 #include "CMainFrameHost.h"
 #include "CSettingsCommands.h"
 #include "CSystemTray.h"
@@ -72,6 +73,7 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, C
       m_pSettingsCommands(std::make_unique<CSettingsCommands>(*this, dialer)),
       m_pTokens(std::make_unique<CQtAccessTokens>(profile)) {
     m_pWatcher->LoginSecret().SetAccessTokens(m_pTokens.get());
+    m_pMailViews = new CMailViewsController(*this);
     setObjectName("mainFrame");
     setWindowTitle("Anti-Spam & Email Notification - Tarnwick");
     setWindowIcon(CSystemTray::Image(TrayImage::Idle));
@@ -121,11 +123,15 @@ CMainFrame::~CMainFrame() {
     delete m_pSpamForm;
     // The mail views let go of the records, and stop reporting to this
     // window, before the core goes.
-    if (m_pWorkspace)
-        QObject::disconnect(m_pWorkspace, nullptr, this, nullptr);
+    for (QObject* receiver : {static_cast<QObject*>(this), static_cast<QObject*>(m_pMailViews)}) {
+        if (m_pWorkspace)
+            QObject::disconnect(m_pWorkspace, nullptr, receiver, nullptr);
+        if (m_pEmailView) {
+            QObject::disconnect(m_pEmailView, nullptr, receiver, nullptr);
+            QObject::disconnect(m_pEmailView->selectionModel(), nullptr, receiver, nullptr);
+        }
+    }
     if (m_pEmailView) {
-        QObject::disconnect(m_pEmailView, nullptr, this, nullptr);
-        QObject::disconnect(m_pEmailView->selectionModel(), nullptr, this, nullptr);
         m_pEmailView->ReleaseMailbox();
     }
 }
@@ -183,7 +189,7 @@ bool CMainFrame::Create() {
     watcher.Status().SetStatusText(watcher.Status().SummaryText(watcher.Accounts()));
     RebuildMailboxTree();
     m_pWorkspace->BuildFilterTree();
-    InitialListSetUp();
+    m_pMailViews->InitialSetUp();
     if (m_options.bTimers)
         m_startupTimer.start(watcher.Settings().StartDelay * 1000);
     UpdatePanes();
@@ -269,7 +275,7 @@ void CMainFrame::ApplyViewBars() {
     if (m_pActiveView != m_pFilterView && !m_pFilterBar->isHidden())
         m_pFilterBar->hide();
     if (m_pActiveView == m_pEmailView)
-        ShowMessageInBar(m_pEmailView->FirstSelectedMessage());
+        m_pMailViews->ShowMessageInBar(m_pEmailView->FirstSelectedMessage());
     UpdateCommandUI();
 }
 
@@ -285,7 +291,7 @@ void CMainFrame::SaveLayout() {
 
 void CMainFrame::ShowAtStartup() {
     ShowWindowAtStartup();
-    FirstRunStep();
+    m_pMailViews->FirstRunStep();
 }
 
 void CMainFrame::ShowWindowAtStartup() {

@@ -29,6 +29,7 @@ class CDialer;
 class CFieldChooserBar;
 class CFilterView;
 class CFilteringFormView;
+class CMailViewsController;
 class CMailWatcher;
 class CMainFrameHost;
 class CMessageInfo;
@@ -109,11 +110,11 @@ public:
     QString ReadyPane() const;
 
     void SwitchView(QWidget* view);
-    // The mail views (CMainFrameMail.cpp). The tree's selection picks the
-    // mailbox; index is a message of it, -2 for none.
-    void ShowMessageInBar(int index);
-    void ShowSelectedMailbox();
-    void RefreshMailboxCounts();
+    // The mail views: which list shows, what the message bar shows, their commands.
+    CMailViewsController& MailViews() { return *m_pMailViews; }
+    // Runs a check (or a timer's step that may start one) inside the
+    // out-of-memory guard, then updates the panes and commands.
+    void RunCheck(const std::function<void()>& check);
     // The status bar's panes as the core's state has them now.
     void UpdatePanes();
     // The Mailboxes tree made anew from the accounts.
@@ -156,6 +157,8 @@ public:
     QMenu* createPopupMenu() override;
 
     CMailWatcher& Watcher() { return *m_pWatcher; }
+    CProfileStore& Profile() { return m_profile; }
+    const COptions& StartOptions() const { return m_options; }
     // What the core calls; also the sink of what the window's own commands report.
     CMainFrameHost& Host() { return *m_pHost; }
     // nullptr when there is no dial-up library.
@@ -223,27 +226,13 @@ private:
     const CCommandTarget* FocusedTarget() const;
     bool HandleEditCommand(int id);
     CCommandState EditCommandState(int id) const;
-    void RunCheck(const std::function<void()>& check);
     // What the end of the desktop session and a real shutdown share: the
     // check timers stopped, everything saved, the connection monitor stopped.
     void SaveSteps();
     // SaveSteps, then the new-mail timer stopped and the progress window destroyed.
     void ShutDownSteps();
     void OnFilterCategory(const QString& category);
-    // The mail views' part of start-up, commands and rules (CMainFrameMail.cpp).
-    void ConnectMailViews();
-    void InitialListSetUp();
-    void FirstRunStep();
     void ShowWindowAtStartup();
-    void OnMailboxSelected(int index);
-    bool HandleMailCommand(int id);
-    // Mailboxes > Sign In...: the browser sign-in of an OAuth2 mailbox, with
-    // its outcome in a message box.
-    void SignInMailbox(CPopAccounts& account);
-    bool QueryMailCommand(int id, CCommandState& state) const;
-    bool MessageCommandEnabled() const;
-    void ClearEntriesAndRecheck();
-    void AddSenders(CAddSender::Target target);
     // The record selected in the e-mail list, or nullptr.
     const CMessageInfo* SelectedMessage() const;
     void Customize();
@@ -261,6 +250,7 @@ private:
     std::unique_ptr<CMainFrameHost> m_pHost;
     std::unique_ptr<CMailWatcher> m_pWatcher;
     std::unique_ptr<CSettingsCommands> m_pSettingsCommands;
+    CMailViewsController* m_pMailViews = nullptr;
     // Refreshes the tokens of mailboxes that sign in with a provider.
     std::unique_ptr<CQtAccessTokens> m_pTokens;
     std::unique_ptr<CConnectionMonitor> m_pMonitor;

@@ -15,6 +15,7 @@
 #include <QWhatsThis>
 
 #include "CAboutBox.h"
+#include "CMailViewsController.h"
 #include "CMainFrame.h"
 #include "CMainFrameHost.h"
 #include "CSettingsCommands.h"
@@ -70,7 +71,7 @@ void CMainFrame::OnCommand(int id) {
 void CMainFrame::DispatchCommand(int id) {
     if (!QueryCommand(id).bEnabled)
         return;
-    if (RouteToTarget(id) || HandleMailCommand(id) || HandleEditCommand(id)) {
+    if (RouteToTarget(id) || m_pMailViews->HandleCommand(id) || HandleEditCommand(id)) {
         UpdateCommandUI();
         return;
     }
@@ -204,7 +205,7 @@ CCommandState CMainFrame::QueryCommand(int id) const {
     if (auto* view = dynamic_cast<const CCommandTarget*>(m_pActiveView))
         if (view->QueryCommand(id, state))
             return state;
-    if (QueryMailCommand(id, state))
+    if (m_pMailViews->QueryCommand(id, state))
         return state;
     const CMailWatcher& watcher = *m_pWatcher;
     const CWatcherState& flags = watcher.State();

@@ -5,6 +5,7 @@
 
 #include "CDesktopNotifier.h"
 #include "CLauncherEntry.h"
+#include "CMailViewsController.h"
 #include "CMainFrame.h"
 #include "CSystemTray.h"
 #include "check/CMailWatcher.h"
@@ -95,8 +96,8 @@ void CMainFrameHost::MailboxesChanged() {
     // A check has new hit counts for the rules on screen.
     if (m_frame.FilterView())
         m_frame.FilterView()->Model()->Refresh();
-    m_frame.RefreshMailboxCounts();
-    m_frame.ShowSelectedMailbox();
+    m_frame.MailViews().RefreshMailboxCounts();
+    m_frame.MailViews().ShowSelectedMailbox();
     m_frame.UpdatePanes();
     m_frame.UpdateCommandUI();
 }

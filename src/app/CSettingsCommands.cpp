@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "CAutostartEntry.h"
+#include "CMailViewsController.h"
 #include "CMainFrame.h"
 #include "CSystemTray.h"
 #include "check/CMailWatcher.h"
@@ -92,7 +93,7 @@ bool CSettingsCommands::RunNewMailboxWizard() {
         // The new mailbox is the one the user wants to see.
         if (index < 0 || !m_frame.Workspace()->SelectMailbox(index))
             m_frame.Workspace()->SelectRememberedMailbox();
-        m_frame.ShowSelectedMailbox();
+        m_frame.MailViews().ShowSelectedMailbox();
     }
     EndDialog();
     return index >= 0;
@@ -110,7 +111,7 @@ void CSettingsCommands::RunSetupMailbox() {
     m_frame.Watcher().SaveMailData();
     m_frame.RebuildMailboxTree();
     m_frame.Workspace()->SelectRememberedMailbox();
-    m_frame.ShowSelectedMailbox();
+    m_frame.MailViews().ShowSelectedMailbox();
     m_frame.UpdateCommandUI();
 }
 

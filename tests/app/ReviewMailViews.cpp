@@ -21,6 +21,7 @@
 
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
+#include "CMailViewsController.h"
 #include "CMainFrame.h"
 #include "CReviewPictures.h"
 #include "CTestDialer.h"
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
     frame.Workspace()->SelectMailbox(0);
     frame.Host().MailboxesChanged();
     frame.EmailView()->SelectMessages({0});
-    frame.ShowMessageInBar(0);
+    frame.MailViews().ShowMessageInBar(0);
     ok = SavePicture(&frame, out + "/mail-list.png") && ok;
     ok = SavePicture(frame.MessageDock(), out + "/message-bar.png") && ok;
     // The list options: grid lines both ways and alternating colours.

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "CFrameTestKit.h"
+#include "CMailViewsController.h"
 #include "CTestDialer.h"
 #include "GuiTestMain.h"
 #include "guikit/CCommandIds.h"
@@ -137,7 +138,7 @@ private slots:
         // A failed dial marks the root.
         frame->Watcher().State().m_bGeneralError = true;
         frame->Watcher().State().m_strGeneralError = "The line is busy";
-        frame->RefreshMailboxCounts();
+        frame->MailViews().RefreshMailboxCounts();
         QCOMPARE(Root(*frame)->toolTip(0), QString("The line is busy"));
         QCOMPARE(Root(*frame)->data(0, Qt::UserRole + 1).toInt(),
                  int(CMailImages::Tree::TreeError));
