@@ -40,15 +40,15 @@ public:
     // The mailbox and message commands: false for a command not theirs.
     bool HandleCommand(int id);
     bool QueryCommand(int id, CCommandState& state) const;
+    // Mailboxes > Sign In...: the browser sign-in of an OAuth2 mailbox, with
+    // its outcome in a message box.
+    void SignInMailbox(CPopAccounts& account);
 
 private:
     void OnMailboxSelected(int index);
     bool MessageCommandEnabled() const;
     void ClearEntriesAndRecheck();
     void AddSenders(CAddSender::Target target);
-    // Mailboxes > Sign In...: the browser sign-in of an OAuth2 mailbox, with
-    // its outcome in a message box.
-    void SignInMailbox(CPopAccounts& account);
 
     CMainFrame& m_frame;
 };

@@ -14,6 +14,7 @@
 #include "forms/COptionsPages.h"
 #include "guikit/CMessageBox.h"
 #include "guikit/CSoundPlayer.h"
+#include "records/CPopAccounts.h"
 #include "services/CDialer.h"
 #include "views/CVemmickView.h"
 #include "views/CWorkspaceBar.h"
@@ -78,7 +79,7 @@ bool CSettingsCommands::RunNewMailboxWizard() {
     plan.SetConnections(ConnectionEntries());
     plan.SetDialerMissing(watcher.DialRules().m_bRasMissing || !m_dialer.Available());
     BeginDialog();
-    CNewAccountWiz wizard(plan, watcher.Accounts(), &m_frame);
+    CNewAccountWiz wizard(plan, watcher.Accounts(), &m_frame, &watcher.Profile());
     wizard.SetCertificateTrust(&watcher.CertificateTrust());
     const bool finished = wizard.exec() == QDialog::Accepted;
     int index = -1;
@@ -96,6 +97,11 @@ bool CSettingsCommands::RunNewMailboxWizard() {
         m_frame.MailViews().ShowSelectedMailbox();
     }
     EndDialog();
+    // A mailbox of an OAuth2 provider has its sign-in in the browser next,
+    // as Mailboxes > Sign In... would run it.
+    if (index >= 0 && plan.SignsInAfterFinish())
+        if (CPopAccounts* account = watcher.AccountAt(index))
+            m_frame.MailViews().SignInMailbox(*account);
     return index >= 0;
 }
 
