@@ -16,6 +16,7 @@
 #include "CAuthorisationServer.h"
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
+#include "CSettingsCommands.h"
 #include "CTestDialer.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
@@ -229,7 +230,7 @@ private slots:
         poll.start(20);
         QStringList boxes;
         CMessageBox::Record(&boxes);
-        const bool made = frame->RunNewMailboxWizard();
+        const bool made = frame->SettingsCommands().RunNewMailboxWizard();
         CMessageBox::Record(nullptr);
         QVERIFY(made);
         QVERIFY(chosen);
