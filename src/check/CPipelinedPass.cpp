@@ -145,7 +145,7 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const CUidList& uids, b
         }
         state.m_nMessageNumber = number;
         m_status.SetStatusText(status);
-        m_status.SetCheckStage(account.GetAccountName(), CStatusText::HeadersStage(number, count));
+        m_status.SetHeadersStage(account.GetAccountName(), number, count);
         const std::string_view uid = uids.empty() ? std::string_view() : uids[number - 1];
         std::uint32_t size = 0;
         bool read = false;

@@ -1,5 +1,6 @@
 #include "CAccountList.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +19,10 @@ namespace {
 // The fewest bytes an account after the first can take in the file: a two-byte
 // tag, five empty strings, five 32-bit values and its message count.
 constexpr std::size_t kMinStoredAccount = 2 + 5 + 5 * 4 + 4;
+
+// Records made at once on a load: enough to keep their objects together,
+// few enough that a count the file claims costs little before it is read.
+constexpr std::size_t kLoadBatch = 4096;
 
 // A regular file open for reading, closed with the object.
 class CReadFile {
@@ -124,8 +129,22 @@ bool CAccountList::LoadMessages(CArchiveReader& reader, CPopAccounts& account, i
         return true;
     if (!CountFits(messages - 1, CMessageInfo::kMinStoredSize, reader))
         return reader.Fail("a message count that cannot be true");
+    // The record objects are made a batch at a time, before the texts of
+    // the batch, so that they lie side by side: a pass over every record's
+    // flags and sizes (each check makes several) then reads memory in order
+    // instead of one line on its own page per record.
+    std::vector<std::unique_ptr<CMessageInfo>> batch;
+    std::size_t next = 0;
     for (std::int32_t m = 0; m < messages; ++m) {
-        auto message = std::make_unique<CMessageInfo>();
+        if (next == batch.size()) {
+            batch.clear();
+            const std::size_t made = std::min(static_cast<std::size_t>(messages - m), kLoadBatch);
+            batch.reserve(made);
+            while (batch.size() < made)
+                batch.push_back(std::make_unique<CMessageInfo>());
+            next = 0;
+        }
+        std::unique_ptr<CMessageInfo>& message = batch[next++];
         if (!message->Load(reader))
             return false;
         account.AppendMessage(std::move(message));

@@ -19,6 +19,11 @@ void CStatusText::SetCheckStage(const std::string& mailbox, const std::string& s
         m_host.ShowStatusLine(CheckStageText(mailbox, stage));
 }
 
+void CStatusText::SetHeadersStage(const std::string& mailbox, int number, int count) {
+    if (m_state.m_bProgressShown)
+        m_host.ShowStatusLine(CheckStageText(mailbox, HeadersStage(number, count)));
+}
+
 std::string CStatusText::CheckStageText(const std::string& mailbox, const std::string& stage) {
     return "Checking for mail at " + mailbox + "\n" + stage;
 }

@@ -22,6 +22,9 @@ public:
     static std::string CheckStageText(const std::string& mailbox, const std::string& stage);
     // "Reading headers N of M".
     static std::string HeadersStage(int number, int count);
+    // SetCheckStage with HeadersStage(number, count), the text made only
+    // while the window shows it: the check sets it for every message.
+    void SetHeadersStage(const std::string& mailbox, int number, int count);
     // "%d Message(s),Total size: %d KB, %d Server error(s)"
     std::string SummaryText(const CAccountList& accounts) const;
 

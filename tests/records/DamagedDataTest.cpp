@@ -114,6 +114,78 @@ TEST(DamagedData, EveryTruncationLoadsAPrefixOfTheAccounts) {
     EXPECT_EQ(lastRecords, 8);
 }
 
+TEST(DamagedData, AFileCutNearALoadBatchBoundaryKeepsEveryWholeRecordInOrder) {
+    // Records are made in batches of 4096 on a load: a file cut on either
+    // side of a batch's first or last record keeps exactly the records
+    // before the cut, each with its own values, and none made ahead.
+    constexpr int kRecords = 2 * 4096 + 3;
+    CRecordingHost host;
+    CAccountList list;
+    CPopAccounts* account = list.NewAccount(host);
+    account->SetAccountName("box");
+    for (int i = 0; i < kRecords; ++i) {
+        CMessageInfo* message = account->AddMessage(host);
+        message->SetSubject("subject " + std::to_string(i));
+        message->SetUidList("uid" + std::to_string(i));
+        // Long enough that the count still fits the bytes left after a cut.
+        message->SetText(std::string(64, static_cast<char>('a' + i % 26)));
+        message->m_nSize = i;
+        message->m_dwFlags = static_cast<std::uint32_t>(i) & 0xFF;
+    }
+    CArchiveWriter writer;
+    list.Store(writer);
+    const std::string whole = writer.Bytes();
+    // Where record k ends: the bytes of the list cut after record k are the
+    // whole list's bytes up to there, but for the message count.
+    auto endOf = [&](int k) {
+        CAccountList shorter;
+        CPopAccounts* copy = shorter.NewAccount(host);
+        copy->SetAccountName("box");
+        for (int i = 0; i < k; ++i)
+            *copy->AddMessage(host) = *account->MessageAt(i);
+        CArchiveWriter cut;
+        shorter.Store(cut);
+        return cut.Bytes().size();
+    };
+    const std::string path = TempDataPath();
+    struct SCase {
+        int recordsWhole; // the records before the cut
+        bool cutInsideNext;
+    };
+    const SCase cases[] = {{4095, true},  {4095, false}, {4096, true},
+                           {4096, false}, {4097, true},  {8191, false},
+                           {8192, true},  {8192, false}, {kRecords - 1, true}};
+    for (const SCase& c : cases) {
+        const std::size_t length = endOf(c.recordsWhole) + (c.cutInsideNext ? 5 : 0);
+        WriteFile(path, whole.substr(0, length));
+        CRecordingHost loadHost;
+        CAccountList back;
+        EXPECT_EQ(back.LoadMailData(path, loadHost), c.recordsWhole) << length;
+        EXPECT_EQ(loadHost.CountOf("ShowFileError"), 1) << length;
+        ASSERT_EQ(back.Count(), 1);
+        const CPopAccounts& loaded = *back.AccountAt(0);
+        ASSERT_EQ(loaded.MessageCount(), c.recordsWhole) << length;
+        for (int i = 0; i < loaded.MessageCount(); ++i) {
+            const CMessageInfo& message = *loaded.MessageAt(i);
+            ASSERT_EQ(message.GetSubject(), "subject " + std::to_string(i)) << length;
+            ASSERT_EQ(message.GetUidList(), "uid" + std::to_string(i)) << length;
+            ASSERT_EQ(message.GetText(), std::string(64, static_cast<char>('a' + i % 26)))
+                << length;
+            ASSERT_EQ(message.m_nSize, i) << length;
+            ASSERT_EQ(message.m_dwFlags, static_cast<std::uint32_t>(i) & 0xFF) << length;
+        }
+    }
+    // And whole, it reads back as it was written.
+    WriteFile(path, whole);
+    CRecordingHost loadHost;
+    CAccountList back;
+    EXPECT_EQ(back.LoadMailData(path, loadHost), kRecords);
+    EXPECT_TRUE(loadHost.Calls().empty());
+    CArchiveWriter again;
+    back.Store(again);
+    EXPECT_EQ(again.Bytes(), whole);
+}
+
 TEST(DamagedData, AnOlderDamagedFileIsReplaced) {
     const std::string path = TempDataPath();
     WriteFile(path + ".damaged", "older");
