@@ -29,6 +29,7 @@
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CRecordingHost.h"
+#include "CSettingsCommands.h"
 #include "CSystemTray.h"
 #include "CTestBrowser.h"
 #include "GuiTestMain.h"
@@ -247,7 +248,7 @@ private slots:
             sheet->accept();
         });
         QVERIFY(!frame->EmailView()->alternatingRowColors());
-        QVERIFY(frame->RunOptions());
+        QVERIFY(frame->SettingsCommands().RunOptions());
         // The e-mail list is the active view: it takes its options at once.
         QVERIFY(frame->EmailView()->alternatingRowColors());
         QVERIFY(suspendedWhileOpen);
@@ -305,7 +306,7 @@ private slots:
             wrapped = interval->Text().toInt();
             sheet->reject();
         });
-        QVERIFY(!frame->RunOptions());
+        QVERIFY(!frame->SettingsCommands().RunOptions());
         QVERIFY(openAfterOk);
         QCOMPARE(tabAfterOk, int(CVemmickOptions::Messages));
         QCOMPARE(selectedAfterOk, QString("0"));
@@ -330,7 +331,7 @@ private slots:
             emit sheet->SchedulePage()->IntervalSpin()->Edited();
             sheet->reject();
         });
-        QVERIFY(!frame->RunOptions());
+        QVERIFY(!frame->SettingsCommands().RunOptions());
         QCOMPARE(settings.UseDun, before.UseDun);
         QCOMPARE(settings.LoadOnStartup, before.LoadOnStartup);
         QCOMPARE(settings.CheckInterval, before.CheckInterval);
@@ -357,7 +358,7 @@ private slots:
             QVERIFY(!page->NoDialBox()->isEnabled());
             sheet->reject();
         });
-        frame->RunOptions();
+        frame->SettingsCommands().RunOptions();
     }
 
     void logPageShowsSizeAndClears() {
@@ -601,7 +602,7 @@ private slots:
             wizard->SetCertificateTrust(nullptr);
             wizard->accept();
         });
-        QVERIFY(frame->RunNewMailboxWizard());
+        QVERIFY(frame->SettingsCommands().RunNewMailboxWizard());
         QVERIFY(modalWhileOpen);
         QCOMPARE(frame->Watcher().AccountCount(), 1);
         const CPopAccounts& account = *frame->Watcher().AccountAt(0);
@@ -658,7 +659,7 @@ private slots:
             wizard->SetCertificateTrust(nullptr);
             wizard->accept();
         });
-        const bool made = frame->RunNewMailboxWizard();
+        const bool made = frame->SettingsCommands().RunNewMailboxWizard();
         qputenv("PATH", path);
         QVERIFY(made);
         QVERIFY(!dialUpEnabled);
@@ -699,7 +700,7 @@ private slots:
             // No login was tried (there is no token before the sign-in).
             tried = !Boxes().isEmpty();
         });
-        QVERIFY(frame->RunNewMailboxWizard());
+        QVERIFY(frame->SettingsCommands().RunNewMailboxWizard());
         QCOMPARE(shown.m_method, CMailboxSignIn::Method::OAuth2);
         QCOMPARE(shown.m_strProvider, std::string("test"));
         QVERIFY(!passwordShown);
@@ -754,7 +755,7 @@ private slots:
                            wizard->button(QWizard::FinishButton)->text() == "Finish &anyway";
             QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
         });
-        QVERIFY(frame->RunNewMailboxWizard());
+        QVERIFY(frame->SettingsCommands().RunNewMailboxWizard());
         QVERIFY(!passwordShown);
         QVERIFY(refusedToCommand);
         QVERIFY2(failureShown, qPrintable(failure));
@@ -779,7 +780,7 @@ private slots:
             CMessageBox::Answer(true);
             wizard->reject();
         });
-        QVERIFY(!frame->RunNewMailboxWizard());
+        QVERIFY(!frame->SettingsCommands().RunNewMailboxWizard());
         QVERIFY(stayedAfterNo);
         QCOMPARE(Boxes().count(QString("[Question] ") + CNewAccountWiz::kCancelQuestion), 2);
         QCOMPARE(frame->Watcher().AccountCount(), 0);
