@@ -145,7 +145,7 @@ private slots:
                                  "server said: -ERR <img src=x width=4000> <b>Locked</b>)";
         frame->Watcher().AccountAt(1)->SetError(said);
         frame->Watcher().State().m_strGeneralError = "<font color=red>busy</font>";
-        frame->RefreshMailboxCounts();
+        frame->MailViews().RefreshMailboxCounts();
         QCOMPARE(ShownTip(work->toolTip(0)), QString::fromStdString(said));
         QCOMPARE(ShownTip(Root(*frame)->toolTip(0)), QString("<font color=red>busy</font>"));
         QCOMPARE(Root(*frame)->data(0, Qt::UserRole + 1).toInt(),
