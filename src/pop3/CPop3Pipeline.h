@@ -65,6 +65,10 @@ public:
     void Queue(Kind kind, int number = 0, bool urgent = false);
     // Drops the queued commands that are not sent yet and are not urgent.
     void DropUnsent();
+    // Puts on the wire what the window allows now (the head alone one at a
+    // time), so the server works on it while the caller does something else
+    // before its first read.
+    void Send() { Refill(); }
 
     bool HasHead() const { return Head() != nullptr; }
     Kind HeadKind() const { return Head()->kind; }
