@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "CFrameTestKit.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "app/CMainFrame.h"
 #include "app/CMessageBox.h"
 #include "check/CMailWatcher.h"
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
     QStringList boxes;
     CMessageBox::Record(&boxes);
     CMemoryProfileStore profile;
-    CTestDialer dialer;
+    CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock clock;
     CMainFrame frame(profile, dialer, clock, TestFrameOptions());
     if (!frame.Create())

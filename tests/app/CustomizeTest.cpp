@@ -11,7 +11,7 @@
 #include "CCommandTable.h"
 #include "CFrameTestKit.h"
 #include "CLayoutStore.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CCustomizeDlg.h"
@@ -57,7 +57,7 @@ private slots:
 
     void everyMenuCommandIsOfferedByMenuWithTextButtonsForThoseWithoutImages() {
         CMemoryProfileStore profile;
-        CTestDialer dialer;
+        CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
         QVERIFY(frame->Create());
@@ -103,7 +103,7 @@ private slots:
     // filter list like the filter control bar's.
     void filterControlCommandsCanGoOnTheToolbar() {
         CMemoryProfileStore profile;
-        CTestDialer dialer;
+        CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
         QVERIFY(frame->Create());

@@ -29,8 +29,8 @@
 #include "CHelpManual.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
+#include "CScriptedDialer.h"
 #include "CSystemTray.h"
-#include "CTestDialer.h"
 #include "CTestHome.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
@@ -111,7 +111,7 @@ QString ItemIconName(const QString& item) {
 
 class LinuxDesktopTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
 
     // The desktop's own tray probes; no timers, no wizard; the start-up

@@ -17,7 +17,7 @@
 #include "CCommandTable.h"
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "records/CAccountList.h"
 #include "services/CClock.h"
@@ -73,7 +73,7 @@ int ShownImage(CVemmickView& view, int message) {
 
 class MailListTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
 
 private slots:

@@ -31,9 +31,9 @@
 #include "CLayoutStore.h"
 #include "CMainFrame.h"
 #include "CQtProfileStore.h"
+#include "CScriptedDialer.h"
 #include "CSoundPlayer.h"
 #include "CSystemTray.h"
-#include "CTestDialer.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CMessageReportDlg.h"
@@ -89,7 +89,7 @@ public:
 
 class MainFrameTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
 
 private slots:

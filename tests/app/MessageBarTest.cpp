@@ -22,7 +22,7 @@
 #include "CCommandIds.h"
 #include "CCommandTable.h"
 #include "CFrameTestKit.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "dialogs/CSenderPromptDlg.h"
 #include "filter/CFilterEngine.h"
@@ -64,7 +64,7 @@ QStringList PdfPages(const QString& path) {
 
 class MessageBarTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
     QTemporaryDir m_dir;
 

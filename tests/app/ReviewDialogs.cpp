@@ -14,6 +14,7 @@
 
 #include "CMessageBox.h"
 #include "CRecordingHost.h"
+#include "CScriptedDialer.h"
 #include "CSoundPlayer.h"
 #include "CText.h"
 #include "check/CMailWatcher.h"
@@ -27,20 +28,10 @@
 #include "records/CAccountList.h"
 #include "records/CAmendMailbox.h"
 #include "services/CClock.h"
-#include "services/CDialer.h"
 #include "services/CMemoryProfileStore.h"
 #include "services/COptionsPages.h"
 
 namespace {
-
-class CReviewDialer : public CDialer {
-public:
-    bool Available() const override { return true; }
-    std::vector<std::string> Entries() override { return {"Wired connection 1", "Mobile"}; }
-    bool Dial(const std::string&, std::string&) override { return false; }
-    void HangUp(const std::string&) override {}
-    std::vector<std::string> ActiveConnections() override { return {}; }
-};
 
 // Lets the window settle, then saves it.
 void Save(QWidget* window, const QString& path) {
@@ -64,7 +55,9 @@ int main(int argc, char** argv) {
 
     CRecordingHost host;
     CMemoryProfileStore profile;
-    CReviewDialer dialer;
+    CScriptedDialer dialer;
+    dialer.m_arrEntries = {"Wired connection 1", "Mobile"};
+    dialer.m_bDialSucceeds = false;
     CSystemClock clock;
     CMailWatcher watcher(host, profile, dialer, clock);
     watcher.StartUp();

@@ -25,7 +25,7 @@
 #include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CReviewPictures.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "check/CAddSender.h"
 #include "check/CMailWatcher.h"
 #include "check/CNewAccountPlan.h"
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     CMemoryProfileStore profile;
-    CTestDialer dialer;
+    CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock clock;
     CMainFrame frame(profile, dialer, clock, TestFrameOptions());
     if (!frame.Create())

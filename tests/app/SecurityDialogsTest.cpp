@@ -8,7 +8,7 @@
 
 #include "CCommandIds.h"
 #include "CFrameTestKit.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "check/CCertificateTrust.h"
 #include "check/CNewAccountPlan.h"
@@ -237,7 +237,7 @@ private slots:
 
     void TheMailboxMenuTrustsWhatTheLastCheckRefused() {
         CMemoryProfileStore profile;
-        CTestDialer dialer;
+        CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
         QVERIFY(frame->Create());

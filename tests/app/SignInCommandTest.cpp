@@ -12,7 +12,7 @@
 #include "CFrameTestKit.h"
 #include "CKeychainStore.h"
 #include "CMessageBox.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CGeneralOptions.h"
@@ -60,7 +60,7 @@ private slots:
         profile.WriteString(section, "test.AuthorizationUrl", auth.Url("/authorize"));
         profile.WriteString(section, "test.TokenUrl", auth.Url("/token"));
         profile.WriteString(section, "test.ClientId", "tarnwick-gui");
-        CTestDialer dialer;
+        CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
         QVERIFY(frame->Create());
@@ -94,7 +94,7 @@ private slots:
 
     void theOptionsSheetSaysWhereTheSecretsAreWithoutAKeyring() {
         CMemoryProfileStore profile;
-        CTestDialer dialer;
+        CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
         QVERIFY(frame->Create());

@@ -16,8 +16,8 @@
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
+#include "CScriptedDialer.h"
 #include "CSystemTray.h"
-#include "CTestDialer.h"
 #include "CTestHome.h"
 #include "check/CMailWatcher.h"
 #include "services/CClock.h"
@@ -40,7 +40,7 @@ void RecordMessage(QtMsgType type, const QMessageLogContext&, const QString& tex
 
 class WaylandTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
 
 private slots:

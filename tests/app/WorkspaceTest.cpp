@@ -10,7 +10,7 @@
 #include "CCommandIds.h"
 #include "CCommandTable.h"
 #include "CFrameTestKit.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "records/CAccountList.h"
 #include "services/CClock.h"
@@ -43,7 +43,7 @@ constexpr int kClosedPort = 9;
 
 class WorkspaceTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
 
 private slots:

@@ -149,8 +149,7 @@ TEST_F(WatcherStartUpTest, FilesThatCannotBeReadAreReportedAndNeverSavedOver) {
         std::map<std::string, std::string> before;
         for (const std::string& name : files) {
             const std::string path = Folder() + name;
-            std::ifstream in(path, std::ios::binary);
-            before[name].assign(std::istreambuf_iterator<char>(in), {});
+            before[name] = CTestFiles::Read(path);
             if (kind == "fifo") {
                 ASSERT_EQ(std::rename(path.c_str(), (path + ".kept").c_str()), 0);
                 ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
@@ -181,8 +180,7 @@ TEST_F(WatcherStartUpTest, FilesThatCannotBeReadAreReportedAndNeverSavedOver) {
             } else {
                 ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
             }
-            std::ifstream in(path, std::ios::binary);
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before[name]) << name;
+            EXPECT_EQ(CTestFiles::Read(path), before[name]) << name;
         }
         // The files that could be read were saved as usual.
         EXPECT_EQ(m_host.CountOf("ShowFileError " + Folder() + "Sender.flt"), 0);

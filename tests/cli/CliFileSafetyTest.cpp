@@ -6,19 +6,15 @@
 
 #include "CCliFixture.h"
 #include "CFakePop3Server.h"
+#include "CTestFiles.h"
 
 namespace {
 using CliFileSafetyTest = CCliFixture;
 
-std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Cuts the last 10 bytes off the file (inside its last account) and returns
 // what it holds now.
 std::string Damage(const std::string& path) {
-    std::string damaged = Bytes(path);
+    std::string damaged = CTestFiles::Read(path);
     damaged.resize(damaged.size() - 10);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
     return damaged;
@@ -41,7 +37,7 @@ TEST_F(CliFileSafetyTest, ReadersShowWhatADamagedDataFileHoldsAndChangeNoFile) {
             EXPECT_NE(result.m_strOut.find("Home"), std::string::npos) << result.m_strOut;
         }
         // Nothing is moved aside or rewritten by a command that saves nothing.
-        EXPECT_EQ(Bytes(path), damaged);
+        EXPECT_EQ(CTestFiles::Read(path), damaged);
         EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
     }
 }
@@ -61,7 +57,7 @@ TEST_F(CliFileSafetyTest, AWritingCommandMovesADamagedDataFileAsideAndGoesOn) {
         << added.m_strErr;
     EXPECT_NE(added.m_strErr.find("moved aside as " + path + ".damaged"), std::string::npos)
         << added.m_strErr;
-    EXPECT_EQ(Bytes(path + ".damaged"), damaged);
+    EXPECT_EQ(CTestFiles::Read(path + ".damaged"), damaged);
 
     // The file is whole again: readers see no damage, the mailboxes read and the new one.
     const CCliResult list = Cli({"account", "list"});
@@ -182,7 +178,7 @@ TEST_F(CliFileSafetyTest, ACheckThatRunsOutOfMemoryEndsWithStatusTwoAndSavesNoth
     Ok({"settings", "set", "Filters", "LargeMsgCheck", "0"});
     Ok({"settings", "set", "View", "AbortOnSize", "0"});
     const std::string data = DataFolder() + "TarnwickData";
-    const std::string before = Bytes(data);
+    const std::string before = CTestFiles::Read(data);
 
     const CCliResult result = CCliRunner::RunWithAddressSpace(256, {"check", "--quiet"});
     EXPECT_EQ(result.m_nExit, 2) << result.m_strErr;
@@ -190,7 +186,7 @@ TEST_F(CliFileSafetyTest, ACheckThatRunsOutOfMemoryEndsWithStatusTwoAndSavesNoth
         << result.m_strErr;
     EXPECT_TRUE(server.Finish()) << server.Failure() << "\n" << server.Written();
     // The check saved nothing: no record of the message that did not fit.
-    EXPECT_EQ(Bytes(data), before);
+    EXPECT_EQ(CTestFiles::Read(data), before);
 }
 
 } // namespace
