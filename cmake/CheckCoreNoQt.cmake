@@ -1,5 +1,5 @@
 # Fails when a core source includes a Qt header or a core program links Qt.
-set(core_dirs records text pop3 filter check services)
+set(core_dirs records text pop3 filter check services forms)
 set(offenders "")
 foreach(dir IN LISTS core_dirs)
     file(GLOB_RECURSE files "${SOURCE_DIR}/src/${dir}/*.h" "${SOURCE_DIR}/src/${dir}/*.cpp")

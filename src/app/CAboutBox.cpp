@@ -5,8 +5,8 @@
 
 #include <openssl/crypto.h>
 
-#include "CCommandIds.h"
 #include "CSystemTray.h"
+#include "guikit/CCommandIds.h"
 #include "text/CReadableText.h"
 
 QString CAboutBox::Text() {

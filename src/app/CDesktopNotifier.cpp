@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QVariantMap>
 
-#include "CText.h"
+#include "guikit/CText.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QLocalSocket>
 #include <QThread>
 
-#include "CInstancePaths.h"
+#include "qtprofile/CInstancePaths.h"
 
 namespace {
 constexpr int kAnswerMs = 1000;

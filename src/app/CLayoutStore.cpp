@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-#include "CCommandTable.h"
-#include "CText.h"
+#include "guikit/CCommandTable.h"
+#include "guikit/CText.h"
 #include "services/CProfileStore.h"
 #include "services/CProfileValues.h"
 

@@ -11,10 +11,10 @@
 #include <functional>
 #include <memory>
 
-#include "check/CAddSender.h"
+#include "forms/CAddSender.h"
+#include "guikit/CCommandTarget.h"
 #include "services/CTrayStartup.h"
 #include "services/CWatcherHost.h"
-#include "views/CCommandTarget.h"
 
 class CQtAccessTokens;
 class CCheckProgressWindow;

@@ -20,9 +20,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "CCommandIds.h"
-#include "CCommandTable.h"
 #include "CMainFrame.h"
+#include "guikit/CCommandIds.h"
+#include "guikit/CCommandTable.h"
 
 #include "views/CFieldChooserBar.h"
 #include "views/CMessageBar.h"

@@ -3,13 +3,13 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-#include "CCommandIds.h"
 #include "CDesktopNotifier.h"
 #include "CLauncherEntry.h"
 #include "CMainFrame.h"
-#include "CMessageBox.h"
 #include "CSystemTray.h"
 #include "check/CMailWatcher.h"
+#include "guikit/CCommandIds.h"
+#include "guikit/CMessageBox.h"
 #include "text/CReadableText.h"
 #include "views/CWorkspaceBar.h"
 

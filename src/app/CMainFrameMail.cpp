@@ -4,15 +4,15 @@
 #include <QDockWidget>
 #include <QToolBar>
 
-#include "CCommandIds.h"
 #include "CMainFrame.h"
-#include "CMessageBox.h"
-#include "COAuthSignIn.h"
-#include "CText.h"
 #include "check/CCertificateTrust.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CSenderPromptDlg.h"
 #include "dialogs/CTrustCertificateDlg.h"
+#include "guikit/CCommandIds.h"
+#include "guikit/CMessageBox.h"
+#include "guikit/CText.h"
+#include "qtprofile/COAuthSignIn.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
 #include "views/CFieldChooserBar.h"

@@ -8,7 +8,7 @@
 #include <QTextDocument>
 #include <QWidget>
 
-#include "CCommandIds.h"
+#include "guikit/CCommandIds.h"
 
 namespace {
 

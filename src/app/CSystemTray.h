@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "CCommandTable.h"
+#include "guikit/CCommandTable.h"
 
 class QMenu;
 class QSystemTrayIcon;

@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include "CInstanceChecker.h"
-#include "CKeychainStore.h"
 #include "CMainFrame.h"
-#include "CMessageBox.h"
-#include "CQtProfileStore.h"
 #include "check/CMailWatcher.h"
+#include "guikit/CMessageBox.h"
+#include "qtprofile/CKeychainStore.h"
+#include "qtprofile/CQtProfileStore.h"
 #include "services/CClock.h"
 #include "services/CNmcliDialer.h"
 

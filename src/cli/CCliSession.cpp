@@ -1,7 +1,7 @@
 #include "CCliSession.h"
 
-#include "app/CQtAccessTokens.h"
 #include "check/CLoginSecret.h"
+#include "qtprofile/CQtAccessTokens.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include "CCliCommand.h"
 #include "CCliText.h"
 #include "CCommandLine.h"
-#include "app/CQtProfileStore.h"
 #include "check/CCertificateTrust.h"
 #include "check/CMailWatcher.h"
+#include "qtprofile/CQtProfileStore.h"
 #include "records/CAccountList.h"
 #include "services/CNmcliDialer.h"
 

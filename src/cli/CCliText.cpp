@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "records/CAccountValidation.h"
+#include "forms/CAccountValidation.h"
 #include "text/CReadableText.h"
 
 bool CCliText::ParseInt(const std::string& text, std::int64_t lower, std::int64_t upper,

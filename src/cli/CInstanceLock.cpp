@@ -3,7 +3,7 @@
 #include <QLockFile>
 #include <QString>
 
-#include "app/CInstancePaths.h"
+#include "qtprofile/CInstancePaths.h"
 
 CInstanceLock::CInstanceLock() = default;
 CInstanceLock::~CInstanceLock() = default;

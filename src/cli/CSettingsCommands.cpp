@@ -12,9 +12,9 @@
 #include "CCliSession.h"
 #include "CCliText.h"
 #include "CSettingsTable.h"
-#include "app/CQtProfileStore.h"
 #include "check/CMailWatcher.h"
-#include "filter/CSpamSettingsForm.h"
+#include "forms/CSpamSettingsForm.h"
+#include "qtprofile/CQtProfileStore.h"
 #include "records/CSafeFile.h"
 
 namespace {

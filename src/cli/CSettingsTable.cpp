@@ -2,7 +2,7 @@
 
 #include "CCliText.h"
 
-#include "services/COptionsPages.h"
+#include "forms/COptionsPages.h"
 #include "services/CProfileStore.h"
 #include "services/CSettings.h"
 #include <climits>

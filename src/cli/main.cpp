@@ -2,7 +2,7 @@
 #include <QCoreApplication>
 
 #include "CCliApp.h"
-#include "app/CKeychainStore.h"
+#include "qtprofile/CKeychainStore.h"
 #include "records/CSafeFile.h"
 
 int main(int argc, char* argv[]) {

@@ -16,19 +16,19 @@
 
 #include "CBrowseEdit.h"
 #include "CDialogArt.h"
-#include "CHelpManual.h"
 #include "CLoginTryProgress.h"
-#include "CMessageBox.h"
-#include "CSoundPlayer.h"
-#include "CText.h"
 #include "CTrustCertificateDlg.h"
 #include "check/CAuthservIds.h"
 #include "check/CCertificateTrust.h"
-#include "check/CLoginTry.h"
 #include "check/CMailWatcher.h"
+#include "forms/CAccountValidation.h"
+#include "forms/CLoginTry.h"
+#include "forms/CMailboxSecurity.h"
+#include "guikit/CHelpManual.h"
+#include "guikit/CMessageBox.h"
+#include "guikit/CSoundPlayer.h"
+#include "guikit/CText.h"
 #include "records/CAccountList.h"
-#include "records/CAccountValidation.h"
-#include "records/CMailboxSecurity.h"
 
 namespace {
 QLineEdit* NumberEdit(QWidget* parent) {

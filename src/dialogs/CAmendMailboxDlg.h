@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "records/CAmendMailbox.h"
+#include "forms/CAmendMailbox.h"
 
 class CAccountList;
 class CBrowseEdit;

@@ -12,7 +12,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "CCommandTable.h"
+#include "guikit/CCommandTable.h"
 
 namespace {
 

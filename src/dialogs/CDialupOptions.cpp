@@ -7,8 +7,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "CHelpManual.h"
-#include "CText.h"
+#include "guikit/CHelpManual.h"
+#include "guikit/CText.h"
 
 CDialupOptions::CDialupOptions(COptionsPages& values, QWidget* parent)
     : COptionsPage(values, CHelpManual::kOptionsConnection, parent) {

@@ -8,12 +8,12 @@
 #include <QLineEdit>
 #include <QPainter>
 
-#include "app/CHelpManual.h"
-#include "app/CMessageBox.h"
-#include "app/CText.h"
 #include "filter/CFilterEngine.h"
 #include "filter/CFilterTables.h"
 #include "filter/CFilterText.h"
+#include "guikit/CHelpManual.h"
+#include "guikit/CMessageBox.h"
+#include "guikit/CText.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "filter/CRuleValidation.h"
+#include "forms/CRuleValidation.h"
 
 class CFilterElement;
 class CFilterEngine;

@@ -10,10 +10,10 @@
 
 #include "CBrowseEdit.h"
 #include "CDialogArt.h"
-#include "CHelpManual.h"
-#include "CSoundPlayer.h"
-#include "CText.h"
 #include "check/CMailWatcher.h"
+#include "guikit/CHelpManual.h"
+#include "guikit/CSoundPlayer.h"
+#include "guikit/CText.h"
 #include "records/CSecretStore.h"
 
 CGeneralOptions::CGeneralOptions(COptionsPages& values, CSoundPlayer* player, QWidget* parent)

@@ -11,10 +11,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "CDesktopOpener.h"
-#include "CHelpManual.h"
-#include "CMessageBox.h"
-#include "CText.h"
+#include "guikit/CDesktopOpener.h"
+#include "guikit/CHelpManual.h"
+#include "guikit/CMessageBox.h"
+#include "guikit/CText.h"
 #include "services/CActivityLog.h"
 
 CLogFileOptions::CLogFileOptions(COptionsPages& values, CActivityLog& log, QWidget* parent)

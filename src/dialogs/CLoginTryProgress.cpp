@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QProgressDialog>
 
-#include "CText.h"
-#include "records/CMailboxSecurity.h"
+#include "forms/CMailboxSecurity.h"
+#include "guikit/CText.h"
 
 CLoginTry::CResult CLoginTryProgress::Run(QWidget* parent, CCertificateTrust& trust,
                                           const CLoginTry::CLogin& login) {

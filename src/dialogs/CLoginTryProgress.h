@@ -1,6 +1,6 @@
 #pragma once
 
-#include "check/CLoginTry.h"
+#include "forms/CLoginTry.h"
 
 class CCertificateTrust;
 class QWidget;

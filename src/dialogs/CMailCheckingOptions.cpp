@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "CHelpManual.h"
 #include "CNumberSpin.h"
-#include "CText.h"
+#include "guikit/CHelpManual.h"
+#include "guikit/CText.h"
 
 CMailCheckingOptions::CMailCheckingOptions(COptionsPages& values, QWidget* parent)
     : COptionsPage(values, CHelpManual::kOptionsSchedule, parent) {

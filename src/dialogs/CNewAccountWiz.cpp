@@ -11,16 +11,16 @@
 #include <QRegularExpressionValidator>
 
 #include "CDialogArt.h"
-#include "CHelpManual.h"
 #include "CLoginTryProgress.h"
-#include "CMessageBox.h"
 #include "CNumberSpin.h"
-#include "CText.h"
 #include "CWizPage.h"
-#include "check/CNewAccountPlan.h"
-#include "records/CMailboxSecurity.h"
+#include "forms/CMailboxSecurity.h"
+#include "forms/CNewAccountPlan.h"
+#include "forms/COptionsPages.h"
+#include "guikit/CHelpManual.h"
+#include "guikit/CMessageBox.h"
+#include "guikit/CText.h"
 #include "records/CPopAccounts.h"
-#include "services/COptionsPages.h"
 
 CNewAccountWiz::CNewAccountWiz(CNewAccountPlan& plan, const CAccountList& accounts, QWidget* parent)
     : QWizard(parent), m_plan(plan), m_accounts(accounts) {

@@ -2,8 +2,8 @@
 
 #include <QLineEdit>
 
-#include "CText.h"
-#include "services/COptionsPages.h"
+#include "forms/COptionsPages.h"
+#include "guikit/CText.h"
 
 CNumberSpin::CNumberSpin(int lower, int upper, QWidget* parent)
     : QAbstractSpinBox(parent), m_nLower(lower), m_nUpper(upper) {

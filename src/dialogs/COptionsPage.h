@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "services/COptionsPages.h"
+#include "forms/COptionsPages.h"
 
 class QCheckBox;
 class QRadioButton;

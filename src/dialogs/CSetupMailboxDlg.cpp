@@ -11,10 +11,10 @@
 
 #include "CAmendMailboxDlg.h"
 #include "CDialogArt.h"
-#include "CHelpManual.h"
-#include "CMessageBox.h"
-#include "CText.h"
 #include "check/CMailWatcher.h"
+#include "guikit/CHelpManual.h"
+#include "guikit/CMessageBox.h"
+#include "guikit/CText.h"
 #include "records/CPopAccounts.h"
 
 CSetupMailboxDlg::CSetupMailboxDlg(CMailWatcher& watcher, QWidget* parent)

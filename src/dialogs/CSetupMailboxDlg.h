@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "check/CMailboxSetup.h"
+#include "forms/CMailboxSetup.h"
 
 class CMailWatcher;
 class QListWidget;

@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/CHelpManual.h"
-#include "app/CText.h"
 #include "filter/CFilterEngine.h"
-#include "filter/CSpamSettingsForm.h"
+#include "forms/CSpamSettingsForm.h"
+#include "guikit/CHelpManual.h"
+#include "guikit/CText.h"
 #include "pop3/CRawMessage.h"
 
 namespace {

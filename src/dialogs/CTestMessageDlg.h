@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "filter/CSpamDryRun.h"
+#include "forms/CSpamDryRun.h"
 
 class CFilterEngine;
 class QLabel;

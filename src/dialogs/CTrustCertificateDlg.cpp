@@ -8,9 +8,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "CMessageBox.h"
-#include "CText.h"
 #include "check/CCertificateTrust.h"
+#include "guikit/CMessageBox.h"
+#include "guikit/CText.h"
 #include "pop3/CPop3Connection.h"
 
 CTrustCertificateDlg::CTrustCertificateDlg(const CTlsOutcome& refused, const std::string& host,

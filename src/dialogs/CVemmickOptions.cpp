@@ -6,13 +6,13 @@
 
 #include "CDialupOptions.h"
 #include "CGeneralOptions.h"
-#include "CHelpManual.h"
 #include "CLogFileOptions.h"
 #include "CMailCheckingOptions.h"
-#include "CMessageBox.h"
 #include "CNumberSpin.h"
-#include "CText.h"
 #include "CViewOptions.h"
+#include "guikit/CHelpManual.h"
+#include "guikit/CMessageBox.h"
+#include "guikit/CText.h"
 
 CVemmickOptions::CVemmickOptions(COptionsPages& values, CActivityLog& log, CSoundPlayer* player,
                                  QWidget* parent)

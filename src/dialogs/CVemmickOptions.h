@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "services/COptionsPages.h"
+#include "forms/COptionsPages.h"
 
 class CActivityLog;
 class CDialupOptions;

@@ -7,9 +7,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "CHelpManual.h"
 #include "CNumberSpin.h"
-#include "CText.h"
+#include "guikit/CHelpManual.h"
+#include "guikit/CText.h"
 
 CViewOptions::CViewOptions(COptionsPages& values, QWidget* parent)
     : COptionsPage(values, CHelpManual::kOptionsMessages, parent) {

@@ -1,8 +1,8 @@
 #include "CFilterListModel.h"
 
 #include "CFilterImages.h"
-#include "app/CText.h"
 #include "filter/CFilterEngine.h"
+#include "guikit/CText.h"
 
 namespace {
 

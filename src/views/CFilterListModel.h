@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "filter/CFilterColumns.h"
+#include "forms/CFilterColumns.h"
 
 class CFilterEngine;
 class CRuleList;

@@ -8,10 +8,10 @@
 
 #include "CEmptyListText.h"
 #include "CFilterListModel.h"
-#include "app/CCommandIds.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CFilterSetupDialog.h"
 #include "filter/CFilterEngine.h"
+#include "guikit/CCommandIds.h"
 #include "services/CWatcherHost.h"
 
 namespace {

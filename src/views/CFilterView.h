@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "CCommandTarget.h"
-#include "filter/CRuleValidation.h"
+#include "forms/CRuleValidation.h"
+#include "guikit/CCommandTarget.h"
 
 class CFilterElement;
 class CFilterListModel;

@@ -17,12 +17,12 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-#include "app/CCommandIds.h"
-#include "app/CCommandTable.h"
-#include "app/CMessageBox.h"
-#include "app/CText.h"
 #include "check/CMailWatcher.h"
 #include "filter/CFilterEngine.h"
+#include "guikit/CCommandIds.h"
+#include "guikit/CCommandTable.h"
+#include "guikit/CMessageBox.h"
+#include "guikit/CText.h"
 #include "services/CWatcherHost.h"
 
 namespace {

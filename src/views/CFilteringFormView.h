@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "CCommandTarget.h"
-#include "filter/CBlacklistEdit.h"
-#include "filter/CSpamSettingsForm.h"
+#include "forms/CBlacklistEdit.h"
+#include "forms/CSpamSettingsForm.h"
+#include "guikit/CCommandTarget.h"
 
 class CMailWatcher;
 class QAbstractButton;

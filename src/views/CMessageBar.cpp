@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "CMessageBox.h"
+#include "guikit/CMessageBox.h"
 #include "records/CMessageInfo.h"
 #include "text/CReadableText.h"
 

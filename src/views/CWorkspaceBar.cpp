@@ -5,7 +5,7 @@
 #include <QTreeWidget>
 
 #include "CMailImages.h"
-#include "CText.h"
+#include "guikit/CText.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
 #include "services/CWatcherState.h"

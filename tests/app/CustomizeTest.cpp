@@ -7,8 +7,6 @@
 
 #include <QToolButton>
 
-#include "CCommandIds.h"
-#include "CCommandTable.h"
 #include "CFrameTestKit.h"
 #include "CLayoutStore.h"
 #include "CScriptedDialer.h"
@@ -17,6 +15,8 @@
 #include "dialogs/CCustomizeDlg.h"
 #include "dialogs/CFilterSetupDialog.h"
 #include "filter/CFilterEngine.h"
+#include "guikit/CCommandIds.h"
+#include "guikit/CCommandTable.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
 #include "views/CFilterView.h"

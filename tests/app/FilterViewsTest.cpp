@@ -24,8 +24,6 @@
 #include <memory>
 #include <sstream>
 
-#include "CCommandIds.h"
-#include "CCommandTable.h"
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
@@ -35,11 +33,13 @@
 #include "check/CMailWatcher.h"
 #include "dialogs/CFilterSetupDialog.h"
 #include "dialogs/CTestMessageDlg.h"
-#include "filter/CFilterColumns.h"
 #include "filter/CFilterEngine.h"
 #include "filter/CRuleFile.h"
-#include "filter/CRuleValidation.h"
-#include "filter/CSpamSettingsForm.h"
+#include "forms/CFilterColumns.h"
+#include "forms/CRuleValidation.h"
+#include "forms/CSpamSettingsForm.h"
+#include "guikit/CCommandIds.h"
+#include "guikit/CCommandTable.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"

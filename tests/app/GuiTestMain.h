@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <QTest>
 
-#include "CMessageBox.h"
 #include "CTestHome.h"
+#include "guikit/CMessageBox.h"
 
 // The offscreen platform has no icon theme; a desktop's platform searches
 // XDG_DATA_DIRS/icons with hicolor as the last resort. The tests are given

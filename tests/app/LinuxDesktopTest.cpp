@@ -23,15 +23,15 @@
 
 #include <memory>
 
-#include "CCommandIds.h"
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
-#include "CHelpManual.h"
 #include "CMainFrame.h"
-#include "CMessageBox.h"
 #include "CScriptedDialer.h"
 #include "CSystemTray.h"
 #include "CTestHome.h"
+#include "guikit/CCommandIds.h"
+#include "guikit/CHelpManual.h"
+#include "guikit/CMessageBox.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
 #include "views/CCheckProgressWindow.h"

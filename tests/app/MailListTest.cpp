@@ -13,12 +13,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "CCommandIds.h"
-#include "CCommandTable.h"
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
 #include "CScriptedDialer.h"
 #include "GuiTestMain.h"
+#include "guikit/CCommandIds.h"
+#include "guikit/CCommandTable.h"
 #include "records/CAccountList.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"

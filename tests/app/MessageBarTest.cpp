@@ -19,14 +19,14 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "CCommandIds.h"
-#include "CCommandTable.h"
 #include "CFrameTestKit.h"
 #include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "dialogs/CSenderPromptDlg.h"
 #include "filter/CFilterEngine.h"
 #include "filter/CRuleList.h"
+#include "guikit/CCommandIds.h"
+#include "guikit/CCommandTable.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
 #include "views/CMailImages.h"

@@ -6,7 +6,6 @@
 
 #include <new>
 
-#include "CCommandIds.h"
 #include "CFakeClock.h"
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
@@ -14,10 +13,11 @@
 #include "CTestFiles.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
+#include "guikit/CCommandIds.h"
+#include "guikit/CCommandTarget.h"
 #include "services/CDataFolder.h"
 #include "services/CMemoryProfileStore.h"
 #include "services/CSettings.h"
-#include "views/CCommandTarget.h"
 #include "views/CVemmickView.h"
 
 namespace {

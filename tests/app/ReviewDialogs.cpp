@@ -12,24 +12,24 @@
 #include <QThread>
 #include <QTimer>
 
-#include "CMessageBox.h"
 #include "CRecordingHost.h"
 #include "CScriptedDialer.h"
-#include "CSoundPlayer.h"
-#include "CText.h"
 #include "check/CMailWatcher.h"
-#include "check/CMailboxSetup.h"
-#include "check/CNewAccountPlan.h"
 #include "dialogs/CAmendMailboxDlg.h"
 #include "dialogs/CNewAccountWiz.h"
 #include "dialogs/CSetupMailboxDlg.h"
 #include "dialogs/CTrustCertificateDlg.h"
 #include "dialogs/CVemmickOptions.h"
+#include "forms/CAmendMailbox.h"
+#include "forms/CMailboxSetup.h"
+#include "forms/CNewAccountPlan.h"
+#include "forms/COptionsPages.h"
+#include "guikit/CMessageBox.h"
+#include "guikit/CSoundPlayer.h"
+#include "guikit/CText.h"
 #include "records/CAccountList.h"
-#include "records/CAmendMailbox.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
-#include "services/COptionsPages.h"
 
 namespace {
 

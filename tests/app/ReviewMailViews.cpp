@@ -19,18 +19,18 @@
 
 #include <cstdio>
 
-#include "CCommandIds.h"
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
-#include "CMessageBox.h"
 #include "CReviewPictures.h"
 #include "CScriptedDialer.h"
-#include "check/CAddSender.h"
 #include "check/CMailWatcher.h"
-#include "check/CNewAccountPlan.h"
 #include "dialogs/CNewAccountWiz.h"
 #include "dialogs/CSenderPromptDlg.h"
+#include "forms/CAddSender.h"
+#include "forms/CNewAccountPlan.h"
+#include "guikit/CCommandIds.h"
+#include "guikit/CMessageBox.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"

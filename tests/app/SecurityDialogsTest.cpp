@@ -6,15 +6,15 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "CCommandIds.h"
 #include "CFrameTestKit.h"
 #include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "check/CCertificateTrust.h"
-#include "check/CNewAccountPlan.h"
 #include "dialogs/CAmendMailboxDlg.h"
 #include "dialogs/CNewAccountWiz.h"
 #include "dialogs/CTrustCertificateDlg.h"
+#include "forms/CNewAccountPlan.h"
+#include "guikit/CCommandIds.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"

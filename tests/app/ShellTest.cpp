@@ -10,14 +10,14 @@
 #include <QUrl>
 #include <QWhatsThis>
 
-#include "CCommandIds.h"
-#include "CCommandTable.h"
 #include "CFakePop3Server.h"
 #include "CFrameTestKit.h"
 #include "CScriptedDialer.h"
 #include "CSystemTray.h"
 #include "CTestBrowser.h"
 #include "GuiTestMain.h"
+#include "guikit/CCommandIds.h"
+#include "guikit/CCommandTable.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"

@@ -8,21 +8,21 @@
 #include <QUrl>
 
 #include "CAuthorisationServer.h"
-#include "CCommandIds.h"
 #include "CFrameTestKit.h"
-#include "CKeychainStore.h"
-#include "CMessageBox.h"
 #include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CGeneralOptions.h"
 #include "dialogs/CVemmickOptions.h"
+#include "forms/COptionsPages.h"
+#include "guikit/CCommandIds.h"
+#include "guikit/CMessageBox.h"
+#include "qtprofile/CKeychainStore.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
 #include "services/CMailboxSignIn.h"
 #include "services/CMemoryProfileStore.h"
 #include "services/COAuthProviders.h"
-#include "services/COptionsPages.h"
 #include "views/CWorkspaceBar.h"
 
 class SignInCommandTest : public QObject {

@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "CSoundPlayer.h"
+#include "guikit/CSoundPlayer.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "CCommandIds.h"
 #include "CSystemTray.h"
 #include "GuiTestMain.h"
+#include "guikit/CCommandIds.h"
 
 namespace {
 

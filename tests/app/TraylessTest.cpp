@@ -3,13 +3,13 @@
 // and a notification area that appears later takes over.
 #include <memory>
 
-#include "CCommandIds.h"
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CScriptedDialer.h"
 #include "CSystemTray.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
+#include "guikit/CCommandIds.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
 

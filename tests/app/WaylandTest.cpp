@@ -12,14 +12,14 @@
 
 #include <memory>
 
-#include "CCommandIds.h"
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
-#include "CMessageBox.h"
 #include "CScriptedDialer.h"
 #include "CSystemTray.h"
 #include "CTestHome.h"
 #include "check/CMailWatcher.h"
+#include "guikit/CCommandIds.h"
+#include "guikit/CMessageBox.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
 #include "views/CFilterView.h"

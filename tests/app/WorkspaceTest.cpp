@@ -7,11 +7,11 @@
 #include <QSignalSpy>
 #include <QTreeWidget>
 
-#include "CCommandIds.h"
-#include "CCommandTable.h"
 #include "CFrameTestKit.h"
 #include "CScriptedDialer.h"
 #include "GuiTestMain.h"
+#include "guikit/CCommandIds.h"
+#include "guikit/CCommandTable.h"
 #include "records/CAccountList.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"

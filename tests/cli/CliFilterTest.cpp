@@ -1,7 +1,7 @@
 // The spam screen's lists as the commands leave them, and the dry run of the
 // engine on a header file.
 #include "CCliFixture.h"
-#include "filter/CRuleValidation.h"
+#include "forms/CRuleValidation.h"
 
 #include <fstream>
 

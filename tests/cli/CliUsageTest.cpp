@@ -14,10 +14,10 @@
 #include <sys/stat.h>
 
 #include "CCliFixture.h"
-#include "app/CInstancePaths.h"
-#include "app/CQtProfileStore.h"
 #include "cli/CCliText.h"
-#include "filter/CSpamSettingsForm.h"
+#include "forms/CSpamSettingsForm.h"
+#include "qtprofile/CInstancePaths.h"
+#include "qtprofile/CQtProfileStore.h"
 
 namespace {
 // A filled profile and data folder: one mailbox, one rule of each list, a

@@ -11,7 +11,7 @@
 #include "filter/CFilterEngine.h"
 #include "filter/CHeaderLookup.h"
 #include "filter/CProviderVerdict.h"
-#include "filter/CSpamDryRun.h"
+#include "forms/CSpamDryRun.h"
 #include "pop3/CRawMessage.h"
 #include "services/CSettings.h"
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CFilterElement.h"
-#include "CFilterNames.h"
+#include "filter/CFilterElement.h"
+#include "filter/CFilterNames.h"
 
 // What the user chose for one rule in the Filter Setup dialog, or gave on the
 // command line, before it is stored in the rule.

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#include "views/CCommandTarget.h"
+#include "CCommandTarget.h"
 
 class QAction;
 

@@ -1,7 +1,7 @@
 #include "CBlacklistEdit.h"
 
-#include "CBlacklistText.h"
-#include "CFilterEngine.h"
+#include "filter/CBlacklistText.h"
+#include "filter/CFilterEngine.h"
 #include "records/CSafeFile.h"
 
 CBlacklistEdit::CLoad CBlacklistEdit::Load(const std::string& dataFolder) {

@@ -1,7 +1,7 @@
 #include "CMailboxSecurity.h"
 
 #include "CAccountValidation.h"
-#include "CPopAccounts.h"
+#include "records/CPopAccounts.h"
 
 static_assert(CMailboxSecurity::kDefault == CPopAccounts::SECURITY_TLS);
 

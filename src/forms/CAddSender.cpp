@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "CMailWatcher.h"
+#include "check/CMailWatcher.h"
 #include "filter/CFilterEngine.h"
 #include "filter/CFilterText.h"
 #include "records/CMessageInfo.h"

@@ -2,11 +2,11 @@
 
 #include "records/CSecureWipe.h"
 
-#include "CMailWatcher.h"
+#include "CAccountValidation.h"
+#include "COptionsPages.h"
+#include "check/CMailWatcher.h"
 #include "records/CAccountList.h"
-#include "records/CAccountValidation.h"
 #include "records/CPopAccounts.h"
-#include "services/COptionsPages.h"
 #include "services/CSettings.h"
 #include "services/CWatcherHost.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "CSettings.h"
-#include "records/CAccountValidation.h"
+#include "CAccountValidation.h"
+#include "services/CSettings.h"
 
 namespace {
 

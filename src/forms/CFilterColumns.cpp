@@ -1,6 +1,6 @@
 #include "CFilterColumns.h"
 
-#include "CFilterEngine.h"
+#include "filter/CFilterEngine.h"
 
 std::vector<CFilterColumns::CColumn> CFilterColumns::Columns(FilterList kind) {
     // The picture column has no width of its own in the layout; it is as

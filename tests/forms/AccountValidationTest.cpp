@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "CRecordingHost.h"
+#include "forms/CAccountValidation.h"
+#include "forms/CAmendMailbox.h"
 #include "records/CAccountList.h"
-#include "records/CAccountValidation.h"
-#include "records/CAmendMailbox.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "CAmendMailbox.h"
 
-#include "CSecureWipe.h"
+#include "records/CSecureWipe.h"
 
 #include <utility>
 
-#include "CAccountList.h"
 #include "CAccountValidation.h"
 #include "CMailboxSecurity.h"
+#include "records/CAccountList.h"
 
 namespace {
 using V = CAccountValidation;

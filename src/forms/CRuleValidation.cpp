@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "CFilterText.h"
+#include "filter/CFilterText.h"
 
 std::vector<std::int32_t> CRuleValidation::OfferedConditions(FilterList list) {
     if (list == FilterList::Friends)

@@ -12,8 +12,8 @@
 
 #include "CCheckFixture.h"
 #include "CTestFiles.h"
-#include "check/CAddSender.h"
 #include "filter/CFilterEngine.h"
+#include "forms/CAddSender.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
 

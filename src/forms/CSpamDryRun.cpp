@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "CFilterEngine.h"
+#include "filter/CFilterEngine.h"
 #include "records/CMessageInfo.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "CAccountValidation.h"
 
-#include "CAccountList.h"
+#include "records/CAccountList.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -4,11 +4,11 @@
 
 #include "CCheckFixture.h"
 #include "CFakeClock.h"
-#include "check/CMailboxSetup.h"
-#include "check/CNewAccountPlan.h"
+#include "forms/CAmendMailbox.h"
+#include "forms/CMailboxSecurity.h"
+#include "forms/CMailboxSetup.h"
+#include "forms/CNewAccountPlan.h"
 #include "records/CAccountList.h"
-#include "records/CAmendMailbox.h"
-#include "records/CMailboxSecurity.h"
 #include "services/CMailboxSignIn.h"
 
 namespace {

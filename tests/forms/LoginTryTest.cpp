@@ -9,7 +9,7 @@
 #include "CSilentServer.h"
 #include "CTestCertificates.h"
 #include "check/CCertificateTrust.h"
-#include "check/CLoginTry.h"
+#include "forms/CLoginTry.h"
 #include "records/CPopAccounts.h"
 #include "services/CMemoryProfileStore.h"
 

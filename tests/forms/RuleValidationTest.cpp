@@ -2,7 +2,7 @@
 // share: offered conditions, the blank-friend refusal, and how an entry is stored.
 #include <gtest/gtest.h>
 
-#include "filter/CRuleValidation.h"
+#include "forms/CRuleValidation.h"
 
 namespace {
 

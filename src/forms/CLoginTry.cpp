@@ -1,8 +1,8 @@
 #include "CLoginTry.h"
 
-#include "CCertificateTrust.h"
+#include "CMailboxSecurity.h"
+#include "check/CCertificateTrust.h"
 #include "pop3/CPop3Connection.h"
-#include "records/CMailboxSecurity.h"
 #include "records/CPopAccounts.h"
 #include "records/CSecureWipe.h"
 

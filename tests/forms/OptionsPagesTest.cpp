@@ -2,7 +2,7 @@
 // click and enabling rules, the range checks and the spins.
 #include <gtest/gtest.h>
 
-#include "services/COptionsPages.h"
+#include "forms/COptionsPages.h"
 #include "services/CSettings.h"
 
 namespace {

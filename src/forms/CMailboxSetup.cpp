@@ -1,10 +1,10 @@
 #include "CMailboxSetup.h"
 
-#include "records/CMailboxSecurity.h"
+#include "CMailboxSecurity.h"
 
 #include "records/CSecureWipe.h"
 
-#include "CMailWatcher.h"
+#include "check/CMailWatcher.h"
 #include "records/CAccountList.h"
 
 std::vector<std::string> CMailboxSetup::Names() const {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "CLoginTry.h"
-#include "records/CMailboxSecurity.h"
+#include "CMailboxSecurity.h"
 
 class CAccountList;
 class CMailWatcher;

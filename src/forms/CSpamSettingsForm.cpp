@@ -1,6 +1,6 @@
 #include "CSpamSettingsForm.h"
 
-#include "CFilterText.h"
+#include "filter/CFilterText.h"
 #include "services/CSettings.h"
 
 CSpamSettingsForm::CValues CSpamSettingsForm::CopyIn(const CSettings& settings) {

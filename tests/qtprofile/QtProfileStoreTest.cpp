@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/CQtProfileStore.h"
+#include "qtprofile/CQtProfileStore.h"
 #include "services/CMemoryProfileStore.h"
 #include "services/CSettings.h"
 
