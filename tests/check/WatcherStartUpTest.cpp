@@ -11,6 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "CCheckFixture.h"
 #include "CTestFiles.h"
 #include "filter/CFilterEngine.h"
@@ -54,6 +58,26 @@ TEST_F(WatcherStartUpTest, StartUpLoadsSettingsDataAndFiltersFromTheDataFolder) 
     EXPECT_FALSE(watcher.State().m_bCreating);
     EXPECT_FALSE(watcher.State().m_bChecking);
     EXPECT_TRUE(m_host.Calls().empty());
+}
+
+// The records a program leaves to the operating system at exit are left on
+// purpose, not lost: a leak checker must not count them, or a sanitizer
+// build of either program fails at every exit.
+TEST_F(WatcherStartUpTest, RecordsLeftAtExitAreNoLeak) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASSERT_EQ(__lsan_do_recoverable_leak_check(), 0) << "a leak before the test";
+    for (int run = 0; run < 2; ++run) {
+        CMailWatcher watcher(m_host, m_profile, m_dialer, m_clock);
+        ASSERT_EQ(watcher.StartUp(), CMailWatcher::StartUpResult::Ready);
+        CPopAccounts* account = watcher.NewAccount();
+        account->SetAccountName("Home " + std::to_string(run));
+        account->AddMessage(m_host)->SetSubject("kept in memory");
+        watcher.LeaveRecordsAtExit();
+    }
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#else
+    GTEST_SKIP() << "needs the leak checker of a sanitizer build";
+#endif
 }
 
 TEST_F(WatcherStartUpTest, ShutDownSavesOnlyAfterStartUpFinished) {

@@ -11,6 +11,15 @@
 namespace {
 using CliFileSafetyTest = CCliFixture;
 
+// The address sanitizer reserves terabytes of address space for its shadow
+// memory at start, so a program built with it cannot start at all under an
+// address-space limit; the out-of-memory tests run in the normal build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
 // Cuts the last 10 bytes off the file (inside its last account) and returns
 // what it holds now.
 std::string Damage(const std::string& path) {
@@ -128,6 +137,8 @@ TEST_F(CliFileSafetyTest, AFileSizeLimitFailsTheSaveLikeAFullDisk) {
 }
 
 TEST_F(CliFileSafetyTest, RunningOutOfMemoryEndsWithStatusTwoAndChangesNoFile) {
+    if (!kAddressSpaceCanBeLimited)
+        GTEST_SKIP() << "no address-space limit under the address sanitizer";
     // The binary runs in well under 100 MB; under a limit of 256 MB a header
     // file of 1 GB cannot be held, and the allocation fails as it does when
     // the machine runs out. The file is sparse, so it takes no disk.
@@ -153,6 +164,8 @@ TEST_F(CliFileSafetyTest, RunningOutOfMemoryEndsWithStatusTwoAndChangesNoFile) {
 }
 
 TEST_F(CliFileSafetyTest, ACheckThatRunsOutOfMemoryEndsWithStatusTwoAndSavesNothing) {
+    if (!kAddressSpaceCanBeLimited)
+        GTEST_SKIP() << "no address-space limit under the address sanitizer";
     // A new message listed at 1 GB is downloaded whole (the size test and
     // the download limit are off), and its body keeps coming: under 256 MB the buffer for it cannot
     // grow that far.
