@@ -165,7 +165,7 @@ void RunStandardModelBench(CPopAccounts& account) {
         row << new QStandardItem(
             CMailImages::StateImage(CMessageListModel::StateImage(message.m_dwFlags)), "");
         row << new QStandardItem(message.HasFlag(MI_ATTACHMENT)
-                                     ? CMailImages::StateImage(CMailImages::Paperclip)
+                                     ? CMailImages::StateImage(CMailImages::State::Paperclip)
                                      : QIcon(),
                                  "");
         for (const std::string* value :

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QMap>
 #include <QPointer>
 #include <QTimer>
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "CPopupMenu.h"
 #include "forms/CAddSender.h"
 #include "guikit/CCommandTarget.h"
 #include "services/CTrayStartup.h"
@@ -143,10 +145,9 @@ public:
     // termination signal); a plain close() is the close box.
     void Quit();
 
-    // A context menu registered for the views by its id: 130 the Edit menu,
-    // 162 the message menu, 163 the mailbox menu, 164 the filter list's menu.
-    QMenu* ContextMenu(int id) const { return m_contextMenus.value(id, nullptr); }
-    void ShowPopupMenu(int id, const QPoint& globalPos);
+    // A context menu the views show.
+    QMenu* ContextMenu(PopupMenu id) const { return m_contextMenus.value(id, nullptr); }
+    void ShowPopupMenu(PopupMenu id, const QPoint& globalPos);
     // The toolbar menu (bars to show or hide), as the View menu and a
     // right-click on a bar show it.
     QMenu* ToolbarMenu() const { return m_pToolbarMenu; }
@@ -312,7 +313,7 @@ private:
     CMessageBar* m_pMessageBar = nullptr;
     CFieldChooserBar* m_pFieldChooser = nullptr;
     QMenu* m_pToolbarMenu = nullptr;
-    QHash<int, QMenu*> m_contextMenus;
+    QMap<PopupMenu, QMenu*> m_contextMenus;
     QList<QMenu*> m_arrMenus;
 
     QStackedWidget* m_pViews = nullptr;

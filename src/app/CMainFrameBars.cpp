@@ -1,4 +1,4 @@
-// The main window's bars and menus: menu bar 128, the "Standard" toolbar,
+// The main window's bars and menus: the menu bar, the "Standard" toolbar,
 // the status bar with its two panes, the docking bars, the filter control
 // bar and the context menus the views show.
 #include <QAction>
@@ -67,7 +67,7 @@ void CMainFrame::CreateMenuBar() {
     add(menu("&Tools"), {Options, 0, CustomizeDialog, FieldChooser, 0, ViewLogFile});
     QMenu* view = menu("&View");
     add(view, {ShowFilters, ShowEmails, 0});
-    // The "&Toolbars" place holds the toolbar menu 131.
+    // The "&Toolbars" place holds the toolbar menu.
     m_pToolbarMenu = new QMenu("&Toolbars", this);
     m_pToolbarMenu->setObjectName("toolbarMenu");
     add(m_pToolbarMenu, {StandardToolbar, ToggleWorkspace, ToggleMessageBar, 0, CustomizeDialog});
@@ -272,20 +272,23 @@ void CMainFrame::ApplyMenuState(QMenu* menu) {
 void CMainFrame::CreateContextMenus() {
     using namespace Cmd;
     m_contextMenus.insert(
-        130, CommandMenu("Edit menu", {{"Cu&t", Cut}, {"&Copy", Copy}, {"&Paste", Paste}}));
+        PopupMenu::Edit,
+        CommandMenu("Edit menu", {{"Cu&t", Cut}, {"&Copy", Copy}, {"&Paste", Paste}}));
     m_contextMenus.insert(
-        162, CommandMenu("Message menu", {{"&Display Selected Message", DisplayMessage},
-                                          {"&Delete Selected Message", DeleteMessage},
-                                          {"&Print Message", PrintMessage},
-                                          {"Add to &Friends List", AddToFriends},
-                                          {"&Add to Blacklist", AddToBlacklist}}));
+        PopupMenu::Message,
+        CommandMenu("Message menu", {{"&Display Selected Message", DisplayMessage},
+                                     {"&Delete Selected Message", DeleteMessage},
+                                     {"&Print Message", PrintMessage},
+                                     {"Add to &Friends List", AddToFriends},
+                                     {"&Add to Blacklist", AddToBlacklist}}));
     m_contextMenus.insert(
-        163, CommandMenu("Mailbox menu", {{"&Check Selected Mailbox", CheckSelected},
-                                          {"Check &All", CheckAll},
-                                          {"Start &Email Client", StartEmailClient},
-                                          {"Clear All Entries && Re-check", ClearAndRecheck},
-                                          {"Always &Filter this Mailbox", AlwaysFilter}}));
-    m_contextMenus.insert(164,
+        PopupMenu::Mailbox,
+        CommandMenu("Mailbox menu", {{"&Check Selected Mailbox", CheckSelected},
+                                     {"Check &All", CheckAll},
+                                     {"Start &Email Client", StartEmailClient},
+                                     {"Clear All Entries && Re-check", ClearAndRecheck},
+                                     {"Always &Filter this Mailbox", AlwaysFilter}}));
+    m_contextMenus.insert(PopupMenu::FilterList,
                           CommandMenu("Filter menu", {{"&New...", NewFilter},
                                                       {"&Modify...", ModifyFilter},
                                                       {"&Delete", DeleteFilter},
@@ -293,7 +296,7 @@ void CMainFrame::CreateContextMenus() {
                                                       {"Move Do&wn", MoveFilterDown},
                                                       {"&Test a Message...", Cmd::TestMessage}}));
 
-    auto attach = [this](QWidget* widget, int menu) {
+    auto attach = [this](QWidget* widget, PopupMenu menu) {
         widget->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(widget, &QWidget::customContextMenuRequested, this,
                 [this, widget, menu](const QPoint& pos) {
@@ -302,16 +305,16 @@ void CMainFrame::CreateContextMenus() {
     };
     // The e-mail list and the Mailboxes tree select what was clicked first
     // and then ask for their menus (ConnectMailViews).
-    attach(m_pMessageBar->TextBox(), 130);
+    attach(m_pMessageBar->TextBox(), PopupMenu::Edit);
 }
 
-void CMainFrame::ShowPopupMenu(int id, const QPoint& globalPos) {
+void CMainFrame::ShowPopupMenu(PopupMenu id, const QPoint& globalPos) {
     if (QMenu* menu = ContextMenu(id))
         menu->popup(globalPos);
 }
 
 QMenu* CMainFrame::createPopupMenu() {
-    // A right-click on a bar shows the toolbar menu 131.
+    // A right-click on a bar shows the toolbar menu.
     auto* menu = new QMenu(this);
     UpdateCommandUI();
     menu->addActions(m_pToolbarMenu->actions());

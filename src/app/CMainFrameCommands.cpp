@@ -19,6 +19,7 @@
 #include "CSystemTray.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CCustomizeDlg.h"
+#include "dialogs/CFilterSetupDialog.h"
 #include "dialogs/CLogFileOptions.h"
 #include "dialogs/CTestMessageDlg.h"
 #include "forms/CSpamDryRun.h"
@@ -379,14 +380,19 @@ void CMainFrame::ShowEmailView() {
 void CMainFrame::ShowFilterView() {
     ApplySpamSettings();
     if (!m_pFilterView) {
-        m_pFilterView = new CFilterView(*m_pWatcher, m_pViews);
+        const auto makeSetup = [](const CFilterEngine& engine, FilterList kind,
+                                  const QString& listName, const CFilterElement& rule,
+                                  QWidget* parent) -> std::unique_ptr<CRuleDialog> {
+            return std::make_unique<CFilterSetupDialog>(engine, kind, listName, rule, parent);
+        };
+        m_pFilterView = new CFilterView(*m_pWatcher, makeSetup, m_pViews);
         connect(m_pFilterView, &CFilterView::SelectionChanged, this, &CMainFrame::UpdateCommandUI);
         connect(m_pFilterView, &CFilterView::TestMessageRequested, this, &CMainFrame::TestMessage);
         m_pFilterView->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(m_pFilterView, &QWidget::customContextMenuRequested, this,
-                [this](const QPoint& pos) {
-                    ShowPopupMenu(164, m_pFilterView->viewport()->mapToGlobal(pos));
-                });
+        connect(
+            m_pFilterView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+                ShowPopupMenu(PopupMenu::FilterList, m_pFilterView->viewport()->mapToGlobal(pos));
+            });
     }
     // Shown from the View menu before any Filters node was chosen, the view
     // shows the first list rather than empty columns of none.

@@ -110,10 +110,10 @@ void CMainFrame::ApplySpamSettings() {
 void CMainFrame::ShowTrayState(const CTrayState& state) {
     m_pTray->EndAnimation();
     if (state.bFlash) {
-        m_pTray->SetAnimationIcons({state.nImage, state.nFlashImage});
+        m_pTray->SetAnimationIcons({state.eImage, state.eFlashImage});
         m_pTray->RunAnimation(kFlashStepMs, -1);
     } else {
-        m_pTray->SetIconImage(state.nImage);
+        m_pTray->SetIconImage(state.eImage);
     }
     if (state.bEnsureVisible)
         m_pTray->ShowIcon();

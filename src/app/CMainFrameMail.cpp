@@ -15,6 +15,7 @@
 #include "qtprofile/COAuthSignIn.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
+#include "records/CRecordChanges.h"
 #include "views/CFieldChooserBar.h"
 #include "views/CMessageBar.h"
 #include "views/CVemmickView.h"
@@ -27,9 +28,9 @@ void CMainFrame::ConnectMailViews() {
         ShowSelectedMailbox();
     });
     connect(m_pWorkspace, &CWorkspaceBar::MailboxMenuRequested, this,
-            [this](const QPoint& pos) { ShowPopupMenu(163, pos); });
+            [this](const QPoint& pos) { ShowPopupMenu(PopupMenu::Mailbox, pos); });
     connect(m_pEmailView, &CVemmickView::MenuRequested, this,
-            [this](const QPoint& pos) { ShowPopupMenu(162, pos); });
+            [this](const QPoint& pos) { ShowPopupMenu(PopupMenu::Message, pos); });
     connect(m_pEmailView, &CVemmickView::MessagePressed, this, [this](int message) {
         ShowMessageInBar(message);
         UpdateCommandUI();
@@ -210,7 +211,7 @@ bool CMainFrame::HandleMailCommand(int id) {
         return true;
     case Cmd::AlwaysFilter:
         if (CPopAccounts* account = watcher.AccountAt(mailbox)) {
-            account->m_bAlwaysFilter = account->m_bAlwaysFilter == 1 ? 0 : 1;
+            CRecordChanges::ToggleAlwaysFilter(*account);
             watcher.SaveMailData();
         }
         return true;
@@ -273,10 +274,7 @@ void CMainFrame::ClearEntriesAndRecheck() {
     if (!account)
         return;
     m_pEmailView->SetClearing(true);
-    if (account->MessageCount() > 0) {
-        for (int i = account->MessageCount() - 1; i >= 0; --i) {
-            account->RemoveMessage(i);
-        }
+    if (CRecordChanges::ClearRecords(*account) > 0) {
         MailboxesChanged();
         repaint();
     }

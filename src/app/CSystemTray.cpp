@@ -16,7 +16,7 @@ namespace {
 // has appeared since (the desktop's panel started after us or restarted).
 constexpr int kRetryMs = 2000;
 
-QString ImageName(int image) {
+QString ImageName(TrayImage image) {
     switch (image) {
     case TrayImage::Idle:
         return "tray-128-idle";
@@ -34,9 +34,8 @@ QString ImageName(int image) {
         return "tray-186-suspended";
     case TrayImage::Dialling:
         return "tray-188-dialling";
-    default:
-        return "tray-128-idle";
     }
+    return "tray-128-idle";
 }
 
 // The tooltip carries server and mailbox texts; the tray's tooltip would take
@@ -75,12 +74,12 @@ CSystemTray::~CSystemTray() {
         m_pIcon->hide();
 }
 
-QString CSystemTray::ThemeName(int image, bool monochrome) {
+QString CSystemTray::ThemeName(TrayImage image, bool monochrome) {
     // "tray-158-newmail-flash" is named "tarnwick-tray-newmail-flash".
     return "tarnwick-tray-" + ImageName(image).section('-', 2) + (monochrome ? "-symbolic" : "");
 }
 
-QIcon CSystemTray::OwnImage(int image, bool monochrome) {
+QIcon CSystemTray::OwnImage(TrayImage image, bool monochrome) {
     QIcon own;
     const QString file = ImageName(image) + (monochrome ? "-symbolic" : "");
     for (int size : {16, 22, 32, 48})
@@ -88,7 +87,7 @@ QIcon CSystemTray::OwnImage(int image, bool monochrome) {
     return own;
 }
 
-QIcon CSystemTray::Image(int image, bool monochrome) {
+QIcon CSystemTray::Image(TrayImage image, bool monochrome) {
     return QIcon::fromTheme(ThemeName(image, monochrome), OwnImage(image, monochrome));
 }
 
@@ -97,17 +96,17 @@ void CSystemTray::SetMonochrome(bool monochrome) {
         return;
     m_bMonochrome = monochrome;
     if (m_pIcon && !m_bRemoved)
-        m_pIcon->setIcon(Image(m_nImage, m_bMonochrome));
+        m_pIcon->setIcon(Image(m_eImage, m_bMonochrome));
 }
 
 QIcon CSystemTray::ShownIcon() const {
     return m_pIcon ? m_pIcon->icon() : QIcon();
 }
 
-bool CSystemTray::CreateIcon(const QString& tip, int image, int identifier, bool hidden) {
+bool CSystemTray::CreateIcon(const QString& tip, TrayImage image, int identifier, bool hidden) {
     m_bEnabled = true;
     m_nIdentifier = identifier;
-    m_nImage = image;
+    m_eImage = image;
     m_strTip = tip.left(kMaxTipLength);
     m_bHiddenAsked = hidden;
     if (!m_pIcon) {
@@ -128,7 +127,7 @@ bool CSystemTray::AddIcon() {
             m_retryTimer.start();
         return false;
     }
-    m_pIcon->setIcon(Image(m_nImage, m_bMonochrome));
+    m_pIcon->setIcon(Image(m_eImage, m_bMonochrome));
     m_pIcon->setToolTip(PlainTip(m_strTip));
     m_pIcon->show();
     m_bRemoved = m_bPending = false;
@@ -149,10 +148,10 @@ bool CSystemTray::IsVisibleInTray() const {
     return m_pIcon && !m_bRemoved && m_pIcon->isVisible();
 }
 
-bool CSystemTray::SetIconImage(int image) {
+bool CSystemTray::SetIconImage(TrayImage image) {
     if (!m_bEnabled)
         return false;
-    m_nImage = image;
+    m_eImage = image;
     if (!m_bRemoved)
         m_pIcon->setIcon(Image(image, m_bMonochrome));
     return true;
@@ -167,7 +166,7 @@ bool CSystemTray::SetTipText(const QString& tip) {
     return true;
 }
 
-void CSystemTray::SetAnimationIcons(const QList<int>& images) {
+void CSystemTray::SetAnimationIcons(const QList<TrayImage>& images) {
     m_arrAnimation = images;
 }
 
@@ -178,16 +177,16 @@ void CSystemTray::RunAnimation(int delayMs, int durationSeconds) {
     m_nAnimIndex = 0;
     m_animStart = std::chrono::steady_clock::now();
     m_nDurationSeconds = durationSeconds;
-    m_nSavedImage = m_nImage;
+    m_savedImage = m_eImage;
     m_animTimer.start(delayMs);
 }
 
 void CSystemTray::EndAnimation() {
     if (m_animTimer.isActive())
         m_animTimer.stop();
-    if (m_nSavedImage) {
-        SetIconImage(m_nSavedImage);
-        m_nSavedImage = 0;
+    if (m_savedImage) {
+        SetIconImage(*m_savedImage);
+        m_savedImage.reset();
     }
 }
 

@@ -11,8 +11,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "guikit/CCommandTable.h"
+#include "services/CTrayState.h"
 
 class QMenu;
 class QSystemTrayIcon;
@@ -40,11 +42,11 @@ public:
     void SetCommandState(std::function<CCommandState(int)> query) { m_query = std::move(query); }
     void SetMailboxNames(std::function<QStringList()> names) { m_names = std::move(names); }
 
-    bool CreateIcon(const QString& tip, int image, int identifier, bool hidden);
-    bool SetIconImage(int image);
-    bool SetIconResource(int image) { return SetIconImage(image); }
+    bool CreateIcon(const QString& tip, TrayImage image, int identifier, bool hidden);
+    bool SetIconImage(TrayImage image);
+    bool SetIconResource(TrayImage image) { return SetIconImage(image); }
     bool SetTipText(const QString& tip);
-    void SetAnimationIcons(const QList<int>& images);
+    void SetAnimationIcons(const QList<TrayImage>& images);
     // Steps every delayMs; durationSeconds <= 0 runs until EndAnimation.
     void RunAnimation(int delayMs, int durationSeconds);
     void EndAnimation();
@@ -71,10 +73,10 @@ public:
     int DefaultCommand() const;
 
     // What is shown now.
-    int CurrentImage() const { return m_nImage; }
+    TrayImage CurrentImage() const { return m_eImage; }
     const QString& TipText() const { return m_strTip; }
     bool IsAnimating() const { return m_animTimer.isActive(); }
-    const QList<int>& AnimationImages() const { return m_arrAnimation; }
+    const QList<TrayImage>& AnimationImages() const { return m_arrAnimation; }
     bool IsRemoved() const { return m_bRemoved; }
     bool IsPending() const { return m_bPending; }
     bool IsVisibleInTray() const;
@@ -85,12 +87,12 @@ public:
     // can colour it; otherwise, and for trays that take pictures (XEmbed),
     // it is the program's own. Monochrome: the symbolic variant, one grey
     // on transparency, for panels whose colours the coloured one clashes with.
-    static QIcon Image(int image, bool monochrome = false);
+    static QIcon Image(TrayImage image, bool monochrome = false);
     // The program's own picture of a tray image, from its resources.
-    static QIcon OwnImage(int image, bool monochrome);
+    static QIcon OwnImage(TrayImage image, bool monochrome);
     // "tarnwick-tray-" and the state ("idle", "newmail", ...), with
     // "-symbolic" for the monochrome variant.
-    static QString ThemeName(int image, bool monochrome);
+    static QString ThemeName(TrayImage image, bool monochrome);
     // The desktop's tray service (org.kde.StatusNotifierWatcher) is on the
     // session bus: a notification area that is not there yet is on its way.
     static bool TrayServiceRunning();
@@ -128,15 +130,15 @@ private:
     bool m_bParked = false;
     bool m_bMonochrome = false;
     int m_nIdentifier = 0;
-    int m_nImage = 0;
+    TrayImage m_eImage = TrayImage::Idle;
     QString m_strTip;
 
     int m_nDefaultItem = 0;
     bool m_bDefaultByPosition = true;
 
-    QList<int> m_arrAnimation;
+    QList<TrayImage> m_arrAnimation;
     int m_nAnimIndex = 0;
-    int m_nSavedImage = 0;
+    std::optional<TrayImage> m_savedImage; // the still picture an animation replaced
     int m_nDurationSeconds = 0;
     std::chrono::steady_clock::time_point m_animStart;
     QTimer m_animTimer;

@@ -8,6 +8,7 @@
 #include "CTextTable.h"
 #include "check/CMailWatcher.h"
 #include "records/CAccountList.h"
+#include "records/CRecordChanges.h"
 #include "text/CReadableText.h"
 
 namespace {
@@ -83,13 +84,13 @@ int RunMark(CCliSession& session, const CCommandLine& args) {
     if (!record)
         return EXIT_BAD;
     if (args.Has("delete"))
-        record->m_dwFlags |= MI_DELETE;
+        CRecordChanges::ChangeDeletion(*record, CRecordChanges::Deletion::Mark);
     else if (args.Has("undelete"))
-        record->m_dwFlags &= ~MI_DELETE;
+        CRecordChanges::ChangeDeletion(*record, CRecordChanges::Deletion::Unmark);
     else if (args.Has("display"))
-        record->m_dwFlags |= MI_DISPLAY_REQUESTED;
+        CRecordChanges::RequestText(*record);
     else
-        record->m_dwFlags |= MI_SEEN;
+        CRecordChanges::MarkSeen(*record);
     return session.SaveMailData() ? EXIT_OK : EXIT_BAD;
 }
 

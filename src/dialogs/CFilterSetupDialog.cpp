@@ -42,7 +42,7 @@ QPixmap FriendsPicture() {
 CFilterSetupDialog::CFilterSetupDialog(const CFilterEngine& engine, FilterList kind,
                                        const QString& listName, const CFilterElement& rule,
                                        QWidget* parent)
-    : QDialog(parent), m_eKind(kind) {
+    : CRuleDialog(parent), m_eKind(kind) {
     setObjectName("filterSetupDialog");
     setWindowTitle("Filter Setup");
     setMinimumWidth(400);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QDialog>
-
 #include "forms/CRuleValidation.h"
+#include "guikit/CRuleDialog.h"
 
 class CFilterElement;
 class CFilterEngine;
@@ -23,14 +22,14 @@ class QLineEdit;
 //
 // Texts the user did not touch come back with the rule's own bytes, so that
 // opening and confirming never changes a value that is not valid UTF-8.
-class CFilterSetupDialog : public QDialog {
+class CFilterSetupDialog : public CRuleDialog {
     Q_OBJECT
 public:
     CFilterSetupDialog(const CFilterEngine& engine, FilterList kind, const QString& listName,
                        const CFilterElement& rule, QWidget* parent = nullptr);
 
     // The controls' values; valid after OK.
-    CRuleEntry Entry() const;
+    CRuleEntry Entry() const override;
 
     void accept() override;
 

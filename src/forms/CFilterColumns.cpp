@@ -51,10 +51,17 @@ std::string CFilterColumns::CellText(const CFilterEngine& engine, FilterList kin
     return {};
 }
 
-int CFilterColumns::ImageIndex(FilterList kind, const CFilterElement& rule) {
+CFilterColumns::Image CFilterColumns::ActionImage(FilterList kind, const CFilterElement& rule) {
     if (kind == FilterList::Friends)
-        return 1;
-    if (rule.m_nAction < FA_ACCEPT || rule.m_nAction > FA_DELETE)
-        return 0;
-    return rule.m_nAction + 1;
+        return Image::Accept;
+    switch (rule.m_nAction) {
+    case FA_ACCEPT:
+        return Image::Accept;
+    case FA_QUERY:
+        return Image::Query;
+    case FA_DELETE:
+        return Image::Delete;
+    default:
+        return Image::Blank;
+    }
 }

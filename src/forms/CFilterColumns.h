@@ -28,8 +28,14 @@ public:
     // The cell text of one field of a rule, with the engine's name tables.
     static std::string CellText(const CFilterEngine& engine, FilterList kind, Field field,
                                 const CFilterElement& rule);
-    // The picture of the rule's action: 1 tick (accept), 2 question mark
-    // (query), 3 cross (delete); 0, a blank, for an action outside the table.
-    // Friends always show the tick.
-    static int ImageIndex(FilterList kind, const CFilterElement& rule);
+    // The filter list's pictures of a rule's action, by their place in the
+    // list's image strip.
+    enum class Image {
+        Blank,  // an action outside the table
+        Accept, // tick
+        Query,  // question mark
+        Delete, // cross
+    };
+    // The picture of the rule's action. Friends always show the tick.
+    static Image ActionImage(FilterList kind, const CFilterElement& rule);
 };

@@ -58,15 +58,3 @@ inline constexpr int Help = 57670;
 inline constexpr int StandardToolbar = 59392;
 inline constexpr int StatusBar = 59393;
 } // namespace Cmd
-
-// Tray image numbers (icon resources).
-namespace TrayImage {
-inline constexpr int Idle = 128;
-inline constexpr int NewMail = 152;
-inline constexpr int Waiting = 156;
-inline constexpr int Error = 157;
-inline constexpr int NewMailFlash = 158;
-inline constexpr int Checking = 159;
-inline constexpr int Suspended = 186;
-inline constexpr int Dialling = 188;
-} // namespace TrayImage

@@ -41,8 +41,7 @@ public:
     void SetText(std::string text) { m_strText = std::move(text); }
     const std::string& GetQueryReason() const { return m_strQueryReason; }
     void SetQueryReason(std::string text) { m_strQueryReason = std::move(text); }
-    const std::string& GetReserved1() const { return m_strReserved1; }
-    void SetReserved1(std::string text) { m_strReserved1 = std::move(text); }
+    // The second reserved text field: stored and loaded, never used.
     const std::string& GetReserved2() const { return m_strReserved2; }
     void SetReserved2(std::string text) { m_strReserved2 = std::move(text); }
 
@@ -82,9 +81,9 @@ public:
     // whether a record count can be true for the bytes left.
     static constexpr std::size_t kMinStoredSize = 2 + 9 + 3 * 4;
 
-    std::int32_t m_nSize = 0; // bytes, as the server listed it
-    std::int32_t m_nReserved3 = 0;
-    std::uint32_t m_dwFlags = 0; // MI_* bits
+    std::int32_t m_nSize = 0;      // bytes, as the server listed it
+    std::int32_t m_nReserved3 = 0; // stored and loaded, never used
+    std::uint32_t m_dwFlags = 0;   // MI_* bits
 
 private:
     std::string m_strTo;
@@ -94,6 +93,6 @@ private:
     std::string m_strReplyTo;
     std::string m_strText;        // whole message or body only, "" when never downloaded
     std::string m_strQueryReason; // "" unless the spam checks queried it
-    std::string m_strReserved1;
+    std::string m_strReserved1;   // the unique id list (GetUidList)
     std::string m_strReserved2;
 };

@@ -7,21 +7,11 @@
 #include "CWatcherState.h"
 
 namespace {
-// Tray images.
-constexpr int kIconSuspended = 186;
-constexpr int kIconDialing = 188;
-constexpr int kIconChecking = 159;
-constexpr int kIconError = 157;
-constexpr int kIconNewMail = 152;
-constexpr int kIconNewMailAlt = 158;
-constexpr int kIconWaiting = 156;
-constexpr int kIconIdle = 128;
-
 const char* const kReportRule = "_____________________\r\n";
 
-CTrayState Still(int image) {
+CTrayState Still(TrayImage image) {
     CTrayState tray;
-    tray.nImage = image;
+    tray.eImage = image;
     return tray;
 }
 } // namespace
@@ -32,29 +22,29 @@ CNotifier::CNotifier(CWatcherState& state, const CSettings& settings, CWatcherHo
 CTrayState CNotifier::TrayStateNow() {
     // The first rule that applies wins.
     if (m_state.m_bSuspended)
-        return Still(kIconSuspended);
+        return Still(TrayImage::Suspended);
     if (m_state.m_bDialing)
-        return Still(kIconDialing);
+        return Still(TrayImage::Dialling);
     if (m_state.m_bChecking)
-        return Still(kIconChecking);
+        return Still(TrayImage::Checking);
     if (m_state.m_nErrorTotal != 0 || m_state.m_bGeneralError)
-        return Still(kIconError);
+        return Still(TrayImage::Error);
     if (m_state.m_nNewMail != 0) {
         m_state.m_bNewMailShown = true;
         if (m_settings.FlashIcon == 0)
-            return Still(kIconNewMailAlt);
+            return Still(TrayImage::NewMailFlash);
         CTrayState tray;
-        tray.nImage = kIconNewMail;
+        tray.eImage = TrayImage::NewMail;
         tray.bFlash = true;
-        tray.nFlashImage = kIconNewMailAlt;
+        tray.eFlashImage = TrayImage::NewMailFlash;
         return tray;
     }
     if (m_state.m_nWaitingTotal != 0) {
-        CTrayState tray = Still(kIconWaiting);
+        CTrayState tray = Still(TrayImage::Waiting);
         tray.bEnsureVisible = true;
         return tray;
     }
-    return Still(kIconIdle);
+    return Still(TrayImage::Idle);
 }
 
 void CNotifier::UpdateTrayIcon() {

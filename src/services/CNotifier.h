@@ -17,8 +17,8 @@ public:
 
     // Computes the tray state from the program's state and hands it to the
     // host. Precedence: suspended, dialling, checking, error, new mail (sets
-    // m_bNewMailShown; flashes 152/158 with FlashIcon, else 158), mail
-    // waiting (and the icon made visible), idle.
+    // m_bNewMailShown; flashes NewMail and NewMailFlash with FlashIcon, else
+    // shows NewMailFlash), mail waiting (and the icon made visible), idle.
     void UpdateTrayIcon();
     // Sound, e-mail client, main window, report window, as the settings ask,
     // in that order; each step runs when its own setting is on.

@@ -6,18 +6,19 @@
 
 namespace {
 
-QPixmap Draw(int index) {
+QPixmap Draw(CFilterColumns::Image image) {
+    using Image = CFilterColumns::Image;
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
-    if (index < 1 || index > 3)
+    if (image == Image::Blank)
         return pixmap;
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor red(200, 24, 24);
     QPen pen(red, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(pen);
-    switch (index) {
-    case 1: {
+    switch (image) {
+    case Image::Accept: {
         QPainterPath tick;
         tick.moveTo(2.5, 8.5);
         tick.lineTo(6.5, 12.5);
@@ -25,7 +26,7 @@ QPixmap Draw(int index) {
         painter.drawPath(tick);
         break;
     }
-    case 2: {
+    case Image::Query: {
         QPainterPath hook;
         hook.moveTo(4.5, 5.5);
         hook.cubicTo(4.5, 1.5, 11.5, 1.5, 11.5, 5.5);
@@ -36,9 +37,11 @@ QPixmap Draw(int index) {
         painter.drawEllipse(QPointF(8.0, 14.0), 1.6, 1.6);
         break;
     }
-    default:
+    case Image::Delete:
         painter.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
         painter.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+        break;
+    case Image::Blank:
         break;
     }
     return pixmap;
@@ -46,9 +49,9 @@ QPixmap Draw(int index) {
 
 } // namespace
 
-QPixmap CFilterImages::Image(int index) {
-    static QPixmap images[kCount] = {Draw(0), Draw(1), Draw(2), Draw(3), Draw(4)};
-    if (index < 0 || index >= kCount)
-        return images[0];
-    return images[index];
+QPixmap CFilterImages::Image(CFilterColumns::Image image) {
+    using Image = CFilterColumns::Image;
+    static const QPixmap images[] = {Draw(Image::Blank), Draw(Image::Accept), Draw(Image::Query),
+                                     Draw(Image::Delete)};
+    return images[static_cast<int>(image)];
 }

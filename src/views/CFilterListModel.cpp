@@ -100,7 +100,7 @@ QVariant CFilterListModel::data(const QModelIndex& index, int role) const {
         return CellText(CFilterColumns::CellText(m_engine, m_eKind, field, *rule));
     case Qt::DecorationRole:
         if (field == CFilterColumns::Field::Icon)
-            return CFilterImages::Image(CFilterColumns::ImageIndex(m_eKind, *rule));
+            return CFilterImages::Image(CFilterColumns::ActionImage(m_eKind, *rule));
         return {};
     case Qt::ToolTipRole:
         if (field == CFilterColumns::Field::Matches || field == CFilterColumns::Field::Icon)

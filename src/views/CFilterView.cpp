@@ -1,6 +1,8 @@
 #include "CFilterView.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -9,7 +11,6 @@
 #include "CEmptyListText.h"
 #include "CFilterListModel.h"
 #include "check/CMailWatcher.h"
-#include "dialogs/CFilterSetupDialog.h"
 #include "filter/CFilterEngine.h"
 #include "guikit/CCommandIds.h"
 #include "services/CWatcherHost.h"
@@ -32,8 +33,8 @@ CRuleList* ListOfKind(CFilterEngine& engine, FilterList kind) {
 
 } // namespace
 
-CFilterView::CFilterView(CMailWatcher& watcher, QWidget* parent)
-    : QTreeView(parent), m_watcher(watcher) {
+CFilterView::CFilterView(CMailWatcher& watcher, CRuleDialog::Maker makeRuleDialog, QWidget* parent)
+    : QTreeView(parent), m_watcher(watcher), m_fnMakeRuleDialog(std::move(makeRuleDialog)) {
     setObjectName("filterList");
     m_pModel = new CFilterListModel(watcher.Engine(), this);
     setModel(m_pModel);
@@ -123,10 +124,11 @@ bool CFilterView::RunSetup(const CFilterElement& rule, CRuleEntry& entry) {
     // come here too).
     if (m_nKind < 0 || m_watcher.State().m_bChecking)
         return false;
-    CFilterSetupDialog dialog(m_watcher.Engine(), FilterList(m_nKind), m_strListName, rule, this);
-    if (RunDialog(dialog) != QDialog::Accepted)
+    const std::unique_ptr<CRuleDialog> dialog =
+        m_fnMakeRuleDialog(m_watcher.Engine(), FilterList(m_nKind), m_strListName, rule, this);
+    if (RunDialog(*dialog) != QDialog::Accepted)
         return false;
-    entry = dialog.Entry();
+    entry = dialog->Entry();
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "forms/CRuleValidation.h"
 #include "guikit/CCommandTarget.h"
+#include "guikit/CRuleDialog.h"
 
 class CFilterElement;
 class CFilterListModel;
@@ -24,7 +25,10 @@ public:
     // Runs a modal dialog and returns its result; tests answer in advance.
     using DialogRunner = std::function<int(QDialog&)>;
 
-    explicit CFilterView(CMailWatcher& watcher, QWidget* parent = nullptr);
+    // `makeRuleDialog` makes the Filter Setup dialog that adding and
+    // modifying run.
+    CFilterView(CMailWatcher& watcher, CRuleDialog::Maker makeRuleDialog,
+                QWidget* parent = nullptr);
     ~CFilterView() override;
 
     // Shows the list the tree node names: "Subject", "Sender", "Header" or
@@ -85,5 +89,6 @@ private:
     CFilterListModel* m_pModel = nullptr;
     int m_nKind = -1;
     QString m_strListName;
+    CRuleDialog::Maker m_fnMakeRuleDialog;
     DialogRunner m_fnRunDialog;
 };

@@ -180,16 +180,25 @@ void ErrorPicture(QPainter& p) {
     Cross(p, QPointF(8, 8), 3, Qt::white, 2.0);
 }
 
+int Key(CMailImages::State image) {
+    return static_cast<int>(image);
+}
+
+int Key(CMailImages::Tree image) {
+    return static_cast<int>(image);
+}
+
 const QHash<int, Painter>& StatePainters() {
+    using State = CMailImages::State;
     static const QHash<int, Painter> painters = {
-        {CMailImages::Paperclip, Paperclip},
-        {CMailImages::NewMessage,
+        {Key(State::Paperclip), Paperclip},
+        {Key(State::NewMessage),
          [](QPainter& p) { Envelope(p, QRectF(1.5, 4, 13, 9), QColor(255, 226, 110), false); }},
-        {CMailImages::SeenMessage,
+        {Key(State::SeenMessage),
          [](QPainter& p) { Envelope(p, QRectF(1.5, 5.5, 13, 8.5), QColor(236, 240, 246), true); }},
-        {CMailImages::Deleted, [](QPainter& p) { Cross(p, QPointF(8, 8), 4.5, kRed, 2.6); }},
-        {CMailImages::Queried, QuestionEnvelope},
-        {CMailImages::Blank, [](QPainter&) {}},
+        {Key(State::Deleted), [](QPainter& p) { Cross(p, QPointF(8, 8), 4.5, kRed, 2.6); }},
+        {Key(State::Queried), QuestionEnvelope},
+        {Key(State::Blank), [](QPainter&) {}},
     };
     return painters;
 }
@@ -203,36 +212,40 @@ QIcon Cached(QHash<int, QIcon>& cache, int index, const Painter& painter) {
 
 } // namespace
 
-QIcon CMailImages::StateImage(int index) {
+QIcon CMailImages::StateImage(State image) {
     static QHash<int, QIcon> cache;
     const auto& painters = StatePainters();
-    if (!painters.contains(index))
+    const int key = Key(image);
+    if (!painters.contains(key))
         return QIcon();
-    return Cached(cache, index, painters.value(index));
+    return Cached(cache, key, painters.value(key));
 }
 
-QIcon CMailImages::TreeImage(int index) {
+QIcon CMailImages::TreeImage(Tree image) {
     static QHash<int, QIcon> cache;
     static const QHash<int, Painter> painters = {
-        {House, ::House},
-        {Mailbox, [](QPainter& p) { MailboxPicture(p, false); }},
-        {MailboxFlag, [](QPainter& p) { MailboxPicture(p, true); }},
-        {TreeEnvelope, StatePainters().value(NewMessage)},
-        {TreeOpened, StatePainters().value(SeenMessage)},
-        {TreeCross, StatePainters().value(Deleted)},
-        {Filter, FilterPicture},
-        {Eye, EyePicture},
-        {TreeError, ErrorPicture},
+        {Key(Tree::House), ::House},
+        {Key(Tree::Mailbox), [](QPainter& p) { MailboxPicture(p, false); }},
+        {Key(Tree::MailboxFlag), [](QPainter& p) { MailboxPicture(p, true); }},
+        {Key(Tree::TreeEnvelope), StatePainters().value(Key(State::NewMessage))},
+        {Key(Tree::TreeOpened), StatePainters().value(Key(State::SeenMessage))},
+        {Key(Tree::TreeCross), StatePainters().value(Key(State::Deleted))},
+        {Key(Tree::Filter), FilterPicture},
+        {Key(Tree::Eye), EyePicture},
+        {Key(Tree::TreeError), ErrorPicture},
     };
-    if (!painters.contains(index))
+    const int key = Key(image);
+    if (!painters.contains(key))
         return QIcon();
-    return Cached(cache, index, painters.value(index));
+    return Cached(cache, key, painters.value(key));
 }
 
-QIcon CMailImages::TabImage(int index) {
-    if (index == MailboxTab)
-        return TreeImage(Mailbox);
-    if (index == FilterTab)
-        return TreeImage(Filter);
+QIcon CMailImages::TabImage(Tab image) {
+    switch (image) {
+    case Tab::MailboxTab:
+        return TreeImage(Tree::Mailbox);
+    case Tab::FilterTab:
+        return TreeImage(Tree::Filter);
+    }
     return QIcon();
 }

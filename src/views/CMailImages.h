@@ -5,30 +5,39 @@
 // The pictures of the mail views, drawn for this program at run time on a
 // 16-pixel grid (and twice that for high-density screens): the e-mail list's
 // six state images, the workspace trees' nine images and the two tab images.
-// The indexes are the ones the list's and the tree's rules speak in.
+// The numbers are the positions in the image lists the list's and the tree's
+// rules were first written against; the e-mail list sorts its picture
+// columns by them.
 class CMailImages {
 public:
-    // 0 paperclip, 1 closed envelope, 2 opened envelope, 3 red cross,
-    // 4 envelope with a question mark, 5 blank.
-    enum State { Paperclip, NewMessage, SeenMessage, Deleted, Queried, Blank, StateCount };
-    // 0 house, 1 closed mailbox, 2 mailbox with raised flag, 3 closed
-    // envelope, 4 opened envelope, 5 red cross, 6 filter, 7 eye, 8 error.
-    enum Tree {
-        House,
-        Mailbox,
-        MailboxFlag,
-        TreeEnvelope,
-        TreeOpened,
-        TreeCross,
-        Filter,
-        Eye,
-        TreeError,
-        TreeCount
+    // The e-mail list's pictures.
+    enum class State {
+        Paperclip,   // the message has an attachment
+        NewMessage,  // closed envelope
+        SeenMessage, // opened envelope
+        Deleted,     // red cross: marked for deletion
+        Queried,     // envelope with a question mark: the spam checks queried it
+        Blank,
     };
-    // 0 a mailbox (the "Mailboxes" tab), 1 a filter (the "Filters" tab).
-    enum Tab { MailboxTab, FilterTab, TabCount };
+    // The workspace trees' pictures.
+    enum class Tree {
+        House,        // the root "Mailboxes"
+        Mailbox,      // a closed mailbox: no messages
+        MailboxFlag,  // a mailbox with its flag raised: messages waiting
+        TreeEnvelope, // closed envelope
+        TreeOpened,   // opened envelope
+        TreeCross,    // red cross
+        Filter,       // the root of the filter lists
+        Eye,          // one filter list
+        TreeError,    // the mailbox or the program has an error
+    };
+    // The workspace's tabs.
+    enum class Tab {
+        MailboxTab, // "Mailboxes"
+        FilterTab,  // "Filters"
+    };
 
-    static QIcon StateImage(int index);
-    static QIcon TreeImage(int index);
-    static QIcon TabImage(int index);
+    static QIcon StateImage(State image);
+    static QIcon TreeImage(Tree image);
+    static QIcon TabImage(Tab image);
 };

@@ -30,22 +30,23 @@ QString CMessageListModel::ColumnTitle(int column) {
     return column >= 0 && column < Count ? QString(titles[column]) : QString();
 }
 
-int CMessageListModel::StateImage(std::uint32_t flags) {
+CMailImages::State CMessageListModel::StateImage(std::uint32_t flags) {
     if (flags & MI_DELETE)
-        return CMailImages::Deleted;
+        return CMailImages::State::Deleted;
     if (flags & MI_QUERY)
-        return CMailImages::Queried;
+        return CMailImages::State::Queried;
     if (flags & MI_SEEN)
-        return CMailImages::SeenMessage;
-    return CMailImages::NewMessage;
+        return CMailImages::State::SeenMessage;
+    return CMailImages::State::NewMessage;
 }
 
-int CMessageListModel::CellImage(const CMessageInfo& message, int column) {
+std::optional<CMailImages::State> CMessageListModel::CellImage(const CMessageInfo& message,
+                                                               int column) {
     if (column == Type)
         return StateImage(message.m_dwFlags);
-    if (column == Attachments)
-        return message.HasFlag(MI_ATTACHMENT) ? CMailImages::Paperclip : -1;
-    return -1;
+    if (column == Attachments && message.HasFlag(MI_ATTACHMENT))
+        return CMailImages::State::Paperclip;
+    return std::nullopt;
 }
 
 int CMessageListModel::DecodedSlot(int column) {
@@ -187,26 +188,20 @@ void CMessageListModel::RefreshRow(int row) {
     emit dataChanged(index(row, 0), index(row, Count - 1));
 }
 
-std::vector<int> CMessageListModel::MarkAllSeen(CPopAccounts& account) {
+std::vector<int> CMessageListModel::TakeFlags(const CPopAccounts& account) {
     std::vector<int> changed;
-    for (int i = 0; i < account.MessageCount(); ++i) {
-        CMessageInfo& message = *account.MessageAt(i);
-        if (message.HasFlag(MI_SEEN))
+    if (&account != m_pAccount)
+        return changed;
+    for (int i = 0; i < static_cast<int>(m_arrRows.size()); ++i) {
+        CRow& row = m_arrRows[static_cast<std::size_t>(i)];
+        if (row.pMessage != account.MessageAt(i) || row.dwFlags == row.pMessage->m_dwFlags)
             continue;
-        const int before = StateImage(message.m_dwFlags);
-        message.m_dwFlags |= MI_SEEN;
-        if (StateImage(message.m_dwFlags) != before)
+        const CMailImages::State before = StateImage(row.dwFlags);
+        row.dwFlags = row.pMessage->m_dwFlags;
+        if (StateImage(row.dwFlags) != before) {
             changed.push_back(i);
-    }
-    if (&account == m_pAccount) {
-        for (int i = 0; i < static_cast<int>(m_arrRows.size()); ++i) {
-            CRow& row = m_arrRows[static_cast<std::size_t>(i)];
-            if (row.pMessage == account.MessageAt(i))
-                row.dwFlags = row.pMessage->m_dwFlags;
+            emit dataChanged(index(i, Type), index(i, Type));
         }
-        for (int row : changed)
-            if (row < static_cast<int>(m_arrRows.size()))
-                emit dataChanged(index(row, Type), index(row, Type));
     }
     return changed;
 }
@@ -237,7 +232,9 @@ std::string_view CMessageListModel::SortText(int row, int column) const {
 
 int CMessageListModel::SortImage(int row, int column) const {
     const CMessageInfo* message = MessageOf(row);
-    return message ? CellImage(*message, column) : -1;
+    const std::optional<CMailImages::State> image =
+        message ? CellImage(*message, column) : std::nullopt;
+    return image ? static_cast<int>(*image) : -1;
 }
 
 bool CMessageListModel::LessThan(int left, int right, int column) const {
@@ -275,8 +272,8 @@ QVariant CMessageListModel::data(const QModelIndex& index, int role) const {
         return {};
     const int column = index.column();
     if (role == Qt::DecorationRole) {
-        const int image = CellImage(*message, column);
-        return image >= 0 ? QVariant(CMailImages::StateImage(image)) : QVariant();
+        const std::optional<CMailImages::State> image = CellImage(*message, column);
+        return image ? QVariant(CMailImages::StateImage(*image)) : QVariant();
     }
     if (role == Qt::DisplayRole) {
         if (column == Size)
@@ -311,9 +308,9 @@ QVariant CMessageListModel::headerData(int section, Qt::Orientation orientation,
         return section <= Attachments ? QVariant() : QVariant(ColumnTitle(section));
     case Qt::DecorationRole:
         if (section == Type)
-            return CMailImages::StateImage(CMailImages::NewMessage);
+            return CMailImages::StateImage(CMailImages::State::NewMessage);
         if (section == Attachments)
-            return CMailImages::StateImage(CMailImages::Paperclip);
+            return CMailImages::StateImage(CMailImages::State::Paperclip);
         return {};
     case Qt::ToolTipRole:
         return QString("Sort by: %1").arg(ColumnTitle(section));

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "CMailImages.h"
 
 class CAccountList;
 class CMessageInfo;
@@ -34,10 +37,10 @@ public:
 
     static QString ColumnTitle(int column);
     // The state image of a row: the red cross over the question mark over
-    // the opened envelope over the closed one (CMailImages::State).
-    static int StateImage(std::uint32_t flags);
-    // The image of a cell, -1 for a cell without one.
-    static int CellImage(const CMessageInfo& message, int column);
+    // the opened envelope over the closed one.
+    static CMailImages::State StateImage(std::uint32_t flags);
+    // The image of a cell; none for a cell without one.
+    static std::optional<CMailImages::State> CellImage(const CMessageInfo& message, int column);
     // The stored bytes a text cell shows ("" for the icon columns).
     static std::string_view StoredText(const CMessageInfo& message, int column,
                                        std::string& scratch);
@@ -55,16 +58,19 @@ public:
     // Rereads one row (its flags or values changed).
     void RefreshRow(int row);
 
-    // Sets MI_SEEN on every listed message; returns the rows whose image
-    // changed (a queried or marked message keeps its image).
-    std::vector<int> MarkAllSeen(CPopAccounts& account);
+    // Takes the flags of the shown mailbox's rows as the records hold them
+    // now (the seen marking changed them) and repaints the rows whose state
+    // image changed, which it returns (a queried or marked message keeps
+    // its image). Another account changes nothing.
+    std::vector<int> TakeFlags(const CPopAccounts& account);
 
     // The text a cell shows, as UTF-8 bytes: decoded header values, the size
     // in decimal. Empty for the icon columns. The sort compares these.
     std::string_view SortText(int row, int column) const;
+    // The number of a cell's image, by which it sorts; -1 without one.
     int SortImage(int row, int column) const;
-    // The Part's comparison of two rows in one column: by text, byte by
-    // byte, when either has text, else by image index.
+    // The list's comparison of two rows in one column: by text, byte by
+    // byte, when either has text, else by image number.
     bool LessThan(int left, int right, int column) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -18,6 +18,7 @@
 #include "check/CMailWatcher.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
+#include "records/CRecordChanges.h"
 #include "services/CProfileStore.h"
 #include "services/CProfileValues.h"
 #include "services/CWatcherHost.h"
@@ -220,21 +221,19 @@ void CVemmickView::MarkSelectedForDeletion(bool set) {
     CPopAccounts* account = ShownAccount();
     if (!account)
         return;
-    for (int message = FirstSelectedMessage();
-         message != kNone && message < account->MessageCount();
-         message = NextSelectedMessage(message)) {
-        CMessageInfo* record = account->MessageAt(message);
-        record->m_dwFlags = set ? record->m_dwFlags | MI_DELETE : record->m_dwFlags ^ MI_DELETE;
+    const QList<int> selected = SelectedMessages();
+    const std::vector<int> changed = CRecordChanges::ChangeDeletion(
+        *account, std::vector<int>(selected.begin(), selected.end()),
+        set ? CRecordChanges::Deletion::Mark : CRecordChanges::Deletion::Toggle);
+    for (int message : changed)
         RefreshMessageRow(message);
-    }
 }
 
 int CVemmickView::RequestMessageText() {
     CPopAccounts* account = ShownAccount();
     const int message = FirstSelectedMessage();
-    if (!account || message == kNone || message >= account->MessageCount())
+    if (!account || message == kNone || !CRecordChanges::RequestText(*account, message))
         return -1;
-    account->MessageAt(message)->m_dwFlags |= MI_DISPLAY_REQUESTED;
     return m_nShownMailbox;
 }
 
@@ -371,8 +370,8 @@ int CVemmickView::OnSeenTick() {
     CPopAccounts* account = ShownAccount();
     int marked = 0;
     if (account) {
-        marked = account->UnseenCount();
-        m_pModel->MarkAllSeen(*account);
+        marked = static_cast<int>(CRecordChanges::MarkAllSeen(*account).size());
+        m_pModel->TakeFlags(*account);
     }
     emit SeenMarked();
     return marked;

@@ -36,8 +36,8 @@ CWorkspaceBar::CWorkspaceBar(QWidget* parent) : QTabWidget(parent) {
     setDocumentMode(true);
     m_pMailboxes = MakeTree(this, "mailboxTree");
     m_pFilters = MakeTree(this, "filterTree");
-    addTab(m_pMailboxes, CMailImages::TabImage(CMailImages::MailboxTab), "Mailboxes");
-    addTab(m_pFilters, CMailImages::TabImage(CMailImages::FilterTab), "Filters");
+    addTab(m_pMailboxes, CMailImages::TabImage(CMailImages::Tab::MailboxTab), "Mailboxes");
+    addTab(m_pFilters, CMailImages::TabImage(CMailImages::Tab::FilterTab), "Filters");
     connect(m_pMailboxes, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (!item)
             return;
@@ -65,9 +65,9 @@ CWorkspaceBar::CTreeNode CWorkspaceBar::MailboxNode(const CPopAccounts& account)
     if (count != 0)
         node.strLabel += QString(" (%1)").arg(count);
     if (account.m_bError)
-        node.nImage = CMailImages::TreeError;
+        node.eImage = CMailImages::Tree::TreeError;
     else
-        node.nImage = count > 0 ? CMailImages::MailboxFlag : CMailImages::Mailbox;
+        node.eImage = count > 0 ? CMailImages::Tree::MailboxFlag : CMailImages::Tree::Mailbox;
     node.bBold = account.UnseenCount() > 0;
     if (account.m_bError)
         node.strTip = Text::FromBytes(account.GetError());
@@ -77,7 +77,7 @@ CWorkspaceBar::CTreeNode CWorkspaceBar::MailboxNode(const CPopAccounts& account)
 CWorkspaceBar::CTreeNode CWorkspaceBar::RootNode(const CWatcherState& state) {
     CTreeNode node;
     node.strLabel = "Mailboxes";
-    node.nImage = state.m_bGeneralError ? CMailImages::TreeError : CMailImages::House;
+    node.eImage = state.m_bGeneralError ? CMailImages::Tree::TreeError : CMailImages::Tree::House;
     if (state.m_bGeneralError)
         node.strTip = Text::FromBytes(state.m_strGeneralError);
     return node;
@@ -87,10 +87,11 @@ void CWorkspaceBar::ApplyNode(QTreeWidgetItem* item, const CTreeNode& node) {
     // Only what changed is written, so a refresh repaints nothing else.
     if (item->text(0) != node.strLabel)
         item->setText(0, node.strLabel);
-    if (item->data(0, Qt::UserRole + 1).toInt() != node.nImage ||
+    const int image = static_cast<int>(node.eImage);
+    if (item->data(0, Qt::UserRole + 1).toInt() != image ||
         !item->data(0, Qt::UserRole + 1).isValid()) {
-        item->setData(0, Qt::UserRole + 1, node.nImage);
-        item->setIcon(0, CMailImages::TreeImage(node.nImage));
+        item->setData(0, Qt::UserRole + 1, image);
+        item->setIcon(0, CMailImages::TreeImage(node.eImage));
     }
     if (item->font(0).bold() != node.bBold) {
         QFont font = item->font(0);
@@ -141,10 +142,10 @@ void CWorkspaceBar::BuildFilterTree() {
     const QSignalBlocker blocker(m_pFilters);
     m_pFilters->clear();
     auto* root = new QTreeWidgetItem(m_pFilters, QStringList("Filters"));
-    root->setIcon(0, CMailImages::TreeImage(CMailImages::Filter));
+    root->setIcon(0, CMailImages::TreeImage(CMailImages::Tree::Filter));
     for (const char* name : {"Subject", "Header", "Sender", "Other", "Friends"}) {
         auto* item = new QTreeWidgetItem(root, QStringList(name));
-        item->setIcon(0, CMailImages::TreeImage(CMailImages::Eye));
+        item->setIcon(0, CMailImages::TreeImage(CMailImages::Tree::Eye));
     }
     root->setExpanded(true);
 }

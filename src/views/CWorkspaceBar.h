@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTabWidget>
 
+#include "CMailImages.h"
+
 class CAccountList;
 class CPopAccounts;
 class QTreeWidget;
@@ -26,7 +28,7 @@ public:
     // What one node of the Mailboxes tree shows.
     struct CTreeNode {
         QString strLabel;
-        int nImage = 0;
+        CMailImages::Tree eImage = CMailImages::Tree::House;
         bool bBold = false;
         QString strTip; // empty: no tooltip
         bool operator==(const CTreeNode&) const = default;

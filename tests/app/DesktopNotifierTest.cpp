@@ -246,7 +246,7 @@ private slots:
             QVERIFY(home->MessageAt(i)->HasFlag(MI_SEEN));
         QCOMPARE(frame->Watcher().State().m_nNewMail, 0);
         QVERIFY(!frame->Watcher().State().m_bNewMailShown);
-        QCOMPARE(frame->Tray().CurrentImage(), 157);
+        QCOMPARE(frame->Tray().CurrentImage(), TrayImage::Error);
 
         // "Start Email Client" runs the client set in the options.
         server.Invoke(id, "email-client");

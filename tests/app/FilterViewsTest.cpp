@@ -403,7 +403,7 @@ private slots:
         QCOMPARE(view.SelectedRow(), 1);
         QVERIFY(!CTestFiles::Exists(DataFile("Header.flt")));
         // The list's context menu follows the same rules.
-        QMenu* menu = m_frame->ContextMenu(164);
+        QMenu* menu = m_frame->ContextMenu(PopupMenu::FilterList);
         QVERIFY(menu);
         view.SelectRow(0);
         emit menu->aboutToShow();

@@ -82,19 +82,19 @@ private slots:
     void stateImagePrecedence_data() {
         QTest::addColumn<uint>("flags");
         QTest::addColumn<int>("image");
-        QTest::newRow("new") << 0u << int(CMailImages::NewMessage);
-        QTest::newRow("seen") << uint(MI_SEEN) << int(CMailImages::SeenMessage);
+        QTest::newRow("new") << 0u << int(CMailImages::State::NewMessage);
+        QTest::newRow("seen") << uint(MI_SEEN) << int(CMailImages::State::SeenMessage);
         QTest::newRow("queried and seen keeps the question mark")
-            << uint(MI_QUERY | MI_SEEN) << int(CMailImages::Queried);
+            << uint(MI_QUERY | MI_SEEN) << int(CMailImages::State::Queried);
         QTest::newRow("queried and marked shows the cross")
-            << uint(MI_QUERY | MI_DELETE) << int(CMailImages::Deleted);
-        QTest::newRow("everything") << uint(0xFF) << int(CMailImages::Deleted);
+            << uint(MI_QUERY | MI_DELETE) << int(CMailImages::State::Deleted);
+        QTest::newRow("everything") << uint(0xFF) << int(CMailImages::State::Deleted);
     }
 
     void stateImagePrecedence() {
         QFETCH(uint, flags);
         QFETCH(int, image);
-        QCOMPARE(CMessageListModel::StateImage(flags), image);
+        QCOMPARE(int(CMessageListModel::StateImage(flags)), image);
     }
 
     void sortingFollowsTheShownTextByteByByte() {
@@ -140,11 +140,11 @@ private slots:
         QCOMPARE(remove->shortcut(), QKeySequence("Ctrl+Del"));
         frame->OnCommand(Cmd::DeleteMessage);
         QVERIFY(account->MessageAt(0)->HasFlag(MI_DELETE));
-        QCOMPARE(ShownImage(view, 0), int(CMailImages::Deleted));
-        QCOMPARE(ShownImage(view, 1), int(CMailImages::Deleted));
+        QCOMPARE(ShownImage(view, 0), int(CMailImages::State::Deleted));
+        QCOMPARE(ShownImage(view, 1), int(CMailImages::State::Deleted));
         frame->OnCommand(Cmd::DeleteMessage);
-        QCOMPARE(ShownImage(view, 0), int(CMailImages::Queried));
-        QCOMPARE(ShownImage(view, 1), int(CMailImages::NewMessage));
+        QCOMPARE(ShownImage(view, 0), int(CMailImages::State::Queried));
+        QCOMPARE(ShownImage(view, 1), int(CMailImages::State::NewMessage));
         QCOMPARE(account->MessageAt(1)->m_dwFlags, 0u);
     }
 
@@ -375,7 +375,7 @@ private slots:
         frame->hide();
         QCOMPARE(view.OnSeenTick(), 0);
         QCOMPARE(account->UnseenCount(), 3);
-        QCOMPARE(ShownImage(view, 0), int(CMailImages::NewMessage));
+        QCOMPARE(ShownImage(view, 0), int(CMailImages::State::NewMessage));
         // A running check only repaints.
         frame->show();
         frame->Watcher().State().m_bChecking = true;
@@ -383,9 +383,9 @@ private slots:
         frame->Watcher().State().m_bChecking = false;
         QCOMPARE(view.OnSeenTick(), 3);
         QCOMPARE(account->UnseenCount(), 0);
-        QCOMPARE(ShownImage(view, 0), int(CMailImages::SeenMessage));
-        QCOMPARE(ShownImage(view, 1), int(CMailImages::Queried));
-        QCOMPARE(ShownImage(view, 2), int(CMailImages::Deleted));
+        QCOMPARE(ShownImage(view, 0), int(CMailImages::State::SeenMessage));
+        QCOMPARE(ShownImage(view, 1), int(CMailImages::State::Queried));
+        QCOMPARE(ShownImage(view, 2), int(CMailImages::State::Deleted));
         QVERIFY(!item->font(0).bold());
         // Once per fill.
         account->AddMessage(*frame);
@@ -419,7 +419,7 @@ private slots:
         QApplication::sendEvent(view.viewport(), &onSpace);
         QCOMPARE(menus.count(), 1);
         QCOMPARE(view.SelectedMessages(), QList<int>({1}));
-        QMenu* menu = frame->ContextMenu(162);
+        QMenu* menu = frame->ContextMenu(PopupMenu::Message);
         QStringList texts;
         for (QAction* action : menu->actions())
             texts << action->text();
@@ -532,7 +532,7 @@ private slots:
         QCOMPARE(view.ViewIndex(0, CMessageListModel::From).data().toString(),
                  QString("Ann <a@example.org>"));
         QCOMPARE(view.Model().SortImage(1, CMessageListModel::Attachments),
-                 int(CMailImages::Paperclip));
+                 int(CMailImages::State::Paperclip));
         QCOMPARE(view.SelectedMessages(), QList<int>({0}));
         QCOMPARE(frame->Workspace()->MailboxTree()->topLevelItem(0)->child(0)->text(0),
                  QString("alice (2)"));

@@ -403,7 +403,8 @@ private slots:
         QCOMPARE(CSenderPromptDlg::Shown(), QStringList({"1 sender added to blacklist"}));
         QCOMPARE(engine.Blacklist().rfind("bob@example.org\r\n", 0), 0u);
         // The red cross is on the row at once.
-        QCOMPARE(view.Model().SortImage(1, CMessageListModel::Type), int(CMailImages::Deleted));
+        QCOMPARE(view.Model().SortImage(1, CMessageListModel::Type),
+                 int(CMailImages::State::Deleted));
         QCOMPARE(view.ViewIndex(1).data(Qt::DecorationRole).isNull(), false);
     }
 };

@@ -138,7 +138,7 @@ private slots:
         watcher.Settings().DialUpService = "Home DSL";
         AddAccount(*frame, "Home", 1);
         QStringList texts;
-        QList<int> images;
+        QList<TrayImage> images;
         bool progressShown = true;
         bool timerRan = false;
         bool timerRanDuringDial = false;
@@ -154,7 +154,7 @@ private slots:
 
         QCOMPARE(texts.size(), 6);
         QCOMPARE(texts.first(), QString("Dialing..."));
-        QCOMPARE(images.first(), 188);
+        QCOMPARE(images.first(), TrayImage::Dialling);
         QVERIFY(progressShown);
         QVERIFY(timerRanDuringDial);
     }

@@ -59,11 +59,11 @@ private slots:
     }
     void namedIconsInBothVariants() {
         QFETCH(bool, monochrome);
-        const QList<int> states = {
+        const QList<TrayImage> states = {
             TrayImage::Idle,  TrayImage::NewMail,  TrayImage::NewMailFlash, TrayImage::Waiting,
             TrayImage::Error, TrayImage::Checking, TrayImage::Suspended,    TrayImage::Dialling};
         QStringList names;
-        for (int image : states) {
+        for (TrayImage image : states) {
             const QString name = CSystemTray::ThemeName(image, monochrome);
             QVERIFY2(name.startsWith("tarnwick-tray-"), qPrintable(name));
             QCOMPARE(name.endsWith("-symbolic"), monochrome);
@@ -74,7 +74,7 @@ private slots:
         // The program's own pictures, for trays that take pictures and for a
         // system without the installed theme.
         QList<QImage> pictures;
-        for (int image : states) {
+        for (TrayImage image : states) {
             const QIcon icon = CSystemTray::OwnImage(image, monochrome);
             const char* name = qPrintable(CSystemTray::ThemeName(image, monochrome));
             for (int size : {16, 22}) {
@@ -151,9 +151,9 @@ private slots:
         tray.RunAnimation(300, -1);
         QVERIFY(tray.IsAnimating());
         // The first step shows the second image of the list.
-        const QList<int> expected = {TrayImage::NewMailFlash, TrayImage::NewMail,
-                                     TrayImage::NewMailFlash, TrayImage::NewMail};
-        for (int image : expected) {
+        const QList<TrayImage> expected = {TrayImage::NewMailFlash, TrayImage::NewMail,
+                                           TrayImage::NewMailFlash, TrayImage::NewMail};
+        for (TrayImage image : expected) {
             tray.AnimationStep();
             QCOMPARE(tray.CurrentImage(), image);
         }

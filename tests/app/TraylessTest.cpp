@@ -120,7 +120,7 @@ private slots:
         QVERIFY(frame->Tray().IsParked());
         QVERIFY(!frame->isVisible());
         // The icon shows the present state, not the start-up image.
-        QCOMPARE(frame->Tray().CurrentImage(), 128);
+        QCOMPARE(frame->Tray().CurrentImage(), TrayImage::Idle);
 
         // From now on the close box quits without asking, as with a tray
         // from the start.

@@ -73,15 +73,15 @@ private slots:
         QTest::addColumn<int>("image");
         QTest::addColumn<bool>("bold");
         QTest::addColumn<QString>("tip");
-        QTest::newRow("empty") << 0 << 0u << false << "Home" << int(CMailImages::Mailbox) << false
-                               << "";
+        QTest::newRow("empty") << 0 << 0u << false << "Home" << int(CMailImages::Tree::Mailbox)
+                               << false << "";
         QTest::newRow("unseen mail")
-            << 3 << 0u << false << "Home (3)" << int(CMailImages::MailboxFlag) << true << "";
+            << 3 << 0u << false << "Home (3)" << int(CMailImages::Tree::MailboxFlag) << true << "";
         QTest::newRow("all seen") << 3 << uint(MI_SEEN) << false << "Home (3)"
-                                  << int(CMailImages::MailboxFlag) << false << "";
+                                  << int(CMailImages::Tree::MailboxFlag) << false << "";
         QTest::newRow("failed, with messages")
-            << 2 << uint(MI_SEEN) << true << "Home (2)" << int(CMailImages::TreeError) << false
-            << "Cannot connect to server";
+            << 2 << uint(MI_SEEN) << true << "Home (2)" << int(CMailImages::Tree::TreeError)
+            << false << "Cannot connect to server";
     }
 
     void mailboxNodes() {
@@ -102,7 +102,7 @@ private slots:
         account.SetError("Cannot connect to server");
         const CWorkspaceBar::CTreeNode node = CWorkspaceBar::MailboxNode(account);
         QCOMPARE(node.strLabel, label);
-        QCOMPARE(node.nImage, image);
+        QCOMPARE(int(node.eImage), image);
         QCOMPARE(node.bBold, bold);
         QCOMPARE(node.strTip, tip);
     }
@@ -127,7 +127,7 @@ private slots:
         // the selection stay.
         frame->OnCommand(Cmd::CheckSelected);
         QCOMPARE(Root(*frame)->child(1), work);
-        QCOMPARE(work->data(0, Qt::UserRole + 1).toInt(), int(CMailImages::TreeError));
+        QCOMPARE(work->data(0, Qt::UserRole + 1).toInt(), int(CMailImages::Tree::TreeError));
         QVERIFY(!work->toolTip(0).isEmpty());
         QCOMPARE(work->toolTip(0),
                  QString::fromStdString(frame->Watcher().AccountAt(1)->GetError()));
@@ -139,7 +139,8 @@ private slots:
         frame->Watcher().State().m_strGeneralError = "The line is busy";
         frame->RefreshMailboxCounts();
         QCOMPARE(Root(*frame)->toolTip(0), QString("The line is busy"));
-        QCOMPARE(Root(*frame)->data(0, Qt::UserRole + 1).toInt(), int(CMailImages::TreeError));
+        QCOMPARE(Root(*frame)->data(0, Qt::UserRole + 1).toInt(),
+                 int(CMailImages::Tree::TreeError));
     }
 
     void filtersTabLandsOnSubject() {
@@ -180,7 +181,7 @@ private slots:
         QApplication::sendEvent(tree->viewport(), &click);
         QCOMPARE(menus.count(), 1);
         QCOMPARE(frame->Workspace()->SelectedMailbox(), 1);
-        QMenu* menu = frame->ContextMenu(163);
+        QMenu* menu = frame->ContextMenu(PopupMenu::Mailbox);
         QStringList texts;
         for (QAction* action : menu->actions())
             texts << action->text();

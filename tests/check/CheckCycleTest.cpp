@@ -363,7 +363,7 @@ TEST_F(CheckCycleTest, WrongPasswordFailsTheMailboxAndKeepsItsRecords) {
         EXPECT_EQ(home.MessageAt(i)->m_dwFlags, 0u);
     EXPECT_EQ(m_pWatcher->State().m_nErrorTotal, 1);
     EXPECT_EQ(m_pWatcher->State().m_nWaitingTotal, 1);
-    EXPECT_EQ(m_host.m_trayState.nImage, 157);
+    EXPECT_EQ(m_host.m_trayState.eImage, TrayImage::Error);
 
     // The next good check clears the flag; the text stays until replaced.
     ASSERT_TRUE(home.SetPassword(m_strPassword));

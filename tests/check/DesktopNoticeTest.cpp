@@ -144,7 +144,7 @@ TEST_F(DesktopNoticeTest, MarkSeenMarksTheToldMailboxesAndEndsTheNewMailState) {
     EXPECT_EQ(m_pWatcher->State().m_nNewMail, 0);
     EXPECT_FALSE(m_pWatcher->State().m_bNewMailShown);
     EXPECT_FALSE(m_host.m_trayState.bFlash);
-    EXPECT_EQ(m_host.m_trayState.nImage, 156); // mail waiting, none new
+    EXPECT_EQ(m_host.m_trayState.eImage, TrayImage::Waiting); // mail waiting, none new
     EXPECT_EQ(m_host.CountOf("MailboxesChanged"), 1);
 
     // A mailbox renamed since the notice is left alone.

@@ -79,11 +79,16 @@ TEST(FilterColumns, CellsUseTheNameTables) {
     EXPECT_EQ(cell(FilterList::Header, F::What), "X-Mailer");
     EXPECT_EQ(cell(FilterList::Header, F::Case), "No");
 
-    const std::pair<std::int32_t, int> images[] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {-1, 0}};
+    using Image = CFilterColumns::Image;
+    const std::pair<std::int32_t, Image> images[] = {{0, Image::Accept},
+                                                     {1, Image::Query},
+                                                     {2, Image::Delete},
+                                                     {3, Image::Blank},
+                                                     {-1, Image::Blank}};
     for (const auto& [action, image] : images) {
         rule.m_nAction = action;
-        EXPECT_EQ(CFilterColumns::ImageIndex(FilterList::Subject, rule), image) << action;
-        EXPECT_EQ(CFilterColumns::ImageIndex(FilterList::Friends, rule), 1) << action;
+        EXPECT_EQ(CFilterColumns::ActionImage(FilterList::Subject, rule), image) << action;
+        EXPECT_EQ(CFilterColumns::ActionImage(FilterList::Friends, rule), Image::Accept) << action;
     }
 }
 

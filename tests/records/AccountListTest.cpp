@@ -173,7 +173,7 @@ TEST(AccountList, LargeListsRoundTripThroughTheFile) {
             m->SetText(
                 std::string(static_cast<std::size_t>(textLength), static_cast<char>(0x80 + i)));
             m->SetQueryReason(i % 3 ? "" : "Blacklisted");
-            m->SetReserved1(std::to_string(i));
+            m->SetUidList(std::to_string(i));
             m->SetReserved2(std::string(i % 300, 'z'));
             m->m_nSize = -i;
             m->m_nReserved3 = i * 3;

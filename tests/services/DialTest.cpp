@@ -115,7 +115,7 @@ TEST(Dial, AFailedDialSetsTheGeneralErrorAndCountsAsAServerError) {
     // The check's error path redraws the tray: the error image.
     w.state.m_bChecking = false;
     w.notifier.UpdateTrayIcon();
-    EXPECT_EQ(w.host.m_trayState.nImage, 157);
+    EXPECT_EQ(w.host.m_trayState.eImage, TrayImage::Error);
 }
 
 TEST(Dial, AFailedDialThatLeftTheConnectionActivatingTakesItDown) {

@@ -193,13 +193,13 @@ TEST(Scheduler, ToggleSuspendRedrawsTheTrayAndSetsTheStatus) {
     w.scheduler.ToggleSuspend();
     EXPECT_TRUE(w.state.m_bSuspended);
     EXPECT_TRUE(w.scheduler.SuspendChecked());
-    EXPECT_EQ(w.host.m_trayState.nImage, 186);
+    EXPECT_EQ(w.host.m_trayState.eImage, TrayImage::Suspended);
     EXPECT_EQ(w.host.m_strTrayTip, "Tarnwick: Suspended");
 
     w.scheduler.ToggleSuspend();
     EXPECT_FALSE(w.state.m_bSuspended);
     EXPECT_FALSE(w.scheduler.SuspendChecked());
-    EXPECT_EQ(w.host.m_trayState.nImage, 128);
+    EXPECT_EQ(w.host.m_trayState.eImage, TrayImage::Idle);
     EXPECT_EQ(w.host.m_strTrayTip, "Tarnwick: ");
 }
 
@@ -235,14 +235,15 @@ TEST(Scheduler, ModalSettingsSuspendAndPutTheOldStateBack) {
         EXPECT_TRUE(w.state.m_bSuspended);
         EXPECT_TRUE(w.state.m_bModalSettings);
         EXPECT_FALSE(w.scheduler.SuspendEnabled());
-        EXPECT_EQ(w.host.m_trayState.nImage, 186);
+        EXPECT_EQ(w.host.m_trayState.eImage, TrayImage::Suspended);
         w.Tick(600); // no automatic check while the dialog is open
         EXPECT_TRUE(w.checks.empty());
 
         w.scheduler.EndModalSettings();
         EXPECT_EQ(w.state.m_bSuspended, suspendedBefore);
         EXPECT_FALSE(w.state.m_bModalSettings);
-        EXPECT_EQ(w.host.m_trayState.nImage, suspendedBefore ? 186 : 128);
+        EXPECT_EQ(w.host.m_trayState.eImage,
+                  suspendedBefore ? TrayImage::Suspended : TrayImage::Idle);
     }
 }
 

@@ -18,18 +18,18 @@ struct TrayCase {
     bool newMailShown;
 };
 
-CTrayState Still(int image, bool visible = false) {
+CTrayState Still(TrayImage image, bool visible = false) {
     CTrayState tray;
-    tray.nImage = image;
+    tray.eImage = image;
     tray.bEnsureVisible = visible;
     return tray;
 }
 
 CTrayState Flashing() {
     CTrayState tray;
-    tray.nImage = 152;
+    tray.eImage = TrayImage::NewMail;
     tray.bFlash = true;
-    tray.nFlashImage = 158;
+    tray.eFlashImage = TrayImage::NewMailFlash;
     return tray;
 }
 
@@ -44,7 +44,7 @@ TEST(Tray, TheFirstRuleThatAppliesChoosesTheImage) {
          .newMail = 0,
          .waiting = 0,
          .flashIcon = 1,
-         .expected = Still(128),
+         .expected = Still(TrayImage::Idle),
          .newMailShown = false},
         {.name = "waiting",
          .suspended = false,
@@ -55,7 +55,7 @@ TEST(Tray, TheFirstRuleThatAppliesChoosesTheImage) {
          .newMail = 0,
          .waiting = 4,
          .flashIcon = 1,
-         .expected = Still(156, true),
+         .expected = Still(TrayImage::Waiting, true),
          .newMailShown = false},
         {.name = "new mail flashes",
          .suspended = false,
@@ -77,7 +77,7 @@ TEST(Tray, TheFirstRuleThatAppliesChoosesTheImage) {
          .newMail = 2,
          .waiting = 4,
          .flashIcon = 0,
-         .expected = Still(158),
+         .expected = Still(TrayImage::NewMailFlash),
          .newMailShown = true},
         {.name = "mailbox error over new mail",
          .suspended = false,
@@ -88,7 +88,7 @@ TEST(Tray, TheFirstRuleThatAppliesChoosesTheImage) {
          .newMail = 2,
          .waiting = 4,
          .flashIcon = 1,
-         .expected = Still(157),
+         .expected = Still(TrayImage::Error),
          .newMailShown = false},
         {.name = "dial error over new mail",
          .suspended = false,
@@ -99,7 +99,7 @@ TEST(Tray, TheFirstRuleThatAppliesChoosesTheImage) {
          .newMail = 2,
          .waiting = 4,
          .flashIcon = 1,
-         .expected = Still(157),
+         .expected = Still(TrayImage::Error),
          .newMailShown = false},
         {.name = "checking over error",
          .suspended = false,
@@ -110,7 +110,7 @@ TEST(Tray, TheFirstRuleThatAppliesChoosesTheImage) {
          .newMail = 2,
          .waiting = 4,
          .flashIcon = 1,
-         .expected = Still(159),
+         .expected = Still(TrayImage::Checking),
          .newMailShown = false},
         {.name = "dialling over checking",
          .suspended = false,
@@ -121,7 +121,7 @@ TEST(Tray, TheFirstRuleThatAppliesChoosesTheImage) {
          .newMail = 2,
          .waiting = 4,
          .flashIcon = 1,
-         .expected = Still(188),
+         .expected = Still(TrayImage::Dialling),
          .newMailShown = false},
         {.name = "suspended over everything",
          .suspended = true,
@@ -132,7 +132,7 @@ TEST(Tray, TheFirstRuleThatAppliesChoosesTheImage) {
          .newMail = 2,
          .waiting = 4,
          .flashIcon = 1,
-         .expected = Still(186),
+         .expected = Still(TrayImage::Suspended),
          .newMailShown = false},
         {.name = "suspended over new mail",
          .suspended = true,
@@ -143,7 +143,7 @@ TEST(Tray, TheFirstRuleThatAppliesChoosesTheImage) {
          .newMail = 3,
          .waiting = 0,
          .flashIcon = 1,
-         .expected = Still(186),
+         .expected = Still(TrayImage::Suspended),
          .newMailShown = false},
     };
     for (const TrayCase& c : cases) {
@@ -187,7 +187,7 @@ TEST(Tray, NewMailStaysUntilTheMainWindowHasBeenSeen) {
     notifier.AcknowledgeNewMail();
     EXPECT_EQ(state.m_nNewMail, 0);
     EXPECT_FALSE(state.m_bNewMailShown);
-    EXPECT_EQ(host.m_trayState, Still(156, true));
+    EXPECT_EQ(host.m_trayState, Still(TrayImage::Waiting, true));
 
     // Nothing left to acknowledge: the tray is not touched again.
     host.ClearCalls();
@@ -203,7 +203,7 @@ TEST(Tray, ASuspendedProgramShowsNewMailOnlyAfterResuming) {
     state.m_bSuspended = true;
     state.m_nNewMail = 1; // from a manual check
     notifier.UpdateTrayIcon();
-    EXPECT_EQ(host.m_trayState, Still(186));
+    EXPECT_EQ(host.m_trayState, Still(TrayImage::Suspended));
     EXPECT_FALSE(state.m_bNewMailShown);
 
     state.m_bSuspended = false;

@@ -57,9 +57,9 @@ void CRecordingHost::ApplySpamSettings() {
 }
 void CRecordingHost::ShowTrayState(const CTrayState& state) {
     m_trayState = state;
-    std::string line = "ShowTrayState " + std::to_string(state.nImage);
+    std::string line = "ShowTrayState " + std::to_string(static_cast<int>(state.eImage));
     if (state.bFlash)
-        line += " flash " + std::to_string(state.nFlashImage);
+        line += " flash " + std::to_string(static_cast<int>(state.eFlashImage));
     if (state.bEnsureVisible)
         line += " visible";
     Record(line);
