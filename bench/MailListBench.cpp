@@ -168,10 +168,10 @@ void RunStandardModelBench(CPopAccounts& account) {
                                      ? CMailImages::StateImage(CMailImages::State::Paperclip)
                                      : QIcon(),
                                  "");
-        for (const std::string* value :
-             {&message.GetFrom(), &message.GetTo(), &message.GetSubject(),
-              &message.GetQueryReason(), &message.GetDate()})
-            row << new QStandardItem(QString::fromStdString(CReadableText::HeaderValue(*value)));
+        for (const std::string_view value :
+             {message.GetFrom(), message.GetTo(), message.GetSubject(), message.GetQueryReason(),
+              message.GetDate()})
+            row << new QStandardItem(QString::fromStdString(CReadableText::HeaderValue(value)));
         row << new QStandardItem(QString::number(message.m_nSize));
         row << new QStandardItem(
             QString::fromStdString(CReadableText::HeaderValue(message.GetReplyTo())));

@@ -1,18 +1,20 @@
 // A re-check from the command line of a mailbox whose every message is known
-// already, at 20,000 and 200,000 messages on a local Dovecot, against the
-// least a client with unique ids must do in the same run:
+// already, at 20,000 and 200,000 messages on a local Dovecot, straight and
+// through a relay that makes each round trip 50 ms, against the least a
+// client with unique ids must do in the same run:
 //   uidl floor   login, UIDL, LIST, QUIT, one command at a time
 //   re-check     `tarnwick-cli check` as a user runs it: start, read the
 //                data file, check, save, end
 // The records come from a first check in this process (default settings:
 // texts downloaded). Target: the re-check of 200,000 records at most 1.5x the
-// floor. Each figure is the best of a few runs, the two kinds alternating.
-// The command's peak memory and whether the data file was rewritten are
-// shown too (a re-check that changes nothing leaves it alone).
+// floor at both round trips. Each figure is the best of a few runs, the two
+// kinds alternating. The command's peak memory and whether the data file was
+// rewritten are shown too (a re-check that changes nothing leaves it alone).
 //
 // Usage: tarnwick_bench_recheck [MESSAGES...]   (default 20000 200000)
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <spawn.h>
@@ -30,6 +32,7 @@
 #include <vector>
 
 #include "CBenchWorld.h"
+#include "CDelayProxy.h"
 #include "CDovecotServer.h"
 #include "CTestHome.h"
 #include "CTestMailGenerator.h"
@@ -43,6 +46,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 3;
 constexpr double kTarget = 1.5;
+constexpr int kRoundTripsMs[] = {0, 50};
 const char* const kPassword = "bench";
 
 double Since(Clock::time_point start) {
@@ -128,8 +132,24 @@ int RunCli(const std::vector<std::string>& args, long& peakKb) {
     int status = 0;
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
+    // The peak counts this process's memory too, shared by the child until
+    // its exec: the first check's memory is given back before the runs.
     peakKb = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Points the data file's one account at `port` (a save of the records as
+// they are, with that port).
+bool PointAccountAt(int port) {
+    CBenchWorld world;
+    CMailWatcher& watcher = world.watcher;
+    if (watcher.StartUp() != CMailWatcher::StartUpResult::Ready || watcher.AccountCount() != 1)
+        return false;
+    CPopAccounts* account = watcher.AccountAt(0);
+    if (account->m_nPort == port)
+        return true;
+    account->m_nPort = port;
+    return watcher.SaveMailData();
 }
 
 ino_t InodeOf(const std::string& path) {
@@ -191,41 +211,57 @@ int main(int argc, char** argv) {
             dataFile = watcher.DataFile();
             std::printf("first check in %.1f s\n", Since(start));
         }
+        ::malloc_trim(0);
         struct stat info {};
         ::stat(dataFile.c_str(), &info);
 
-        double floor = 1e30;
-        double recheck = 1e30;
-        long peakKb = 0;
-        bool ok = true;
-        const ino_t before = InodeOf(dataFile);
-        for (int run = 0; run < kRuns; ++run) {
-            start = Clock::now();
-            ok = UidlFloor(server.Port(), user) && ok;
-            floor = std::min(floor, Since(start));
-            start = Clock::now();
-            long peak = 0;
-            ok = RunCli({"check"}, peak) == 0 && ok;
-            recheck = std::min(recheck, Since(start));
-            peakKb = std::max(peakKb, peak);
+        for (const int roundTripMs : kRoundTripsMs) {
+            // The account in the data file goes to the server through the
+            // relay, or straight.
+            CDelayProxy proxy;
+            int port = server.Port();
+            if (roundTripMs > 0) {
+                if (!proxy.Start(server.Host(), server.Port(), roundTripMs / 2, error)) {
+                    std::fprintf(stderr, "cannot start the relay: %s\n", error.c_str());
+                    return 1;
+                }
+                port = proxy.Port();
+            }
+            if (!PointAccountAt(port))
+                return 1;
+            double floor = 1e30;
+            double recheck = 1e30;
+            long peakKb = 0;
+            bool ok = true;
+            const ino_t before = InodeOf(dataFile);
+            for (int run = 0; run < kRuns; ++run) {
+                start = Clock::now();
+                ok = UidlFloor(port, user) && ok;
+                floor = std::min(floor, Since(start));
+                start = Clock::now();
+                long peak = 0;
+                ok = RunCli({"check"}, peak) == 0 && ok;
+                recheck = std::min(recheck, Since(start));
+                peakKb = std::max(peakKb, peak);
+            }
+            if (!ok) {
+                std::fprintf(stderr, "a floor run or a re-check failed\n");
+                return 1;
+            }
+            const double ratio = recheck / floor;
+            const bool hasTarget = count >= 200000;
+            const bool thisMet = !hasTarget || ratio <= kTarget;
+            met = met && thisMet;
+            std::printf("re-check %6d records (data file %.1f MB), %2d ms round trip: uidl floor "
+                        "%7.1f ms, tarnwick-cli check %7.1f ms, ratio %.2f",
+                        count, static_cast<double>(info.st_size) / 1e6, roundTripMs, floor * 1000,
+                        recheck * 1000, ratio);
+            if (hasTarget)
+                std::printf(" (target <= %.1f) %s", kTarget, thisMet ? "met" : "MISSED");
+            std::printf("\n  peak memory of the command %.1f MB; data file %s\n",
+                        static_cast<double>(peakKb) / 1024.0,
+                        InodeOf(dataFile) == before ? "left alone" : "REWRITTEN");
         }
-        if (!ok) {
-            std::fprintf(stderr, "a floor run or a re-check failed\n");
-            return 1;
-        }
-        const double ratio = recheck / floor;
-        const bool hasTarget = count >= 200000;
-        const bool thisMet = !hasTarget || ratio <= kTarget;
-        met = met && thisMet;
-        std::printf("re-check %6d records (data file %.1f MB): uidl floor %7.1f ms, "
-                    "tarnwick-cli check %7.1f ms, ratio %.2f",
-                    count, static_cast<double>(info.st_size) / 1e6, floor * 1000, recheck * 1000,
-                    ratio);
-        if (hasTarget)
-            std::printf(" (target <= %.1f) %s", kTarget, thisMet ? "met" : "MISSED");
-        std::printf("\n  peak memory of the command %.1f MB; data file %s\n",
-                    static_cast<double>(peakKb) / 1024.0,
-                    InodeOf(dataFile) == before ? "left alone" : "REWRITTEN");
         std::remove(dataFile.c_str());
     }
     return met ? 0 : 1;

@@ -47,6 +47,11 @@
 #   mailbox-setup.png, mailbox-amend.png   the mailbox dialogs (Amend Mailbox
 #                     with security None and its warning)
 #   mailbox-amend-tls.png  Amend Mailbox after switching to SSL/TLS
+#   mailbox-amend-oauth2.png  Amend Mailbox signing in with OAuth2 (Microsoft)
+#   wizard-3-oauth2.png, wizard-6-oauth2.png  the wizard after pop.gmail.com
+#                     was typed: OAuth2 chosen, no password asked, and the
+#                     last page saying that Finish opens the browser
+#   wizard-3-token-command.png  the user page with a token command
 #   mailbox-delete-question.png   the question before a mailbox is deleted
 #   trust-certificate.png   a refused certificate, Cancel the default
 # Usage: scripts/screenshot.sh [output folder]   (default build-review/screenshots)

@@ -89,7 +89,7 @@ bool CMainFrame::RunNewMailboxWizard() {
     plan.SetConnections(ConnectionEntries());
     plan.SetDialerMissing(watcher.DialRules().m_bRasMissing || !m_dialer.Available());
     BeginSettingsDialog();
-    CNewAccountWiz wizard(plan, watcher.Accounts(), this);
+    CNewAccountWiz wizard(plan, watcher.Accounts(), this, &watcher.Profile());
     wizard.SetCertificateTrust(&watcher.CertificateTrust());
     const bool finished = wizard.exec() == QDialog::Accepted;
     int index = -1;
@@ -107,6 +107,11 @@ bool CMainFrame::RunNewMailboxWizard() {
         ShowSelectedMailbox();
     }
     EndSettingsDialog();
+    // A mailbox of an OAuth2 provider has its sign-in in the browser next,
+    // as Mailboxes > Sign In... would run it.
+    if (index >= 0 && plan.SignsInAfterFinish())
+        if (CPopAccounts* account = watcher.AccountAt(index))
+            SignInMailbox(*account);
     return index >= 0;
 }
 

@@ -261,8 +261,11 @@ CMailboxResult CCheckCycle::CheckMailbox(CPopAccounts& account) {
 
     UseSecurityOf(account);
     std::string secret;
-    if (!m_watcher.LoginSecret().Prepare(account, pop3, secret, state.m_strLastMailError,
-                                         [this] { return KeepWaiting(); })) {
+    bool renewable = false;
+    const CLoginSecret& secrets = m_watcher.LoginSecret();
+    if (!secrets.Prepare(
+            account, pop3, secret, state.m_strLastMailError, [this] { return KeepWaiting(); },
+            &renewable)) {
         CSecureWipe::Wipe(secret);
         // A token command the user cancelled is no failure of the mailbox.
         if (!Cancelled())
@@ -270,8 +273,19 @@ CMailboxResult CCheckCycle::CheckMailbox(CPopAccounts& account) {
         return Applied(account, result);
     }
     pop3.SetSignInHook([this, &name] { m_watcher.Status().SetCheckStage(name, "Signing in"); });
-    const bool loggedIn =
-        pop3.Login(account.GetServer(), account.GetUserName(), secret, account.m_nPort);
+    bool loggedIn = pop3.Login(account.GetServer(), account.GetUserName(), secret, account.m_nPort);
+    // A stored token the server refused before its expiry (revoked, ended
+    // by the provider) is renewed once through the refresh token, and the
+    // login tried once more; a token refused again fails the mailbox.
+    if (!loggedIn && renewable && pop3.TokenRefused() && !Cancelled()) {
+        CSecureWipe::Wipe(secret);
+        std::string renewError;
+        if (secrets.Renew(account, secret, renewError))
+            loggedIn =
+                pop3.Login(account.GetServer(), account.GetUserName(), secret, account.m_nPort);
+        else
+            state.m_strLastMailError = renewError;
+    }
     pop3.SetSignInHook({});
     CSecureWipe::Wipe(secret);
     const std::time_t loginTime = m_watcher.Clock().Now();

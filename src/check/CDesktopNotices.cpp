@@ -42,7 +42,8 @@ void CDesktopNotices::MailboxChecked(const CPopAccounts& account, int newMessage
         const int last = std::min(count, first + CDesktopNotice::kFirstMessages);
         for (int i = first; i < last; ++i) {
             const CMessageInfo* message = account.MessageAt(i);
-            mailbox.m_arrFirst.push_back({message->GetFrom(), message->GetSubject()});
+            mailbox.m_arrFirst.push_back(
+                {std::string(message->GetFrom()), std::string(message->GetSubject())});
         }
         m_notice.m_arrNewMail.push_back(std::move(mailbox));
     }

@@ -8,13 +8,13 @@
 #include "records/CPopAccounts.h"
 
 namespace {
-bool SameValues(const CMessageInfo& record, const std::string& from, const std::string& to,
-                const std::string& subject, const std::string& date) {
+bool SameValues(const CMessageInfo& record, std::string_view from, std::string_view to,
+                std::string_view subject, std::string_view date) {
     return record.GetFrom() == from && record.GetTo() == to && record.GetSubject() == subject &&
            record.GetDate() == date;
 }
 
-void Mix(std::size_t& seed, const std::string& value) {
+void Mix(std::size_t& seed, std::string_view value) {
     // Hashing the length too keeps ("ab", "c") and ("a", "bc") apart.
     seed ^=
         std::hash<std::string_view>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
@@ -22,8 +22,8 @@ void Mix(std::size_t& seed, const std::string& value) {
 }
 } // namespace
 
-std::size_t CKnownMessageIndex::KeyOf(const std::string& from, const std::string& to,
-                                      const std::string& subject, const std::string& date) {
+std::size_t CKnownMessageIndex::KeyOf(std::string_view from, std::string_view to,
+                                      std::string_view subject, std::string_view date) {
     std::size_t seed = 0;
     Mix(seed, from);
     Mix(seed, to);
@@ -59,17 +59,16 @@ void CKnownMessageIndex::BuildValues(const CPopAccounts& account) {
     }
 }
 
-int CKnownMessageIndex::Find(const CPopAccounts& account, const std::string& from,
-                             const std::string& to, const std::string& subject,
-                             const std::string& date) {
+int CKnownMessageIndex::Find(const CPopAccounts& account, std::string_view from,
+                             std::string_view to, std::string_view subject, std::string_view date) {
     if (!m_bValuesBuilt)
         BuildValues(account);
     return FindWithKey(account, KeyOf(from, to, subject, date), from, to, subject, date);
 }
 
 int CKnownMessageIndex::FindWithKey(const CPopAccounts& account, std::size_t key,
-                                    const std::string& from, const std::string& to,
-                                    const std::string& subject, const std::string& date) const {
+                                    std::string_view from, std::string_view to,
+                                    std::string_view subject, std::string_view date) const {
     auto [first, last] = m_mapFirst.equal_range(key);
     for (auto it = first; it != last; ++it) {
         const CMessageInfo* record = account.MessageAt(it->second);

@@ -33,8 +33,8 @@ public:
     // outlive the index (or the next Build).
     void Build(const CPopAccounts& account);
     // The index of the first record with these four values, or -1.
-    int Find(const CPopAccounts& account, const std::string& from, const std::string& to,
-             const std::string& subject, const std::string& date);
+    int Find(const CPopAccounts& account, std::string_view from, std::string_view to,
+             std::string_view subject, std::string_view date);
     // A record just appended at `index`.
     void Add(int index, const CMessageInfo& record);
     void Clear() {
@@ -49,13 +49,12 @@ public:
     // `uid` now held by the record at `index` as well.
     void AddUid(std::string_view uid, int index);
 
-    static std::size_t KeyOf(const std::string& from, const std::string& to,
-                             const std::string& subject, const std::string& date);
+    static std::size_t KeyOf(std::string_view from, std::string_view to, std::string_view subject,
+                             std::string_view date);
 
 private:
-    int FindWithKey(const CPopAccounts& account, std::size_t key, const std::string& from,
-                    const std::string& to, const std::string& subject,
-                    const std::string& date) const;
+    int FindWithKey(const CPopAccounts& account, std::size_t key, std::string_view from,
+                    std::string_view to, std::string_view subject, std::string_view date) const;
 
     void BuildValues(const CPopAccounts& account);
 

@@ -1,20 +1,34 @@
 #include "CLoginSecret.h"
 
-#include "pop3/CPop3Connection.h"
 #include "records/CPopAccounts.h"
 #include "services/CAccessTokens.h"
-#include "services/CMailboxSignIn.h"
 
-bool CLoginSecret::Prepare(CPopAccounts& account, CPop3Connection& pop3, std::string& secret,
-                           std::string& error, CTokenCommand::WaitHook waitHook) const {
+namespace {
+const char* const kNoTokenSource = ": this program cannot refresh the mailbox's access token";
+} // namespace
+
+CPop3Connection::SignIn CLoginSecret::PopSignIn(CMailboxSignIn::Method method) {
+    switch (method) {
+    case CMailboxSignIn::Method::Password:
+        return CPop3Connection::SignIn::Password;
+    case CMailboxSignIn::Method::Plain:
+        return CPop3Connection::SignIn::Plain;
+    case CMailboxSignIn::Method::OAuth2:
+    case CMailboxSignIn::Method::TokenCommand:
+        return CPop3Connection::SignIn::Bearer;
+    }
+    return CPop3Connection::SignIn::Password;
+}
+
+bool CLoginSecret::Secret(CPopAccounts& account, const CMailboxSignIn& signIn, std::string& secret,
+                          std::string& error, CTokenCommand::WaitHook waitHook,
+                          bool* pRenewable) const {
     secret.clear();
-    const CMailboxSignIn signIn = CMailboxSignIn::Load(m_profile, account.GetAccountName());
+    if (pRenewable)
+        *pRenewable = false;
     switch (signIn.m_method) {
     case CMailboxSignIn::Method::Password:
     case CMailboxSignIn::Method::Plain: {
-        pop3.SetSignIn(signIn.m_method == CMailboxSignIn::Method::Plain
-                           ? CPop3Connection::SignIn::Plain
-                           : CPop3Connection::SignIn::Password);
         std::string unreadable;
         if (account.ReadPassword(secret, unreadable))
             return true;
@@ -25,19 +39,46 @@ bool CLoginSecret::Prepare(CPopAccounts& account, CPop3Connection& pop3, std::st
         return false;
     }
     case CMailboxSignIn::Method::TokenCommand: {
-        pop3.SetSignIn(CPop3Connection::SignIn::Bearer);
         CTokenCommand command;
         command.SetWaitHook(std::move(waitHook));
         return command.Run(signIn.m_strTokenCommand, secret, error);
     }
-    case CMailboxSignIn::Method::OAuth2:
-        pop3.SetSignIn(CPop3Connection::SignIn::Bearer);
+    case CMailboxSignIn::Method::OAuth2: {
         if (!m_pTokens) {
-            error = std::string(CAccessTokens::kSignInAgain) +
-                    ": this program cannot refresh the mailbox's access token";
+            error = std::string(CAccessTokens::kSignInAgain) + kNoTokenSource;
             return false;
         }
-        return m_pTokens->AccessToken(account, signIn, secret, error);
+        bool refreshed = false;
+        if (!m_pTokens->AccessToken(account, signIn, CAccessTokens::Fetch::Current, secret, error,
+                                    refreshed))
+            return false;
+        // A token refreshed just now is as new as a renewal would make it.
+        if (pRenewable)
+            *pRenewable = !refreshed;
+        return true;
+    }
     }
     return false;
+}
+
+bool CLoginSecret::Prepare(CPopAccounts& account, CPop3Connection& pop3, std::string& secret,
+                           std::string& error, CTokenCommand::WaitHook waitHook,
+                           bool* pRenewable) const {
+    const CMailboxSignIn signIn = CMailboxSignIn::Load(m_profile, account.GetAccountName());
+    pop3.SetSignIn(PopSignIn(signIn.m_method));
+    return Secret(account, signIn, secret, error, std::move(waitHook), pRenewable);
+}
+
+bool CLoginSecret::Renew(CPopAccounts& account, std::string& secret, std::string& error) const {
+    secret.clear();
+    const CMailboxSignIn signIn = CMailboxSignIn::Load(m_profile, account.GetAccountName());
+    if (signIn.m_method != CMailboxSignIn::Method::OAuth2)
+        return false;
+    if (!m_pTokens) {
+        error = std::string(CAccessTokens::kSignInAgain) + kNoTokenSource;
+        return false;
+    }
+    bool refreshed = false;
+    return m_pTokens->AccessToken(account, signIn, CAccessTokens::Fetch::Renewed, secret, error,
+                                  refreshed);
 }

@@ -31,12 +31,30 @@ void CMessageProcessor::BeginMailbox(const CPopAccounts& account) {
 void CMessageProcessor::EndMailbox(CPopAccounts* account, bool completePass) {
     bool keep = m_pIndexed != nullptr;
     if (account && completePass && m_bMetUids) {
-        static const std::string kNone;
+        std::string met;
         for (int i = 0; i < account->MessageCount(); ++i) {
             CMessageInfo& record = *account->MessageAt(i);
             const std::size_t at = static_cast<std::size_t>(i);
-            const std::string& met = at < m_arrMetUids.size() ? m_arrMetUids[at] : kNone;
-            if (record.GetUidList() == met)
+            const std::int32_t first = at < m_arrMetFirst.size() ? m_arrMetFirst[at] : -1;
+            const std::string_view list = record.GetUidList();
+            if (first >= 0) {
+                // The record holds every id met, so one id as long as the
+                // whole list is the list: its texts need not be read.
+                const CMetUid& only = m_arrMetUids[static_cast<std::size_t>(first)];
+                if (only.next < 0 && only.length == list.size())
+                    continue;
+            } else if (list.empty()) {
+                continue;
+            }
+            met.clear();
+            for (std::int32_t e = first; e >= 0;
+                 e = m_arrMetUids[static_cast<std::size_t>(e)].next) {
+                const CMetUid& entry = m_arrMetUids[static_cast<std::size_t>(e)];
+                if (!met.empty())
+                    met += ' ';
+                met.append(m_strMetPool, entry.begin, entry.length);
+            }
+            if (list == met)
                 continue;
             record.SetUidList(met);
             // The index may still give this record an id it no longer
@@ -53,26 +71,37 @@ void CMessageProcessor::EndMailbox(CPopAccounts* account, bool completePass) {
                 m_mapIndexes.erase(kept);
         }
     }
-    m_arrMetUids.clear();
+    std::string().swap(m_strMetPool);
+    std::vector<CMetUid>().swap(m_arrMetUids);
+    std::vector<std::int32_t>().swap(m_arrMetFirst);
+    std::vector<std::int32_t>().swap(m_arrMetLast);
     m_bMetUids = false;
     m_pIndex = nullptr;
     m_pIndexed = nullptr;
 }
 
-void CMessageProcessor::NoteUid(CMessageInfo& record, int index, const std::string& uid) {
+void CMessageProcessor::NoteUid(CMessageInfo& record, int index, std::string_view uid, bool held) {
     if (uid.empty())
         return;
-    if (!record.HoldsUid(uid)) {
+    if (!held && !record.HoldsUid(uid)) {
         record.AddUid(uid);
         m_pIndex->AddUid(uid, index);
     }
     const std::size_t at = static_cast<std::size_t>(index);
-    if (m_arrMetUids.size() <= at)
-        m_arrMetUids.resize(std::max<std::size_t>(at + 1, m_pIndexed->MessageCount()));
-    std::string& met = m_arrMetUids[at];
-    if (!met.empty())
-        met += ' ';
-    met += uid;
+    if (m_arrMetFirst.size() <= at) {
+        const std::size_t size = std::max<std::size_t>(at + 1, m_pIndexed->MessageCount());
+        m_arrMetFirst.resize(size, -1);
+        m_arrMetLast.resize(size, -1);
+    }
+    const auto entry = static_cast<std::int32_t>(m_arrMetUids.size());
+    m_arrMetUids.push_back({static_cast<std::uint32_t>(m_strMetPool.size()),
+                            static_cast<std::uint32_t>(uid.size()), -1});
+    m_strMetPool.append(uid);
+    if (m_arrMetLast[at] >= 0)
+        m_arrMetUids[static_cast<std::size_t>(m_arrMetLast[at])].next = entry;
+    else
+        m_arrMetFirst[at] = entry;
+    m_arrMetLast[at] = entry;
     m_bMetUids = true;
 }
 
@@ -89,7 +118,7 @@ void CMessageProcessor::InOrder(std::function<void()> effect) {
 }
 
 int CMessageProcessor::ProcessMessage(CPopAccounts& account, const CRawMessage& header,
-                                      std::uint32_t size, int number, const std::string& uid) {
+                                      std::uint32_t size, int number, std::string_view uid) {
     // A call outside a mailbox loop indexes the account for this call only,
     // so an index never outlives the records it was built from.
     const bool ownIndex = m_pIndexed != &account;
@@ -105,28 +134,29 @@ int CMessageProcessor::ProcessMessage(CPopAccounts& account, const CRawMessage& 
         std::string(headers.Value("Subject").Value()), std::string(headers.Value("Date").Value())};
     const int known = m_pIndex->Find(account, values.from, values.to, values.subject, values.date);
     if (known >= 0)
-        NoteUid(*account.MessageAt(known), known, uid);
+        NoteUid(*account.MessageAt(known), known, uid, false);
     const int result = known >= 0
                            ? ProcessKnown(account, *account.MessageAt(known), values, size, number)
                            : ProcessNew(account, headers, values, size, number);
     if (result == 1)
-        NoteUid(*account.MessageAt(account.MessageCount() - 1), account.MessageCount() - 1, uid);
+        NoteUid(*account.MessageAt(account.MessageCount() - 1), account.MessageCount() - 1, uid,
+                false);
     if (ownIndex)
         EndMailbox();
     return result;
 }
 
 void CMessageProcessor::ProcessKnownUid(CPopAccounts& account, int recordIndex, std::uint32_t size,
-                                        int number, const std::string& uid) {
+                                        int number, std::string_view uid) {
     CMessageInfo& record = *account.MessageAt(recordIndex);
-    NoteUid(record, recordIndex, uid);
+    NoteUid(record, recordIndex, uid, true);
     // A known record's values are the header's, byte for byte; only a
     // deletion needs a copy of them (its log entry is written later).
     if (record.HasFlag(MI_DELETE)) {
-        DeleteMarked(
-            account,
-            CHeaderValues{record.GetFrom(), record.GetTo(), record.GetSubject(), record.GetDate()},
-            size, number);
+        DeleteMarked(account,
+                     CHeaderValues{std::string(record.GetFrom()), std::string(record.GetTo()),
+                                   std::string(record.GetSubject()), std::string(record.GetDate())},
+                     size, number);
         return;
     }
     KeepKnown(account, record, number);
@@ -271,8 +301,10 @@ void CMessageProcessor::Log(const std::string& action, const CPopAccounts& accou
 
 void CMessageProcessor::Log(const std::string& action, const CPopAccounts& account,
                             const CMessageInfo& record, std::uint32_t size) {
-    InOrder([this, action, &account, from = record.GetFrom(), subject = record.GetSubject(),
-             date = record.GetDate(), size] {
+    // Copies: the record may change before the entry is written.
+    InOrder([this, action, &account, from = std::string(record.GetFrom()),
+             subject = std::string(record.GetSubject()), date = std::string(record.GetDate()),
+             size] {
         m_watcher.LogMessageEvent(action, account.GetAccountName(), from, subject, date, size);
     });
 }

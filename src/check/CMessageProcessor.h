@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -54,13 +55,13 @@ public:
     // 1 when a new record was added, else 0. `uid`: the server's unique id
     // of the message, "" when it gives none.
     int ProcessMessage(CPopAccounts& account, const CRawMessage& header, std::uint32_t size,
-                       int number, const std::string& uid = std::string());
+                       int number, std::string_view uid = {});
     // The record holding `uid`, or -1 (only inside Begin/EndMailbox).
-    int FindUid(const std::string& uid) const { return m_pIndex ? m_pIndex->FindUid(uid) : -1; }
+    int FindUid(std::string_view uid) const { return m_pIndex ? m_pIndex->FindUid(uid) : -1; }
     // A message known by its id as the message of record `recordIndex`:
     // what ProcessMessage does for a known message, with the record's values.
     void ProcessKnownUid(CPopAccounts& account, int recordIndex, std::uint32_t size, int number,
-                         const std::string& uid);
+                         std::string_view uid);
 
 private:
     struct CHeaderValues {
@@ -71,7 +72,8 @@ private:
                      std::uint32_t size, int number);
     // A known message that stays: confirmed, and downloaded when asked for.
     void KeepKnown(CPopAccounts& account, CMessageInfo& record, int number);
-    void NoteUid(CMessageInfo& record, int index, const std::string& uid);
+    // `held`: the record is known to hold `uid` already (it was found by it).
+    void NoteUid(CMessageInfo& record, int index, std::string_view uid, bool held);
     void DeleteMarked(CPopAccounts& account, const CHeaderValues& values, std::uint32_t size,
                       int number);
     void DownloadRequested(CPopAccounts& account, CMessageInfo& record, int number);
@@ -103,8 +105,18 @@ private:
     };
     std::unordered_map<const CPopAccounts*, CKeptIndex> m_mapIndexes;
     CKnownMessageIndex* m_pIndex = nullptr;
-    // Ids met in this pass, by the index of the record they stand for.
-    std::vector<std::string> m_arrMetUids;
+    // Ids met in this pass, by the index of the record they stand for: one
+    // pool of their bytes and, per record, a chain of its entries in the
+    // order met. Every id met is held by its record by the end of the pass.
+    struct CMetUid {
+        std::uint32_t begin;
+        std::uint32_t length;
+        std::int32_t next; // the record's next entry, -1 at the last
+    };
+    std::string m_strMetPool;
+    std::vector<CMetUid> m_arrMetUids;
+    std::vector<std::int32_t> m_arrMetFirst; // by record index, -1: none met
+    std::vector<std::int32_t> m_arrMetLast;
     bool m_bMetUids = false;
     const CPopAccounts* m_pIndexed = nullptr;
     // The look-up of the message in hand, reused so that its memory is; it

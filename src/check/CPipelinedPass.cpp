@@ -95,7 +95,6 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const CUidList& uids, b
     CWatcherHost& host = m_host;
     const bool progress = m_settings.Progress != 0;
     const std::string status = "Reading headers from " + account.GetAccountName();
-    const std::string none;
     bool complete = true;
 
     m_processor.BeginMailbox(account);
@@ -118,7 +117,7 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const CUidList& uids, b
         const int known = std::min(listed, static_cast<int>(uids.size()));
         m_arrKnownAs.assign(static_cast<std::size_t>(known), -1);
         for (int number = 1; number <= known; ++number)
-            m_arrKnownAs[number - 1] = m_processor.FindUid(std::string(uids[number - 1]));
+            m_arrKnownAs[number - 1] = m_processor.FindUid(uids[number - 1]);
     }
     if (!topsQueued)
         m_nNextTop = 1;
@@ -133,7 +132,7 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const CUidList& uids, b
         state.m_nMessageNumber = number;
         m_status.SetStatusText(status);
         m_status.SetCheckStage(account.GetAccountName(), CStatusText::HeadersStage(number, count));
-        const std::string uid = uids.empty() ? none : std::string(uids[number - 1]);
+        const std::string_view uid = uids.empty() ? std::string_view() : uids[number - 1];
         std::uint32_t size = 0;
         bool read = false;
         const int known = number <= static_cast<int>(m_arrKnownAs.size())

@@ -457,8 +457,9 @@ int RunTest(CCliSession& session, const CCommandLine& args) {
     if (index < 0)
         return EXIT_BAD;
     CMailWatcher& watcher = session.Watcher();
-    const CPopAccounts& account = *watcher.AccountAt(index);
-    const CLoginTry::CResult result = CLoginTry::Run(watcher.CertificateTrust(), account);
+    CPopAccounts& account = *watcher.AccountAt(index);
+    const CLoginTry::CResult result =
+        CLoginTry::Run(watcher.CertificateTrust(), account, watcher.LoginSecret());
     if (result.bLoggedIn) {
         std::printf("%s\n", CCliText::ForTerminal(CLoginTry::SuccessText(account.GetServer(),
                                                                          account.m_nPort,

@@ -271,7 +271,7 @@ int RunAddSender(CCliSession& session, const CCommandLine& args, CAddSender::Tar
     } else {
         int account = -1, index = -1;
         CMessageInfo* record = session.FindRecord(args, &account, &index);
-        if (!record || SenderAddress(record->GetFrom()).empty())
+        if (!record || SenderAddress(std::string(record->GetFrom())).empty())
             return EXIT_BAD;
         add.AddSenders(target, account, {index});
         // The message itself goes at the next check, as after Add to Blacklist.

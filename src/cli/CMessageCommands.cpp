@@ -32,8 +32,8 @@ std::string StateName(std::uint32_t flags) {
 // TSV escaping to deal with.
 void AddRecords(const CPopAccounts& account, bool tsv, bool raw, CTextTable& table,
                 std::string& out) {
-    const auto shown = [raw](const std::string& bytes) {
-        return raw ? bytes : CReadableText::DecodeHeader(bytes);
+    const auto shown = [raw](std::string_view bytes) {
+        return raw ? std::string(bytes) : CReadableText::DecodeHeader(bytes);
     };
     for (int i = 0; i < account.MessageCount(); ++i) {
         const CMessageInfo& m = *account.MessageAt(i);
@@ -105,9 +105,9 @@ int RunShow(CCliSession& session, const CCommandLine& args) {
     else if (record->HasFlag(MI_NO_AUTO_DOWNLOAD))
         std::printf("%s\n", kNoDownloadNotice);
     else if (args.Has("raw"))
-        CCliSession::PrintMailText(record->GetText());
+        CCliSession::PrintMailText(std::string(record->GetText()));
     else
-        CCliSession::PrintMailText(CReadableText::MessageText(record->GetText()));
+        CCliSession::PrintMailText(CReadableText::MessageText(std::string(record->GetText())));
     return EXIT_OK;
 }
 } // namespace

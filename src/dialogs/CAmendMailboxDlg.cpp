@@ -17,9 +17,11 @@
 #include "CBrowseEdit.h"
 #include "CDialogArt.h"
 #include "CLoginTryProgress.h"
+#include "CSignInFields.h"
 #include "CTrustCertificateDlg.h"
 #include "check/CAuthservIds.h"
 #include "check/CCertificateTrust.h"
+#include "check/CLoginSecret.h"
 #include "check/CMailWatcher.h"
 #include "forms/CAccountValidation.h"
 #include "forms/CLoginTry.h"
@@ -29,6 +31,8 @@
 #include "guikit/CSoundPlayer.h"
 #include "guikit/CText.h"
 #include "records/CAccountList.h"
+#include "records/CPopAccounts.h"
+#include "services/CMailboxSignIn.h"
 
 namespace {
 QLineEdit* NumberEdit(QWidget* parent) {
@@ -41,12 +45,13 @@ QLineEdit* NumberEdit(QWidget* parent) {
 } // namespace
 
 CAmendMailboxDlg::CAmendMailboxDlg(const CAmendMailbox& values, const CAccountList& accounts,
-                                   QWidget* parent)
-    : QDialog(parent), m_values(values), m_accounts(accounts) {
+                                   QWidget* parent, const CProfileStore* profile)
+    : QDialog(parent), m_values(values), m_accounts(accounts), m_pProfile(profile) {
     setObjectName("amendMailbox");
     setWindowTitle("Amend Mailbox");
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
+    layout->addLayout(form);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     m_pName = new QLineEdit(this);
     form->addRow("&Account name:", m_pName);
@@ -61,7 +66,6 @@ CAmendMailboxDlg::CAmendMailboxDlg(const CAmendMailbox& values, const CAccountLi
                               "as the server's verdict on a sender's authentication.");
     form->addRow("Server's authserv-&id:", m_pAuthservId);
     AddSoundRow(form);
-    layout->addLayout(form);
 
     auto* buttons = new QDialogButtonBox(
         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
@@ -133,7 +137,11 @@ void CAmendMailboxDlg::AddServerRows(QFormLayout* form) {
     form->addRow("&User name:", m_pUser);
     m_pPassword = new QLineEdit(this);
     m_pPassword->setEchoMode(QLineEdit::Password);
-    form->addRow("&Password:", m_pPassword);
+    m_pSignIn = new CSignInFields(form, "&Password:", m_pPassword, m_pProfile);
+    connect(m_pSignIn, &CSignInFields::Changed, this, &CAmendMailboxDlg::FitHeight);
+    // A provider's server typed in chooses its sign-in.
+    connect(m_pServer, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_pSignIn->ServerTyped(Text::ToBytes(text)); });
     m_pPort = NumberEdit(this);
     form->addRow("Server P&ort", m_pPort);
     m_pTimeout = NumberEdit(this);
@@ -252,7 +260,12 @@ void CAmendMailboxDlg::TestMailbox() {
     login.nSecurity = account.m_nSecurity;
     login.strUser = account.GetUserName();
     login.dwTimeout = account.m_dwTimeout;
-    if (!account.ReadPassword(login.strPassword, error)) {
+    // An OAuth2 token is the stored mailbox's own (refreshed when it has
+    // expired); a token command runs during the try.
+    login.signIn = m_pSignIn->Value();
+    login.pSecrets = m_pSecrets;
+    login.pAccount = m_pStored;
+    if (!login.signIn.UsesToken() && !account.ReadPassword(login.strPassword, error)) {
         CMessageBox::Show(this, "The password cannot be used: " + Text::FromBytes(error),
                           CMessageSink::Icon::Stop);
         return;
@@ -276,6 +289,17 @@ void CAmendMailboxDlg::TestMailbox() {
 bool CAmendMailboxDlg::CheckFields() {
     CAmendMailbox::Field field = CAmendMailbox::Field::None;
     const std::string message = Values().Validate(m_accounts, &field);
+    const CMailboxSignIn signIn = m_pSignIn->Value();
+    if (const std::string problem = signIn.Problem(); message.empty() && !problem.empty()) {
+        CMessageBox::Show(this, Text::FromBytes(problem), CMessageSink::Icon::Information);
+        QWidget* target = m_pSignIn->MethodBox();
+        if (signIn.m_method == CMailboxSignIn::Method::TokenCommand)
+            target = m_pSignIn->TokenCommandEdit();
+        else if (signIn.m_method == CMailboxSignIn::Method::OAuth2)
+            target = m_pSignIn->ClientIdEdit();
+        target->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     const std::string authservRefusal = CAuthservIds::Refusal(Text::ToBytes(m_pAuthservId->text()));
     if (message.empty() && !authservRefusal.empty()) {
         CMessageBox::Show(this, Text::FromBytes(authservRefusal), CMessageSink::Icon::Information);
@@ -307,8 +331,12 @@ bool CAmendMailboxDlg::AmendAccount(CMailWatcher& watcher, int index, QWidget* p
     CAmendMailbox values;
     values.Load(*account);
     values.m_strSound = watcher.MailboxSounds().Get(account->GetAccountName());
-    CAmendMailboxDlg dialog(values, watcher.Accounts(), parent);
+    CAmendMailboxDlg dialog(values, watcher.Accounts(), parent, &watcher.Profile());
     dialog.SetCertificateTrust(&watcher.CertificateTrust());
+    dialog.SetLoginSecret(&watcher.LoginSecret(), account);
+    const CMailboxSignIn storedSignIn =
+        CMailboxSignIn::Load(watcher.Profile(), account->GetAccountName());
+    dialog.SignIn()->SetValue(storedSignIn);
     CAuthservIds& ids = watcher.AuthservIds();
     const std::string formerName = account->GetAccountName();
     dialog.AuthservIdEdit()->setText(Text::FromBytes(ids.Of(formerName)));
@@ -331,5 +359,23 @@ bool CAmendMailboxDlg::AmendAccount(CMailWatcher& watcher, int index, QWidget* p
     if (!watcher.MailboxSounds().Set(name, typed.m_strSound))
         CMessageBox::Show(parent, "The mailbox's sound cannot be stored in the profile.",
                           CMessageSink::Icon::Warning);
+    const CMailboxSignIn signIn = dialog.SignIn()->Value();
+    if (!(signIn == storedSignIn)) {
+        // A password mailbox keeps no values, as the command line leaves it.
+        const bool stored = signIn == CMailboxSignIn()
+                                ? CMailboxSignIn::Remove(watcher.Profile(), name)
+                                : signIn.Save(watcher.Profile(), name);
+        if (!stored)
+            CMessageBox::Show(parent, "The sign-in method cannot be stored in the profile.",
+                              CMessageSink::Icon::Warning);
+        else if (signIn.m_method == CMailboxSignIn::Method::OAuth2 &&
+                 (storedSignIn.m_method != signIn.m_method ||
+                  storedSignIn.m_strProvider != signIn.m_strProvider))
+            CMessageBox::Show(parent,
+                              Text::FromBytes("Sign in to " + name +
+                                              " with Mailboxes > Sign In... before its next "
+                                              "check: it now signs in in the browser."),
+                              CMessageSink::Icon::Information);
+    }
     return true;
 }

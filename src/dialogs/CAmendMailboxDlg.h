@@ -8,7 +8,11 @@ class CAccountList;
 class CBrowseEdit;
 class CSoundPlayer;
 class CCertificateTrust;
+class CLoginSecret;
 class CMailWatcher;
+class CPopAccounts;
+class CProfileStore;
+class CSignInFields;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -23,8 +27,9 @@ class QLineEdit;
 class CAmendMailboxDlg : public QDialog {
     Q_OBJECT
 public:
+    // `profile`, when given, adds the OAuth2 providers it describes.
     CAmendMailboxDlg(const CAmendMailbox& values, const CAccountList& accounts,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, const CProfileStore* profile = nullptr);
 
     // Runs the dialog for the account at `index`; true when the user left it
     // with OK and the values were stored.
@@ -37,6 +42,11 @@ public:
     QLineEdit* ServerEdit() const { return m_pServer; }
     QLineEdit* UserEdit() const { return m_pUser; }
     QLineEdit* PasswordEdit() const { return m_pPassword; }
+    // The sign-in method and its fields (the sign-in is kept in the profile,
+    // not among the account's values); the password row is shown only while
+    // the method sends a password. A known provider's server name typed
+    // into the server field chooses OAuth2 unless the method was chosen.
+    CSignInFields* SignIn() const { return m_pSignIn; }
     QLineEdit* PortEdit() const { return m_pPort; }
     QLineEdit* TimeoutEdit() const { return m_pTimeout; }
     QCheckBox* FilterBox() const { return m_pFilter; }
@@ -60,6 +70,12 @@ public:
     // Where refused certificates are looked up and trust is stored; without
     // it the certificate button stays disabled.
     void SetCertificateTrust(CCertificateTrust* trust);
+    // Where Test gets the stored mailbox's OAuth2 token; without it an
+    // OAuth2 mailbox cannot be tried.
+    void SetLoginSecret(const CLoginSecret* secrets, CPopAccounts* stored) {
+        m_pSecrets = secrets;
+        m_pStored = stored;
+    }
 
     void accept() override;
 
@@ -98,4 +114,8 @@ private:
     // The choice before the last change, for the port rule.
     std::int32_t m_nSecurity = 0;
     CCertificateTrust* m_pTrust = nullptr;
+    CSignInFields* m_pSignIn = nullptr;
+    const CProfileStore* m_pProfile = nullptr;
+    const CLoginSecret* m_pSecrets = nullptr;
+    CPopAccounts* m_pStored = nullptr;
 };

@@ -83,7 +83,7 @@ QIcon CDialogArt::DownIcon() {
         [](QPainter& painter, qreal s) { Fill(painter, Arrow(s, false), QColor(52, 101, 164)); });
 }
 
-QPixmap CDialogArt::WizardBanner(int width, int height) {
+QPixmap CDialogArt::WizardBanner(int width, int height, bool failed) {
     QPixmap pixmap(width, height);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -115,13 +115,23 @@ QPixmap CDialogArt::WizardBanner(int width, int height) {
     shield.cubicTo(top.x() - sw * 0.2, top.y() + sw, top.x() - sw / 2, top.y() + sw * 0.75,
                    top.x() - sw / 2, top.y() + sw * 0.15);
     shield.closeSubpath();
-    painter.setPen(QPen(QColor(30, 90, 40), 1.5));
-    painter.setBrush(QColor(78, 154, 6));
+    painter.setPen(QPen(failed ? QColor(120, 20, 20) : QColor(30, 90, 40), 1.5));
+    painter.setBrush(failed ? QColor(204, 0, 0) : QColor(78, 154, 6));
     painter.drawPath(shield);
     QPainterPath tick;
-    tick.moveTo(top.x() - sw * 0.22, top.y() + sw * 0.5);
-    tick.lineTo(top.x() - sw * 0.04, top.y() + sw * 0.7);
-    tick.lineTo(top.x() + sw * 0.25, top.y() + sw * 0.3);
+    if (failed) {
+        // A cross in the middle of the shield.
+        const qreal c = sw * 0.2;
+        const QPointF middle(top.x(), top.y() + sw * 0.5);
+        tick.moveTo(middle + QPointF(-c, -c));
+        tick.lineTo(middle + QPointF(c, c));
+        tick.moveTo(middle + QPointF(c, -c));
+        tick.lineTo(middle + QPointF(-c, c));
+    } else {
+        tick.moveTo(top.x() - sw * 0.22, top.y() + sw * 0.5);
+        tick.lineTo(top.x() - sw * 0.04, top.y() + sw * 0.7);
+        tick.lineTo(top.x() + sw * 0.25, top.y() + sw * 0.3);
+    }
     painter.setPen(
         QPen(Qt::white, std::max(2.0, sw * 0.1), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);

@@ -13,5 +13,7 @@ public:
     static QIcon UpIcon();
     static QIcon DownIcon();
     // The tall picture at the left of every wizard page.
-    static QPixmap WizardBanner(int width = 150, int height = 320);
+    // With `failed` the shield is red with a cross: the mailbox could not
+    // be reached with the values given.
+    static QPixmap WizardBanner(int width = 150, int height = 320, bool failed = false);
 };

@@ -13,6 +13,7 @@
 #include "CDialogArt.h"
 #include "CLoginTryProgress.h"
 #include "CNumberSpin.h"
+#include "CSignInFields.h"
 #include "CWizPage.h"
 #include "forms/CMailboxSecurity.h"
 #include "forms/CNewAccountPlan.h"
@@ -21,9 +22,11 @@
 #include "guikit/CMessageBox.h"
 #include "guikit/CText.h"
 #include "records/CPopAccounts.h"
+#include "services/COAuthProviders.h"
 
-CNewAccountWiz::CNewAccountWiz(CNewAccountPlan& plan, const CAccountList& accounts, QWidget* parent)
-    : QWizard(parent), m_plan(plan), m_accounts(accounts) {
+CNewAccountWiz::CNewAccountWiz(CNewAccountPlan& plan, const CAccountList& accounts, QWidget* parent,
+                               const CProfileStore* profile)
+    : QWizard(parent), m_plan(plan), m_accounts(accounts), m_pProfile(profile) {
     setObjectName("newAccountWizard");
     setWindowTitle("New Account Wizard");
     setWizardStyle(QWizard::ClassicStyle);
@@ -96,6 +99,7 @@ void CNewAccountWiz::BuildServer() {
         m_plan.m_strPort = Text::ToBytes(m_pPort->text());
         if (m_plan.SplitServerPort())
             ShowServerFields();
+        m_pSignIn->ServerTyped(m_plan.m_strServer);
     });
     QLabel* securityLabel = page->AddText(
         "Security: SSL/TLS (port 995) is what most providers offer; STARTTLS encrypts a "
@@ -147,12 +151,14 @@ void CNewAccountWiz::BuildUser() {
                   "will have been provided by your Internet Service Provider.",
                   true);
     auto* form = new QFormLayout;
+    page->AddLayout(form);
     m_pUser = new QLineEdit(Text::FromBytes(m_plan.m_strUserName), page);
     m_pPassword = new QLineEdit(Text::FromBytes(m_plan.m_strPassword), page);
     m_pPassword->setEchoMode(QLineEdit::Password);
     form->addRow("Enter User Name:", m_pUser);
-    form->addRow("Enter Password:", m_pPassword);
-    page->AddLayout(form);
+    // The password row is shown only while the sign-in sends a password.
+    m_pSignIn = new CSignInFields(form, "Enter Password:", m_pPassword, m_pProfile);
+    m_pSignIn->SetValue(m_plan.m_signIn);
     page->AddText("Mail arriving at this Mailbox will always be checked for Spam or unwanted "
                   "items. To disable this feature, clear the checkbox below.",
                   true);
@@ -252,19 +258,19 @@ void CNewAccountWiz::BuildSchedule() {
 
 void CNewAccountWiz::BuildCompleted() {
     auto* page = new CWizPage(Caption(6), this);
-    page->AddText("New Mailbox Wizard now has enough information for Tarnwick to be able to "
-                  "access your mail via the Internet. To complete the set-up process please "
-                  "click Finish, to make any changes click Back, to abort click Cancel.",
-                  true);
+    m_pCompleted =
+        page->AddText("New Mailbox Wizard now has enough information for Tarnwick to be able to "
+                      "access your mail via the Internet. To complete the set-up process please "
+                      "click Finish, to make any changes click Back, to abort click Cancel.",
+                      true);
     // What a failed try came to, where the user reads first.
     m_pTryResult = page->AddText(QString(), false);
     m_pTryResult->setObjectName("tryResult");
     m_pTryResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_pTryResult->setStyleSheet("color: #b00020;");
     m_pTryResult->hide();
-    page->AddText("When you click Finish, Tarnwick logs in to the mailbox once to see that "
-                  "the settings work; no message is read.",
-                  false);
+    m_pFinishNote = page->AddText(QString(), false);
+    m_pFinishNote->setObjectName("finishNote");
     page->AddText("Thank you for using the New Mailbox Wizard.", true);
     page->AddStretch();
     page->SetCheck([this] { return TryMailbox(); });
@@ -295,10 +301,12 @@ bool CNewAccountWiz::CheckPage(int number) {
         m_plan.m_nSecurity = m_pSecurity->currentData().toInt();
         if (m_plan.SplitServerPort())
             ShowServerFields();
+        m_pSignIn->ServerTyped(m_plan.m_strServer);
         break;
     case 3:
         m_plan.m_strUserName = Text::ToBytes(m_pUser->text());
         m_plan.m_strPassword = Text::ToBytes(m_pPassword->text());
+        m_plan.m_signIn = m_pSignIn->Value();
         m_plan.m_bAlwaysFilter = m_pFilter->isChecked() ? 1 : 0;
         break;
     case 5:
@@ -324,6 +332,10 @@ bool CNewAccountWiz::CheckPage(int number) {
         target = m_pUser;
     else if (field == CNewAccountPlan::Field::Password)
         target = m_pPassword;
+    else if (field == CNewAccountPlan::Field::SignIn)
+        target = m_pSignIn->Value().m_method == CMailboxSignIn::Method::TokenCommand
+                     ? static_cast<QWidget*>(m_pSignIn->TokenCommandEdit())
+                     : m_pSignIn->MethodBox();
     else if (field == CNewAccountPlan::Field::Interval)
         target = m_pInterval;
     if (target) {
@@ -342,8 +354,10 @@ void CNewAccountWiz::ShowServerFields() {
 }
 
 bool CNewAccountWiz::TryMailbox() {
-    if (!m_pTrust || m_bTryFailed)
-        return true; // nothing to try with, or "Finish anyway"
+    // Nothing to try with, an OAuth2 mailbox signed in only after Finish, or
+    // "Finish anyway".
+    if (!m_pTrust || !m_plan.CanTryBeforeFinish() || m_bTryFailed)
+        return true;
     CLoginTry::CLogin login;
     m_plan.FillLogin(login);
     const CLoginTry::CResult result = CLoginTryProgress::Run(this, *m_pTrust, login);
@@ -361,19 +375,50 @@ bool CNewAccountWiz::TryMailbox() {
     m_pTryResult->setText(
         Text::FromBytes(
             CLoginTry::FailureText(login.strServer, login.nPort, login.nSecurity, result)) +
-        "\n\nClick Back to correct the server, the security, the port, the user name or the "
-        "password, or Finish anyway to keep the mailbox as it is.");
-    m_pTryResult->show();
-    setButtonText(QWizard::FinishButton, "Finish &anyway");
+        (m_plan.m_signIn.UsesToken()
+             ? "\n\nClick Back to correct the server, the security, the port, the user name or "
+               "the sign-in, or Finish anyway to keep the mailbox as it is."
+             : "\n\nClick Back to correct the server, the security, the port, the user name or "
+               "the password, or Finish anyway to keep the mailbox as it is."));
+    ShowCompleted(true);
     return false;
+}
+
+void CNewAccountWiz::ShowCompleted(bool failed) {
+    m_bTryFailed = failed;
+    m_pTryResult->setVisible(failed);
+    m_pCompleted->setVisible(!failed);
+    m_pFinishNote->setVisible(!failed);
+    setButtonText(QWizard::FinishButton, failed ? "Finish &anyway" : "&Finish");
+    // The artwork of a failed try is not the one of a mailbox that works.
+    if (CWizPage* page = Page(CNewAccountPlan::kPageCount))
+        page->setPixmap(QWizard::WatermarkPixmap,
+                        failed ? CDialogArt::WizardBanner(150, 320, true) : QPixmap());
+    if (failed)
+        return;
+    COAuthProviders::SProvider provider;
+    if (m_plan.SignsInAfterFinish()) {
+        const QString title =
+            COAuthProviders::Find(m_plan.m_signIn.m_strProvider, provider, m_pProfile)
+                ? Text::FromBytes(provider.m_strTitle)
+                : QString("the provider");
+        m_pFinishNote->setText(
+            QString("When you click Finish, Tarnwick opens your browser to sign in to %1; "
+                    "the mailbox is checked once you have signed in. You can sign in again at "
+                    "any time with Mailboxes > Sign In...")
+                .arg(title));
+    } else if (m_pTrust) {
+        m_pFinishNote->setText("When you click Finish, Tarnwick logs in to the mailbox once to "
+                               "see that the settings work; no message is read.");
+    } else {
+        m_pFinishNote->clear();
+    }
 }
 
 void CNewAccountWiz::OnPageChanged(int id) {
     const int number = id + 1;
     // A failed try is for the values it tried; a new visit tries again.
-    m_bTryFailed = false;
-    m_pTryResult->hide();
-    setButtonText(QWizard::FinishButton, "&Finish");
+    ShowCompleted(false);
     if (CWizPage* page = Page(number))
         setWindowTitle(page->Caption());
     // Back is offered from the second page on, Finish on the last page only.

@@ -6,6 +6,8 @@ class CAccountList;
 class CCertificateTrust;
 class CNewAccountPlan;
 class CNumberSpin;
+class CProfileStore;
+class CSignInFields;
 class CWizPage;
 class QCheckBox;
 class QComboBox;
@@ -21,8 +23,10 @@ class CNewAccountWiz : public QWizard {
     Q_OBJECT
 public:
     // `plan` is filled and its connections listed by the caller; with the
-    // dial-up library missing, nothing is listed.
-    CNewAccountWiz(CNewAccountPlan& plan, const CAccountList& accounts, QWidget* parent = nullptr);
+    // dial-up library missing, nothing is listed. `profile`, when given,
+    // adds the OAuth2 providers it describes to the built-in ones.
+    CNewAccountWiz(CNewAccountPlan& plan, const CAccountList& accounts, QWidget* parent = nullptr,
+                   const CProfileStore* profile = nullptr);
 
     static constexpr const char* kCancelQuestion =
         "Are you sure you want to cancel the New Mailbox Wizard?\n"
@@ -40,6 +44,9 @@ public:
     QLabel* SecurityWarning() const { return m_pSecurityWarning; }
     QLineEdit* UserEdit() const { return m_pUser; }
     QLineEdit* PasswordEdit() const { return m_pPassword; }
+    // The sign-in method and its fields on the user page; a known
+    // provider's server name typed on the server page chooses OAuth2.
+    CSignInFields* SignIn() const { return m_pSignIn; }
     QCheckBox* FilterBox() const { return m_pFilter; }
     QRadioButton* DialUpRadio() const { return m_pDialUp; }
     QRadioButton* DirectRadio() const { return m_pDirect; }
@@ -49,6 +56,11 @@ public:
     CNumberSpin* IntervalSpin() const { return m_pInterval; }
     // What the login try on the last page came to, hidden until it failed.
     QLabel* TryResult() const { return m_pTryResult; }
+    // The last page's texts: that the values are complete, and what Finish
+    // does (tries the login, or opens the browser to sign in); both hidden
+    // after a failed try.
+    QLabel* CompletedText() const { return m_pCompleted; }
+    QLabel* FinishNote() const { return m_pFinishNote; }
 
     // With a trust to look certificates up in, Finish first tries the
     // mailbox once (see CLoginTry); without one it finishes at once.
@@ -73,6 +85,8 @@ private:
     void ShowServerFields();
     // Finish: the login try; true when the wizard may close.
     bool TryMailbox();
+    // The last page as it is before a try, or after a failed one.
+    void ShowCompleted(bool failed);
 
     CNewAccountPlan& m_plan;
     const CAccountList& m_accounts;
@@ -86,6 +100,8 @@ private:
     QLabel* m_pSecurityWarning = nullptr;
     QLineEdit* m_pUser = nullptr;
     QLineEdit* m_pPassword = nullptr;
+    CSignInFields* m_pSignIn = nullptr;
+    const CProfileStore* m_pProfile = nullptr;
     QCheckBox* m_pFilter = nullptr;
     QRadioButton* m_pDialUp = nullptr;
     QRadioButton* m_pDirect = nullptr;
@@ -95,6 +111,8 @@ private:
     QList<QWidget*> m_arrIntervalWidgets;
     CNumberSpin* m_pInterval = nullptr;
     QLabel* m_pTryResult = nullptr;
+    QLabel* m_pCompleted = nullptr;
+    QLabel* m_pFinishNote = nullptr;
     CCertificateTrust* m_pTrust = nullptr;
     // The last try failed and Finish now reads "Finish anyway".
     bool m_bTryFailed = false;

@@ -79,7 +79,7 @@ int CAddSender::AddSenders(Target target, int account, const std::vector<int>& m
         if (!record)
             break;
         std::string address;
-        if (TakeAddress(record->GetFrom(), address) == AddressProblem::None) {
+        if (TakeAddress(std::string(record->GetFrom()), address) == AddressProblem::None) {
             // A friend rule that could not be made still counts, as the
             // user was told of it ("Out of memory").
             AddAddress(target, address);

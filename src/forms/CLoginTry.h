@@ -4,14 +4,17 @@
 #include <string>
 
 #include "pop3/CMailTransport.h"
+#include "services/CMailboxSignIn.h"
 
 class CCertificateTrust;
+class CLoginSecret;
 class CPopAccounts;
 
 // One login to a mailbox to see whether its settings work, for the New
 // Mailbox Wizard, the Amend Mailbox dialog's Test button and
-// `tarnwick-cli account test`: connect, the security chosen, USER and PASS,
-// QUIT. No message is read or changed.
+// `tarnwick-cli account test`: connect, the security chosen, the sign-in of
+// the mailbox (USER and PASS, AUTH PLAIN, or an access token from the token
+// command or the provider), QUIT. No message is read or changed.
 //
 // It runs the client every check runs (CPop3Connection), on a connection of
 // its own, with the certificate the user trusts for the server and port; a
@@ -30,8 +33,14 @@ public:
         int nPort = 995;
         std::int32_t nSecurity = 2;
         std::string strUser;
+        // The password of a password sign-in (USER/PASS or AUTH PLAIN).
         std::string strPassword;
         std::uint32_t dwTimeout = 30000; // milliseconds, as the account's timeout
+        // How to sign in; a token command is run here (bounded, and ended
+        // with the try), an OAuth2 token comes from pSecrets for pAccount.
+        CMailboxSignIn signIn;
+        const CLoginSecret* pSecrets = nullptr;
+        CPopAccounts* pAccount = nullptr;
     };
 
     struct CResult {
@@ -49,10 +58,18 @@ public:
     // the server; false ends the try (bCancelled).
     static CResult Run(CCertificateTrust& trust, const CLogin& login,
                        CMailTransport::WaitHook hook = {});
-    // The same for a stored mailbox, with its password read back; a password
-    // that cannot be read fails the try without a connection.
-    static CResult Run(CCertificateTrust& trust, const CPopAccounts& account,
+    // The same for a stored mailbox, with its sign-in and its password read
+    // back (or its access token, refreshed when it has expired); a secret
+    // that cannot be had fails the try without a connection. A stored token
+    // the server refuses before its expiry is renewed once, as in a check.
+    static CResult Run(CCertificateTrust& trust, CPopAccounts& account, const CLoginSecret& secrets,
                        CMailTransport::WaitHook hook = {});
+
+    // The text of an OAuth2 try without a token source: the mailbox must be
+    // signed in first.
+    static constexpr const char* kNotSignedIn =
+        "Sign in again: this mailbox has not been signed in to its provider (Mailboxes > Sign "
+        "In...)";
 
     // "Tarnwick logged in to SERVER (port N, SECURITY) and logged out again."
     static std::string SuccessText(const std::string& server, int port, std::int32_t security);

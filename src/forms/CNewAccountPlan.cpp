@@ -64,7 +64,9 @@ std::string CNewAccountPlan::ValidatePage(int page, const CAccountList& accounts
         else if (!message.empty() && page == 2)
             *field = message == PortProblem() ? Field::Port : Field::Server;
         else if (!message.empty() && page == 3)
-            *field = PageProblem(3, accounts, true).empty() ? Field::Password : Field::User;
+            *field = !PageProblem(3, accounts, true).empty() ? Field::User
+                     : message == m_signIn.Problem()         ? Field::SignIn
+                                                             : Field::Password;
         else if (!message.empty() && page == 5)
             *field = Field::Interval;
     }
@@ -101,6 +103,11 @@ std::string CNewAccountPlan::PageProblem(int page, const CAccountList& accounts,
         if (const std::string problem = V::UserProblem(V::Trim(m_strUserName)); !problem.empty())
             return problem;
         if (bUserOnly)
+            return "";
+        if (const std::string problem = m_signIn.Problem(); !problem.empty())
+            return problem;
+        // A token sign-in sends no password.
+        if (m_signIn.UsesToken())
             return "";
         if (m_strPassword.empty())
             return "Please enter your Password";
@@ -156,8 +163,9 @@ void CNewAccountPlan::FillLogin(CLoginTry::CLogin& login) const {
     login.nPort = static_cast<int>(port);
     login.nSecurity = m_nSecurity;
     login.strUser = V::Trim(m_strUserName);
-    login.strPassword = m_strPassword;
+    login.strPassword = m_signIn.UsesToken() ? std::string() : m_strPassword;
     login.dwTimeout = CPopAccounts().m_dwTimeout;
+    login.signIn = m_signIn;
 }
 
 CNewAccountPlan::CButtons CNewAccountPlan::AtOpening(int pageCount) {
@@ -188,7 +196,7 @@ int CNewAccountPlan::Finish(CMailWatcher& watcher) const {
         return -1;
     const int index = watcher.AccountCount() - 1;
     std::string error;
-    if (!account->SetPassword(m_strPassword, &error)) {
+    if (!account->SetPassword(m_signIn.UsesToken() ? std::string() : m_strPassword, &error)) {
         watcher.RemoveAccount(index);
         watcher.Host().ShowMessage("The password cannot be stored: " + error,
                                    CMessageSink::Icon::Stop);
@@ -202,6 +210,11 @@ int CNewAccountPlan::Finish(CMailWatcher& watcher) const {
     std::int64_t port = CMailboxSecurity::UsualPort(m_nSecurity);
     V::ParseNumber(m_strPort, V::kMinPort, V::kMaxPort, port);
     account->m_nPort = static_cast<std::int32_t>(port);
+    // A password mailbox keeps no sign-in values, as before there were others.
+    if (!(m_signIn == CMailboxSignIn()) &&
+        !m_signIn.Save(watcher.Profile(), account->GetAccountName()))
+        watcher.Host().ShowMessage("The sign-in method cannot be stored in the profile.",
+                                   CMessageSink::Icon::Warning);
 
     CSettings& settings = watcher.Settings();
     settings.UseDun = m_nConnection == kDialUp && !m_bDialerMissing ? 1 : 0;

@@ -6,6 +6,7 @@
 
 #include "CLoginTry.h"
 #include "CMailboxSecurity.h"
+#include "services/CMailboxSignIn.h"
 
 class CAccountList;
 class CMailWatcher;
@@ -54,7 +55,7 @@ public:
     bool IntervalShown() const { return m_bCheckAuto != 0; }
 
     // The field a refusal is about, for the wizard to put the cursor in.
-    enum class Field { None, Name, Server, Port, User, Password, Interval };
+    enum class Field { None, Name, Server, Port, User, Password, SignIn, Interval };
 
     // The check of page `page` (1 to 6) when Next leaves it: "" to move on,
     // else the message to show. `field`, when given, is set to the field
@@ -73,6 +74,11 @@ public:
     // What Finish's login try logs in with: the values the new mailbox
     // gets, with the record's default timeout.
     void FillLogin(CLoginTry::CLogin& login) const;
+    // Whether Finish can try the mailbox: not before an OAuth2 mailbox is
+    // signed in, which comes after Finish.
+    bool CanTryBeforeFinish() const { return m_signIn.m_method != CMailboxSignIn::Method::OAuth2; }
+    // Whether the new mailbox is signed in in the browser after Finish.
+    bool SignsInAfterFinish() const { return !CanTryBeforeFinish(); }
 
     static CButtons AtOpening(int pageCount = kPageCount);
     // The buttons offered after Next has left page `left` (1-based).
@@ -81,7 +87,8 @@ public:
     static CButtons AfterBack(int left);
 
     // Finish: a new account with the name, server and user name trimmed,
-    // the password as typed, the security and port, and the spam flag; UseDun, DialUpService,
+    // the password as typed (none for a token sign-in), the security and
+    // port, the spam flag and the sign-in (in the profile); UseDun, DialUpService,
     // CheckAuto and CheckInterval; the next check scheduled when page 5
     // changed. The new account's index, or -1 when none could be made or
     // the password could not be protected (the message has been shown).
@@ -98,9 +105,10 @@ public:
     std::string m_strServer;
     std::int32_t m_nSecurity = CMailboxSecurity::kDefault;
     std::string m_strPort = std::to_string(CMailboxSecurity::UsualPort(CMailboxSecurity::kDefault));
-    // Page 3
+    // Page 3: the password is asked for only while the sign-in uses one.
     std::string m_strUserName;
     std::string m_strPassword;
+    CMailboxSignIn m_signIn;
     std::int32_t m_bAlwaysFilter = 1;
     // Page 4
     std::int32_t m_nConnection = kDirect;

@@ -116,9 +116,13 @@ std::string CSpamDryRun::ServerText(std::string_view bytes) {
 
 std::string CSpamDryRun::RecordHeader(const CMessageInfo& record) {
     std::string header;
-    auto line = [&header](const char* name, const std::string& value) {
-        if (!value.empty())
-            header += std::string(name) + ": " + value + "\r\n";
+    auto line = [&header](const char* name, std::string_view value) {
+        if (value.empty())
+            return;
+        header += name;
+        header += ": ";
+        header += value;
+        header += "\r\n";
     };
     line("From", record.GetFrom());
     line("To", record.GetTo());

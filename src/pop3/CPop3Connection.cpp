@@ -95,17 +95,6 @@ bool HasResponseCode(const std::string& reply, std::string_view code) {
     return after == ']' || after == '/';
 }
 
-// The text of a refused USER or PASS: what the server's response code says
-// (a login too soon after the last, a mailbox another session holds), else
-// `plain`. Neither code means the name or password is wrong.
-const char* LoginRefusal(const std::string& reply, const char* plain) {
-    if (HasResponseCode(reply, "LOGIN-DELAY"))
-        return kLoginDelayed;
-    if (HasResponseCode(reply, "IN-USE"))
-        return kMailboxInUse;
-    return plain;
-}
-
 char AsciiUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -276,9 +265,17 @@ bool CPop3Connection::SendLogin(const char* verb, const std::string& value) {
     return sent;
 }
 
+const char* CPop3Connection::LoginRefusal(const std::string& reply, const char* plain) {
+    if (HasResponseCode(reply, "LOGIN-DELAY"))
+        return kLoginDelayed;
+    if (HasResponseCode(reply, "IN-USE"))
+        return kMailboxInUse;
+    return plain;
+}
+
 bool CPop3Connection::Login(const std::string& host, const std::string& user,
                             const std::string& password, int port) {
-    m_bListRetrieved = m_bStatRetrieved = m_bReplyTooLong = false;
+    m_bListRetrieved = m_bStatRetrieved = m_bReplyTooLong = m_bTokenRefused = false;
     m_capabilities.Clear();
     m_strHost = host;
     m_nPort = port;

@@ -86,6 +86,11 @@ public:
     };
     void SetSignIn(SignIn signIn) { m_signIn = signIn; }
     SignIn GetSignIn() const { return m_signIn; }
+    // Whether the last Login failed because the server refused the access
+    // token it was given (not the connection, not a mechanism left out, not
+    // a login delay): a token that ended before its time, which a new one
+    // from the refresh token may replace.
+    bool TokenRefused() const { return m_bTokenRefused; }
     // The same from the value an account record stores. Any value but 0, 1
     // and 2 makes the next logins fail before they connect, with "The
     // connection security of this mailbox is not known (VALUE); choose it
@@ -124,6 +129,7 @@ public:
     // With a SignIn other than Password the greeting is followed by CAPA
     // (unless STLS has just asked for it) and the AUTH exchange in place of
     // USER and PASS, with the texts of CSaslLogin::Run; a failure gets QUIT.
+    // A refusal of AUTH with [LOGIN-DELAY] or [IN-USE] reads as that of PASS.
     bool Login(const std::string& host, const std::string& user, const std::string& password,
                int port);
     // STAT: the message count (also kept for the size list) and total size.
@@ -240,6 +246,10 @@ private:
     bool SendCommand(const std::string& command);
     bool SendCommand(const char* verb, int number, const char* tail);
     bool SendLogin(const char* verb, const std::string& value);
+    // The text of a refused login command: what the server's response code
+    // says (a login too soon after the last, a mailbox another session
+    // holds), else `plain`. Neither code means the name or secret is wrong.
+    static const char* LoginRefusal(const std::string& reply, const char* plain);
     // Gives the text to the error sink, with the detail of the failure just
     // met (m_strDetail) kept beside it in LastError.
     void Report(const char* text);
@@ -287,6 +297,7 @@ private:
     CPop3Capabilities m_capabilities;
     Security m_security = Security::None;
     SignIn m_signIn = SignIn::Password;
+    bool m_bTokenRefused = false;
     bool m_bUnknownSecurity = false;
     std::int32_t m_nSecurityValue = 0;
     std::string m_strPinned;

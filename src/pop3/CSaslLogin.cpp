@@ -156,7 +156,7 @@ bool CSaslLogin::Run(CPop3Connection& pop3, Mechanism mechanism, const std::stri
         if (!pop3.LastReply().empty())
             pop3.m_strDetail =
                 " (the server said: " + CPop3Connection::ServerWords(pop3.LastReply()) + ")";
-        pop3.Report(IsBearer(mechanism) ? kTokenRefused : kPasswordRefused);
+        Refused(pop3, mechanism);
         return false;
     } else {
         line = encoded + "\r\n";
@@ -198,6 +198,14 @@ bool CSaslLogin::Run(CPop3Connection& pop3, Mechanism mechanism, const std::stri
         words = "status " + status + (words.empty() ? "" : ", " + words);
     if (!words.empty())
         pop3.m_strDetail = " (the server said: " + words + ")";
-    pop3.Report(IsBearer(mechanism) ? kTokenRefused : kPasswordRefused);
+    Refused(pop3, mechanism);
     return false;
+}
+
+void CSaslLogin::Refused(CPop3Connection& pop3, Mechanism mechanism) {
+    // A login delay or a mailbox in use says nothing about the secret.
+    const char* plain = IsBearer(mechanism) ? kTokenRefused : kPasswordRefused;
+    const char* text = CPop3Connection::LoginRefusal(pop3.LastReply(), plain);
+    pop3.m_bTokenRefused = text == kTokenRefused;
+    pop3.Report(text);
 }

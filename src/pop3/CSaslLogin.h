@@ -50,6 +50,8 @@ public:
     // Password not recognized by the POP3 server", for a token "The POP3
     // server did not accept the access token"; a refusal adds the server's
     // words as " (the server said: ...)", with the JSON error's status first.
+    // A refusal with [LOGIN-DELAY] or [IN-USE] reads as that of PASS (the
+    // last login was too recent, another session has the mailbox open).
     static bool Run(CPop3Connection& pop3, Mechanism mechanism, const std::string& user,
                     const std::string& secret, const std::string& host, int port);
 
@@ -59,4 +61,9 @@ public:
     static Mechanism BearerMechanism(const CPop3Connection& pop3);
     // Whether the server's SASL listing names the mechanism.
     static bool Offers(const CPop3Connection& pop3, Mechanism mechanism);
+
+private:
+    // Reports the server's refusal of the exchange (its last reply): a
+    // [LOGIN-DELAY] or [IN-USE] code as for PASS, else the mechanism's text.
+    static void Refused(CPop3Connection& pop3, Mechanism mechanism);
 };

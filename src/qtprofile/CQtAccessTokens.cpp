@@ -28,9 +28,10 @@ std::string Shown(const QString& text) {
 
 } // namespace
 
-bool CQtAccessTokens::AccessToken(CPopAccounts& account, const CMailboxSignIn& signIn,
-                                  std::string& token, std::string& error) {
+bool CQtAccessTokens::AccessToken(CPopAccounts& account, const CMailboxSignIn& signIn, Fetch fetch,
+                                  std::string& token, std::string& error, bool& bRefreshed) {
     token.clear();
+    bRefreshed = false;
     CMailboxSecrets secrets;
     std::string reason;
     if (!account.ReadSecrets(secrets, reason)) {
@@ -38,7 +39,8 @@ bool CQtAccessTokens::AccessToken(CPopAccounts& account, const CMailboxSignIn& s
         return false;
     }
     const std::int64_t now = QDateTime::currentSecsSinceEpoch();
-    if (!secrets.m_strAccessToken.empty() && secrets.m_nAccessExpiry > now + 60) {
+    if (fetch == Fetch::Current && !secrets.m_strAccessToken.empty() &&
+        secrets.m_nAccessExpiry > now + 60) {
         token = secrets.m_strAccessToken;
         return true;
     }
@@ -108,5 +110,6 @@ bool CQtAccessTokens::AccessToken(CPopAccounts& account, const CMailboxSignIn& s
     // A token that cannot be stored still serves this check.
     account.WriteSecrets(secrets, &reason);
     token = secrets.m_strAccessToken;
+    bRefreshed = true;
     return true;
 }

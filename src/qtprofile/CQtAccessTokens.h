@@ -7,7 +7,8 @@ class CProfileStore;
 // The provider tokens of a mailbox for the checks of both programs: the
 // stored access token while it has more than a minute left, else a refresh
 // (grant_type=refresh_token, an HTTPS POST to the provider's token endpoint
-// through QNetworkAccessManager, at most kTimeoutMs), whose tokens are stored
+// through QNetworkAccessManager, at most kTimeoutMs; also when asked for a
+// renewed token), whose tokens are stored
 // with the mailbox's secrets. A refresh the provider refuses gives
 // "Sign in again (the provider said: ERROR)".
 class CQtAccessTokens : public CAccessTokens {
@@ -16,8 +17,8 @@ public:
 
     explicit CQtAccessTokens(const CProfileStore& profile) : m_profile(profile) {}
 
-    bool AccessToken(CPopAccounts& account, const CMailboxSignIn& signIn, std::string& token,
-                     std::string& error) override;
+    bool AccessToken(CPopAccounts& account, const CMailboxSignIn& signIn, Fetch fetch,
+                     std::string& token, std::string& error, bool& bRefreshed) override;
 
 private:
     const CProfileStore& m_profile;

@@ -92,6 +92,11 @@ bool CArchiveReader::ReadInt32(std::int32_t& value) {
 }
 
 bool CArchiveReader::ReadString(std::string& text) {
+    text.clear();
+    return AppendString(text);
+}
+
+bool CArchiveReader::AppendString(std::string& text) {
     const char* p = nullptr;
     if (!Take(1, p))
         return false;
@@ -108,7 +113,7 @@ bool CArchiveReader::ReadString(std::string& text) {
     }
     if (!Take(length, p))
         return false;
-    text.assign(p, length);
+    text.append(p, length);
     return true;
 }
 

@@ -27,6 +27,8 @@ public:
     bool ReadInt32(std::int32_t& value);
     bool ReadUInt32(std::uint32_t& value);
     bool ReadString(std::string& text);
+    // As ReadString, the string appended to `text`.
+    bool AppendString(std::string& text);
 
     // Reads the tag before an object and checks that it introduces or names the
     // class expected, with schema 1.

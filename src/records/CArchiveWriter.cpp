@@ -18,7 +18,7 @@ void CArchiveWriter::WriteInt32(std::int32_t value) {
     WriteUInt32(static_cast<std::uint32_t>(value));
 }
 
-void CArchiveWriter::WriteString(const std::string& text) {
+void CArchiveWriter::WriteString(std::string_view text) {
     const std::size_t length = text.size();
     if (length < 0xFF) {
         m_strBytes.push_back(static_cast<char>(length));

@@ -23,7 +23,7 @@ public:
 
     // One-byte length below 255; 0xFF and a 16-bit length below 0xFFFE;
     // otherwise 0xFF, 0xFFFF and a 32-bit length. No terminator.
-    void WriteString(const std::string& text);
+    void WriteString(std::string_view text);
 
     // The tag before an object of the named class (schema 1): the full class
     // header the first time, a reference to the class's number after.

@@ -1,32 +1,86 @@
 #include "CMessageInfo.h"
 
+#include <algorithm>
+#include <limits>
+#include <new>
+
 #include "CArchiveReader.h"
 #include "CArchiveWriter.h"
 
+namespace {
+// The offsets are 32-bit: a record's texts together stay below 4 GiB (a
+// check never keeps a text of that size; a file claiming one fails to load
+// as out of memory would).
+constexpr std::size_t kMaxTexts = std::numeric_limits<std::uint32_t>::max();
+} // namespace
+
+void CMessageInfo::SetField(std::size_t field, std::string_view text) {
+    const std::uint32_t begin = field == 0 ? 0 : m_arrEnds[field - 1];
+    const std::size_t oldLength = m_arrEnds[field] - begin;
+    const std::size_t total = m_strTexts.size() - oldLength + text.size();
+    if (total > kMaxTexts)
+        throw std::bad_alloc();
+    if (total > m_strTexts.capacity()) {
+        // Built anew at its exact size: growing in place would double the
+        // block, and records are many.
+        std::string texts;
+        texts.reserve(total);
+        texts.append(m_strTexts, 0, begin);
+        texts.append(text);
+        texts.append(m_strTexts, m_arrEnds[field]);
+        m_strTexts = std::move(texts);
+    } else {
+        m_strTexts.replace(begin, oldLength, text);
+    }
+    const std::int64_t shift =
+        static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(oldLength);
+    for (std::size_t i = field; i < kFieldCount; ++i)
+        m_arrEnds[i] = static_cast<std::uint32_t>(m_arrEnds[i] + shift);
+}
+
 void CMessageInfo::Store(CArchiveWriter& writer) const {
     writer.WriteObjectTag(kClassName);
-    writer.WriteString(m_strTo);
-    writer.WriteString(m_strFrom);
-    writer.WriteString(m_strDate);
-    writer.WriteString(m_strSubject);
-    writer.WriteString(m_strReplyTo);
+    writer.WriteString(GetTo());
+    writer.WriteString(GetFrom());
+    writer.WriteString(GetDate());
+    writer.WriteString(GetSubject());
+    writer.WriteString(GetReplyTo());
     writer.WriteInt32(m_nSize);
     writer.WriteUInt32(m_dwFlags);
-    writer.WriteString(m_strText);
-    writer.WriteString(m_strQueryReason);
-    writer.WriteString(m_strReserved1);
-    writer.WriteString(m_strReserved2);
+    writer.WriteString(GetText());
+    writer.WriteString(GetQueryReason());
+    writer.WriteString(GetUidList());
+    writer.WriteString(GetReserved2());
     writer.WriteInt32(m_nReserved3);
 }
 
 bool CMessageInfo::Load(CArchiveReader& reader) {
-    return reader.ReadObjectTag(kClassName) && reader.ReadString(m_strTo) &&
-           reader.ReadString(m_strFrom) && reader.ReadString(m_strDate) &&
-           reader.ReadString(m_strSubject) && reader.ReadString(m_strReplyTo) &&
-           reader.ReadInt32(m_nSize) && reader.ReadUInt32(m_dwFlags) &&
-           reader.ReadString(m_strText) && reader.ReadString(m_strQueryReason) &&
-           reader.ReadString(m_strReserved1) && reader.ReadString(m_strReserved2) &&
-           reader.ReadInt32(m_nReserved3);
+    // The texts are gathered in one buffer kept between calls and then
+    // copied once into a block of their exact size.
+    thread_local std::string gathered;
+    gathered.clear();
+    std::array<std::uint32_t, kFieldCount> ends{};
+    auto text = [&](std::size_t field) {
+        if (!reader.AppendString(gathered))
+            return false;
+        if (gathered.size() > kMaxTexts)
+            throw std::bad_alloc();
+        ends[field] = static_cast<std::uint32_t>(gathered.size());
+        return true;
+    };
+    const bool loaded = reader.ReadObjectTag(kClassName) && text(kTo) && text(kFrom) &&
+                        text(kDate) && text(kSubject) && text(kReplyTo) &&
+                        reader.ReadInt32(m_nSize) && reader.ReadUInt32(m_dwFlags) && text(kText) &&
+                        text(kQueryReason) && text(kUidList) && text(kReserved2) &&
+                        reader.ReadInt32(m_nReserved3);
+    // A field not read is empty, so a partial record still reads back sound.
+    for (std::size_t i = 1; i < kFieldCount; ++i)
+        ends[i] = std::max(ends[i], ends[i - 1]);
+    m_strTexts.assign(gathered);
+    m_arrEnds = ends;
+    if (gathered.capacity() > (std::size_t{1} << 20))
+        std::string().swap(gathered); // a huge text is not kept alive
+    return loaded;
 }
 
 bool CMessageInfo::HoldsUid(std::string_view uid) const {
@@ -38,7 +92,12 @@ bool CMessageInfo::HoldsUid(std::string_view uid) const {
 void CMessageInfo::AddUid(std::string_view uid) {
     if (uid.empty() || HoldsUid(uid))
         return;
-    if (!m_strReserved1.empty())
-        m_strReserved1 += ' ';
-    m_strReserved1.append(uid);
+    const std::string_view list = GetUidList();
+    std::string joined;
+    joined.reserve(list.size() + 1 + uid.size());
+    joined.append(list);
+    if (!joined.empty())
+        joined += ' ';
+    joined.append(uid);
+    SetUidList(joined);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,47 +24,53 @@ inline constexpr std::uint32_t MI_CLEARED_BY_DOWNLOAD =
 // One message waiting on a server, as the last check saw it: the five header
 // values (stored as the header lookup returned them, never decoded), the size
 // the server listed, the downloaded text, the query reason and the flags.
+//
+// The nine texts live one after another in a single block with an end offset
+// each: a record takes little more memory than its bytes in the data file,
+// and loading one costs one allocation, not nine. A view a getter returns
+// stays valid until the record's next Set call (or its end).
 class CMessageInfo {
 public:
     static constexpr const char* kClassName = "CMessageInfo";
 
-    const std::string& GetTo() const { return m_strTo; }
-    void SetTo(std::string text) { m_strTo = std::move(text); }
-    const std::string& GetFrom() const { return m_strFrom; }
-    void SetFrom(std::string text) { m_strFrom = std::move(text); }
-    const std::string& GetDate() const { return m_strDate; }
-    void SetDate(std::string text) { m_strDate = std::move(text); }
-    const std::string& GetSubject() const { return m_strSubject; }
-    void SetSubject(std::string text) { m_strSubject = std::move(text); }
-    const std::string& GetReplyTo() const { return m_strReplyTo; }
-    void SetReplyTo(std::string text) { m_strReplyTo = std::move(text); }
-    const std::string& GetText() const { return m_strText; }
-    void SetText(std::string text) { m_strText = std::move(text); }
-    const std::string& GetQueryReason() const { return m_strQueryReason; }
-    void SetQueryReason(std::string text) { m_strQueryReason = std::move(text); }
+    std::string_view GetTo() const { return Field(kTo); }
+    void SetTo(std::string_view text) { SetField(kTo, text); }
+    std::string_view GetFrom() const { return Field(kFrom); }
+    void SetFrom(std::string_view text) { SetField(kFrom, text); }
+    std::string_view GetDate() const { return Field(kDate); }
+    void SetDate(std::string_view text) { SetField(kDate, text); }
+    std::string_view GetSubject() const { return Field(kSubject); }
+    void SetSubject(std::string_view text) { SetField(kSubject, text); }
+    std::string_view GetReplyTo() const { return Field(kReplyTo); }
+    void SetReplyTo(std::string_view text) { SetField(kReplyTo, text); }
+    std::string_view GetText() const { return Field(kText); }
+    void SetText(std::string_view text) { SetField(kText, text); }
+    std::string_view GetQueryReason() const { return Field(kQueryReason); }
+    void SetQueryReason(std::string_view text) { SetField(kQueryReason, text); }
     // The second reserved text field: stored and loaded, never used.
-    const std::string& GetReserved2() const { return m_strReserved2; }
-    void SetReserved2(std::string text) { m_strReserved2 = std::move(text); }
+    std::string_view GetReserved2() const { return Field(kReserved2); }
+    void SetReserved2(std::string_view text) { SetField(kReserved2, text); }
 
     // The server's unique ids of the messages this record stands for, kept in
     // the first reserved text field: blank-separated, in the order the
     // server listed them. A unique id is 1 to 70 printable characters without
     // blanks, so the list reads back unchanged; "" for a record of an older
     // file or a server without unique ids.
-    const std::string& GetUidList() const { return m_strReserved1; }
-    void SetUidList(std::string list) { m_strReserved1 = std::move(list); }
+    std::string_view GetUidList() const { return Field(kUidList); }
+    void SetUidList(std::string_view list) { SetField(kUidList, list); }
     bool HoldsUid(std::string_view uid) const;
     // Appends `uid` unless the list holds it.
     void AddUid(std::string_view uid);
     // Calls `visit` with each id of the list, in order.
     template <typename Visit> void ForEachUid(Visit visit) const {
+        const std::string_view list = GetUidList();
         std::size_t pos = 0;
-        while (pos < m_strReserved1.size()) {
-            std::size_t end = m_strReserved1.find(' ', pos);
-            if (end == std::string::npos)
-                end = m_strReserved1.size();
+        while (pos < list.size()) {
+            std::size_t end = list.find(' ', pos);
+            if (end == std::string_view::npos)
+                end = list.size();
             if (end > pos)
-                visit(std::string_view(m_strReserved1).substr(pos, end - pos));
+                visit(list.substr(pos, end - pos));
             pos = end + 1;
         }
     }
@@ -86,13 +93,25 @@ public:
     std::uint32_t m_dwFlags = 0;   // MI_* bits
 
 private:
-    std::string m_strTo;
-    std::string m_strFrom;
-    std::string m_strDate;
-    std::string m_strSubject;
-    std::string m_strReplyTo;
-    std::string m_strText;        // whole message or body only, "" when never downloaded
-    std::string m_strQueryReason; // "" unless the spam checks queried it
-    std::string m_strReserved1;   // the unique id list (GetUidList)
-    std::string m_strReserved2;
+    // The texts in file order, which is also their order in the block.
+    enum Field : std::size_t {
+        kTo,
+        kFrom,
+        kDate,
+        kSubject,
+        kReplyTo,
+        kText,
+        kQueryReason,
+        kUidList,
+        kReserved2,
+        kFieldCount
+    };
+    std::string_view Field(std::size_t field) const {
+        const std::uint32_t begin = field == 0 ? 0 : m_arrEnds[field - 1];
+        return std::string_view(m_strTexts).substr(begin, m_arrEnds[field] - begin);
+    }
+    void SetField(std::size_t field, std::string_view text);
+
+    std::string m_strTexts;
+    std::array<std::uint32_t, kFieldCount> m_arrEnds{};
 };

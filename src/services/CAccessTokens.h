@@ -14,13 +14,22 @@ public:
     // never signed in: the user must go through the browser again.
     static constexpr const char* kSignInAgain = "Sign in again";
 
+    // What AccessToken is asked for.
+    enum class Fetch {
+        // The stored token while it has time left, else a refreshed one.
+        Current,
+        // A refreshed one whatever the stored token's expiry says: the
+        // server refused the stored one before its time (the user revoked
+        // it, the provider ended it).
+        Renewed,
+    };
+
     virtual ~CAccessTokens() = default;
 
-    // A current access token for the mailbox: the stored one while it is
-    // valid, else one the stored refresh token brings (which is then stored
-    // with the mailbox's secrets). False with a one-line text; a refused
-    // refresh or a mailbox without a refresh token gives a text that begins
-    // with kSignInAgain.
-    virtual bool AccessToken(CPopAccounts& account, const CMailboxSignIn& signIn,
-                             std::string& token, std::string& error) = 0;
+    // An access token for the mailbox (which then keeps a refreshed one with
+    // its secrets). False with a one-line text; a refused refresh or a
+    // mailbox without a refresh token gives a text that begins with
+    // kSignInAgain. `bRefreshed` tells whether the token was refreshed now.
+    virtual bool AccessToken(CPopAccounts& account, const CMailboxSignIn& signIn, Fetch fetch,
+                             std::string& token, std::string& error, bool& bRefreshed) = 0;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "CProfileStore.h"
+#include "CTokenCommand.h"
 
 namespace {
 
@@ -45,6 +46,24 @@ std::string CMailboxSignIn::ValueName(const std::string& mailbox, const char* fi
         }
     }
     return name + "." + field;
+}
+
+std::string CMailboxSignIn::Problem() const {
+    for (const char c : m_strClientId)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return "The client id must not hold control characters.";
+    if (m_method == Method::OAuth2 && m_strProvider.empty())
+        return "Please choose the OAuth2 provider of this mailbox.";
+    if (m_method != Method::TokenCommand)
+        return "";
+    if (m_strTokenCommand.find_first_not_of(" \t") == std::string::npos)
+        return "Please enter the token command: the program that prints the access token, and its "
+               "arguments.";
+    std::vector<std::string> words;
+    std::string reason;
+    if (!CTokenCommand::Split(m_strTokenCommand, words, reason))
+        return "The token command cannot be used: " + reason;
+    return "";
 }
 
 CMailboxSignIn CMailboxSignIn::Load(const CProfileStore& profile, const std::string& mailbox) {

@@ -36,6 +36,13 @@ public:
         return m_method == Method::OAuth2 || m_method == Method::TokenCommand;
     }
 
+    // "" when the values can sign in, else the message for the user: an
+    // OAuth2 sign-in without a provider, a token command that is missing or
+    // cannot be split into a program and its arguments, a client id holding
+    // control characters.
+    std::string Problem() const;
+    bool operator==(const CMailboxSignIn&) const = default;
+
     static CMailboxSignIn Load(const CProfileStore& profile, const std::string& mailbox);
     bool Save(CProfileStore& profile, const std::string& mailbox) const;
     // Writes the values of a password mailbox over those of `mailbox`.

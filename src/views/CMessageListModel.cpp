@@ -94,10 +94,10 @@ std::string_view CMessageListModel::StoredText(const CMessageInfo& message, int 
 std::uint64_t CMessageListModel::HashOf(const CMessageInfo& message) {
     std::uint64_t hash = static_cast<std::uint32_t>(message.m_nSize);
     const std::hash<std::string_view> h;
-    for (const std::string* text :
-         {&message.GetFrom(), &message.GetTo(), &message.GetSubject(), &message.GetQueryReason(),
-          &message.GetDate(), &message.GetReplyTo()})
-        hash = hash * 1099511628211ULL ^ h(*text);
+    for (const std::string_view text :
+         {message.GetFrom(), message.GetTo(), message.GetSubject(), message.GetQueryReason(),
+          message.GetDate(), message.GetReplyTo()})
+        hash = hash * 1099511628211ULL ^ h(text);
     return hash;
 }
 

@@ -4,6 +4,7 @@
 // anyway; the right one logs in, reads nothing and finishes.
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -16,6 +17,7 @@
 #include "check/CCertificateTrust.h"
 #include "dialogs/CAmendMailboxDlg.h"
 #include "dialogs/CNewAccountWiz.h"
+#include "dialogs/CWizPage.h"
 #include "forms/CNewAccountPlan.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
@@ -112,10 +114,23 @@ private slots:
         wizard.next();
         wizard.next();
         QCOMPARE(wizard.currentId(), 5);
+        // Before the try the page says what Finish does, with the wizard's art.
+        QVERIFY(wizard.CompletedText()->isVisible());
+        QVERIFY(wizard.FinishNote()->isVisible());
+        QVERIFY(wizard.FinishNote()->text().startsWith(
+            "When you click Finish, Tarnwick logs in to the mailbox once"));
+        const QImage banner = wizard.pixmap(QWizard::WatermarkPixmap).toImage();
+        QCOMPARE(wizard.Page(6)->pixmap(QWizard::WatermarkPixmap).toImage(), banner);
 
         // A wrong password: the error, Back, and Finish anyway.
         QAbstractButton* finish = wizard.button(QWizard::FinishButton);
         Click(finish);
+        // A failed try keeps none of the words or the art of one that works.
+        QVERIFY(!wizard.CompletedText()->isVisible());
+        QVERIFY(!wizard.FinishNote()->isVisible());
+        const QImage art = wizard.Page(6)->pixmap(QWizard::WatermarkPixmap).toImage();
+        QVERIFY(!art.isNull());
+        QVERIFY(art != banner);
         QVERIFY(wizard.isVisible());
         QCOMPARE(wizard.result(), 0);
         QVERIFY(wizard.TryResult()->isVisible());
@@ -138,6 +153,8 @@ private slots:
         wizard.next();
         wizard.next();
         QVERIFY(!wizard.TryResult()->isVisible());
+        QVERIFY(wizard.FinishNote()->isVisible());
+        QCOMPARE(wizard.Page(6)->pixmap(QWizard::WatermarkPixmap).toImage(), banner);
         QCOMPARE(finish->text(), QString("&Finish"));
         Click(finish);
         QCOMPARE(wizard.result(), int(QDialog::Accepted));

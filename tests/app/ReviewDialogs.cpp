@@ -18,6 +18,7 @@
 #include "dialogs/CAmendMailboxDlg.h"
 #include "dialogs/CNewAccountWiz.h"
 #include "dialogs/CSetupMailboxDlg.h"
+#include "dialogs/CSignInFields.h"
 #include "dialogs/CTrustCertificateDlg.h"
 #include "dialogs/CVemmickOptions.h"
 #include "forms/CAmendMailbox.h"
@@ -121,6 +122,31 @@ int main(int argc, char** argv) {
         Save(&wizard, out + "/wizard-4-no-nmcli.png");
     }
     {
+        // A Gmail server preselects OAuth2; the user page then asks for no
+        // password, and the last page says that Finish opens the browser.
+        CNewAccountPlan plan;
+        plan.Fill(watcher.Settings());
+        CNewAccountWiz wizard(plan, watcher.Accounts());
+        wizard.show();
+        wizard.NameEdit()->setText("Gmail");
+        wizard.next();
+        wizard.ServerEdit()->setText("pop.gmail.com");
+        wizard.next();
+        wizard.UserEdit()->setText("me@gmail.com");
+        Save(&wizard, out + "/wizard-3-oauth2.png");
+        wizard.next();
+        wizard.next();
+        wizard.next();
+        Save(&wizard, out + "/wizard-6-oauth2.png");
+        wizard.back();
+        wizard.back();
+        wizard.back();
+        wizard.SignIn()->MethodBox()->setCurrentIndex(wizard.SignIn()->MethodBox()->findData(
+            static_cast<int>(CMailboxSignIn::Method::TokenCommand)));
+        wizard.SignIn()->TokenCommandEdit()->setText("oauth2-helper --user me@gmail.com");
+        Save(&wizard, out + "/wizard-3-token-command.png");
+    }
+    {
         CSetupMailboxDlg setup(watcher);
         Save(&setup, out + "/mailbox-setup.png");
     }
@@ -135,6 +161,11 @@ int main(int argc, char** argv) {
         amend.SecurityBox()->setCurrentIndex(
             amend.SecurityBox()->findData(CPopAccounts::SECURITY_TLS));
         Save(&amend, out + "/mailbox-amend-tls.png");
+        CMailboxSignIn signIn;
+        signIn.m_method = CMailboxSignIn::Method::OAuth2;
+        signIn.m_strProvider = "microsoft";
+        amend.SignIn()->SetValue(signIn);
+        Save(&amend, out + "/mailbox-amend-oauth2.png");
     }
     {
         // Delete in Setup Mailbox asks first, No the default.

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -43,6 +44,7 @@
 #include "dialogs/CNewAccountWiz.h"
 #include "dialogs/CNumberSpin.h"
 #include "dialogs/CSetupMailboxDlg.h"
+#include "dialogs/CSignInFields.h"
 #include "dialogs/CTestMessageDlg.h"
 #include "dialogs/CVemmickOptions.h"
 #include "dialogs/CViewOptions.h"
@@ -58,8 +60,10 @@
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
 #include "services/CConnectionMonitor.h"
+#include "services/CMailboxSignIn.h"
 #include "services/CMemoryProfileStore.h"
 #include "services/CNmcliDialer.h"
+#include "services/COAuthProviders.h"
 #include "views/CFilterView.h"
 #include "views/CVemmickView.h"
 #include "views/CWorkspaceBar.h"
@@ -96,6 +100,16 @@ QStringList& Boxes() {
 
 void Type(QLineEdit* edit, const QString& text) {
     edit->setText(text);
+}
+
+// A provider of the profile whose POP3 server is pop.test.example, with no
+// client id of its own.
+void DescribeProvider(CMemoryProfileStore& profile) {
+    const char* section = COAuthProviders::kSection;
+    profile.WriteString(section, "Names", "test");
+    profile.WriteString(section, "test.Server", "pop.test.example");
+    profile.WriteString(section, "test.AuthorizationUrl", "https://auth.test.example/authorize");
+    profile.WriteString(section, "test.TokenUrl", "https://auth.test.example/token");
 }
 
 CPopAccounts* AddAccount(CMailWatcher& watcher, const std::string& name) {
@@ -648,6 +662,103 @@ private slots:
         QCOMPARE(profile.GetInt("Dun", "UseDun", -1), 0);
     }
 
+    // A provider's server name typed on the server page chooses OAuth2 with
+    // that provider: no password is asked for, the last page says that
+    // Finish opens the browser, and Finish runs the sign-in (here it says
+    // that this provider has no client id) with the method in the profile.
+    void wizardChoosesOAuth2ForAProvidersServer() {
+        CMemoryProfileStore profile;
+        DescribeProvider(profile);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        CMailboxSignIn shown;
+        bool passwordShown = true, browserNote = false, tried = true;
+        WhenOpen<CNewAccountWiz>([&](CNewAccountWiz* wizard) {
+            QTest::keyClicks(wizard->NameEdit(), "Work");
+            QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+            QTest::keyClicks(wizard->ServerEdit(), "POP.Test.Example");
+            QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+            shown = wizard->SignIn()->Value();
+            passwordShown = wizard->PasswordEdit()->isVisible();
+            QTest::keyClicks(wizard->UserEdit(), "me@test.example");
+            for (int i = 0; i < 3; ++i)
+                QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+            browserNote = wizard->currentId() == 5 && wizard->FinishNote()->isVisible() &&
+                          wizard->FinishNote()->text().startsWith(
+                              "When you click Finish, Tarnwick opens your browser to sign in "
+                              "to test;");
+            Boxes().clear();
+            QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+            // No login was tried (there is no token before the sign-in).
+            tried = !Boxes().isEmpty();
+        });
+        QVERIFY(frame->RunNewMailboxWizard());
+        QCOMPARE(shown.m_method, CMailboxSignIn::Method::OAuth2);
+        QCOMPARE(shown.m_strProvider, std::string("test"));
+        QVERIFY(!passwordShown);
+        QVERIFY(browserNote);
+        QVERIFY(!tried);
+        const CMailboxSignIn stored = CMailboxSignIn::Load(profile, "Work");
+        QCOMPARE(stored.m_method, CMailboxSignIn::Method::OAuth2);
+        QCOMPARE(stored.m_strProvider, std::string("test"));
+        QCOMPARE(frame->Watcher().AccountAt(0)->GetPassword(), std::string());
+        // The sign-in of Mailboxes > Sign In... ran after Finish.
+        QCOMPARE(Boxes().size(), 1);
+        QVERIFY2(Boxes()[0].contains("no OAuth2 client id for test"), qPrintable(Boxes()[0]));
+    }
+
+    // A token command chosen with the keyboard: the password row goes, an
+    // empty command is refused with the cursor in its field, Finish tries
+    // the command and shows its failure (failure art, no success words),
+    // and Finish anyway stores the command with the mailbox.
+    void wizardStoresATokenCommand() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        bool passwordShown = true, refusedToCommand = false, failureShown = false;
+        QString failure;
+        WhenOpen<CNewAccountWiz>([&](CNewAccountWiz* wizard) {
+            QTest::keyClicks(wizard->NameEdit(), "Helper");
+            QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+            QTest::keyClicks(wizard->ServerEdit(), "127.0.0.1:1");
+            QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+            QTest::keyClicks(wizard->UserEdit(), "me");
+            QComboBox* method = wizard->SignIn()->MethodBox();
+            method->setFocus();
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(method, Qt::Key_Down);
+            passwordShown = wizard->PasswordEdit()->isVisible();
+            Boxes().clear();
+            QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+            refusedToCommand = wizard->currentId() == 2 && Boxes().size() == 1 &&
+                               Boxes()[0].contains("Please enter the token command") &&
+                               wizard->focusWidget() == wizard->SignIn()->TokenCommandEdit();
+            QTest::keyClicks(wizard->SignIn()->TokenCommandEdit(),
+                             "sh -c 'echo no helper >&2; exit 5'");
+            for (int i = 0; i < 3; ++i)
+                QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+            QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+            failure = wizard->TryResult()->text();
+            failureShown = wizard->isVisible() && wizard->TryResult()->isVisible() &&
+                           !wizard->CompletedText()->isVisible() &&
+                           !wizard->FinishNote()->isVisible() &&
+                           wizard->Page(6)->pixmap(QWizard::WatermarkPixmap).toImage() !=
+                               wizard->pixmap(QWizard::WatermarkPixmap).toImage() &&
+                           wizard->button(QWizard::FinishButton)->text() == "Finish &anyway";
+            QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+        });
+        QVERIFY(frame->RunNewMailboxWizard());
+        QVERIFY(!passwordShown);
+        QVERIFY(refusedToCommand);
+        QVERIFY2(failureShown, qPrintable(failure));
+        QVERIFY2(failure.startsWith("Tarnwick could not log in to 127.0.0.1 (port 1, SSL/TLS): "
+                                    "The token command failed with exit status 5: no helper"),
+                 qPrintable(failure));
+        const CMailboxSignIn stored = CMailboxSignIn::Load(profile, "Helper");
+        QCOMPARE(stored.m_method, CMailboxSignIn::Method::TokenCommand);
+        QCOMPARE(stored.m_strTokenCommand, std::string("sh -c 'echo no helper >&2; exit 5'"));
+    }
+
     void wizardCancelOnFirstRunClearsFirstRun() {
         CMemoryProfileStore profile;
         auto frame = MakeFrame(profile, m_dialer, m_clock);
@@ -944,6 +1055,70 @@ private slots:
         });
         QVERIFY(!CAmendMailboxDlg::AmendAccount(watcher, 2, frame.get()));
         QCOMPARE(watcher.AccountAt(2)->GetAccountName(), std::string("Work"));
+    }
+
+    // Amend Mailbox changes the sign-in: OAuth2 chosen with the keyboard and
+    // OK clicked stores it and says to sign in; a provider's server typed in
+    // chooses OAuth2 until the user picks the method, and a password
+    // mailbox keeps no values.
+    void amendChangesTheSignInMethod() {
+        CMemoryProfileStore profile;
+        DescribeProvider(profile);
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        CMailWatcher& watcher = frame->Watcher();
+        AddAccount(watcher, "Home");
+        AddAccount(watcher, "Work");
+        bool passwordBefore = false, passwordAfter = true, providerShown = false;
+        WhenOpen<CAmendMailboxDlg>([&](CAmendMailboxDlg* dialog) {
+            passwordBefore = dialog->PasswordEdit()->isVisible();
+            QComboBox* method = dialog->SignIn()->MethodBox();
+            method->setFocus();
+            QTest::keyClick(method, Qt::Key_Down);
+            QTest::keyClick(method, Qt::Key_Down);
+            passwordAfter = dialog->PasswordEdit()->isVisible();
+            providerShown = dialog->SignIn()->ProviderBox()->isVisible();
+            QComboBox* provider = dialog->SignIn()->ProviderBox();
+            provider->setCurrentIndex(provider->findData(QString("test")));
+            QTest::keyClicks(dialog->SignIn()->ClientIdEdit(), "my-own-client");
+            Boxes().clear();
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        });
+        QVERIFY(CAmendMailboxDlg::AmendAccount(watcher, 0, frame.get()));
+        QVERIFY(passwordBefore);
+        QVERIFY(!passwordAfter);
+        QVERIFY(providerShown);
+        CMailboxSignIn stored = CMailboxSignIn::Load(profile, "Home");
+        QCOMPARE(stored.m_method, CMailboxSignIn::Method::OAuth2);
+        QCOMPARE(stored.m_strProvider, std::string("test"));
+        QCOMPARE(stored.m_strClientId, std::string("my-own-client"));
+        QCOMPARE(Boxes(), QStringList{"[Information] Sign in to Home with Mailboxes > Sign In... "
+                                      "before its next check: it now signs in in the browser."});
+
+        CMailboxSignIn typed, chosenBack;
+        WhenOpen<CAmendMailboxDlg>([&](CAmendMailboxDlg* dialog) {
+            dialog->ServerEdit()->selectAll();
+            QTest::keyClicks(dialog->ServerEdit(), "pop.test.example");
+            typed = dialog->SignIn()->Value();
+            QComboBox* method = dialog->SignIn()->MethodBox();
+            method->setFocus();
+            QTest::keyClick(method, Qt::Key_Up);
+            QTest::keyClick(method, Qt::Key_Up);
+            // Chosen by the user: more typing leaves the method alone.
+            QTest::keyClicks(dialog->ServerEdit(), " ");
+            QTest::keyClick(dialog->ServerEdit(), Qt::Key_Backspace);
+            chosenBack = dialog->SignIn()->Value();
+            dialog->accept();
+        });
+        QVERIFY(CAmendMailboxDlg::AmendAccount(watcher, 1, frame.get()));
+        QCOMPARE(typed.m_method, CMailboxSignIn::Method::OAuth2);
+        QCOMPARE(typed.m_strProvider, std::string("test"));
+        QCOMPARE(chosenBack.m_method, CMailboxSignIn::Method::Password);
+        QCOMPARE(watcher.AccountAt(1)->GetServer(), std::string("pop.test.example"));
+        QCOMPARE(profile.GetInt(CMailboxSignIn::kSection,
+                                CMailboxSignIn::ValueName("Work", "Method"), -1),
+                 -1);
     }
 
     void amendKeepsTheAuthservIdWithTheMailbox() {

@@ -8,12 +8,14 @@
 #include <QUrl>
 
 #include "CAuthorisationServer.h"
+#include "CDovecotServer.h"
 #include "CFrameTestKit.h"
 #include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CGeneralOptions.h"
 #include "dialogs/CVemmickOptions.h"
+#include "forms/CLoginTry.h"
 #include "forms/COptionsPages.h"
 #include "guikit/CCommandIds.h"
 #include "guikit/CMessageBox.h"
@@ -24,6 +26,19 @@
 #include "services/CMemoryProfileStore.h"
 #include "services/COAuthProviders.h"
 #include "views/CWorkspaceBar.h"
+
+namespace {
+
+// The provider "test" of the profile, at our authorisation server.
+void DescribeProvider(CMemoryProfileStore& profile, const CAuthorisationServer& auth) {
+    const char* section = COAuthProviders::kSection;
+    profile.WriteString(section, "Names", "test");
+    profile.WriteString(section, "test.AuthorizationUrl", auth.Url("/authorize"));
+    profile.WriteString(section, "test.TokenUrl", auth.Url("/token"));
+    profile.WriteString(section, "test.ClientId", "tarnwick-gui");
+}
+
+} // namespace
 
 class SignInCommandTest : public QObject {
     Q_OBJECT
@@ -55,11 +70,7 @@ private slots:
         std::string error;
         QVERIFY2(auth.Start(error), error.c_str());
         CMemoryProfileStore profile;
-        const char* section = COAuthProviders::kSection;
-        profile.WriteString(section, "Names", "test");
-        profile.WriteString(section, "test.AuthorizationUrl", auth.Url("/authorize"));
-        profile.WriteString(section, "test.TokenUrl", auth.Url("/token"));
-        profile.WriteString(section, "test.ClientId", "tarnwick-gui");
+        DescribeProvider(profile, auth);
         CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
@@ -90,6 +101,73 @@ private slots:
         QVERIFY(secrets.m_strRefreshToken.rfind("rt-", 0) == 0);
         QVERIFY(secrets.m_strAccessToken.rfind("at-", 0) == 0);
         QCOMPARE(auth.Stat("authorised"), 1);
+    }
+
+    // A stored token the server refuses although its expiry is far off (the
+    // provider ended it) is renewed once within the same check, and in the
+    // login try; a renewal the provider refuses asks for a new sign-in.
+    void aTokenRefusedBeforeItsExpiryIsRenewedOnceWithinTheCheck() {
+        CAuthorisationServer auth;
+        auth.SetClientId("tarnwick-gui");
+        auth.SetLifetime(3600);
+        std::string error;
+        QVERIFY2(auth.Start(error), error.c_str());
+        CDovecotServer server;
+        server.EnableOAuth2(auth.IntrospectionUrl());
+        QVERIFY2(server.Start(error), error.c_str());
+        QVERIFY(server.AddUser("alice", "pw"));
+        QVERIFY(server.Deliver("alice", "From: a@example.org\r\nSubject: s\r\n\r\nbody\r\n"));
+        CMemoryProfileStore profile;
+        DescribeProvider(profile, auth);
+        CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
+        CSystemClock clock;
+        auto frame = MakeFrame(profile, dialer, clock);
+        QVERIFY(frame->Create());
+        AddAccount(*frame, "Gmail", server.Port(), "alice");
+        CMailboxSignIn signIn;
+        signIn.m_method = CMailboxSignIn::Method::OAuth2;
+        signIn.m_strProvider = "test";
+        QVERIFY(signIn.Save(profile, "Gmail"));
+        frame->MailboxesChanged();
+        frame->Workspace()->SelectMailbox(0);
+        QStringList boxes;
+        CMessageBox::Record(&boxes);
+        frame->OnCommand(Cmd::SignIn);
+        CMessageBox::Record(nullptr);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].contains("Signed in: Gmail"), qPrintable(boxes[0]));
+
+        CMailWatcher& watcher = frame->Watcher();
+        CPopAccounts& account = *watcher.AccountAt(0);
+        watcher.CheckAll();
+        QCOMPARE(account.m_bError, 0);
+        QCOMPARE(account.MessageCount(), 1);
+        QCOMPARE(auth.Stat("refreshes"), 0);
+
+        // The provider ends the token an hour early: one renewal, one more
+        // login, and the mailbox is checked.
+        QVERIFY(auth.ExpireAccessTokens());
+        watcher.CheckAll();
+        QVERIFY2(account.m_bError == 0, account.GetError().c_str());
+        QCOMPARE(auth.Stat("refreshes"), 1);
+
+        // The login try of account test and the Test buttons does the same.
+        QVERIFY(auth.ExpireAccessTokens());
+        const CLoginTry::CResult tried =
+            CLoginTry::Run(watcher.CertificateTrust(), account, watcher.LoginSecret());
+        QVERIFY2(tried.bLoggedIn, tried.strError.c_str());
+        QCOMPARE(auth.Stat("refreshes"), 2);
+
+        // A renewal the provider refuses is not tried again.
+        QVERIFY(auth.RevokeRefreshTokens());
+        QVERIFY(auth.ExpireAccessTokens());
+        watcher.CheckAll();
+        QCOMPARE(account.m_bError, 1);
+        QCOMPARE(account.GetError(),
+                 std::string("Sign in again (the provider said: invalid_grant: Token has been "
+                             "revoked.)"));
+        QCOMPARE(auth.Stat("refreshes"), 2);
+        QCOMPARE(account.MessageCount(), 1);
     }
 
     void theOptionsSheetSaysWhereTheSecretsAreWithoutAKeyring() {

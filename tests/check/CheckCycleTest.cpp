@@ -26,7 +26,7 @@ CMail Mail(const std::string& subject) {
 std::vector<std::string> Subjects(const CPopAccounts& account) {
     std::vector<std::string> subjects;
     for (int i = 0; i < account.MessageCount(); ++i)
-        subjects.push_back(account.MessageAt(i)->GetSubject());
+        subjects.emplace_back(account.MessageAt(i)->GetSubject());
     return subjects;
 }
 

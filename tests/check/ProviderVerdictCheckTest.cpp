@@ -35,7 +35,8 @@ std::vector<CSeen> Seen(const CPopAccounts& account) {
     std::vector<CSeen> seen;
     for (int i = 0; i < account.MessageCount(); ++i) {
         const CMessageInfo& record = *account.MessageAt(i);
-        seen.push_back({record.GetSubject(), record.HasFlag(MI_QUERY), record.GetQueryReason()});
+        seen.push_back({std::string(record.GetSubject()), record.HasFlag(MI_QUERY),
+                        std::string(record.GetQueryReason())});
     }
     return seen;
 }

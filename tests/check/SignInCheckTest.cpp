@@ -10,6 +10,7 @@
 #include "CCheckFixture.h"
 #include "CTestFiles.h"
 #include "CTestNames.h"
+#include "forms/CLoginTry.h"
 #include "pop3/CPop3Connection.h"
 #include "records/CPopAccounts.h"
 #include "services/CMailboxSignIn.h"
@@ -159,6 +160,55 @@ TEST_F(SignInCheckTest, ATokenCommandMailboxIsCheckedUntilItsTokenEnds) {
         EXPECT_EQ(CTestFiles::Read("/proc/self/cmdline").find(secret), std::string::npos);
         EXPECT_EQ(account.GetError().find(secret), std::string::npos);
     }
+}
+
+// The login try of account test and the dialogs' Test buttons signs in as
+// the mailbox does: AUTH PLAIN, or the token its command prints.
+TEST_F(SignInCheckTest, TheLoginTrySignsInWithTheMailboxsMethod) {
+    const std::string good = m_auth.IssueToken("alice");
+    ASSERT_FALSE(good.empty());
+    struct SRow {
+        const char* label;
+        CMailboxSignIn::Method method;
+        std::string secret;  // the password, or the token the command prints
+        const char* command; // "" for the token file's cat
+        std::string error;   // "" for a login
+    };
+    const SRow rows[] = {
+        {"plain", CMailboxSignIn::Method::Plain, m_strPassword, "", ""},
+        {"plain_wrong", CMailboxSignIn::Method::Plain, "wrong", "",
+         "User name or Password not recognized by the POP3 server (the server said: -ERR [AUTH] "
+         "Authentication failed.)"},
+        {"token_command", CMailboxSignIn::Method::TokenCommand, good, "", ""},
+        {"token_refused", CMailboxSignIn::Method::TokenCommand, "at-unknown", "", kTokenRefused},
+        {"token_command_fails", CMailboxSignIn::Method::TokenCommand, "", "sh -c 'exit 3'",
+         "The token command failed with exit status 3"},
+    };
+    for (const SRow& row : rows) {
+        CPopAccounts& account = TokenMailbox(row.label, "alice", row.secret, {});
+        CMailboxSignIn signIn = CMailboxSignIn::Load(m_profile, row.label);
+        signIn.m_method = row.method;
+        if (*row.command)
+            signIn.m_strTokenCommand = row.command;
+        ASSERT_TRUE(signIn.Save(m_profile, row.label));
+        if (row.method == CMailboxSignIn::Method::Plain) {
+            ASSERT_TRUE(account.SetPassword(row.secret));
+        }
+        const CLoginTry::CResult result =
+            CLoginTry::Run(m_pWatcher->CertificateTrust(), account, m_pWatcher->LoginSecret());
+        EXPECT_EQ(result.bLoggedIn, row.error.empty()) << row.label << ": " << result.strError;
+        EXPECT_EQ(result.strError, row.error) << row.label;
+    }
+    // A mailbox of a provider with no token source cannot be tried.
+    CPopAccounts& provider = AddMailbox("Provider", "alice", {});
+    CMailboxSignIn signIn;
+    signIn.m_method = CMailboxSignIn::Method::OAuth2;
+    signIn.m_strProvider = "google";
+    ASSERT_TRUE(signIn.Save(m_profile, "Provider"));
+    const CLoginTry::CResult result =
+        CLoginTry::Run(m_pWatcher->CertificateTrust(), provider, m_pWatcher->LoginSecret());
+    EXPECT_FALSE(result.bLoggedIn);
+    EXPECT_EQ(result.strError.rfind("Sign in again", 0), 0u) << result.strError;
 }
 
 TEST_F(SignInCheckTest, AFailingTokenCommandFailsTheMailboxWithoutALogin) {

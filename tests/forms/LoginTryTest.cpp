@@ -9,6 +9,7 @@
 #include "CSilentServer.h"
 #include "CTestCertificates.h"
 #include "check/CCertificateTrust.h"
+#include "check/CLoginSecret.h"
 #include "forms/CLoginTry.h"
 #include "records/CPopAccounts.h"
 #include "services/CMemoryProfileStore.h"
@@ -116,12 +117,13 @@ TEST_F(LoginTryTest, AStoredMailboxIsTriedWithItsPassword) {
     account.SetUserName("alice");
     ASSERT_TRUE(account.SetPassword("secret"));
     // STARTTLS to the self-signed server: refused until trusted.
-    EXPECT_FALSE(CLoginTry::Run(m_trust, account).bLoggedIn);
+    const CLoginSecret secrets(m_profile);
+    EXPECT_FALSE(CLoginTry::Run(m_trust, account, secrets).bLoggedIn);
     const CTlsOutcome* noted = m_trust.Refused(account.GetServer(), account.m_nPort);
     ASSERT_NE(noted, nullptr);
     ASSERT_TRUE(
         m_trust.Trust(account.GetServer(), account.m_nPort, noted->m_certificate.m_strFingerprint));
-    const CLoginTry::CResult result = CLoginTry::Run(m_trust, account);
+    const CLoginTry::CResult result = CLoginTry::Run(m_trust, account, secrets);
     EXPECT_TRUE(result.bLoggedIn) << result.strError;
 }
 

@@ -48,6 +48,8 @@ struct SAuthCase {
     std::vector<std::pair<std::string, std::string>> exchange;
     bool loggedIn;
     std::vector<std::string> errors;
+    // Whether the connection takes the failure for a refused access token.
+    bool tokenRefused = false;
 };
 
 std::vector<SAuthCase> AuthCases() {
@@ -109,7 +111,8 @@ std::vector<SAuthCase> AuthCases() {
           {"\r\n", "-ERR [AUTH] Authentication failed.\r\n"},
           {"QUIT\r\n", "+OK\r\n"}},
          false,
-         {kTokenRefused}},
+         {kTokenRefused},
+         true},
         {"oauthbearer_error_continuation",
          SignIn::Bearer,
          "tok123",
@@ -119,7 +122,8 @@ std::vector<SAuthCase> AuthCases() {
           {"AQ==\r\n", "-ERR [AUTH] Authentication failed.\r\n"},
           {"QUIT\r\n", "+OK\r\n"}},
          false,
-         {kTokenRefused}},
+         {kTokenRefused},
+         true},
         {"error_continuation_after_long_token",
          SignIn::Bearer,
          kLongToken,
@@ -129,7 +133,8 @@ std::vector<SAuthCase> AuthCases() {
           {"\r\n", "-ERR [AUTH] Authentication failed.\r\n"},
           {"QUIT\r\n", "+OK\r\n"}},
          false,
-         {kTokenRefused}},
+         {kTokenRefused},
+         true},
         {"bare_auth_refused",
          SignIn::Bearer,
          kLongToken,
@@ -138,7 +143,49 @@ std::vector<SAuthCase> AuthCases() {
           {"QUIT\r\n", "+OK\r\n"}},
          false,
          {"The POP3 server did not accept the access token (the server said: -ERR Unsupported "
-          "authentication mechanism.)"}},
+          "authentication mechanism.)"},
+         true},
+        // A login delay or a mailbox in use reads as after PASS, on every
+        // step of the exchange, and says nothing against the secret.
+        {"plain_login_delay",
+         SignIn::Plain,
+         "pw",
+         Capa("PLAIN"),
+         {{std::string("AUTH PLAIN ") + kPlainAlice + "\r\n",
+           "-ERR [LOGIN-DELAY] Wait 15 minutes.\r\n"},
+          {"QUIT\r\n", "+OK\r\n"}},
+         false,
+         {"The POP3 server refused the login because the last login to this mailbox was too "
+          "recent (the server said: -ERR [LOGIN-DELAY] Wait 15 minutes.)"}},
+        {"xoauth2_in_use_inline",
+         SignIn::Bearer,
+         "tok123",
+         Capa("XOAUTH2"),
+         {{std::string("AUTH XOAUTH2 ") + kXOAuth2Alice + "\r\n",
+           "-ERR [IN-USE] Mailbox locked.\r\n"},
+          {"QUIT\r\n", "+OK\r\n"}},
+         false,
+         {"The POP3 server refused the login because another session has the mailbox open (the "
+          "server said: -ERR [IN-USE] Mailbox locked.)"}},
+        {"oauthbearer_in_use_after_error_continuation",
+         SignIn::Bearer,
+         "tok123",
+         Capa("OAUTHBEARER"),
+         {{std::string("AUTH OAUTHBEARER ") + kBearerAlice + "\r\n",
+           std::string("+ ") + kJsonError + "\r\n"},
+          {"AQ==\r\n", "-ERR [in-use/x] Mailbox locked.\r\n"},
+          {"QUIT\r\n", "+OK\r\n"}},
+         false,
+         {"The POP3 server refused the login because another session has the mailbox open (the "
+          "server said: status 401, -ERR [in-use/x] Mailbox locked.)"}},
+        {"bare_auth_login_delay",
+         SignIn::Bearer,
+         kLongToken,
+         Capa("XOAUTH2"),
+         {{"AUTH XOAUTH2\r\n", "-ERR [LOGIN-DELAY] Too soon.\r\n"}, {"QUIT\r\n", "+OK\r\n"}},
+         false,
+         {"The POP3 server refused the login because the last login to this mailbox was too "
+          "recent (the server said: -ERR [LOGIN-DELAY] Too soon.)"}},
         {"token_not_offered",
          SignIn::Bearer,
          "tok123",
@@ -205,6 +252,7 @@ TEST_P(AuthExchangeTest, WritesExactBytesAndReports) {
             texts.push_back(e.substr(0, e.find(" (the server said: ")));
         EXPECT_EQ(errors, texts) << split;
         EXPECT_EQ(pop3.LastError(), c.errors.empty() ? std::string() : c.errors.back()) << split;
+        EXPECT_EQ(pop3.TokenRefused(), c.tokenRefused) << split;
         EXPECT_EQ(server.Written(), expected) << split;
         EXPECT_TRUE(server.Finished()) << server.Failure();
     }
