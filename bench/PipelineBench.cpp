@@ -1,21 +1,29 @@
 // Checks over a slow link: the real check cycle against a local Dovecot
-// through a relay that holds every byte 25 ms each way (50 ms round trip),
-// for mailboxes of 200 and 2,000 messages, next to the least any client must
-// do in the same run:
+// through a relay that holds every byte 25 or 50 ms each way (50 and 100 ms
+// round trip), for mailboxes of 200, 2,000 and 20,000 messages, next to the
+// least a client must do in the same run:
 //   uidl client      login, UIDL, LIST, QUIT, one command at a time
-//   pipelined client login, then every TOP (and RETR where the check
-//                    downloads) sent at once and the replies read in order
+//   screening floor  CAPA, login and STAT, then the ids, the size list and
+//                    every TOP sent at once; each RETR where the check downloads
+//                    sent as soon as its header is in (a screen must see the
+//                    header first), QUIT after the last
+//   pipelined client login, then every TOP and RETR sent at once and the
+//                    replies read in order (no client that screens before it
+//                    downloads can do this: shown to compare)
 //   first check      every message new (default settings: texts downloaded)
 //   re-check         every message known
 //   re-check +10     all known but the 10 last, which are new
-// Targets at 2,000 messages: re-check <= 1.5x the uidl client, first check
-// <= 1.5x the pipelined client. The one-at-a-time check (window 1) is shown
-// for 200 messages to compare. Then, without the relay, the first check of
+// Targets at either round trip: the first check <= 1.2x the screening floor
+// at 20,000 messages and <= 1.1x at 2,000 and 200; the re-check of 2,000
+// <= 1.5x the uidl client. The one-at-a-time check (window 1) is shown for
+// 200 messages to compare. Then, without the relay, the first check of
 // 2,000 messages is no slower than at window 1, and the re-check (the same
 // four commands at either window) at most a tenth slower.
-// Each figure is the best of a few runs.
+// Each figure is the best of a few runs, a check and its floors taking turns.
 //
-// Usage: tarnwick_bench_pipeline   (prints the figures, exit 1 when a target is missed)
+// Usage: tarnwick_bench_pipeline [WINDOW]   (prints the figures, exit 1 when a
+// target is missed; WINDOW: bytes of commands in flight instead of the
+// program's own, to compare)
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -25,7 +33,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +45,6 @@
 #include "CTestHome.h"
 #include "CTestMailGenerator.h"
 #include "check/CMailWatcher.h"
-#include "pop3/CPop3Pipeline.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
@@ -45,11 +54,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kDelayEachWayMs = 25;
+constexpr int kDelaysEachWayMs[] = {25, 50};
 constexpr int kRuns = 3;
 constexpr int kNewInRecheck = 10;
-constexpr double kTarget = 1.5;
+constexpr double kRecheckTarget = 1.5;
 const char* const kPassword = "bench";
+
+double FirstCheckTarget(int messages) {
+    return messages >= 20000 ? 1.2 : 1.1;
+}
 
 double Seconds(const std::function<bool()>& run, bool& ok) {
     const auto start = Clock::now();
@@ -64,6 +77,23 @@ double Best(const std::function<void()>& prepare, const std::function<bool()>& r
         best = std::min(best, Seconds(run, ok));
     }
     return best;
+}
+
+// The best of each, the floors and a check taking turns, so that a change
+// in the machine's load touches all alike; `prepare` runs before each check.
+// Returns the check's best; `floorBest` gets the floors' in their order.
+double Alternate(const std::vector<std::function<bool()>>& floors,
+                 const std::function<void()>& prepare, const std::function<bool()>& check,
+                 std::vector<double>& floorBest, bool& ok) {
+    floorBest.assign(floors.size(), 1e30);
+    double checkBest = 1e30;
+    for (int i = 0; i < kRuns; ++i) {
+        for (std::size_t f = 0; f < floors.size(); ++f)
+            floorBest[f] = std::min(floorBest[f], Seconds(floors[f], ok));
+        prepare();
+        checkBest = std::min(checkBest, Seconds(check, ok));
+    }
+    return checkBest;
 }
 
 // The least a client can be: a blocking socket, replies counted by their
@@ -120,6 +150,8 @@ public:
     bool Command(const std::string& line, bool multiLine) {
         return Send(line) && ReadReply(multiLine);
     }
+    // Commands sent when the next read has to wait for the server.
+    void SendLater(const std::string& text) { m_strLater += text; }
 
 private:
     // The position of `text` in the data at or after `from`, reading more as needed.
@@ -131,6 +163,11 @@ private:
             if (found != std::string::npos)
                 return found;
             start = std::max(from, m_strData.size() > length ? m_strData.size() - length : 0);
+            if (!m_strLater.empty()) {
+                if (!Send(m_strLater))
+                    return std::string::npos;
+                m_strLater.clear();
+            }
             char buffer[65536];
             const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
             if (got <= 0)
@@ -142,6 +179,7 @@ private:
     int m_fd = -1;
     std::string m_strData;
     std::size_t m_nPos = 0;
+    std::string m_strLater;
 };
 
 bool RawLogin(CRawClient& client, int port, const std::string& user) {
@@ -180,6 +218,42 @@ bool PipelinedClient(int port, const std::string& user, int count,
     return client.Command("QUIT\r\n", false);
 }
 
+// The least a screen that reads headers before it downloads can do: it may
+// pipeline only once CAPA has said PIPELINING, it asks for headers only once
+// STAT has told how many there are, and for a text only once it has read the
+// header. Login and STAT, then the ids, the size list and every TOP sent at
+// once; the RETR of each message to download goes out as soon as its header
+// is in, QUIT right after the last of them.
+bool ScreeningClient(int port, const std::string& user, int count,
+                     const std::vector<bool>& retrieve) {
+    CRawClient client;
+    if (!client.Connect(port) || !client.Command("CAPA\r\n", true) ||
+        !client.Command("USER " + user + "\r\n", false) ||
+        !client.Command(std::string("PASS ") + kPassword + "\r\n", false) ||
+        !client.Command("STAT\r\n", false))
+        return false;
+    std::string commands = "UIDL\r\nLIST\r\n";
+    for (int i = 1; i <= count; ++i)
+        commands += "TOP " + std::to_string(i) + " 0\r\n";
+    if (!client.Send(commands) || !client.ReadReply(true) || !client.ReadReply(true))
+        return false;
+    int texts = 0;
+    for (int i = 1; i <= count; ++i) {
+        if (!client.ReadReply(true))
+            return false;
+        if (retrieve[static_cast<std::size_t>(i - 1)]) {
+            client.SendLater("RETR " + std::to_string(i) + "\r\n");
+            ++texts;
+        }
+    }
+    client.SendLater("QUIT\r\n");
+    for (int i = 0; i < texts; ++i) {
+        if (!client.ReadReply(true))
+            return false;
+    }
+    return client.ReadReply(false);
+}
+
 struct CMailbox {
     std::string user;
     int count;
@@ -195,21 +269,35 @@ bool Fill(CDovecotServer& server, CMailbox& box, unsigned seed, std::uint32_t do
            server.DeliverAll(box.user, CTestMailGenerator::Texts(mails));
 }
 
+// `target` 0: the figure is only shown.
 bool Report(const char* what, int messages, double check, const char* against, double base,
-            bool hasTarget) {
+            double target) {
     const double ratio = check / base;
-    const bool met = !hasTarget || ratio <= kTarget;
+    const bool met = target == 0 || ratio <= target;
     std::printf("%-14s %5d messages: %8.1f ms = %5.2fx the %s (%.1f ms)", what, messages,
                 check * 1000, ratio, against, base * 1000);
-    if (hasTarget)
-        std::printf(", target <= %.1fx %s", kTarget, met ? "met" : "MISSED");
+    if (target != 0)
+        std::printf(", target <= %.1fx %s", target, met ? "met" : "MISSED");
     std::printf("\n");
     return met;
 }
 
+std::string LoadAverage() {
+    char text[128] = {};
+    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(text, sizeof text, file))
+            text[0] = 0;
+        std::fclose(file);
+    }
+    std::string load(text);
+    while (!load.empty() && load.back() == '\n')
+        load.pop_back();
+    return load;
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     CTestHome home;
     CDovecotServer server;
@@ -218,21 +306,28 @@ int main() {
         std::fprintf(stderr, "cannot start Dovecot: %s\n", error.c_str());
         return 1;
     }
-    CDelayProxy proxy;
-    if (!proxy.Start(server.Host(), server.Port(), kDelayEachWayMs, error)) {
-        std::fprintf(stderr, "cannot start the relay: %s\n", error.c_str());
-        return 1;
+    std::vector<std::unique_ptr<CDelayProxy>> proxies;
+    for (const int delay : kDelaysEachWayMs) {
+        proxies.push_back(std::make_unique<CDelayProxy>());
+        if (!proxies.back()->Start(server.Host(), server.Port(), delay, error)) {
+            std::fprintf(stderr, "cannot start the relay: %s\n", error.c_str());
+            return 1;
+        }
     }
 
     CBenchWorld world;
     CMailWatcher& watcher = world.watcher;
     if (watcher.StartUp() != CMailWatcher::StartUpResult::Ready)
         return 1;
+    const std::size_t window = argc > 1
+                                   ? static_cast<std::size_t>(std::strtoull(argv[1], nullptr, 10))
+                                   : watcher.CommandWindow();
+    watcher.SetCommandWindow(window);
     watcher.Settings().Progress = 0;
     const std::uint32_t downloadLimit =
         static_cast<std::uint32_t>(watcher.Settings().AbortLimit) * 1024u;
 
-    std::vector<CMailbox> boxes = {{"m200", 200, {}}, {"m2000", 2000, {}}};
+    std::vector<CMailbox> boxes = {{"m200", 200, {}}, {"m2000", 2000, {}}, {"m20000", 20000, {}}};
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         if (!Fill(server, boxes[i], 17 + static_cast<unsigned>(i), downloadLimit)) {
             std::fprintf(stderr, "cannot fill the mailboxes\n");
@@ -242,50 +337,60 @@ int main() {
         account->SetAccountName(boxes[i].user);
         account->SetServer("127.0.0.1");
         account->SetUserName(boxes[i].user);
-        account->m_nPort = proxy.Port();
         account->m_dwTimeout = 30000;
         account->SetPassword(kPassword);
     }
-    std::printf("round trip %d ms through the relay\n", 2 * kDelayEachWayMs);
+    std::printf("window %zu bytes, load average at the start %s\n", window, LoadAverage().c_str());
 
     bool ok = true;
     bool met = true;
     auto nothing = [] {};
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const CMailbox& box = boxes[i];
-        CPopAccounts& account = *watcher.AccountAt(static_cast<int>(i));
-        auto check = [&] {
-            watcher.CheckAccount(static_cast<int>(i));
-            return account.m_bError == 0;
-        };
-        const bool target = box.count == 2000;
+    for (std::size_t link = 0; link < proxies.size(); ++link) {
+        const int port = proxies[link]->Port();
+        std::printf("round trip %d ms through the relay\n", 2 * kDelaysEachWayMs[link]);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const CMailbox& box = boxes[i];
+            CPopAccounts& account = *watcher.AccountAt(static_cast<int>(i));
+            account.m_nPort = port;
+            auto check = [&] {
+                watcher.CheckAccount(static_cast<int>(i));
+                return account.m_bError == 0;
+            };
+            std::vector<double> floors;
+            const double first = Alternate(
+                {[&] { return ScreeningClient(port, box.user, box.count, box.retrieve); },
+                 [&] { return PipelinedClient(port, box.user, box.count, box.retrieve); }},
+                [&] { account.RemoveAllMessages(); }, check, floors, ok);
+            const double screening = floors[0];
+            const double pipelined = floors[1];
+            const int records = account.MessageCount();
+            const double recheck =
+                Alternate({[&] { return UidlClient(port, box.user); }}, nothing, check, floors, ok);
+            const double uidl = floors[0];
+            const double recheckNew = Best(
+                [&] {
+                    for (int n = 0; n < kNewInRecheck; ++n)
+                        account.RemoveMessage(account.MessageCount() - 1);
+                },
+                check, ok);
+            ok = ok && account.MessageCount() == records && records > 0;
 
-        const double uidl = Best(
-            nothing, [&] { return UidlClient(proxy.Port(), box.user); }, ok);
-        const double pipelined = Best(
-            nothing,
-            [&] { return PipelinedClient(proxy.Port(), box.user, box.count, box.retrieve); }, ok);
-        const double first = Best([&] { account.RemoveAllMessages(); }, check, ok);
-        const int records = account.MessageCount();
-        const double recheck = Best(nothing, check, ok);
-        const double recheckNew = Best(
-            [&] {
-                for (int n = 0; n < kNewInRecheck; ++n)
-                    account.RemoveMessage(account.MessageCount() - 1);
-            },
-            check, ok);
-        ok = ok && account.MessageCount() == records && records > 0;
-
-        met = Report("first check", box.count, first, "pipelined client", pipelined, target) && met;
-        met = Report("re-check", box.count, recheck, "uidl client", uidl, target) && met;
-        Report("re-check +10", box.count, recheckNew, "uidl client", uidl, false);
-        if (box.count == 200) {
-            watcher.SetCommandWindow(0);
-            const double plainFirst = Best([&] { account.RemoveAllMessages(); }, check, ok);
-            const double plainRecheck = Best(nothing, check, ok);
-            watcher.SetCommandWindow(CPop3Pipeline::kMaxCommandBytes);
-            Report("plain first", box.count, plainFirst, "pipelined client", pipelined, false);
-            Report("plain re-check", box.count, plainRecheck, "uidl client", uidl, false);
+            met = Report("first check", box.count, first, "screening floor", screening,
+                         FirstCheckTarget(box.count)) &&
+                  met;
+            Report("first check", box.count, first, "pipelined client", pipelined, 0);
+            met = Report("re-check", box.count, recheck, "uidl client", uidl,
+                         box.count == 2000 ? kRecheckTarget : 0) &&
+                  met;
+            Report("re-check +10", box.count, recheckNew, "uidl client", uidl, 0);
+            if (box.count == 200 && link == 0) {
+                watcher.SetCommandWindow(0);
+                const double plainFirst = Best([&] { account.RemoveAllMessages(); }, check, ok);
+                const double plainRecheck = Best(nothing, check, ok);
+                watcher.SetCommandWindow(window);
+                Report("plain first", box.count, plainFirst, "pipelined client", pipelined, 0);
+                Report("plain re-check", box.count, plainRecheck, "uidl client", uidl, 0);
+            }
         }
     }
     // Without the relay: the fast check against the one-at-a-time check of
@@ -301,7 +406,7 @@ int main() {
         double fastFirst = 1e30, plainFirst = 1e30, fastRecheck = 1e30, plainRecheck = 1e30;
         for (int run = 0; run < kRuns; ++run) {
             for (bool fast : {true, false}) {
-                watcher.SetCommandWindow(fast ? CPop3Pipeline::kMaxCommandBytes : 0);
+                watcher.SetCommandWindow(fast ? window : 0);
                 account.RemoveAllMessages();
                 const double first = Seconds(check, ok);
                 const double recheck = Seconds(check, ok);
@@ -310,7 +415,7 @@ int main() {
                     std::min(fast ? fastRecheck : plainRecheck, recheck);
             }
         }
-        watcher.SetCommandWindow(CPop3Pipeline::kMaxCommandBytes);
+        watcher.SetCommandWindow(window);
         std::printf("without delay:\n");
         const bool firstMet = fastFirst <= plainFirst;
         // A re-check sends the same four commands at either window (every

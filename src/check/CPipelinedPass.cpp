@@ -15,6 +15,11 @@
 namespace {
 const char* const kFewerListed =
     "The POP3 server listed fewer messages than its STAT reply counted";
+// "TOP n 0" CR LF with a one-digit number: the shortest command a window
+// carries many of.
+constexpr std::size_t kShortestTop = 9;
+// One command at a time, only the head goes out: a few TOPs waiting do.
+constexpr std::size_t kOneAtATimeTops = 64;
 } // namespace
 
 CPipelinedPass::CPipelinedPass(const SNeeds& needs, CMessageProcessor& processor,
@@ -23,7 +28,12 @@ CPipelinedPass::CPipelinedPass(const SNeeds& needs, CMessageProcessor& processor
     : m_state(needs.state), m_settings(needs.settings), m_host(needs.host), m_status(needs.status),
       m_processor(processor), m_pop3(pop3),
       m_pipeline(pop3, window > 0, window > 0 ? window : CPop3Pipeline::kMaxCommandBytes),
-      m_bUids(uids), m_result(result) {}
+      m_bUids(uids),
+      // As many TOPs wait as the window could carry at once, so that the
+      // queue never holds back what the window would send; a count the
+      // server claims never sets the memory the queue takes.
+      m_nMaxTops(window > 0 ? std::max<std::size_t>(window / kShortestTop, 1) : kOneAtATimeTops),
+      m_result(result) {}
 
 CPipelinedPass::~CPipelinedPass() {
     m_processor.SetFollowUps(nullptr);
@@ -73,7 +83,7 @@ CPipelinedPass::Result CPipelinedPass::Run(CPopAccounts& account) {
 void CPipelinedPass::QueueTops() {
     // A bounded number at a time: a count the server claims never sets the
     // memory the queue takes; the window decides how many are on the wire.
-    while (m_nNextTop <= m_nLastTop && m_pipeline.Queued() < kMaxQueued) {
+    while (m_nNextTop <= m_nLastTop && m_pipeline.Queued(CPop3Pipeline::Kind::Top) < m_nMaxTops) {
         const int number = m_nNextTop++;
         const bool known = number <= static_cast<int>(m_arrKnownAs.size()) &&
                            m_arrKnownAs[static_cast<std::size_t>(number) - 1] >= 0;

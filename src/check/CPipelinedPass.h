@@ -102,10 +102,11 @@ private:
     // A message that could not be read: one more failure of the mailbox.
     void Failed();
     static bool AnyRecordHoldsUids(const CPopAccounts& account);
-    // Reads the replies ahead of the head TOP: those of deletions and downloads.
     // Queues the next TOPs of [m_nNextTop, m_nLastTop] that the ids do not
-    // spare, up to kMaxQueued commands waiting.
+    // spare, up to m_nMaxTops TOPs waiting. Only TOPs count: the deletions
+    // and downloads queued behind them never keep the next TOP out.
     void QueueTops();
+    // Reads the replies ahead of the head TOP: those of deletions and downloads.
     void ReadFollowUpsBeforeTop();
     bool Cancelled() const;
     void ReadFollowUp();
@@ -125,7 +126,7 @@ private:
     std::deque<std::shared_ptr<SEffect>> m_arrEffects;
     std::deque<SAwaited> m_arrAwaited;
     bool m_bFlushing = false;
-    static constexpr std::size_t kMaxQueued = 4096;
+    std::size_t m_nMaxTops;
     std::vector<int> m_arrKnownAs; // by message number - 1: record index or -1
     int m_nNextTop = 1;
     int m_nLastTop = 0;

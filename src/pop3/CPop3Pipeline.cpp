@@ -99,23 +99,39 @@ CPop3Pipeline::~CPop3Pipeline() {
 }
 
 void CPop3Pipeline::Queue(Kind kind, int number, bool urgent) {
-    SCommand command{kind, number, urgent};
-    command.bytes = CommandText(command).size();
-    std::size_t pos = m_arrQueue.size();
-    if (urgent) {
-        pos = m_nSent;
-        while (pos < m_arrQueue.size() && m_arrQueue[pos].urgent)
-            ++pos;
-    }
-    m_arrQueue.insert(m_arrQueue.begin() + static_cast<std::ptrdiff_t>(pos), command);
+    SCommand command{number, kind, 0, 0, 0, 0};
+    command.bytes = static_cast<std::uint8_t>(CommandText(command).size());
+    (urgent ? m_arrFollowUps : m_arrLater).push_back(command);
+    ++m_arrCounts[static_cast<std::size_t>(kind)];
 }
 
 void CPop3Pipeline::DropUnsent() {
-    for (std::size_t i = m_arrQueue.size(); i > m_nSent; --i) {
-        const SCommand& command = m_arrQueue[i - 1];
-        if (!command.urgent && !command.failed)
-            m_arrQueue.erase(m_arrQueue.begin() + static_cast<std::ptrdiff_t>(i - 1));
+    // Commands not sent yet have not failed either: a failure is found when
+    // a command's turn to go out comes.
+    for (const SCommand& command : m_arrLater)
+        --m_arrCounts[static_cast<std::size_t>(command.kind)];
+    m_arrLater.clear();
+}
+
+const CPop3Pipeline::SCommand* CPop3Pipeline::Head() const {
+    for (const std::deque<SCommand>* part : {&m_arrOnWire, &m_arrFollowUps, &m_arrLater}) {
+        if (!part->empty())
+            return &part->front();
     }
+    return nullptr;
+}
+
+std::deque<CPop3Pipeline::SCommand>* CPop3Pipeline::Unsent() {
+    if (!m_arrFollowUps.empty())
+        return &m_arrFollowUps;
+    if (!m_arrLater.empty())
+        return &m_arrLater;
+    return nullptr;
+}
+
+void CPop3Pipeline::PopHead() {
+    --m_arrCounts[static_cast<std::size_t>(m_arrOnWire.front().kind)];
+    m_arrOnWire.pop_front();
 }
 
 std::string CPop3Pipeline::CommandText(const SCommand& command) const {
@@ -144,75 +160,83 @@ std::string CPop3Pipeline::CommandText(const SCommand& command) const {
 }
 
 void CPop3Pipeline::Refill() {
-    if (m_nSent >= m_arrQueue.size())
-        return;
-    std::size_t last = m_nSent;
+    const std::size_t first = m_arrOnWire.size();
     if (!m_bPipelining || m_bBroken) {
         // One at a time: the head only, once its predecessor was read.
-        if (m_nSent == 0)
-            last = 1;
+        if (first == 0) {
+            if (std::deque<SCommand>* unsent = Unsent()) {
+                m_arrOnWire.push_back(unsent->front());
+                unsent->pop_front();
+            }
+        }
     } else {
+        // At least the head goes out, however long it is.
         std::size_t bytes = m_nBytesInFlight;
-        while (last < m_arrQueue.size() &&
-               (last == 0 || bytes + m_arrQueue[last].bytes <= m_nMaxCommandBytes))
-            bytes += m_arrQueue[last++].bytes;
+        while (std::deque<SCommand>* unsent = Unsent()) {
+            const std::size_t next = unsent->front().bytes;
+            if (!m_arrOnWire.empty() && bytes + next > m_nMaxCommandBytes)
+                break;
+            bytes += next;
+            m_arrOnWire.push_back(unsent->front());
+            unsent->pop_front();
+        }
     }
-    if (last > m_nSent)
-        SendBatch(m_nSent, last);
+    if (m_arrOnWire.size() > first)
+        SendBatch(first);
 }
 
-void CPop3Pipeline::SendBatch(std::size_t first, std::size_t last) {
+void CPop3Pipeline::SendBatch(std::size_t first) {
     // What the one-at-a-time calls check before they send: a text or
-    // message needs its listed size, a DELE the size list.
-    std::string text;
-    std::vector<std::size_t> batch;
-    for (std::size_t i = first; i < last; ++i) {
-        SCommand& command = m_arrQueue[i];
-        if (command.failed)
-            continue;
+    // message needs its listed size, a DELE the size list. Failed commands
+    // are read (as failures) in their place; they hold no room on the wire.
+    std::size_t length = 0;
+    for (std::size_t i = first; i < m_arrOnWire.size(); ++i) {
+        SCommand& command = m_arrOnWire[i];
         // A size list still on its way is not asked for again: ReadText
         // checks the number once it is there.
         const bool listOwed = !m_pop3.m_bListRetrieved && m_bPipelining;
         std::uint32_t size = 0;
         if ((command.kind == Kind::Top || command.kind == Kind::Retr) && !listOwed &&
-            !m_pop3.SizeOf(command.number, size)) {
-            command.failed = true;
-            continue;
-        }
-        if (command.kind == Kind::Dele && !listOwed && !m_pop3.m_bListRetrieved &&
-            !m_pop3.FetchSizes()) {
-            command.failed = true;
-            continue;
-        }
-        text += CommandText(command);
-        batch.push_back(i);
+            !m_pop3.SizeOf(command.number, size))
+            command.failed = 1;
+        else if (command.kind == Kind::Dele && !listOwed && !m_pop3.m_bListRetrieved &&
+                 !m_pop3.FetchSizes())
+            command.failed = 1;
+        else
+            length += command.bytes;
     }
-    // Failed commands are read (as failures) in their place; they hold no
-    // room on the wire.
-    m_nSent = last;
-    if (batch.empty())
+    if (length == 0)
         return;
-    for (std::size_t i : batch) {
-        if (MultiLine(m_arrQueue[i].kind))
+    std::string text;
+    text.reserve(length);
+    for (std::size_t i = first; i < m_arrOnWire.size(); ++i) {
+        const SCommand& command = m_arrOnWire[i];
+        if (command.failed)
+            continue;
+        text += CommandText(command);
+        if (MultiLine(command.kind))
             m_pFramer->ExpectMultiLine();
         else
             m_pFramer->ExpectLine();
     }
-    if (!m_pop3.m_Socket->Send(text.data(), text.size())) {
-        for (std::size_t i : batch) {
-            m_arrQueue[i].failed = true;
-            if (const char* failure = SendFailure(m_arrQueue[i].kind)) {
-                m_pop3.NoteSendFailure();
-                m_pop3.Report(failure);
-            }
+    const bool sent = m_pop3.m_Socket->Send(text.data(), text.size());
+    for (std::size_t i = first; i < m_arrOnWire.size(); ++i) {
+        SCommand& command = m_arrOnWire[i];
+        if (command.failed)
+            continue;
+        if (sent) {
+            command.sent = 1;
+            m_nBytesInFlight += command.bytes;
+            continue;
         }
+        command.failed = 1;
+        if (const char* failure = SendFailure(command.kind)) {
+            m_pop3.NoteSendFailure();
+            m_pop3.Report(failure);
+        }
+    }
+    if (!sent)
         Break();
-        return;
-    }
-    for (std::size_t i : batch) {
-        m_arrQueue[i].sent = true;
-        m_nBytesInFlight += m_arrQueue[i].bytes;
-    }
 }
 
 void CPop3Pipeline::Break(bool close) {
@@ -220,10 +244,10 @@ void CPop3Pipeline::Break(bool close) {
     if (close)
         m_pFramer->Close();
     // Replies still owed never come: their reads fail.
-    for (std::size_t i = 0; i < m_nSent && i < m_arrQueue.size(); ++i) {
-        if (m_arrQueue[i].sent)
-            m_arrQueue[i].failed = m_arrQueue[i].lost = true;
-        m_arrQueue[i].sent = false;
+    for (SCommand& command : m_arrOnWire) {
+        if (command.sent)
+            command.failed = command.lost = 1;
+        command.sent = 0;
     }
     m_nBytesInFlight = 0;
 }
@@ -240,21 +264,19 @@ void CPop3Pipeline::Resync() {
 }
 
 bool CPop3Pipeline::ReadyHead(Kind kind, bool report) {
-    if (m_arrQueue.empty() || m_arrQueue.front().kind != kind)
+    if (!HasHead() || HeadKind() != kind)
         return false;
     Resync();
     Refill();
-    if (m_arrQueue.front().failed) {
+    if (m_arrOnWire.front().failed) {
         // On a connection that is gone, the one-at-a-time client would have
         // failed to send this command at this point.
         const char* failure = SendFailure(kind);
-        if (report && m_arrQueue.front().lost && failure) {
+        if (report && m_arrOnWire.front().lost && failure) {
             m_pop3.NoteSendFailure();
             m_pop3.Report(failure);
         }
-        m_arrQueue.pop_front();
-        if (m_nSent > 0)
-            --m_nSent;
+        PopHead();
         return false;
     }
     return true;
@@ -262,10 +284,8 @@ bool CPop3Pipeline::ReadyHead(Kind kind, bool report) {
 
 bool CPop3Pipeline::Finish(bool result, std::size_t completedBefore) {
     const bool whole = m_pFramer->Completed() == completedBefore + 1;
-    m_nBytesInFlight -= std::min(m_nBytesInFlight, m_arrQueue.front().bytes);
-    m_arrQueue.pop_front();
-    if (m_nSent > 0)
-        --m_nSent;
+    m_nBytesInFlight -= std::min<std::size_t>(m_nBytesInFlight, m_arrOnWire.front().bytes);
+    PopHead();
     if (!whole) {
         // Skipped before the next read, not now: the caller may first want
         // to change how the wait goes (a cancelled check waits on).
@@ -320,13 +340,13 @@ bool CPop3Pipeline::ReadList() {
 }
 
 bool CPop3Pipeline::ReadText(CRawMessage& message) {
-    if (m_arrQueue.empty())
+    if (!HasHead())
         return false;
-    const Kind kind = m_arrQueue.front().kind;
+    const Kind kind = HeadKind();
     if ((kind != Kind::Top && kind != Kind::Retr) || !ReadyHead(kind))
         return false;
     std::uint32_t size = 0;
-    if (!m_pop3.m_bListRetrieved || !m_pop3.SizeOf(m_arrQueue.front().number, size)) {
+    if (!m_pop3.m_bListRetrieved || !m_pop3.SizeOf(m_arrOnWire.front().number, size)) {
         // Sent before the size list told that the number is not listed.
         Discard();
         return false;
@@ -403,9 +423,9 @@ bool CPop3Pipeline::ReadQuit() {
 }
 
 void CPop3Pipeline::Discard() {
-    if (m_arrQueue.empty())
+    if (!HasHead())
         return;
-    const Kind kind = m_arrQueue.front().kind;
+    const Kind kind = HeadKind();
     if (!ReadyHead(kind, false))
         return;
     const std::size_t before = m_pFramer->Completed();

@@ -23,11 +23,12 @@ class CReplyFramer;
 // yet, in the order they were queued.
 //
 // With pipelining on, the pipeline keeps commands in flight up to a window of
-// kMaxCommandBytes of command text: less than the socket buffers on the way
-// hold, so the server can always take the next commands while its replies
-// wait to be read, and neither side can block the other. With pipelining off, each
-// command is sent only when its reply is read: the wire is exactly the
-// one-at-a-time client's.
+// kMaxCommandBytes of command text. The framer sends what the connection
+// takes and keeps the rest while it reads replies, so neither side can block
+// the other however large the window is; the window bounds the memory the
+// unsent text and the queue take. With pipelining off, each command is sent
+// only when its reply is read: the wire is exactly the one-at-a-time
+// client's.
 //
 // A reply that cannot be read to its end (a silence past the timeout, a wait
 // the caller's hook stopped) fails, and the rest of it is skipped before the
@@ -42,11 +43,15 @@ class CReplyFramer;
 // call of the connection.
 class CPop3Pipeline {
 public:
-    enum class Kind { Stat, SizeStat, List, Uidl, Top, Retr, Dele, Quit };
+    enum class Kind : std::uint8_t { Stat, SizeStat, List, Uidl, Top, Retr, Dele, Quit };
 
-    // Far below the 16 KB a Linux socket sends at least plus the 64 KB and more
-    // a server's socket takes in.
-    static constexpr std::size_t kMaxCommandBytes = 32 * 1024;
+    // Every TOP and RETR of a first check of 20,000 messages (about 500 KB)
+    // fits at once, so a long first check over a slow link waits for one
+    // round trip, not one for every window's worth (32 KB took 2.1 s at
+    // 100 ms against 1.1 s with 1 MB; 256 KB was between). It costs at
+    // most the window in unsent text and about three times it in queued
+    // TOPs (see CPipelinedPass), whatever the server lists.
+    static constexpr std::size_t kMaxCommandBytes = 1024 * 1024;
 
     // `maxCommandBytes`: the window (tests make it small to see it refilled).
     CPop3Pipeline(CPop3Connection& pop3, bool pipelining,
@@ -60,11 +65,14 @@ public:
     // Drops the queued commands that are not sent yet and are not urgent.
     void DropUnsent();
 
-    bool HasHead() const { return !m_arrQueue.empty(); }
-    Kind HeadKind() const { return m_arrQueue.front().kind; }
-    int HeadNumber() const { return m_arrQueue.front().number; }
-    // Commands queued (sent or not) and not yet read.
-    std::size_t Queued() const { return m_arrQueue.size(); }
+    bool HasHead() const { return Head() != nullptr; }
+    Kind HeadKind() const { return Head()->kind; }
+    int HeadNumber() const { return Head()->number; }
+    // Commands queued (sent or not) and not yet read, of any kind or of one.
+    std::size_t Queued() const {
+        return m_arrOnWire.size() + m_arrFollowUps.size() + m_arrLater.size();
+    }
+    std::size_t Queued(Kind kind) const { return m_arrCounts[static_cast<std::size_t>(kind)]; }
     bool Pipelining() const { return m_bPipelining; }
 
     // The readers of the head's reply, as the connection's calls of the same
@@ -90,20 +98,29 @@ public:
     bool ReadQuit();
 
 private:
+    // Eight bytes: a full window holds a hundred thousand and more of them.
     struct SCommand {
-        Kind kind;
         int number;
-        bool urgent;
-        bool sent = false;
-        bool failed = false; // not sent: its read fails at once
-        bool lost = false;   // sent on a connection that went down before its reply
-        std::size_t bytes = 0;
+        Kind kind;
+        std::uint8_t bytes;      // of its text, at most "RETR 2147483647" CR LF
+        std::uint8_t sent : 1;   // on the wire
+        std::uint8_t failed : 1; // not sent: its read fails at once
+        std::uint8_t lost : 1;   // sent on a connection that went down before its reply
     };
 
+    static constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::Quit) + 1;
+
+    // The oldest command not yet read: the first on the wire, else the next
+    // to go out; nullptr when none is queued.
+    const SCommand* Head() const;
+    // The next command to go out: follow-ups first; nullptr when all are sent.
+    std::deque<SCommand>* Unsent();
+    void PopHead();
     std::string CommandText(const SCommand& command) const;
     // Sends what the window allows (at least the head, when it is not sent).
     void Refill();
-    void SendBatch(std::size_t first, std::size_t last);
+    // Sends the commands of m_arrOnWire from `first` on.
+    void SendBatch(std::size_t first);
     // Pops the head after its reply was read; false when the reply was not
     // read to its end (the pipeline then goes down, see above).
     bool Finish(bool result, std::size_t completedBefore);
@@ -122,8 +139,12 @@ private:
     std::size_t m_nMaxCommandBytes;
     bool m_bBroken = false;
     bool m_bOutOfStep = false; // the last reply was not read to its end
-    // Queued commands not yet read: those sent first, in wire order.
-    std::deque<SCommand> m_arrQueue;
-    std::size_t m_nSent = 0; // the first m_nSent of m_arrQueue are on the wire
+    // Queued commands not yet read, in the order of the wire: those sent
+    // (or failed in their place), then the follow-ups not sent yet, then
+    // the rest. Each is only ever taken at its front or put at its end.
+    std::deque<SCommand> m_arrOnWire;
+    std::deque<SCommand> m_arrFollowUps;
+    std::deque<SCommand> m_arrLater;
+    std::size_t m_arrCounts[kKinds] = {};
     std::size_t m_nBytesInFlight = 0;
 };

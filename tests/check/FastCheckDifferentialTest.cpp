@@ -31,11 +31,13 @@ CMail Mail(const std::string& subject,
 
 // One server with one core checking it.
 struct CWorld {
-    explicit CWorld(bool fast) {
+    explicit CWorld(bool fast) : CWorld(fast ? CPop3Pipeline::kMaxCommandBytes : 0) {}
+    // `window`: bytes of commands in flight, 0 for one command at a time.
+    explicit CWorld(std::size_t window) {
         std::string error;
         EXPECT_TRUE(server.Start(error)) << error;
         EXPECT_TRUE(server.AddUser("u", kPassword));
-        watcher.SetCommandWindow(fast ? CPop3Pipeline::kMaxCommandBytes : 0);
+        watcher.SetCommandWindow(window);
         watcher.LoadSettings();
         watcher.UseDataFolder(FreshDataFolder());
         watcher.FinishStartUp();
@@ -226,6 +228,44 @@ TEST(FastCheckDifferentialTest, PlainAndFastChecksLeaveTheSameRecordsLogReportAn
     EXPECT_NE(
         CTestFiles::Read(fast.watcher.LogFilePath()).find("Tarnwick deleted Spam Mail  Reason:"),
         std::string::npos);
+}
+
+// A first check of a mailbox longer than any queue of commands, nearly every
+// message downloaded and a long run of spam deleted, at windows from a few
+// commands to far more than the whole mailbox (every TOP on the wire at once,
+// each download and deletion behind all of them), ends as one command at a
+// time ends; so does the re-check, which knows every message by its id.
+TEST(FastCheckDifferentialTest, WindowsOfEverySizeGiveWhatOneCommandAtATimeGives) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    constexpr int kMessages = 5000;
+    constexpr int kSpamFrom = 4301;
+    constexpr int kSpamTo = 4900;
+    std::vector<CMail> mails;
+    for (int i = 1; i <= kMessages; ++i) {
+        CMail mail = i >= kSpamFrom && i <= kSpamTo
+                         ? Mail("Win " + std::to_string(i), "spam@bad.example")
+                         : Mail("Note " + std::to_string(i));
+        if (i > 4950 && i % 10 == 0)
+            mail.body = std::string(40000, 'b') + "\r\n"; // past the download limit
+        mails.push_back(mail);
+    }
+    CWorld plain(std::size_t{0});
+    plain.Deliver(mails);
+    plain.watcher.CheckAll();
+    ASSERT_EQ(plain.account.m_bError, 0) << plain.account.GetError();
+    ASSERT_EQ(plain.account.MessageCount(), kMessages - (kSpamTo - kSpamFrom + 1));
+    const std::size_t windows[] = {64, 32 * 1024, CPop3Pipeline::kMaxCommandBytes};
+    for (const std::size_t window : windows) {
+        SCOPED_TRACE("window " + std::to_string(window));
+        CWorld fast(window);
+        fast.Deliver(mails);
+        fast.watcher.CheckAll();
+        ExpectSame(plain, fast, "first check");
+        fast.watcher.CheckAll();
+        EXPECT_EQ(Records(plain.account), Records(fast.account)) << "re-check";
+        EXPECT_EQ(fast.account.m_bError, 0) << fast.account.GetError();
+    }
 }
 
 // The ids each record holds, counted.

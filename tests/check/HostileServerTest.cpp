@@ -301,7 +301,15 @@ TEST(HostileServerTest, EveryCaseEndsBoundedAndKeepsTheData) {
             server.Finish();
 
             EXPECT_LT(seconds, c.maxSeconds);
-            EXPECT_LT(growth, c.maxMegabytes << 20);
+            // The address sanitizer keeps freed blocks aside (its quarantine):
+            // a full window of refused replies, each with its own short-lived
+            // texts, shows there as growth that a normal build reuses.
+#if defined(__SANITIZE_ADDRESS__)
+            constexpr long kQuarantine = 2;
+#else
+            constexpr long kQuarantine = 1;
+#endif
+            EXPECT_LT(growth, kQuarantine * (c.maxMegabytes << 20));
             EXPECT_EQ(account.m_bError, c.failed ? 1 : 0);
             if (c.failed) {
                 std::string expected =

@@ -110,4 +110,77 @@ TEST(CPop3PipelineSplitTest, EveryReplyOfAWindowIsReadWholeWhereverTheBytesAreCu
     }
 }
 
+// A window of 20 bytes holds two TOPs: follow-ups queued while TOPs wait
+// go out before those TOPs, after what is on the wire already, in the order
+// they were queued; dropping what is not sent keeps them.
+TEST(CPop3PipelineSplitTest, FollowUpsGoOutAheadOfTheCommandsNotSentYet) {
+    struct SCase {
+        bool drop; // DropUnsent once RETR 1 and DELE 2 are queued
+        std::string wire;
+    };
+    const std::string start = "USER u\r\nPASS p\r\nSTAT\r\nLIST\r\n"
+                              "TOP 1 0\r\nTOP 2 0\r\nTOP 3 0\r\nRETR 1\r\nDELE 2\r\n";
+    const SCase cases[] = {{false, start + "TOP 4 0\r\nQUIT\r\n"}, {true, start + "QUIT\r\n"}};
+    auto top = [](int n) { return "+OK\r\nSubject: " + std::to_string(n) + "\r\n\r\n.\r\n"; };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.drop ? "dropped" : "kept");
+        auto transport = std::make_unique<CScriptedTransport>();
+        CScriptedTransport& server = *transport;
+        server.Send("+OK ready\r\n").Reply("USER u\r\n", "+OK\r\n").Reply("PASS p\r\n", "+OK\r\n");
+        server.Reply("STAT\r\n", "+OK 4 400\r\n")
+            .Reply("LIST\r\n", "+OK\r\n1 100\r\n2 100\r\n3 100\r\n4 100\r\n.\r\n");
+        for (int n = 1; n <= 3; ++n)
+            server.Reply("TOP " + std::to_string(n) + " 0\r\n", top(n));
+        server.Reply("RETR 1\r\n", "+OK\r\nSubject: 1\r\n\r\nbody\r\n.\r\n")
+            .Reply("DELE 2\r\n", "+OK\r\n");
+        if (!c.drop)
+            server.Reply("TOP 4 0\r\n", top(4));
+        server.Reply("QUIT\r\n", "+OK bye\r\n");
+
+        CPop3Connection pop3(std::move(transport));
+        ASSERT_TRUE(pop3.Login("mail.example", "u", "p", 110));
+        {
+            CPop3Pipeline pipeline(pop3, true, 20);
+            pipeline.Queue(Kind::SizeStat);
+            pipeline.Queue(Kind::List);
+            for (int n = 1; n <= 4; ++n)
+                pipeline.Queue(Kind::Top, n);
+            EXPECT_EQ(pipeline.Queued(), 6u);
+            EXPECT_EQ(pipeline.Queued(Kind::Top), 4u);
+            EXPECT_TRUE(pipeline.ReadSizeStat());
+            EXPECT_TRUE(pipeline.ReadList());
+            CRawMessage text;
+            EXPECT_TRUE(pipeline.ReadText(text));
+            EXPECT_EQ(text.Text(), "Subject: 1\r\n");
+            pipeline.Queue(Kind::Retr, 1, true);
+            EXPECT_TRUE(pipeline.ReadText(text));
+            pipeline.Queue(Kind::Dele, 2, true);
+            EXPECT_EQ(pipeline.Queued(Kind::Top), 2u);
+            if (c.drop) {
+                pipeline.DropUnsent();
+                EXPECT_EQ(pipeline.Queued(Kind::Top), 1u);
+            }
+            EXPECT_EQ(pipeline.HeadNumber(), 3);
+            EXPECT_TRUE(pipeline.ReadText(text));
+            EXPECT_EQ(text.Text(), "Subject: 3\r\n");
+            ASSERT_EQ(pipeline.HeadKind(), Kind::Retr);
+            EXPECT_TRUE(pipeline.ReadText(text));
+            EXPECT_EQ(text.Text(), "Subject: 1\r\n\r\nbody\r\n");
+            ASSERT_EQ(pipeline.HeadKind(), Kind::Dele);
+            EXPECT_TRUE(pipeline.ReadDele());
+            if (!c.drop) {
+                ASSERT_EQ(pipeline.HeadKind(), Kind::Top);
+                EXPECT_TRUE(pipeline.ReadText(text));
+                EXPECT_EQ(text.Text(), "Subject: 4\r\n");
+            }
+            EXPECT_FALSE(pipeline.HasHead());
+            EXPECT_EQ(pipeline.Queued(Kind::Top), 0u);
+            pipeline.Queue(Kind::Quit, 0, true);
+            EXPECT_TRUE(pipeline.ReadQuit());
+        }
+        EXPECT_TRUE(server.Finished()) << server.Failure();
+        EXPECT_EQ(server.Written(), c.wire);
+    }
+}
+
 } // namespace
