@@ -1121,6 +1121,36 @@ private slots:
                  -1);
     }
 
+    // Test tries the sign-in chosen in the dialog: a token command runs
+    // (and its failure is said) before anything goes to a server.
+    void amendTestTriesTheChosenSignIn() {
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        CMailWatcher& watcher = frame->Watcher();
+        AddAccount(watcher, "Helper");
+        QStringList said;
+        WhenOpen<CAmendMailboxDlg>([&](CAmendMailboxDlg* dialog) {
+            QComboBox* method = dialog->SignIn()->MethodBox();
+            method->setFocus();
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(method, Qt::Key_Down);
+            QTest::keyClicks(dialog->SignIn()->TokenCommandEdit(), "sh -c 'echo nope >&2; exit 7'");
+            Boxes().clear();
+            QTest::mouseClick(dialog->TestButton(), Qt::LeftButton);
+            said = Boxes();
+            dialog->reject();
+        });
+        QVERIFY(!CAmendMailboxDlg::AmendAccount(watcher, 0, frame.get()));
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said[0].startsWith("[Warning] Tarnwick could not log in to ") &&
+                     said[0].endsWith(": The token command failed with exit status 7: nope"),
+                 qPrintable(said.value(0)));
+        // Cancel stored nothing.
+        QCOMPARE(CMailboxSignIn::Load(profile, "Helper").m_method,
+                 CMailboxSignIn::Method::Password);
+    }
+
     void amendKeepsTheAuthservIdWithTheMailbox() {
         CMemoryProfileStore profile;
         auto frame = MakeFrame(profile, m_dialer, m_clock);

@@ -282,6 +282,15 @@ TEST_F(CliAccountTest, TestLogsInOnceAndSaysWhyItFails) {
                                  " (the server said: -ERR [AUTH] Authentication failed.)\n";
     EXPECT_EQ(bad.m_strErr, expected);
 
+    // A mailbox that signs in with a token command is tried with its token.
+    Ok({"account", "set", "Home", "--token-command", "sh -c 'echo helper down >&2; exit 3'"});
+    const CCliResult command = Cli({"account", "test", "Home"});
+    EXPECT_EQ(command.m_nExit, 1);
+    EXPECT_EQ(command.m_strErr, "tarnwick-cli: Tarnwick could not log in to " + m_server.Host() +
+                                    " (port " + std::to_string(m_server.Port()) +
+                                    ", None): The token command failed with exit status 3: "
+                                    "helper down\n");
+
     EXPECT_EQ(Cli({"account", "test", "Nowhere"}).m_nExit, 2);
 }
 } // namespace
@@ -355,6 +364,11 @@ TEST_F(CliAccountTest, SignInInTheBrowserThenChecksRefreshUntilTheSignInIsRevoke
     EXPECT_EQ(check.m_nExit, 0) << check.m_strErr;
     EXPECT_EQ(auth.Stat("refreshes"), 2);
     EXPECT_EQ(Accounts()[0][7], "ok");
+
+    // account test signs in as a check does, refreshing the short-lived token.
+    const CCliResult tried = Cli({"account", "test", "Test"});
+    EXPECT_EQ(tried.m_nExit, 0) << tried.m_strErr;
+    EXPECT_EQ(auth.Stat("refreshes"), 3);
 
     // The user revoked the sign-in at the provider.
     ASSERT_TRUE(auth.RevokeRefreshTokens());
