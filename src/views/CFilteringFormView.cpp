@@ -203,6 +203,8 @@ QWidget* CFilteringFormView::CreateBlacklistGroup() {
     m_pEditor = new QPlainTextEdit(group);
     m_pEditor->setObjectName("blacklistEditor");
     m_pEditor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // An address holds no tab; Tab moves on, or the keyboard could not leave.
+    m_pEditor->setTabChangesFocus(true);
     m_pEditor->setContextMenuPolicy(Qt::CustomContextMenu);
     m_pEditor->setMinimumWidth(260);
     m_pEditor->setAutoFillBackground(true);

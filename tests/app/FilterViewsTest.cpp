@@ -758,6 +758,31 @@ private slots:
         QCOMPARE(Engine().Blacklist(), std::string("a@b.org\r\nc@d.org\r\ne@f.org\r\n"));
     }
 
+    void tabLeavesTheBlacklistEditor() {
+        // An address never holds a tab: Tab and Shift+Tab move on, in edit
+        // mode too, so the keyboard can leave the editor.
+        QFile file(QString::fromStdString(DataFile("BList.lst")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a@b.org\r\n");
+        file.close();
+        CFilteringFormView& form = Form();
+        QPlainTextEdit* editor = form.Editor();
+        m_frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
+        for (const bool editing : {false, true}) {
+            if (editing)
+                QTest::mouseClick(Child<QPushButton>(&form, "editButton"), Qt::LeftButton);
+            QCOMPARE(editor->isReadOnly(), !editing);
+            for (const Qt::KeyboardModifier modifier : {Qt::NoModifier, Qt::ShiftModifier}) {
+                editor->setFocus(Qt::OtherFocusReason);
+                QVERIFY(editor->hasFocus());
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifier);
+                QVERIFY2(!editor->hasFocus(), editing ? "edit mode" : "read-only");
+                QCOMPARE(editor->toPlainText(), QString("a@b.org\n"));
+            }
+        }
+    }
+
     void unreadableBlacklistIsNeverReplaced() {
         QVERIFY(QDir().mkpath(QString::fromStdString(DataFile("BList.lst"))));
         CFilteringFormView& form = Form();

@@ -2,10 +2,16 @@
 // tray program, with a real headless chromium following the address that
 // the program hands to the desktop, and our own authorisation server; and
 // the Options sheet's word on where secrets are kept without a keyring.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QTimer>
 #include <QUrl>
+#include <QWizard>
 
 #include "CAuthorisationServer.h"
 #include "CDovecotServer.h"
@@ -14,6 +20,8 @@
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CGeneralOptions.h"
+#include "dialogs/CNewAccountWiz.h"
+#include "dialogs/CSignInFields.h"
 #include "dialogs/CVemmickOptions.h"
 #include "forms/CLoginTry.h"
 #include "forms/COptionsPages.h"
@@ -167,6 +175,73 @@ private slots:
                  std::string("Sign in again (the provider said: invalid_grant: Token has been "
                              "revoked.)"));
         QCOMPARE(auth.Stat("refreshes"), 2);
+        QCOMPARE(account.MessageCount(), 1);
+    }
+
+    // The New Mailbox Wizard with a provider's server: OAuth2 is chosen for
+    // it, Finish hands the sign-in to the desktop's browser (chromium here)
+    // as Mailboxes > Sign In... does, and the next check reads the mailbox.
+    void theWizardSignsInAProviderMailboxInTheBrowser() {
+        CAuthorisationServer auth;
+        auth.SetClientId("tarnwick-gui");
+        std::string error;
+        QVERIFY2(auth.Start(error), error.c_str());
+        CDovecotServer server;
+        server.EnableOAuth2(auth.IntrospectionUrl());
+        QVERIFY2(server.Start(error), error.c_str());
+        QVERIFY(server.AddUser("alice", "pw"));
+        QVERIFY(server.Deliver("alice", "From: a@example.org\r\nSubject: s\r\n\r\nbody\r\n"));
+        CMemoryProfileStore profile;
+        DescribeProvider(profile, auth);
+        profile.WriteString(COAuthProviders::kSection, "test.Server", server.Host());
+        CTestDialer dialer;
+        CSystemClock clock;
+        auto frame = MakeFrame(profile, dialer, clock);
+        QVERIFY(frame->Create());
+        m_arrOpened.clear();
+        bool chosen = false;
+        const auto drive = [&] {
+            auto* wizard = qobject_cast<CNewAccountWiz*>(QApplication::activeModalWidget());
+            if (!wizard)
+                return false;
+            QTest::keyClicks(wizard->NameEdit(), "Mail");
+            QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+            QComboBox* security = wizard->SecurityBox();
+            security->setCurrentIndex(security->findData(CPopAccounts::SECURITY_NONE));
+            QTest::keyClicks(
+                wizard->ServerEdit(),
+                QString("%1:%2").arg(QString::fromStdString(server.Host())).arg(server.Port()));
+            QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+            const CMailboxSignIn signIn = wizard->SignIn()->Value();
+            chosen =
+                signIn.m_method == CMailboxSignIn::Method::OAuth2 && signIn.m_strProvider == "test";
+            QTest::keyClicks(wizard->UserEdit(), "alice");
+            for (int i = 0; i < 3; ++i)
+                QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+            QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+            return true;
+        };
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (drive())
+                poll.stop();
+        });
+        poll.start(20);
+        QStringList boxes;
+        CMessageBox::Record(&boxes);
+        const bool made = frame->RunNewMailboxWizard();
+        CMessageBox::Record(nullptr);
+        QVERIFY(made);
+        QVERIFY(chosen);
+        QCOMPARE(m_arrOpened.size(), 1);
+        QVERIFY(m_arrOpened[0].toString().contains("code_challenge_method=S256"));
+        QCOMPARE(boxes, QStringList{"[Information] Signed in: Mail"});
+        QCOMPARE(auth.Stat("authorised"), 1);
+
+        CMailWatcher& watcher = frame->Watcher();
+        watcher.CheckAll();
+        const CPopAccounts& account = *watcher.AccountAt(0);
+        QVERIFY2(account.m_bError == 0, account.GetError().c_str());
         QCOMPARE(account.MessageCount(), 1);
     }
 

@@ -24,6 +24,10 @@ namespace {
 
 constexpr int kMessages = 3000;
 
+// The child's exit status when it may not make a network namespace (only
+// root may): the test is then skipped, not failed.
+constexpr int kNoNamespace = 77;
+
 bool WriteFile(const char* path, const std::string& text) {
     const int fd = ::open(path, O_WRONLY | O_TRUNC);
     if (fd < 0)
@@ -35,10 +39,12 @@ bool WriteFile(const char* path, const std::string& text) {
 
 // A network namespace of this process's own with its loopback up and TCP
 // buffers of 16 KB at most for both ends; "" or why it could not be made.
-std::string SmallBufferNetwork() {
-    if (::unshare(CLONE_NEWNET) != 0)
-        return std::string("unshare(CLONE_NEWNET) failed (the test needs root): ") +
-               std::strerror(errno);
+// When the process lacks the right to make one, `denied` is set.
+std::string SmallBufferNetwork(bool& denied) {
+    if (::unshare(CLONE_NEWNET) != 0) {
+        denied = errno == EPERM || errno == EACCES;
+        return std::string("unshare(CLONE_NEWNET) failed: ") + std::strerror(errno);
+    }
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     ifreq loopback{};
     std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
@@ -55,8 +61,8 @@ std::string SmallBufferNetwork() {
 }
 
 // In the child: the whole check; "" when every message was read.
-std::string CheckBehindSmallBuffers() {
-    const std::string network = SmallBufferNetwork();
+std::string CheckBehindSmallBuffers(bool& denied) {
+    const std::string network = SmallBufferNetwork(denied);
     if (!network.empty())
         return network;
     CDovecotServer server;
@@ -100,10 +106,11 @@ TEST(SmallBuffersTest, ALargeMailboxBehindSmallBuffersIsReadWhole) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(report[0]);
-        const std::string failure = CheckBehindSmallBuffers();
+        bool denied = false;
+        const std::string failure = CheckBehindSmallBuffers(denied);
         if (!failure.empty())
             (void)!::write(report[1], failure.data(), failure.size());
-        ::_exit(failure.empty() ? 0 : 1);
+        ::_exit(denied ? kNoNamespace : failure.empty() ? 0 : 1);
     }
     ::close(report[1]);
     std::string failure;
@@ -114,6 +121,9 @@ TEST(SmallBuffersTest, ALargeMailboxBehindSmallBuffersIsReadWhole) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the check's process ended by signal";
+    if (WEXITSTATUS(status) == kNoNamespace)
+        GTEST_SKIP() << "a network namespace of the test's own needs root (CAP_SYS_ADMIN): "
+                     << failure;
     EXPECT_EQ(WEXITSTATUS(status), 0) << failure;
     EXPECT_EQ(failure, "");
 }
