@@ -194,7 +194,7 @@ private slots:
         CMemoryProfileStore profile;
         DescribeProvider(profile, auth);
         profile.WriteString(COAuthProviders::kSection, "test.Server", server.Host());
-        CTestDialer dialer;
+        CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
         QVERIFY(frame->Create());
