@@ -22,6 +22,7 @@
 
 #include "CFrameTestKit.h"
 #include "CScriptedDialer.h"
+#include "app/CMailViewsController.h"
 #include "app/CMainFrame.h"
 #include "check/CMailWatcher.h"
 #include "guikit/CMessageBox.h"
@@ -67,7 +68,7 @@ std::size_t FillRecords(CMainFrame& frame, CPopAccounts& account) {
     std::size_t text = 0;
     account.ReserveMessages(kRecords);
     for (int i = 0; i < kRecords; ++i) {
-        CMessageInfo* message = account.AddMessage(frame);
+        CMessageInfo* message = account.AddMessage(frame.Host());
         const std::string n = std::to_string(i);
         message->SetFrom(i % 10 == 0 ? "=?utf-8?q?J=C3=BCrgen_" + n + "?= <j" + n + "@example.org>"
                                      : "Sender " + n + " <sender" + n + "@example.org>");
@@ -92,7 +93,7 @@ std::size_t FillRecords(CMainFrame& frame, CPopAccounts& account) {
 bool RunListBench(CMainFrame& frame, CPopAccounts& account, std::size_t text) {
     bool ok = true;
     CVemmickView& view = *frame.EmailView();
-    frame.RefreshMailboxCounts();
+    frame.MailViews().RefreshMailboxCounts();
 
     const std::size_t heapBefore = HeapInUse();
     QElapsedTimer timer;
@@ -111,17 +112,17 @@ bool RunListBench(CMainFrame& frame, CPopAccounts& account, std::size_t text) {
     QSignalSpy changed(&view.Model(), &QAbstractItemModel::dataChanged);
     QSignalSpy reset(&view.Model(), &QAbstractItemModel::modelReset);
     timer.restart();
-    frame.MailboxesChanged(); // a check that changed nothing
+    frame.Host().MailboxesChanged(); // a check that changed nothing
     const double idleMs = Ms(timer);
     ok &=
         Report("refresh after a check, nothing changed: rows", double(changed.count()), "rows", 0);
     Plain("  time", idleMs, "ms");
     account.MessageAt(10)->m_dwFlags |= MI_DELETE;
     account.MessageAt(20)->SetSubject("changed");
-    CMessageInfo* added = account.AddMessage(frame);
+    CMessageInfo* added = account.AddMessage(frame.Host());
     added->SetSubject("new message");
     timer.restart();
-    frame.MailboxesChanged();
+    frame.Host().MailboxesChanged();
     const double someMs = Ms(timer);
     ok &= Report("refresh, 2 rows changed and 1 new: rows", double(changed.count()), "rows", 2);
     ok &= Report("  full rebuilds", double(reset.count()), "", 0);

@@ -22,8 +22,10 @@
 
 #include "CAutostartEntry.h"
 #include "CDesktopNotifier.h"
-#include "CLauncherEntry.h"
 #include "CLayoutStore.h"
+#include "CMailViewsController.h"
+#include "CMainFrameHost.h"
+#include "CSettingsCommands.h"
 #include "CSystemTray.h"
 #include "check/CLoginSecret.h"
 #include "check/CMailWatcher.h"
@@ -66,9 +68,12 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock)
 
 CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, COptions options)
     : m_profile(profile), m_dialer(dialer), m_clock(clock), m_options(std::move(options)),
-      m_pWatcher(std::make_unique<CMailWatcher>(*this, profile, dialer, clock)),
+      m_pHost(std::make_unique<CMainFrameHost>(*this)),
+      m_pWatcher(std::make_unique<CMailWatcher>(*m_pHost, profile, dialer, clock)),
+      m_pSettingsCommands(std::make_unique<CSettingsCommands>(*this, dialer)),
       m_pTokens(std::make_unique<CQtAccessTokens>(profile)) {
     m_pWatcher->LoginSecret().SetAccessTokens(m_pTokens.get());
+    m_pMailViews = new CMailViewsController(*this);
     setObjectName("mainFrame");
     setWindowTitle("Anti-Spam & Email Notification - Tarnwick");
     setWindowIcon(CSystemTray::Image(TrayImage::Idle));
@@ -95,7 +100,7 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, C
             [this] { RunCheck([this] { m_pWatcher->Scheduler().OnStartupTick(); }); });
     connect(&m_monitorTimer, &QTimer::timeout, this, [this] {
         if (m_pMonitor)
-            CMemoryGuard::Run(*this, [this] { m_pMonitor->Poll(); });
+            CMemoryGuard::Run(*m_pHost, [this] { m_pMonitor->Poll(); });
     });
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommandUI);
 }
@@ -118,11 +123,15 @@ CMainFrame::~CMainFrame() {
     delete m_pSpamForm;
     // The mail views let go of the records, and stop reporting to this
     // window, before the core goes.
-    if (m_pWorkspace)
-        QObject::disconnect(m_pWorkspace, nullptr, this, nullptr);
+    for (QObject* receiver : {static_cast<QObject*>(this), static_cast<QObject*>(m_pMailViews)}) {
+        if (m_pWorkspace)
+            QObject::disconnect(m_pWorkspace, nullptr, receiver, nullptr);
+        if (m_pEmailView) {
+            QObject::disconnect(m_pEmailView, nullptr, receiver, nullptr);
+            QObject::disconnect(m_pEmailView->selectionModel(), nullptr, receiver, nullptr);
+        }
+    }
     if (m_pEmailView) {
-        QObject::disconnect(m_pEmailView, nullptr, this, nullptr);
-        QObject::disconnect(m_pEmailView->selectionModel(), nullptr, this, nullptr);
         m_pEmailView->ReleaseMailbox();
     }
 }
@@ -180,7 +189,7 @@ bool CMainFrame::Create() {
     watcher.Status().SetStatusText(watcher.Status().SummaryText(watcher.Accounts()));
     RebuildMailboxTree();
     m_pWorkspace->BuildFilterTree();
-    InitialListSetUp();
+    m_pMailViews->InitialSetUp();
     if (m_options.bTimers)
         m_startupTimer.start(watcher.Settings().StartDelay * 1000);
     UpdatePanes();
@@ -210,7 +219,7 @@ bool CMainFrame::CreateTray() {
         m_profile,
         [this] { return m_pTray->CreateIcon("", TrayImage::NewMail, kTrayIdentifier, false); },
         wait,
-        [](const std::string& text, Icon icon) {
+        [](const std::string& text, CMessageSink::Icon icon) {
             CMessageBox::Show(nullptr, Text::FromBytes(text), icon);
         },
         expected);
@@ -266,7 +275,7 @@ void CMainFrame::ApplyViewBars() {
     if (m_pActiveView != m_pFilterView && !m_pFilterBar->isHidden())
         m_pFilterBar->hide();
     if (m_pActiveView == m_pEmailView)
-        ShowMessageInBar(m_pEmailView->FirstSelectedMessage());
+        m_pMailViews->ShowMessageInBar(m_pEmailView->FirstSelectedMessage());
     UpdateCommandUI();
 }
 
@@ -282,7 +291,7 @@ void CMainFrame::SaveLayout() {
 
 void CMainFrame::ShowAtStartup() {
     ShowWindowAtStartup();
-    FirstRunStep();
+    m_pMailViews->FirstRunStep();
 }
 
 void CMainFrame::ShowWindowAtStartup() {
@@ -301,29 +310,11 @@ void CMainFrame::ShowWindowAtStartup() {
                          "bar. Closing its window quits Tarnwick.");
 }
 
-void CMainFrame::SetRunEntry() {
-    if (!CAutostartEntry::Set(QApplication::applicationFilePath()))
-        CMessageBox::Show(this,
-                          "Tarnwick could not write its autostart entry " +
-                              CAutostartEntry::FilePath() +
-                              ", so it will not start when you log in.",
-                          Icon::Warning);
-}
-
-void CMainFrame::RemoveRunEntry() {
-    if (!CAutostartEntry::Remove())
-        CMessageBox::Show(this,
-                          "Tarnwick could not remove its autostart entry " +
-                              CAutostartEntry::FilePath() +
-                              ", so it will still start when you log in.",
-                          Icon::Warning);
-}
-
 // --- Checks, shutdown --------------------------------------------------------
 
 void CMainFrame::RunCheck(const std::function<void()>& check) {
     // The timers come here without a command around them.
-    CMemoryGuard::Run(*this, [this, &check] {
+    CMemoryGuard::Run(*m_pHost, [this, &check] {
         check();
         UpdatePanes();
         UpdateCommandUI();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "CMainFrameHost.h"
 #include "CPopupMenu.h"
 #include "forms/CAddSender.h"
 #include "guikit/CCommandTarget.h"
@@ -24,17 +25,19 @@ class CClock;
 class CCommandTable;
 class CConnectionMonitor;
 class CDesktopNotifier;
-class CLauncherEntry;
 class CDialer;
 class CFieldChooserBar;
 class CFilterView;
 class CFilteringFormView;
+class CMailViewsController;
 class CMailWatcher;
+class CMainFrameHost;
 class CMessageInfo;
 class CPopAccounts;
 class CMessageBar;
 class CMessageReportDlg;
 class CProfileStore;
+class CSettingsCommands;
 class CSoundPlayer;
 class CSystemTray;
 class CTestMessageDlg;
@@ -49,13 +52,14 @@ class QToolBar;
 // The program's main window: the menu bar, toolbar, status bar and docking
 // bars, the three views of its client area, the command table with its
 // enabling rules, the tray icon, the progress and report windows, and the
-// core state object it drives. It is the core's host.
+// core state object it drives. The core reaches it through its host
+// (CMainFrameHost).
 //
 // Create() runs the window's start-up steps in order; false means the
 // program must end (the reason has been shown). Closing the window, or the
 // end of the desktop session, saves everything; nothing is saved while
 // start-up has not finished.
-class CMainFrame : public QMainWindow, public CWatcherHost {
+class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
     // What start-up may be told instead of the real desktop (tests).
@@ -106,11 +110,17 @@ public:
     QString ReadyPane() const;
 
     void SwitchView(QWidget* view);
-    // The mail views (CMainFrameMail.cpp). The tree's selection picks the
-    // mailbox; index is a message of it, -2 for none.
-    void ShowMessageInBar(int index);
-    void ShowSelectedMailbox();
-    void RefreshMailboxCounts();
+    // The mail views: which list shows, what the message bar shows, their commands.
+    CMailViewsController& MailViews() { return *m_pMailViews; }
+    // Runs a check (or a timer's step that may start one) inside the
+    // out-of-memory guard, then updates the panes and commands.
+    void RunCheck(const std::function<void()>& check);
+    // The status bar's panes as the core's state has them now.
+    void UpdatePanes();
+    // The Mailboxes tree made anew from the accounts.
+    void RebuildMailboxTree();
+    // Stops the connection monitor and starts it again when UseDun is 1.
+    void RestartMonitor();
 
     void ShowEmailView();
     void ShowFilterView();
@@ -126,19 +136,12 @@ public:
     void PrepareTestMessage(CTestMessageDlg& dialog) const;
     void ToggleFilterBar();
 
-    // The settings commands. RunOptions: true after OK. RunNewMailboxWizard:
-    // true when the wizard finished and made a mailbox; FirstRun is cleared
-    // and the settings saved however it ended.
-    bool RunOptions();
-    bool RunNewMailboxWizard();
-    void RunSetupMailbox();
+    // The commands that open a settings dialog, and the autostart entry.
+    CSettingsCommands& SettingsCommands() { return *m_pSettingsCommands; }
     // Help Topics opens the manual's contents, Help the section of the view.
     void OpenHelp(int id);
     QString HelpSection() const;
 
-    // The start-with-the-desktop entry; "Not found reg" when it cannot be written.
-    void SetRunEntry();
-    void RemoveRunEntry();
     // Stops the timers and saves (the desktop session is ending).
     void OnEndSession();
     // Closes the window and ends the program without asking (Exit, a
@@ -154,6 +157,10 @@ public:
     QMenu* createPopupMenu() override;
 
     CMailWatcher& Watcher() { return *m_pWatcher; }
+    CProfileStore& Profile() { return m_profile; }
+    const COptions& StartOptions() const { return m_options; }
+    // What the core calls; also the sink of what the window's own commands report.
+    CMainFrameHost& Host() { return *m_pHost; }
     // nullptr when there is no dial-up library.
     const CConnectionMonitor* Monitor() const { return m_pMonitor.get(); }
     CCommandTable& Commands() { return *m_pCommands; }
@@ -161,6 +168,9 @@ public:
     CDesktopNotifier& DesktopNotifier() { return *m_pDesktop; }
     CCheckProgressWindow& Progress() { return *m_pProgress; }
     CMessageReportDlg& Report() { return *m_pReport; }
+    // nullptr before Create made it.
+    CMessageReportDlg* ReportWindow() const { return m_pReport; }
+    CSoundPlayer& Sound() { return *m_pSound; }
     QToolBar* Toolbar() const { return m_pToolbar; }
     QToolBar* FilterBar() const { return m_pFilterBar; }
     QDockWidget* WorkspaceDock() const { return m_pWorkspaceDock; }
@@ -179,33 +189,6 @@ public:
     void SetToolbarButtons(const QList<int>& ids);
     // Every command of the menu bar, by menu, as the customise dialog offers them.
     QList<CCustomizeDlg::CCommandGroup> MenuCommandGroups() const;
-
-    // --- CWatcherHost --------------------------------------------------------
-    void ShowMessage(const std::string& text, Icon icon) override;
-    void ShowFileError(const std::string& path, const std::string& reason) override;
-    void ShowStatusTip(const std::string& text) override;
-    void ShowStatusLine(const std::string& text) override;
-    void BeginProgress() override;
-    void ShowProgress() override;
-    void EndProgress() override;
-    void SetProgressRange(int lower, int upper) override;
-    void SetProgressStep(int step) override;
-    void AdvanceProgress() override;
-    void LetUserAct() override;
-    bool UserCancelled() const override;
-    void MailboxesChanged() override;
-    void RedrawNow() override;
-    void ApplySpamSettings() override;
-    void ShowTrayState(const CTrayState& state) override;
-    void PlayNotificationSound(const std::string& file) override;
-    void StartProgram(const std::string& program, const std::vector<std::string>& args) override;
-    void ShowMainWindow() override;
-    void MinimizeMainWindow() override;
-    bool IsMainWindowVisible() const override;
-    void ShowCheckReport(const std::string& text, bool topmost) override;
-    void HideCheckReport() override;
-    bool IsCheckReportShown() const override;
-    void ShowDesktopNotice(const CDesktopNotice& notice) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -237,43 +220,19 @@ private:
     void TrayClicked();
     void ShowMailbox(int index);
     void StartMonitor();
-    // Stops the connection monitor and starts it again when UseDun is 1.
-    void RestartMonitor();
-    // Around the Options sheet, the wizard and Setup Mailbox: automatic
-    // checks suspended, the modal flag set, the tray showing it.
-    void BeginSettingsDialog();
-    void EndSettingsDialog();
-    // The NetworkManager connections to choose from; none without nmcli.
-    std::vector<std::string> ConnectionEntries();
-    void RebuildMailboxTree();
-    void UpdatePanes();
     bool RouteToTarget(int id);
     // OnCommand's work, inside the out-of-memory guard.
     void DispatchCommand(int id);
     const CCommandTarget* FocusedTarget() const;
     bool HandleEditCommand(int id);
     CCommandState EditCommandState(int id) const;
-    void RunCheck(const std::function<void()>& check);
     // What the end of the desktop session and a real shutdown share: the
     // check timers stopped, everything saved, the connection monitor stopped.
     void SaveSteps();
     // SaveSteps, then the new-mail timer stopped and the progress window destroyed.
     void ShutDownSteps();
     void OnFilterCategory(const QString& category);
-    // The mail views' part of start-up, commands and rules (CMainFrameMail.cpp).
-    void ConnectMailViews();
-    void InitialListSetUp();
-    void FirstRunStep();
     void ShowWindowAtStartup();
-    void OnMailboxSelected(int index);
-    bool HandleMailCommand(int id);
-    // Mailboxes > Sign In...: the browser sign-in of an OAuth2 mailbox, with
-    // its outcome in a message box.
-    void SignInMailbox(CPopAccounts& account);
-    bool QueryMailCommand(int id, CCommandState& state) const;
-    bool MessageCommandEnabled() const;
-    void ClearEntriesAndRecheck();
-    void AddSenders(CAddSender::Target target);
     // The record selected in the e-mail list, or nullptr.
     const CMessageInfo* SelectedMessage() const;
     void Customize();
@@ -287,11 +246,14 @@ private:
     CDialer& m_dialer;
     CClock& m_clock;
     COptions m_options;
+    // Before the core, which is given it.
+    std::unique_ptr<CMainFrameHost> m_pHost;
     std::unique_ptr<CMailWatcher> m_pWatcher;
+    std::unique_ptr<CSettingsCommands> m_pSettingsCommands;
+    CMailViewsController* m_pMailViews = nullptr;
     // Refreshes the tokens of mailboxes that sign in with a provider.
     std::unique_ptr<CQtAccessTokens> m_pTokens;
     std::unique_ptr<CConnectionMonitor> m_pMonitor;
-    std::unique_ptr<CLauncherEntry> m_pLauncher;
 
     CCommandTable* m_pCommands = nullptr;
     CSystemTray* m_pTray = nullptr;
@@ -328,10 +290,6 @@ private:
     bool m_bCloseAfterCheck = false;
     // Exit, the end of the session or a termination signal asked to end.
     bool m_bQuitRequested = false;
-    // The Options sheet, the wizard or Setup Mailbox is open: no check
-    // starts meanwhile.
-    bool m_bSettingsDialogOpen = false;
     bool m_bClosed = false;
     bool m_bDestroying = false;
-    int m_nProgressStep = 1;
 };

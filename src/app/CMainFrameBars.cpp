@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "CMailViewsController.h"
 #include "CMainFrame.h"
 #include "guikit/CCommandIds.h"
 #include "guikit/CCommandTable.h"
@@ -227,7 +228,7 @@ void CMainFrame::CreateDocks() {
         "header here to hide it, or from here onto the list's header to show it again.</p>");
     connect(m_pWorkspace, &CWorkspaceBar::FilterCategorySelected, this,
             &CMainFrame::OnFilterCategory);
-    ConnectMailViews();
+    m_pMailViews->Connect();
 }
 
 void CMainFrame::CreateFilterBar() {
@@ -304,7 +305,7 @@ void CMainFrame::CreateContextMenus() {
                 });
     };
     // The e-mail list and the Mailboxes tree select what was clicked first
-    // and then ask for their menus (ConnectMailViews).
+    // and then ask for their menus (CMailViewsController::Connect).
     attach(m_pMessageBar->TextBox(), PopupMenu::Edit);
 }
 

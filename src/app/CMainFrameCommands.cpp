@@ -15,7 +15,10 @@
 #include <QWhatsThis>
 
 #include "CAboutBox.h"
+#include "CMailViewsController.h"
 #include "CMainFrame.h"
+#include "CMainFrameHost.h"
+#include "CSettingsCommands.h"
 #include "CSystemTray.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CCustomizeDlg.h"
@@ -62,13 +65,13 @@ bool CMainFrame::RouteToTarget(int id) {
 
 void CMainFrame::OnCommand(int id) {
     // A command that runs out of memory ends here, not the program.
-    CMemoryGuard::Run(*this, [this, id] { DispatchCommand(id); });
+    CMemoryGuard::Run(*m_pHost, [this, id] { DispatchCommand(id); });
 }
 
 void CMainFrame::DispatchCommand(int id) {
     if (!QueryCommand(id).bEnabled)
         return;
-    if (RouteToTarget(id) || HandleMailCommand(id) || HandleEditCommand(id)) {
+    if (RouteToTarget(id) || m_pMailViews->HandleCommand(id) || HandleEditCommand(id)) {
         UpdateCommandUI();
         return;
     }
@@ -114,13 +117,13 @@ void CMainFrame::DispatchCommand(int id) {
         Customize();
         break;
     case Cmd::Options:
-        RunOptions();
+        m_pSettingsCommands->RunOptions();
         break;
     case Cmd::NewMailboxWizard:
-        RunNewMailboxWizard();
+        m_pSettingsCommands->RunNewMailboxWizard();
         break;
     case Cmd::SetupMailbox:
-        RunSetupMailbox();
+        m_pSettingsCommands->RunSetupMailbox();
         break;
     case Cmd::HelpTopics:
     case Cmd::Help:
@@ -202,7 +205,7 @@ CCommandState CMainFrame::QueryCommand(int id) const {
     if (auto* view = dynamic_cast<const CCommandTarget*>(m_pActiveView))
         if (view->QueryCommand(id, state))
             return state;
-    if (QueryMailCommand(id, state))
+    if (m_pMailViews->QueryCommand(id, state))
         return state;
     const CMailWatcher& watcher = *m_pWatcher;
     const CWatcherState& flags = watcher.State();
@@ -211,19 +214,20 @@ CCommandState CMainFrame::QueryCommand(int id) const {
         state.bChecked = on;
     };
     if (id >= Cmd::FirstAccount && id <= Cmd::LastAccount) {
-        state.bEnabled = id - Cmd::FirstAccount < watcher.AccountCount() && !m_bSettingsDialogOpen;
+        state.bEnabled =
+            id - Cmd::FirstAccount < watcher.AccountCount() && !m_pSettingsCommands->IsDialogOpen();
         return state;
     }
     switch (id) {
     case Cmd::CheckAll:
-        state.bEnabled = watcher.AccountCount() > 0 && !m_bSettingsDialogOpen;
+        state.bEnabled = watcher.AccountCount() > 0 && !m_pSettingsCommands->IsDialogOpen();
         break;
     case Cmd::Options:
     case Cmd::NewMailboxWizard:
-        state.bEnabled = !flags.m_bChecking && !m_bSettingsDialogOpen;
+        state.bEnabled = !flags.m_bChecking && !m_pSettingsCommands->IsDialogOpen();
         break;
     case Cmd::SetupMailbox:
-        state.bEnabled = !flags.m_bChecking && !m_bSettingsDialogOpen;
+        state.bEnabled = !flags.m_bChecking && !m_pSettingsCommands->IsDialogOpen();
         break;
     case Cmd::ToggleWorkspace:
         checked(m_pWorkspaceDock && m_pWorkspaceDock->isVisibleTo(this));
@@ -369,7 +373,7 @@ void CMainFrame::SwitchView(QWidget* view) {
 }
 
 void CMainFrame::ShowEmailView() {
-    ApplySpamSettings();
+    m_pHost->ApplySpamSettings();
     SwitchView(m_pEmailView);
     if (!m_pFilterBar->isHidden())
         m_pFilterBar->hide();
@@ -378,7 +382,7 @@ void CMainFrame::ShowEmailView() {
 }
 
 void CMainFrame::ShowFilterView() {
-    ApplySpamSettings();
+    m_pHost->ApplySpamSettings();
     if (!m_pFilterView) {
         const auto makeSetup = [](const CFilterEngine& engine, FilterList kind,
                                   const QString& listName, const CFilterElement& rule,
@@ -410,7 +414,7 @@ void CMainFrame::ShowFilterView() {
 
 void CMainFrame::ShowSpamSettings() {
     // Showing the form again starts from the settings: take its edits first.
-    ApplySpamSettings();
+    m_pHost->ApplySpamSettings();
     if (!m_pSpamForm) {
         // The form is taller and wider than the list views: it scrolls
         // inside the client area rather than growing the window or

@@ -4,8 +4,8 @@
 #include <QTreeWidgetItemIterator>
 
 #include "CDesktopNotifier.h"
-#include "CLauncherEntry.h"
 #include "CMainFrame.h"
+#include "CMainFrameHost.h"
 #include "CSystemTray.h"
 #include "check/CMailWatcher.h"
 #include "guikit/CCommandIds.h"
@@ -25,7 +25,7 @@ void CMainFrame::CreateDesktopNotifier() {
     connect(
         m_pDesktop, &CDesktopNotifier::MarkSeenRequested, this,
         [this](const CDesktopNotice& notice) { m_pWatcher->DesktopNotices().MarkSeen(notice); });
-    m_pLauncher = std::make_unique<CLauncherEntry>();
+    m_pHost->CreateLauncherEntry();
 }
 
 bool CMainFrame::HasTray() const {
@@ -46,10 +46,6 @@ void CMainFrame::TrayAppeared() {
     m_pWatcher->Notifier().UpdateTrayIcon();
     if (isMinimized())
         m_pTray->HideToTray(this);
-}
-
-void CMainFrame::ShowDesktopNotice(const CDesktopNotice& notice) {
-    m_pDesktop->Show(notice, m_pWatcher->Notifier().StartEmailClientEnabled());
 }
 
 void CMainFrame::ShowMailbox(int index) {

@@ -1,9 +1,11 @@
-// The main window as the core's host: message boxes, status, the progress
-// window, refreshes, the tray state, sound, programs and the report window.
+#include "CMainFrameHost.h"
+
 #include <QApplication>
 #include <QProcess>
 
+#include "CDesktopNotifier.h"
 #include "CLauncherEntry.h"
+#include "CMailViewsController.h"
 #include "CMainFrame.h"
 #include "CSystemTray.h"
 #include "check/CMailWatcher.h"
@@ -20,145 +22,157 @@ namespace {
 constexpr int kFlashStepMs = 300;
 } // namespace
 
-// --- CWatcherHost --------------------------------------------------------------
+CMainFrameHost::CMainFrameHost(CMainFrame& frame) : m_frame(frame) {}
 
-void CMainFrame::ShowMessage(const std::string& text, Icon icon) {
-    CMessageBox::Show(isVisible() ? this : nullptr, Text::FromBytes(text), icon);
+CMainFrameHost::~CMainFrameHost() = default;
+
+void CMainFrameHost::CreateLauncherEntry() {
+    m_pLauncher = std::make_unique<CLauncherEntry>();
 }
 
-void CMainFrame::ShowFileError(const std::string& path, const std::string& reason) {
-    CMessageBox::Show(isVisible() ? this : nullptr,
+void CMainFrameHost::ShowMessage(const std::string& text, Icon icon) {
+    CMessageBox::Show(m_frame.isVisible() ? &m_frame : nullptr, Text::FromBytes(text), icon);
+}
+
+void CMainFrameHost::ShowFileError(const std::string& path, const std::string& reason) {
+    CMessageBox::Show(m_frame.isVisible() ? &m_frame : nullptr,
                       QString("Tarnwick could not use the file %1.\n%2")
                           .arg(Text::FromBytes(path), Text::FromBytes(reason)),
                       Icon::Warning);
 }
 
-void CMainFrame::ShowStatusTip(const std::string& text) {
-    m_pTray->SetTipText(Text::FromBytes(text));
+void CMainFrameHost::ShowStatusTip(const std::string& text) {
+    m_frame.Tray().SetTipText(Text::FromBytes(text));
 }
 
-void CMainFrame::ShowStatusLine(const std::string& text) {
-    m_pProgress->SetProgressText(Text::FromBytes(text));
+void CMainFrameHost::ShowStatusLine(const std::string& text) {
+    m_frame.Progress().SetProgressText(Text::FromBytes(text));
 }
 
-void CMainFrame::BeginProgress() {
-    m_pProgress->ResetProgress();
+void CMainFrameHost::BeginProgress() {
+    m_frame.Progress().ResetProgress();
 }
 
-void CMainFrame::ShowProgress() {
+void CMainFrameHost::ShowProgress() {
     // A check that starts on its own never takes the keyboard from the
     // program the user is typing in: the window is shown without being
     // activated. Only while the main window is the active one does the
     // progress window take the focus, so that Escape reaches it.
-    const bool mainActive = QApplication::activeWindow() == this;
-    m_pProgress->ShowProgress();
+    const bool mainActive = QApplication::activeWindow() == &m_frame;
+    m_frame.Progress().ShowProgress();
     if (mainActive) {
-        m_pProgress->activateWindow();
-        m_pProgress->setFocus();
+        m_frame.Progress().activateWindow();
+        m_frame.Progress().setFocus();
     }
 }
 
-void CMainFrame::EndProgress() {
-    m_pProgress->HideProgress();
+void CMainFrameHost::EndProgress() {
+    m_frame.Progress().HideProgress();
 }
 
-void CMainFrame::SetProgressRange(int lower, int upper) {
-    m_pProgress->SetProgressRange(lower, upper, m_nProgressStep);
+void CMainFrameHost::SetProgressRange(int lower, int upper) {
+    m_frame.Progress().SetProgressRange(lower, upper, m_nProgressStep);
 }
 
-void CMainFrame::SetProgressStep(int step) {
+void CMainFrameHost::SetProgressStep(int step) {
     m_nProgressStep = step;
-    m_pProgress->SetProgressStep(step);
+    m_frame.Progress().SetProgressStep(step);
 }
 
-void CMainFrame::AdvanceProgress() {
-    m_pProgress->StepProgress();
+void CMainFrameHost::AdvanceProgress() {
+    m_frame.Progress().StepProgress();
 }
 
-void CMainFrame::LetUserAct() {
-    UpdateCommandUI();
-    m_pProgress->PumpProgressMessages(true);
+void CMainFrameHost::LetUserAct() {
+    m_frame.UpdateCommandUI();
+    m_frame.Progress().PumpProgressMessages(true);
 }
 
-bool CMainFrame::UserCancelled() const {
-    return m_pProgress->IsCancelled();
+bool CMainFrameHost::UserCancelled() const {
+    return m_frame.Progress().IsCancelled();
 }
 
-void CMainFrame::MailboxesChanged() {
+void CMainFrameHost::MailboxesChanged() {
     // A check has new hit counts for the rules on screen.
-    if (m_pFilterView)
-        m_pFilterView->Model()->Refresh();
-    RefreshMailboxCounts();
-    ShowSelectedMailbox();
-    UpdatePanes();
-    UpdateCommandUI();
+    if (m_frame.FilterView())
+        m_frame.FilterView()->Model()->Refresh();
+    m_frame.MailViews().RefreshMailboxCounts();
+    m_frame.MailViews().ShowSelectedMailbox();
+    m_frame.UpdatePanes();
+    m_frame.UpdateCommandUI();
 }
 
-void CMainFrame::RedrawNow() {
-    UpdatePanes();
-    update();
+void CMainFrameHost::RedrawNow() {
+    m_frame.UpdatePanes();
+    m_frame.update();
 }
 
-void CMainFrame::ApplySpamSettings() {
+void CMainFrameHost::ApplySpamSettings() {
     // Only the form on screen can hold edits the core has not seen.
-    if (!m_pSpamForm || m_pActiveView != m_pSpamForm)
+    CFilteringFormView* form = m_frame.SpamForm();
+    if (!form || m_frame.ActiveView() != form)
         return;
-    m_pSpamForm->ApplySettings();
-    m_pWatcher->SaveSettings();
+    form->ApplySettings();
+    m_frame.Watcher().SaveSettings();
 }
 
-void CMainFrame::ShowTrayState(const CTrayState& state) {
-    m_pTray->EndAnimation();
+void CMainFrameHost::ShowTrayState(const CTrayState& state) {
+    m_frame.Tray().EndAnimation();
     if (state.bFlash) {
-        m_pTray->SetAnimationIcons({state.eImage, state.eFlashImage});
-        m_pTray->RunAnimation(kFlashStepMs, -1);
+        m_frame.Tray().SetAnimationIcons({state.eImage, state.eFlashImage});
+        m_frame.Tray().RunAnimation(kFlashStepMs, -1);
     } else {
-        m_pTray->SetIconImage(state.eImage);
+        m_frame.Tray().SetIconImage(state.eImage);
     }
     if (state.bEnsureVisible)
-        m_pTray->ShowIcon();
+        m_frame.Tray().ShowIcon();
     // Every change of the new-mail count comes with a tray update.
     if (m_pLauncher)
-        m_pLauncher->SetNewMail(m_pWatcher->State().m_nNewMail);
-    UpdateCommandUI();
+        m_pLauncher->SetNewMail(m_frame.Watcher().State().m_nNewMail);
+    m_frame.UpdateCommandUI();
 }
 
-void CMainFrame::PlayNotificationSound(const std::string& file) {
-    m_pSound->Play(Text::FromBytes(file));
+void CMainFrameHost::PlayNotificationSound(const std::string& file) {
+    m_frame.Sound().Play(Text::FromBytes(file));
 }
 
-void CMainFrame::StartProgram(const std::string& program, const std::vector<std::string>& args) {
+void CMainFrameHost::StartProgram(const std::string& program,
+                                  const std::vector<std::string>& args) {
     QStringList arguments;
     for (const std::string& arg : args)
         arguments << Text::FromBytes(arg);
     QProcess::startDetached(Text::FromBytes(program), arguments);
 }
 
-void CMainFrame::ShowMainWindow() {
-    m_pTray->RestoreFromTray(this);
+void CMainFrameHost::ShowMainWindow() {
+    m_frame.Tray().RestoreFromTray(&m_frame);
 }
 
-void CMainFrame::MinimizeMainWindow() {
-    if (HasTray())
-        m_pTray->HideToTray(this);
+void CMainFrameHost::MinimizeMainWindow() {
+    if (m_frame.HasTray())
+        m_frame.Tray().HideToTray(&m_frame);
     else
-        showMinimized();
+        m_frame.showMinimized();
 }
 
-bool CMainFrame::IsMainWindowVisible() const {
-    return isVisible() && !isMinimized();
+bool CMainFrameHost::IsMainWindowVisible() const {
+    return m_frame.isVisible() && !m_frame.isMinimized();
 }
 
-void CMainFrame::ShowCheckReport(const std::string& text, bool topmost) {
+void CMainFrameHost::ShowCheckReport(const std::string& text, bool topmost) {
     QString shown = Text::FromBytes(text);
     shown.replace("\r\n", "\n");
-    m_pReport->ShowReport(shown, topmost);
+    m_frame.Report().ShowReport(shown, topmost);
 }
 
-void CMainFrame::HideCheckReport() {
-    m_pReport->hide();
+void CMainFrameHost::HideCheckReport() {
+    m_frame.Report().hide();
 }
 
-bool CMainFrame::IsCheckReportShown() const {
-    return m_pReport && m_pReport->isVisible();
+bool CMainFrameHost::IsCheckReportShown() const {
+    return m_frame.ReportWindow() && m_frame.ReportWindow()->isVisible();
+}
+
+void CMainFrameHost::ShowDesktopNotice(const CDesktopNotice& notice) {
+    m_frame.DesktopNotifier().Show(notice, m_frame.Watcher().Notifier().StartEmailClientEnabled());
 }

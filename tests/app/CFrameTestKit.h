@@ -38,7 +38,7 @@ inline void AddAccount(CMainFrame& frame, const std::string& name, int port = 11
     account->m_nPort = port;
     account->SetUserName(user);
     account->SetPassword(password);
-    frame.MailboxesChanged();
+    frame.Host().MailboxesChanged();
 }
 
 // An empty data folder and profile folder in the test's home, so that a

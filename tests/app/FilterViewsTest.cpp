@@ -827,7 +827,7 @@ private slots:
         account->SetPassword("secret");
         watcher.Settings().BlacklistCheck = 1;
         watcher.Settings().BlacklistAction = FA_DELETE;
-        m_frame->MailboxesChanged();
+        m_frame->Host().MailboxesChanged();
 
         CFilteringFormView& form = Form();
         Child<QPushButton>(&form, "editButton")->click();
@@ -877,7 +877,7 @@ private slots:
         record->SetFrom("Spam <spam@junk.org>");
         record->SetSubject("Offer");
         record->m_nSize = 4321;
-        m_frame->MailboxesChanged();
+        m_frame->Host().MailboxesChanged();
         m_frame->EmailView()->ShowMailboxMessages(0);
         m_frame->EmailView()->SelectMessages({0});
         CTestMessageDlg dialog(Engine(), m_frame.get());

@@ -94,7 +94,7 @@ private slots:
         ExpectLast(listener, 3, 5, true);
 
         // The user sees the main window: the mail is no longer new.
-        frame->ShowMainWindow();
+        frame->Host().ShowMainWindow();
         frame->Watcher().Notifier().AcknowledgeNewMail();
         ExpectLast(listener, 4, 0, false);
 

@@ -44,7 +44,7 @@ CPopAccounts* FillMailbox(CMainFrame& frame, const QList<CRecord>& records) {
     AddAccount(frame, "Home");
     CPopAccounts* account = frame.Watcher().AccountAt(frame.Watcher().AccountCount() - 1);
     for (const CRecord& record : records) {
-        CMessageInfo* message = account->AddMessage(frame);
+        CMessageInfo* message = account->AddMessage(frame.Host());
         message->SetFrom(record.strFrom);
         message->SetSubject(record.strSubject);
         message->SetTo("me@example.org");
@@ -52,7 +52,7 @@ CPopAccounts* FillMailbox(CMainFrame& frame, const QList<CRecord>& records) {
         message->m_nSize = record.nSize;
         message->m_dwFlags = record.dwFlags;
     }
-    frame.MailboxesChanged();
+    frame.Host().MailboxesChanged();
     frame.Workspace()->SelectMailbox(frame.Watcher().AccountCount() - 1);
     return account;
 }
@@ -330,16 +330,16 @@ private slots:
         QCOMPARE(model.Refresh(), 0);
         account->MessageAt(2)->m_dwFlags |= MI_SEEN;
         QCOMPARE(model.Refresh(), 1);
-        CMessageInfo* added = account->AddMessage(*frame);
+        CMessageInfo* added = account->AddMessage(frame->Host());
         added->SetSubject("four");
         QSignalSpy resets(&view.Proxy(), &QAbstractItemModel::modelReset);
-        frame->MailboxesChanged();
+        frame->Host().MailboxesChanged();
         QCOMPARE(resets.count(), 0);
         QCOMPARE(view.model()->rowCount(), 4);
         QCOMPARE(view.SelectedMessages(), QList<int>({1})); // the user's selection stays
         // A record gone from the middle: listed again, the selection follows its record.
         account->RemoveMessage(0);
-        frame->MailboxesChanged();
+        frame->Host().MailboxesChanged();
         QCOMPARE(view.model()->rowCount(), 3);
         QCOMPARE(view.SelectedMessages(), QList<int>({0}));
         QCOMPARE(view.Model().SortText(0, CMessageListModel::Subject), std::string_view("two"));
@@ -358,7 +358,7 @@ private slots:
         QVERIFY(view.ViewIndex(0, CMessageListModel::Subject).data().isNull());
         QCOMPARE(view.Model().RecordAt(1), nullptr);
         view.sortByColumn(CMessageListModel::Subject, Qt::AscendingOrder);
-        frame->MailboxesChanged();
+        frame->Host().MailboxesChanged();
         QCOMPARE(view.model()->rowCount(), 0);
     }
 
@@ -388,9 +388,9 @@ private slots:
         QCOMPARE(ShownImage(view, 2), int(CMailImages::State::Deleted));
         QVERIFY(!item->font(0).bold());
         // Once per fill.
-        account->AddMessage(*frame);
+        account->AddMessage(frame->Host());
         QCOMPARE(view.OnSeenTick(), 0);
-        frame->MailboxesChanged();
+        frame->Host().MailboxesChanged();
         QCOMPARE(view.OnSeenTick(), 1);
     }
 

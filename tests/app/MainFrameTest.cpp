@@ -29,6 +29,7 @@
 #include "CLayoutStore.h"
 #include "CMainFrame.h"
 #include "CScriptedDialer.h"
+#include "CSettingsCommands.h"
 #include "CSystemTray.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
@@ -454,7 +455,7 @@ private slots:
         frame->setWindowState(Qt::WindowMinimized);
         QCoreApplication::processEvents();
         QVERIFY(frame->isHidden());
-        QVERIFY(!frame->IsMainWindowVisible());
+        QVERIFY(!frame->Host().IsMainWindowVisible());
         frame->OnCommand(frame->Tray().DefaultCommand());
         QVERIFY(frame->isVisible());
         QVERIFY(!frame->isMinimized());
@@ -554,11 +555,11 @@ private slots:
             AddAccount(*frame, "Home");
             CPopAccounts* mailbox = frame->Watcher().AccountAt(0);
             for (const char* subject : {"first", "second"}) {
-                CMessageInfo* message = mailbox->AddMessage(*frame);
+                CMessageInfo* message = mailbox->AddMessage(frame->Host());
                 message->SetSubject(subject);
                 message->SetText(std::string("Subject: ") + subject + "\r\n\r\nbody\r\n");
             }
-            frame->MailboxesChanged();
+            frame->Host().MailboxesChanged();
             frame->show();
             QVERIFY(frame->Workspace()->SelectMailbox(0));
             QVERIFY(!frame->MessageDock()->isHidden()); // DisplayAlways, a message selected
@@ -668,12 +669,12 @@ private slots:
         QVERIFY(frame->Create());
         CNotifier& notifier = frame->Watcher().Notifier();
         notifier.AppendReport("Message Report - <b>now</b>\r\nHome: 1 new\r\n");
-        QVERIFY(frame->IsCheckReportShown());
+        QVERIFY(frame->Host().IsCheckReportShown());
         QVERIFY(frame->Report().Text().startsWith("Message Report - <b>now</b>\nHome: 1 new\n"));
         QCOMPARE(frame->Report().windowTitle(), QString("Tarnwick Message Report"));
         auto* ok = frame->Report().findChild<QPushButton*>("okButton");
         QTest::mouseClick(ok, Qt::LeftButton);
-        QVERIFY(!frame->IsCheckReportShown());
+        QVERIFY(!frame->Host().IsCheckReportShown());
         QVERIFY(notifier.Reports().empty());
     }
 
@@ -681,14 +682,14 @@ private slots:
         CMemoryProfileStore profile;
         auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
-        frame->SetRunEntry();
+        frame->SettingsCommands().SetRunEntry();
         QFile entry(CAutostartEntry::FilePath());
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(entry.readAll());
         entry.close();
         QVERIFY(text.contains("Exec=\"" + QCoreApplication::applicationFilePath() + "\"\n"));
         QVERIFY(CMessageBox::Recorded()->isEmpty());
-        frame->RemoveRunEntry();
+        frame->SettingsCommands().RemoveRunEntry();
         QVERIFY(!QFile::exists(CAutostartEntry::FilePath()));
 
         // A config folder that cannot hold the entry.
@@ -699,7 +700,7 @@ private slots:
         file.close();
         qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
         const QString entryPath = CAutostartEntry::FilePath();
-        frame->SetRunEntry();
+        frame->SettingsCommands().SetRunEntry();
         qputenv("XDG_CONFIG_HOME", config);
         QFile::remove(blocker);
         QCOMPARE(CMessageBox::Recorded()->join('|'),

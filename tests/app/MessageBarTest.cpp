@@ -38,7 +38,7 @@ namespace {
 
 CMessageInfo& AddRecord(CMainFrame& frame, int account, const std::string& from,
                         std::uint32_t flags, const std::string& text = "") {
-    CMessageInfo* message = frame.Watcher().AccountAt(account)->AddMessage(frame);
+    CMessageInfo* message = frame.Watcher().AccountAt(account)->AddMessage(frame.Host());
     message->SetFrom(from);
     message->SetTo("me@example.org");
     message->SetSubject("=?utf-8?q?Gr=C3=BC=C3=9Fe?=");

@@ -21,6 +21,7 @@
 
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
+#include "CMailViewsController.h"
 #include "CMainFrame.h"
 #include "CReviewPictures.h"
 #include "CScriptedDialer.h"
@@ -116,9 +117,9 @@ int main(int argc, char** argv) {
         home->MessageAt(4)->m_dwFlags |= MI_DELETE;
     }
     frame.Workspace()->SelectMailbox(0);
-    frame.MailboxesChanged();
+    frame.Host().MailboxesChanged();
     frame.EmailView()->SelectMessages({0});
-    frame.ShowMessageInBar(0);
+    frame.MailViews().ShowMessageInBar(0);
     ok = SavePicture(&frame, out + "/mail-list.png") && ok;
     ok = SavePicture(frame.MessageDock(), out + "/message-bar.png") && ok;
     // The list options: grid lines both ways and alternating colours.
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
 
     // Empty lists: a mailbox not checked yet, and the one whose check failed.
     AddAccount(frame, "New mailbox", server.Port(), "alice", "secret");
-    frame.MailboxesChanged();
+    frame.Host().MailboxesChanged();
     frame.Workspace()->SelectMailbox(2);
     ok = SavePicture(&frame, out + "/empty-list.png") && ok;
     frame.Workspace()->SelectMailbox(1);

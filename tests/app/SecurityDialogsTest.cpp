@@ -242,7 +242,7 @@ private slots:
         auto frame = MakeFrame(profile, dialer, clock);
         QVERIFY(frame->Create());
         AddAccount(*frame, "Home", 995);
-        frame->MailboxesChanged();
+        frame->Host().MailboxesChanged();
         frame->Workspace()->SelectMailbox(0);
         QVERIFY(!frame->QueryCommand(Cmd::TrustCertificate).bEnabled);
         CCertificateTrust& trust = frame->Watcher().CertificateTrust();

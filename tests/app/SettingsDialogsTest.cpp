@@ -30,6 +30,7 @@
 #include "CMainFrame.h"
 #include "CRecordingHost.h"
 #include "CScriptedDialer.h"
+#include "CSettingsCommands.h"
 #include "CSystemTray.h"
 #include "CTestBrowser.h"
 #include "GuiTestMain.h"
@@ -240,7 +241,7 @@ private slots:
             sheet->accept();
         });
         QVERIFY(!frame->EmailView()->alternatingRowColors());
-        QVERIFY(frame->RunOptions());
+        QVERIFY(frame->SettingsCommands().RunOptions());
         // The e-mail list is the active view: it takes its options at once.
         QVERIFY(frame->EmailView()->alternatingRowColors());
         QVERIFY(suspendedWhileOpen);
@@ -298,7 +299,7 @@ private slots:
             wrapped = interval->Text().toInt();
             sheet->reject();
         });
-        QVERIFY(!frame->RunOptions());
+        QVERIFY(!frame->SettingsCommands().RunOptions());
         QVERIFY(openAfterOk);
         QCOMPARE(tabAfterOk, int(CVemmickOptions::Messages));
         QCOMPARE(selectedAfterOk, QString("0"));
@@ -323,7 +324,7 @@ private slots:
             emit sheet->SchedulePage()->IntervalSpin()->Edited();
             sheet->reject();
         });
-        QVERIFY(!frame->RunOptions());
+        QVERIFY(!frame->SettingsCommands().RunOptions());
         QCOMPARE(settings.UseDun, before.UseDun);
         QCOMPARE(settings.LoadOnStartup, before.LoadOnStartup);
         QCOMPARE(settings.CheckInterval, before.CheckInterval);
@@ -350,7 +351,7 @@ private slots:
             QVERIFY(!page->NoDialBox()->isEnabled());
             sheet->reject();
         });
-        frame->RunOptions();
+        frame->SettingsCommands().RunOptions();
     }
 
     void logPageShowsSizeAndClears() {
@@ -594,7 +595,7 @@ private slots:
             wizard->SetCertificateTrust(nullptr);
             wizard->accept();
         });
-        QVERIFY(frame->RunNewMailboxWizard());
+        QVERIFY(frame->SettingsCommands().RunNewMailboxWizard());
         QVERIFY(modalWhileOpen);
         QCOMPARE(frame->Watcher().AccountCount(), 1);
         const CPopAccounts& account = *frame->Watcher().AccountAt(0);
@@ -651,7 +652,7 @@ private slots:
             wizard->SetCertificateTrust(nullptr);
             wizard->accept();
         });
-        const bool made = frame->RunNewMailboxWizard();
+        const bool made = frame->SettingsCommands().RunNewMailboxWizard();
         qputenv("PATH", path);
         QVERIFY(made);
         QVERIFY(!dialUpEnabled);
@@ -692,7 +693,7 @@ private slots:
             // No login was tried (there is no token before the sign-in).
             tried = !Boxes().isEmpty();
         });
-        QVERIFY(frame->RunNewMailboxWizard());
+        QVERIFY(frame->SettingsCommands().RunNewMailboxWizard());
         QCOMPARE(shown.m_method, CMailboxSignIn::Method::OAuth2);
         QCOMPARE(shown.m_strProvider, std::string("test"));
         QVERIFY(!passwordShown);
@@ -747,7 +748,7 @@ private slots:
                            wizard->button(QWizard::FinishButton)->text() == "Finish &anyway";
             QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
         });
-        QVERIFY(frame->RunNewMailboxWizard());
+        QVERIFY(frame->SettingsCommands().RunNewMailboxWizard());
         QVERIFY(!passwordShown);
         QVERIFY(refusedToCommand);
         QVERIFY2(failureShown, qPrintable(failure));
@@ -772,7 +773,7 @@ private slots:
             CMessageBox::Answer(true);
             wizard->reject();
         });
-        QVERIFY(!frame->RunNewMailboxWizard());
+        QVERIFY(!frame->SettingsCommands().RunNewMailboxWizard());
         QVERIFY(stayedAfterNo);
         QCOMPARE(Boxes().count(QString("[Question] ") + CNewAccountWiz::kCancelQuestion), 2);
         QCOMPARE(frame->Watcher().AccountCount(), 0);

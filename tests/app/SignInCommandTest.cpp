@@ -17,6 +17,7 @@
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
 #include "CScriptedDialer.h"
+#include "CSettingsCommands.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CGeneralOptions.h"
@@ -89,7 +90,7 @@ private slots:
         signIn.m_method = CMailboxSignIn::Method::OAuth2;
         signIn.m_strProvider = "test";
         QVERIFY(signIn.Save(profile, "Gmail"));
-        frame->MailboxesChanged();
+        frame->Host().MailboxesChanged();
 
         frame->Workspace()->SelectMailbox(0);
         QVERIFY(!frame->QueryCommand(Cmd::SignIn).bEnabled);
@@ -136,7 +137,7 @@ private slots:
         signIn.m_method = CMailboxSignIn::Method::OAuth2;
         signIn.m_strProvider = "test";
         QVERIFY(signIn.Save(profile, "Gmail"));
-        frame->MailboxesChanged();
+        frame->Host().MailboxesChanged();
         frame->Workspace()->SelectMailbox(0);
         QStringList boxes;
         CMessageBox::Record(&boxes);
@@ -229,7 +230,7 @@ private slots:
         poll.start(20);
         QStringList boxes;
         CMessageBox::Record(&boxes);
-        const bool made = frame->RunNewMailboxWizard();
+        const bool made = frame->SettingsCommands().RunNewMailboxWizard();
         CMessageBox::Record(nullptr);
         QVERIFY(made);
         QVERIFY(chosen);

@@ -65,13 +65,13 @@ private slots:
         QVERIFY(!frame->Tray().IsParked());
         QVERIFY(frame->isVisible());
         frame->showNormal();
-        frame->MinimizeMainWindow();
+        frame->Host().MinimizeMainWindow();
         QTest::qWait(50);
         QVERIFY(!frame->Tray().IsParked());
         QVERIFY(frame->isMinimized());
-        frame->ShowMainWindow();
+        frame->Host().ShowMainWindow();
         QVERIFY(!frame->isMinimized());
-        QVERIFY(frame->IsMainWindowVisible());
+        QVERIFY(frame->Host().IsMainWindowVisible());
         frame->close();
     }
 
@@ -124,7 +124,7 @@ private slots:
 
         // From now on the close box quits without asking, as with a tray
         // from the start.
-        frame->ShowMainWindow();
+        frame->Host().ShowMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
         frame->close();
         QVERIFY(CMessageBox::Recorded()->isEmpty());

@@ -15,6 +15,7 @@
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CScriptedDialer.h"
+#include "CSettingsCommands.h"
 #include "CSystemTray.h"
 #include "CTestHome.h"
 #include "check/CMailWatcher.h"
@@ -78,15 +79,15 @@ private slots:
             shown = QTest::qWaitForWindowExposed(sheet);
             qobject_cast<QDialog*>(sheet)->reject();
         });
-        QVERIFY(!frame->RunOptions());
+        QVERIFY(!frame->SettingsCommands().RunOptions());
         QVERIFY(shown);
 
         // Minimising keeps the window on the task bar.
-        frame->MinimizeMainWindow();
+        frame->Host().MinimizeMainWindow();
         QTest::qWait(100);
         QVERIFY(!frame->Tray().IsParked());
-        frame->ShowMainWindow();
-        QVERIFY(frame->IsMainWindowVisible());
+        frame->Host().ShowMainWindow();
+        QVERIFY(frame->Host().IsMainWindowVisible());
         // Without a tray the close box asks before it quits.
         CMessageBox::Answer(true);
         frame->close();

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "CFrameTestKit.h"
+#include "CMailViewsController.h"
 #include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "guikit/CCommandIds.h"
@@ -30,7 +31,7 @@ QTreeWidgetItem* Root(CMainFrame& frame) {
 void AddMessages(CMainFrame& frame, int account, int count, std::uint32_t flags) {
     CPopAccounts* mailbox = frame.Watcher().AccountAt(account);
     for (int i = 0; i < count; ++i) {
-        CMessageInfo* message = mailbox->AddMessage(frame);
+        CMessageInfo* message = mailbox->AddMessage(frame.Host());
         message->SetSubject("message " + std::to_string(i));
         message->m_dwFlags = flags;
     }
@@ -97,7 +98,7 @@ private slots:
         CMemoryProfileStore profile;
         auto frame = MakeFrame(profile, m_dialer, m_clock);
         for (int i = 0; i < messages; ++i)
-            account.AddMessage(*frame)->m_dwFlags = flags;
+            account.AddMessage(frame->Host())->m_dwFlags = flags;
         account.m_bError = error ? 1 : 0;
         account.SetError("Cannot connect to server");
         const CWorkspaceBar::CTreeNode node = CWorkspaceBar::MailboxNode(account);
@@ -115,7 +116,7 @@ private slots:
         AddAccount(*frame, "Work", kClosedPort);
         AddMessages(*frame, 0, 2, MI_SEEN);
         AddMessages(*frame, 1, 1, 0);
-        frame->MailboxesChanged();
+        frame->Host().MailboxesChanged();
         QTreeWidgetItem* work = Root(*frame)->child(1);
         QCOMPARE(work->text(0), QString("Work (1)"));
         QVERIFY(work->font(0).bold());
@@ -137,7 +138,7 @@ private slots:
         // A failed dial marks the root.
         frame->Watcher().State().m_bGeneralError = true;
         frame->Watcher().State().m_strGeneralError = "The line is busy";
-        frame->RefreshMailboxCounts();
+        frame->MailViews().RefreshMailboxCounts();
         QCOMPARE(Root(*frame)->toolTip(0), QString("The line is busy"));
         QCOMPARE(Root(*frame)->data(0, Qt::UserRole + 1).toInt(),
                  int(CMailImages::Tree::TreeError));
@@ -197,7 +198,7 @@ private slots:
         QVERIFY(frame->Create());
         AddAccount(*frame, "Home", kClosedPort);
         AddMessages(*frame, 0, 3, 0);
-        frame->MailboxesChanged();
+        frame->Host().MailboxesChanged();
         frame->Workspace()->SelectMailbox(0);
         frame->UpdateCommandUI();
         QAction* always = frame->Commands().Action(Cmd::AlwaysFilter);
@@ -207,7 +208,7 @@ private slots:
         QVERIFY(!always->isChecked());
         // The data file was written with the change.
         CAccountList saved;
-        QVERIFY(saved.LoadMailData(frame->Watcher().DataFile(), *frame) >= 0);
+        QVERIFY(saved.LoadMailData(frame->Watcher().DataFile(), frame->Host()) >= 0);
         QCOMPARE(saved.AccountAt(0)->m_bAlwaysFilter, 0);
 
         frame->OnCommand(Cmd::ClearAndRecheck);
