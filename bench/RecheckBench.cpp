@@ -17,7 +17,6 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -120,20 +119,24 @@ int RunCli(const std::vector<std::string>& args, long& peakKb) {
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    // A fork, not a spawn: a spawned child shares this process's memory
+    // until its exec and inherits its peak; a forked one starts from what
+    // this process holds now.
+    const pid_t pid = ::fork();
+    if (pid < 0)
         return -1;
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::execve(argv[0], argv.data(), environ);
+        ::_exit(127);
+    }
     int status = 0;
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
-    // The peak counts this process's memory too, shared by the child until
-    // its exec: the first check's memory is given back before the runs.
+    // The peak counts what this process held at the fork too: the first
+    // check's memory is given back before the runs.
     peakKb = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <new>
 #include <string_view>
 
 #include "records/CMessageInfo.h"
@@ -86,44 +88,57 @@ void CKnownMessageIndex::Add(int index, const CMessageInfo& record) {
             KeyOf(record.GetFrom(), record.GetTo(), record.GetSubject(), record.GetDate()), index);
 }
 
+std::size_t CKnownMessageIndex::HashOf(std::string_view uid) {
+    return std::hash<std::string_view>{}(uid);
+}
+
 void CKnownMessageIndex::AddUid(std::string_view uid, int index) {
+    // Offsets are 32-bit: 4 GiB of ids (hundreds of millions) is more than
+    // this process can hold, as a failed allocation would say.
+    if (m_strUids.size() + uid.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::bad_alloc();
     if ((m_nUids + 1) * 2 > m_arrUids.size())
         GrowUids();
-    const std::size_t hash = std::hash<std::string_view>{}(uid);
+    const std::size_t hash = HashOf(uid);
+    Place({static_cast<std::uint32_t>(hash >> 32), index,
+           static_cast<std::uint32_t>(m_strUids.size()), static_cast<std::uint32_t>(uid.size())},
+          hash);
+    m_strUids.append(uid);
+    ++m_nUids;
+}
+
+void CKnownMessageIndex::Place(const CUidSlot& slot, std::size_t hash) {
     const std::size_t mask = m_arrUids.size() - 1;
     std::size_t at = hash & mask;
     while (m_arrUids[at].index >= 0)
         at = (at + 1) & mask;
-    m_arrUids[at] = {hash, index};
-    ++m_nUids;
+    m_arrUids[at] = slot;
+}
+
+std::string_view CKnownMessageIndex::IdOf(const CUidSlot& slot) const {
+    return std::string_view(m_strUids).substr(slot.begin, slot.length);
 }
 
 void CKnownMessageIndex::GrowUids() {
     std::vector<CUidSlot> old = std::move(m_arrUids);
     m_arrUids.assign(std::max<std::size_t>(16, old.size() * 2), CUidSlot());
-    const std::size_t mask = m_arrUids.size() - 1;
-    for (const CUidSlot& slot : old) {
-        if (slot.index < 0)
-            continue;
-        std::size_t at = slot.hash & mask;
-        while (m_arrUids[at].index >= 0)
-            at = (at + 1) & mask;
-        m_arrUids[at] = slot;
-    }
+    for (const CUidSlot& slot : old)
+        if (slot.index >= 0)
+            Place(slot, HashOf(IdOf(slot)));
 }
 
 int CKnownMessageIndex::FindUid(std::string_view uid) const {
     if (!m_pAccount || m_arrUids.empty())
         return -1;
-    const std::size_t hash = std::hash<std::string_view>{}(uid);
+    const std::size_t hash = HashOf(uid);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
     const std::size_t mask = m_arrUids.size() - 1;
     int first = -1;
     for (std::size_t at = hash & mask; m_arrUids[at].index >= 0; at = (at + 1) & mask) {
         const CUidSlot& slot = m_arrUids[at];
-        if (slot.hash != hash || (first >= 0 && slot.index > first))
+        if (slot.tag != tag || (first >= 0 && slot.index > first))
             continue;
-        const CMessageInfo* record = m_pAccount->MessageAt(slot.index);
-        if (record && record->HoldsUid(uid))
+        if (IdOf(slot) == uid)
             first = slot.index;
     }
     return first;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,8 +23,9 @@ class CPopAccounts;
 //
 // It also finds a record by a unique id of the server (the ids each record
 // holds, see CMessageInfo::GetUidList); an id that two records claim belongs
-// to the first. Ids are indexed by their hash alone and checked against the
-// record on every hit, so the index holds no copy of any id.
+// to the first. The index keeps its own copy of the ids, one after another
+// (about 20 bytes an id), and compares the whole id on every hit: a look-up
+// never reads the record, which at 200,000 records is a cache miss each.
 //
 // The map of header values is made at the first Find: a check that knows
 // every message by its id never needs it.
@@ -42,6 +44,7 @@ public:
         m_bValuesBuilt = false;
         m_arrUids.clear();
         m_nUids = 0;
+        m_strUids.clear();
         m_pAccount = nullptr;
     }
     // The index of the first record holding `uid`, or -1.
@@ -63,14 +66,21 @@ private:
     // stored only when no earlier record has the same four values.
     std::unordered_multimap<std::size_t, int> m_mapFirst;
     bool m_bValuesBuilt = false;
-    // Hash of an id -> indices of records holding an id with that hash: an
+    // Hash of an id -> the records holding an id with that hash: an
     // open-addressed table (linear probing, at most half full), one slot per
-    // id held, so a look-up costs one or two cache lines.
+    // id held, with where the id's copy is, so a look-up costs one or two
+    // cache lines and a comparison.
     struct CUidSlot {
-        std::size_t hash = 0;
-        int index = -1; // -1: empty
+        std::uint32_t tag = 0; // the high half of the id's hash
+        int index = -1;        // -1: empty
+        std::uint32_t begin = 0;
+        std::uint32_t length = 0;
     };
+    static std::size_t HashOf(std::string_view uid);
     void GrowUids();
+    void Place(const CUidSlot& slot, std::size_t hash);
+    std::string_view IdOf(const CUidSlot& slot) const;
     std::vector<CUidSlot> m_arrUids;
     std::size_t m_nUids = 0;
+    std::string m_strUids; // the copies of the ids
 };

@@ -53,14 +53,19 @@ CPipelinedPass::Result CPipelinedPass::Run(CPopAccounts& account) {
         m_pipeline.Queue(Kind::SizeStat);
         m_pipeline.Queue(Kind::List);
     }
+    // The records' index is made while the server works on the listings.
+    m_pipeline.Send();
+    m_processor.BeginMailbox(account);
     if (!m_pipeline.ReadStat(m_result.nCount, m_result.nBytes)) {
         Drain(true);
+        m_processor.EndMailbox();
         return Result::StatFailed;
     }
     // The host shows the count while the messages are read.
     state.m_nMailboxCount = m_result.nCount;
     if (m_result.nCount <= 0) {
         Drain(true);
+        m_processor.EndMailbox();
         return Result::Complete;
     }
     // When no record holds an id, the ids cannot spare a header: the TOPs
@@ -107,7 +112,6 @@ bool CPipelinedPass::ReadMessages(CPopAccounts& account, const CUidList& uids, b
     const std::string status = "Reading headers from " + account.GetAccountName();
     bool complete = true;
 
-    m_processor.BeginMailbox(account);
     m_processor.SetFollowUps(this);
     const int count = m_result.nCount;
     // The server's own listings, not its count, bound what is set up here:

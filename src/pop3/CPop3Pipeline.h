@@ -48,9 +48,10 @@ public:
     // Every TOP and RETR of a first check of 20,000 messages (about 500 KB)
     // fits at once, so a long first check over a slow link waits for one
     // round trip, not one for every window's worth (32 KB took 2.1 s at
-    // 100 ms against 1.1 s with 1 MB; 256 KB was between). It costs at
-    // most the window in unsent text and about three times it in queued
-    // TOPs (see CPipelinedPass), whatever the server lists.
+    // 100 ms against 1.0 s with 1 MB, at the floor; 256 KB was 10% above
+    // it at 50 ms). It costs at most the window in unsent text and about
+    // as much again in queued TOPs (eight bytes each, see CPipelinedPass),
+    // whatever the server lists.
     static constexpr std::size_t kMaxCommandBytes = 1024 * 1024;
 
     // `maxCommandBytes`: the window (tests make it small to see it refilled).
@@ -64,6 +65,10 @@ public:
     void Queue(Kind kind, int number = 0, bool urgent = false);
     // Drops the queued commands that are not sent yet and are not urgent.
     void DropUnsent();
+    // Puts on the wire what the window allows now (the head alone one at a
+    // time), so the server works on it while the caller does something else
+    // before its first read.
+    void Send() { Refill(); }
 
     bool HasHead() const { return Head() != nullptr; }
     Kind HeadKind() const { return Head()->kind; }

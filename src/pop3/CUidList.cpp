@@ -1,6 +1,6 @@
 #include "CUidList.h"
 
-#include <algorithm>
+#include <functional>
 
 std::vector<std::string> CUidList::Strings() const {
     std::vector<std::string> ids;
@@ -20,13 +20,22 @@ void CUidList::Adopt(std::string&& text, std::size_t used, std::vector<std::uint
 }
 
 bool CUidList::AllDifferent() const {
-    // Sorting the indices costs four bytes an id, not a copy of each.
-    std::vector<std::uint32_t> order(size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<std::uint32_t>(i);
-    std::sort(order.begin(), order.end(),
-              [this](std::uint32_t a, std::uint32_t b) { return (*this)[a] < (*this)[b]; });
-    return std::adjacent_find(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
-               return (*this)[a] == (*this)[b];
-           }) == order.end();
+    // An open-addressed table of id numbers, at most half full: four bytes
+    // a slot, and each id is compared only with those of the same hash.
+    std::size_t slots = 16;
+    while (slots < size() * 2)
+        slots *= 2;
+    constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+    std::vector<std::uint32_t> table(slots, kEmpty);
+    const std::size_t mask = slots - 1;
+    const std::hash<std::string_view> hash;
+    for (std::size_t i = 0; i < size(); ++i) {
+        const std::string_view id = (*this)[i];
+        std::size_t at = hash(id) & mask;
+        for (; table[at] != kEmpty; at = (at + 1) & mask)
+            if ((*this)[table[at]] == id)
+                return false;
+        table[at] = static_cast<std::uint32_t>(i);
+    }
+    return true;
 }
