@@ -17,6 +17,7 @@
 
 #include "CFrameTestKit.h"
 #include "CScriptedDialer.h"
+#include "app/CCommandRouter.h"
 #include "app/CMainFrame.h"
 #include "check/CMailWatcher.h"
 #include "filter/CFilterEngine.h"
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
     timer.restart();
     for (int i = 0; i < kKeys; ++i) {
         QTest::keyClick(editor, i % 40 == 39 ? Qt::Key_Return : Qt::Key(Qt::Key_A + i % 26));
-        frame.UpdateCommandUI();
+        frame.Router().UpdateCommandUI();
     }
     QTest::qWait(200); // the item count's timer
     const double keyMs = double(timer.nsecsElapsed() - 200e6) / 1e6 / kKeys;

@@ -1,4 +1,5 @@
 #include "CMailViewsController.h"
+#include "CCommandRouter.h"
 
 #include <QDesktopServices>
 #include <QDockWidget>
@@ -38,14 +39,14 @@ void CMailViewsController::Connect() {
             [this](const QPoint& pos) { m_frame.ShowPopupMenu(PopupMenu::Message, pos); });
     connect(m_frame.EmailView(), &CVemmickView::MessagePressed, this, [this](int message) {
         ShowMessageInBar(message);
-        m_frame.UpdateCommandUI();
+        m_frame.Router().UpdateCommandUI();
     });
     connect(m_frame.EmailView(), &CVemmickView::SeenMarked, this,
             &CMailViewsController::RefreshMailboxCounts);
     connect(m_frame.EmailView(), &CVemmickView::RepaintRequested, this,
             [this] { m_frame.Host().RedrawNow(); });
     connect(m_frame.EmailView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { m_frame.UpdateCommandUI(); });
+            [this] { m_frame.Router().UpdateCommandUI(); });
     // Moving through the list with the keyboard shows each message as a
     // click does.
     connect(m_frame.EmailView()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -81,7 +82,7 @@ void CMailViewsController::OnMailboxSelected(int index) {
     if (m_frame.ActiveView() == m_frame.EmailView())
         m_frame.EmailView()->ShowMailboxMessages(index);
     ShowMessageInBar(m_frame.EmailView()->FirstSelectedMessage());
-    m_frame.UpdateCommandUI();
+    m_frame.Router().UpdateCommandUI();
 }
 
 void CMailViewsController::ShowSelectedMailbox() {

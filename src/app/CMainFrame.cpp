@@ -1,4 +1,5 @@
 #include "CMainFrame.h"
+#include "CCommandRouter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,7 +81,7 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, C
     m_pCommands = new CCommandTable(this);
     for (int id : m_pCommands->Ids())
         addAction(m_pCommands->Action(id)); // shortcuts work while the menus are closed
-    connect(m_pCommands, &CCommandTable::Triggered, this, &CMainFrame::OnCommand);
+    m_pRouter = new CCommandRouter(*this, *m_pCommands);
     m_pTray = new CSystemTray(this);
     m_pSound = new CSoundPlayer(this);
     CreateDesktopNotifier();
@@ -102,14 +103,14 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, C
         if (m_pMonitor)
             CMemoryGuard::Run(*m_pHost, [this] { m_pMonitor->Poll(); });
     });
-    connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommandUI);
+    connect(qApp, &QApplication::focusChanged, m_pRouter, &CCommandRouter::UpdateCommandUI);
 }
 
 CMainFrame::~CMainFrame() {
     // The core goes before QWidget's destructor closes the window and hides
     // the bars, whose signals must then find nothing to update.
     m_bDestroying = true;
-    QObject::disconnect(qApp, nullptr, this, nullptr);
+    QObject::disconnect(qApp, nullptr, m_pRouter, nullptr);
     m_minuteTimer.stop();
     m_startupTimer.stop();
     m_monitorTimer.stop();
@@ -144,7 +145,7 @@ bool CMainFrame::Create() {
     connect(m_pReport, &CMessageReportDlg::Dismissed, this,
             [this] { m_pWatcher->Notifier().ReportDismissed(); });
     connect(m_pReport, &CMessageReportDlg::MainDisplayRequested, this,
-            [this] { OnCommand(Cmd::ShowWindow); });
+            [this] { m_pRouter->OnCommand(Cmd::ShowWindow); });
 
     m_pViews = new QStackedWidget(this);
     m_pEmailView = new CVemmickView(watcher, m_pViews);
@@ -193,21 +194,21 @@ bool CMainFrame::Create() {
     if (m_options.bTimers)
         m_startupTimer.start(watcher.Settings().StartDelay * 1000);
     UpdatePanes();
-    UpdateCommandUI();
+    m_pRouter->UpdateCommandUI();
     return true;
 }
 
 bool CMainFrame::CreateTray() {
     if (m_options.trayAvailable)
         m_pTray->SetAvailabilityProbe(m_options.trayAvailable);
-    m_pTray->SetCommandState([this](int id) { return QueryCommand(id); });
+    m_pTray->SetCommandState([this](int id) { return m_pRouter->QueryCommand(id); });
     m_pTray->SetMailboxNames([this] {
         QStringList names;
         for (int i = 0; i < m_pWatcher->AccountCount(); ++i)
             names << Text::FromBytes(m_pWatcher->AccountAt(i)->GetAccountName());
         return names;
     });
-    connect(m_pTray, &CSystemTray::Command, this, &CMainFrame::OnCommand);
+    connect(m_pTray, &CSystemTray::Command, m_pRouter, &CCommandRouter::OnCommand);
     connect(m_pTray, &CSystemTray::IconAdded, this, &CMainFrame::TrayAppeared);
     connect(m_pTray, &CSystemTray::Clicked, this, &CMainFrame::TrayClicked);
     // The settings are loaded by now.
@@ -234,7 +235,7 @@ void CMainFrame::TrayClicked() {
         return;
     }
     if (const int id = m_pTray->DefaultCommand())
-        OnCommand(id);
+        m_pRouter->OnCommand(id);
 }
 
 void CMainFrame::StartMonitor() {
@@ -276,7 +277,7 @@ void CMainFrame::ApplyViewBars() {
         m_pFilterBar->hide();
     if (m_pActiveView == m_pEmailView)
         m_pMailViews->ShowMessageInBar(m_pEmailView->FirstSelectedMessage());
-    UpdateCommandUI();
+    m_pRouter->UpdateCommandUI();
 }
 
 void CMainFrame::SaveLayout() {
@@ -317,7 +318,7 @@ void CMainFrame::RunCheck(const std::function<void()>& check) {
     CMemoryGuard::Run(*m_pHost, [this, &check] {
         check();
         UpdatePanes();
-        UpdateCommandUI();
+        m_pRouter->UpdateCommandUI();
     });
     // A close asked for while the check let events through happens now.
     if (m_bCloseAfterCheck && !m_pWatcher->State().m_bChecking) {

@@ -22,6 +22,7 @@
 class CQtAccessTokens;
 class CCheckProgressWindow;
 class CClock;
+class CCommandRouter;
 class CCommandTable;
 class CConnectionMonitor;
 class CDesktopNotifier;
@@ -93,15 +94,16 @@ public:
     // before it quits; a notification area that appears later takes over.
     bool HasTray() const;
 
-    // Commands: routed to the focused bar first, then the active view, then here.
-    void OnCommand(int id);
-    CCommandState QueryCommand(int id) const;
-    // Applies the enabling and check-mark rules to every action.
-    void UpdateCommandUI();
-    // Commands whose dialog must not open while a check runs: its modal
-    // loop would run inside the check's message pump and hold the check
-    // until it closed. They are disabled until the check has finished.
-    bool WaitsForCheck(int id) const;
+    // Where every command goes (the focused bar, the active view, the mail
+    // views, the Edit commands, then the window's own).
+    CCommandRouter& Router() { return *m_pRouter; }
+    // The window's own commands, last in the router's order, and their rules.
+    void RunWindowCommand(int id);
+    CCommandState QueryWindowCommand(int id) const;
+    // The ready pane: "Ready", or that a check runs.
+    void UpdateReadyPane();
+    // The window is going: nothing is to be updated any more.
+    bool IsDestroying() const { return m_bDestroying; }
     static constexpr const char* kReadyText = "Ready";
     static constexpr const char* kCheckRunningText =
         "Checking mail: Setup Mailbox, Options and the other dialogs can be opened when the check "
@@ -220,12 +222,6 @@ private:
     void TrayClicked();
     void ShowMailbox(int index);
     void StartMonitor();
-    bool RouteToTarget(int id);
-    // OnCommand's work, inside the out-of-memory guard.
-    void DispatchCommand(int id);
-    const CCommandTarget* FocusedTarget() const;
-    bool HandleEditCommand(int id);
-    CCommandState EditCommandState(int id) const;
     // What the end of the desktop session and a real shutdown share: the
     // check timers stopped, everything saved, the connection monitor stopped.
     void SaveSteps();
@@ -256,6 +252,7 @@ private:
     std::unique_ptr<CConnectionMonitor> m_pMonitor;
 
     CCommandTable* m_pCommands = nullptr;
+    CCommandRouter* m_pRouter = nullptr;
     CSystemTray* m_pTray = nullptr;
     CDesktopNotifier* m_pDesktop = nullptr;
     CCheckProgressWindow* m_pProgress = nullptr;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "CCommandRouter.h"
 #include "CMailViewsController.h"
 #include "CMainFrame.h"
 #include "guikit/CCommandIds.h"
@@ -53,7 +54,7 @@ void CMainFrame::CreateMenuBar() {
     };
     auto menu = [this, bar](const QString& title) {
         QMenu* created = bar->addMenu(title);
-        connect(created, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+        connect(created, &QMenu::aboutToShow, m_pRouter, &CCommandRouter::UpdateCommandUI);
         m_arrMenus << created;
         return created;
     };
@@ -72,7 +73,7 @@ void CMainFrame::CreateMenuBar() {
     m_pToolbarMenu = new QMenu("&Toolbars", this);
     m_pToolbarMenu->setObjectName("toolbarMenu");
     add(m_pToolbarMenu, {StandardToolbar, ToggleWorkspace, ToggleMessageBar, 0, CustomizeDialog});
-    connect(m_pToolbarMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+    connect(m_pToolbarMenu, &QMenu::aboutToShow, m_pRouter, &CCommandRouter::UpdateCommandUI);
     view->addMenu(m_pToolbarMenu)->setData(ToolbarsPlaceholder);
     add(view, {StatusBar});
     add(menu("&Help"), {HelpTopics, 0, About});
@@ -106,7 +107,8 @@ void CMainFrame::SetToolbarButtons(const QList<int>& ids) {
     customize->setIconText("Customize...");
     customize->setToolTip("Customize");
     customize->setStatusTip("Customize toolbars and menus.");
-    connect(customize, &QAction::triggered, this, [this] { OnCommand(Cmd::CustomizeDialog); });
+    connect(customize, &QAction::triggered, this,
+            [this] { m_pRouter->OnCommand(Cmd::CustomizeDialog); });
     m_pToolbar->addAction(customize);
 }
 
@@ -211,7 +213,7 @@ void CMainFrame::CreateDocks() {
     m_pFieldChooserDock->hide();
 
     for (QDockWidget* dock : {m_pWorkspaceDock, m_pMessageDock, m_pFieldChooserDock})
-        connect(dock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
+        connect(dock, &QDockWidget::visibilityChanged, m_pRouter, &CCommandRouter::UpdateCommandUI);
     // What's This? help for everything in a bar that has none of its own.
     m_pViews->setWhatsThis(
         "<b>Main view</b><p>The e-mail list of the mailbox chosen in the Mailboxes tab, or the "
@@ -253,7 +255,8 @@ QMenu* CMainFrame::CommandMenu(const QString& title, const QList<std::pair<QStri
         QAction* action = menu->addAction(text);
         action->setData(id);
         const int command = id;
-        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+        connect(action, &QAction::triggered, this,
+                [this, command] { m_pRouter->OnCommand(command); });
     }
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { ApplyMenuState(menu); });
     return menu;
@@ -263,7 +266,7 @@ void CMainFrame::ApplyMenuState(QMenu* menu) {
     for (QAction* action : menu->actions()) {
         if (!action->data().isValid())
             continue;
-        const CCommandState state = QueryCommand(action->data().toInt());
+        const CCommandState state = m_pRouter->QueryCommand(action->data().toInt());
         action->setEnabled(state.bEnabled);
         action->setCheckable(state.bCheckable);
         action->setChecked(state.bChecked);
@@ -317,7 +320,7 @@ void CMainFrame::ShowPopupMenu(PopupMenu id, const QPoint& globalPos) {
 QMenu* CMainFrame::createPopupMenu() {
     // A right-click on a bar shows the toolbar menu.
     auto* menu = new QMenu(this);
-    UpdateCommandUI();
+    m_pRouter->UpdateCommandUI();
     menu->addActions(m_pToolbarMenu->actions());
     return menu;
 }

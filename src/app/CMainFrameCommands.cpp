@@ -1,5 +1,4 @@
-// The main window's commands: routing to the focused bar and the active view,
-// the enabling and check-mark rules, the Edit commands and view switching.
+// The main window's own commands and their rules, and view switching.
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
@@ -15,6 +14,7 @@
 #include <QWhatsThis>
 
 #include "CAboutBox.h"
+#include "CCommandRouter.h"
 #include "CMailViewsController.h"
 #include "CMainFrame.h"
 #include "CMainFrameHost.h"
@@ -38,43 +38,7 @@
 #include "views/CFilteringFormView.h"
 #include "views/CVemmickView.h"
 
-// --- Commands ----------------------------------------------------------------
-
-const CCommandTarget* CMainFrame::FocusedTarget() const {
-    QWidget* focus = QApplication::focusWidget();
-    for (QWidget* dock :
-         {static_cast<QWidget*>(m_pWorkspaceDock), static_cast<QWidget*>(m_pMessageDock)}) {
-        if (!focus || !dock || !dock->isAncestorOf(focus))
-            continue;
-        for (QWidget* widget = focus; widget && widget != dock; widget = widget->parentWidget())
-            if (auto* target = dynamic_cast<CCommandTarget*>(widget))
-                return target;
-    }
-    return nullptr;
-}
-
-bool CMainFrame::RouteToTarget(int id) {
-    if (auto* target = const_cast<CCommandTarget*>(FocusedTarget()))
-        if (target->HandleCommand(id))
-            return true;
-    if (auto* view = dynamic_cast<CCommandTarget*>(m_pActiveView))
-        if (view->HandleCommand(id))
-            return true;
-    return false;
-}
-
-void CMainFrame::OnCommand(int id) {
-    // A command that runs out of memory ends here, not the program.
-    CMemoryGuard::Run(*m_pHost, [this, id] { DispatchCommand(id); });
-}
-
-void CMainFrame::DispatchCommand(int id) {
-    if (!QueryCommand(id).bEnabled)
-        return;
-    if (RouteToTarget(id) || m_pMailViews->HandleCommand(id) || HandleEditCommand(id)) {
-        UpdateCommandUI();
-        return;
-    }
+void CMainFrame::RunWindowCommand(int id) {
     CMailWatcher& watcher = *m_pWatcher;
     if (id >= Cmd::FirstAccount && id <= Cmd::LastAccount) {
         RunCheck([&watcher, id] { watcher.CheckAccount(id - Cmd::FirstAccount); });
@@ -157,56 +121,15 @@ void CMainFrame::DispatchCommand(int id) {
     default:
         break;
     }
-    UpdateCommandUI();
-}
-
-bool CMainFrame::WaitsForCheck(int id) const {
-    const CSettings& settings = m_pWatcher->Settings();
-    switch (id) {
-    case Cmd::Options:
-    case Cmd::NewMailboxWizard:
-    case Cmd::SetupMailbox:
-    case Cmd::CustomizeDialog:
-    case Cmd::About:
-    case Cmd::TestMessage:
-    case Cmd::TrustCertificate:
-    case Cmd::SignIn:
-    case Cmd::NewFilter:
-    case Cmd::ModifyFilter:
-    case Cmd::SaveMessage:
-    case Cmd::PrintMessage:
-    // It empties the records the check is working on.
-    case Cmd::ClearAndRecheck:
-        return true;
-    // Only their question and confirmation are dialogs.
-    case Cmd::AddToFriends:
-        return settings.NoQueryFriendThis == 0 || settings.NoConfirmFriendThis == 0;
-    case Cmd::AddToBlacklist:
-        return settings.NoQueryBlackThis == 0 || settings.NoConfirmBlackThis == 0;
-    default:
-        return false;
-    }
+    m_pRouter->UpdateCommandUI();
 }
 
 QString CMainFrame::ReadyPane() const {
     return m_pReadyPane ? m_pReadyPane->text() : QString();
 }
 
-CCommandState CMainFrame::QueryCommand(int id) const {
+CCommandState CMainFrame::QueryWindowCommand(int id) const {
     CCommandState state;
-    if (m_pWatcher->State().m_bChecking && WaitsForCheck(id)) {
-        state.bEnabled = false;
-        state.bWaitsForCheck = true;
-        return state;
-    }
-    if (const CCommandTarget* target = FocusedTarget())
-        if (target->QueryCommand(id, state))
-            return state;
-    if (auto* view = dynamic_cast<const CCommandTarget*>(m_pActiveView))
-        if (view->QueryCommand(id, state))
-            return state;
-    if (m_pMailViews->QueryCommand(id, state))
-        return state;
     const CMailWatcher& watcher = *m_pWatcher;
     const CWatcherState& flags = watcher.State();
     auto checked = [&state](bool on) {
@@ -252,94 +175,15 @@ CCommandState CMainFrame::QueryCommand(int id) const {
     case Cmd::StandardToolbar:
         checked(m_pToolbar && !m_pToolbar->isHidden());
         break;
-    case Cmd::Cut:
-    case Cmd::Copy:
-    case Cmd::Paste:
-    case Cmd::SelectAll:
-    case Cmd::Undo:
-    case Cmd::Redo:
-        return EditCommandState(id);
-    // Their handlers belong to the views and dialogs that own them; until one
-    // takes the command it cannot be chosen.
-    case Cmd::NewFilter:
-    case Cmd::DeleteFilter:
-    case Cmd::ModifyFilter:
-    case Cmd::MoveFilterUp:
-    case Cmd::MoveFilterDown:
-    case Cmd::TestMessage:
-        state.bEnabled = false;
-        break;
     default:
         break;
     }
     return state;
 }
 
-void CMainFrame::UpdateCommandUI() {
-    if (!m_pCommands || m_bDestroying)
-        return;
-    for (int id : m_pCommands->Ids()) {
-        QAction* action = m_pCommands->Action(id);
-        const CCommandState state = QueryCommand(id);
-        action->setEnabled(state.bEnabled);
-        action->setCheckable(state.bCheckable);
-        action->setChecked(state.bChecked);
-        // A command that waits for the check says so where the user looks.
-        if (const CCommandInfo* info = CCommandTable::Info(id)) {
-            const QString wait = state.bWaitsForCheck ? kWaitsForCheckTip : "";
-            action->setStatusTip(info->strPrompt + wait);
-            action->setToolTip(info->strTooltip + wait);
-        }
-    }
+void CMainFrame::UpdateReadyPane() {
     if (m_pReadyPane)
         m_pReadyPane->setText(m_pWatcher->State().m_bChecking ? kCheckRunningText : kReadyText);
-}
-
-namespace {
-// The Edit commands go to the focused text or list control, by its own slots.
-const char* EditSlot(int id) {
-    switch (id) {
-    case Cmd::Cut:
-        return "cut";
-    case Cmd::Copy:
-        return "copy";
-    case Cmd::Paste:
-        return "paste";
-    case Cmd::SelectAll:
-        return "selectAll";
-    case Cmd::Undo:
-        return "undo";
-    case Cmd::Redo:
-        return "redo";
-    default:
-        return nullptr;
-    }
-}
-
-bool IsReadOnly(const QWidget* widget) {
-    const QVariant readOnly = widget->property("readOnly");
-    return readOnly.isValid() && readOnly.toBool();
-}
-} // namespace
-
-CCommandState CMainFrame::EditCommandState(int id) const {
-    CCommandState state;
-    const QWidget* focus = QApplication::focusWidget();
-    const char* slot = EditSlot(id);
-    const bool has =
-        focus && slot && focus->metaObject()->indexOfMethod(QByteArray(slot) + "()") >= 0;
-    const bool changes = id != Cmd::Copy && id != Cmd::SelectAll;
-    state.bEnabled = has && !(changes && IsReadOnly(focus));
-    return state;
-}
-
-bool CMainFrame::HandleEditCommand(int id) {
-    const char* slot = EditSlot(id);
-    if (!slot)
-        return false;
-    if (QWidget* focus = QApplication::focusWidget())
-        QMetaObject::invokeMethod(focus, slot);
-    return true;
 }
 
 void CMainFrame::KeepFieldChooserOnScreen() {
@@ -355,7 +199,7 @@ void CMainFrame::KeepFieldChooserOnScreen() {
 
 void CMainFrame::ToggleDock(QDockWidget* dock) {
     dock->setVisible(dock->isHidden());
-    UpdateCommandUI();
+    m_pRouter->UpdateCommandUI();
 }
 
 void CMainFrame::SwitchView(QWidget* view) {
@@ -369,7 +213,7 @@ void CMainFrame::SwitchView(QWidget* view) {
         m_pViews->addWidget(page);
     m_pViews->setCurrentWidget(page);
     m_pActiveView = view;
-    UpdateCommandUI();
+    m_pRouter->UpdateCommandUI();
 }
 
 void CMainFrame::ShowEmailView() {
@@ -378,7 +222,7 @@ void CMainFrame::ShowEmailView() {
     if (!m_pFilterBar->isHidden())
         m_pFilterBar->hide();
     m_pEmailView->ApplyListOptions();
-    UpdateCommandUI();
+    m_pRouter->UpdateCommandUI();
 }
 
 void CMainFrame::ShowFilterView() {
@@ -390,7 +234,8 @@ void CMainFrame::ShowFilterView() {
             return std::make_unique<CFilterSetupDialog>(engine, kind, listName, rule, parent);
         };
         m_pFilterView = new CFilterView(*m_pWatcher, makeSetup, m_pViews);
-        connect(m_pFilterView, &CFilterView::SelectionChanged, this, &CMainFrame::UpdateCommandUI);
+        connect(m_pFilterView, &CFilterView::SelectionChanged, m_pRouter,
+                &CCommandRouter::UpdateCommandUI);
         connect(m_pFilterView, &CFilterView::TestMessageRequested, this, &CMainFrame::TestMessage);
         m_pFilterView->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(
@@ -409,7 +254,7 @@ void CMainFrame::ShowFilterView() {
         m_pFieldChooserDock->hide();
     if (!m_pMessageDock->isHidden())
         m_pMessageDock->hide();
-    UpdateCommandUI();
+    m_pRouter->UpdateCommandUI();
 }
 
 void CMainFrame::ShowSpamSettings() {
@@ -431,7 +276,7 @@ void CMainFrame::ShowSpamSettings() {
     if (!m_pFilterBar->isHidden())
         m_pFilterBar->hide();
     m_pSpamForm->ShowSettings();
-    UpdateCommandUI();
+    m_pRouter->UpdateCommandUI();
 }
 
 void CMainFrame::ShowFilterList(const QString& name) {
@@ -441,7 +286,7 @@ void CMainFrame::ShowFilterList(const QString& name) {
     }
     ShowFilterView();
     m_pFilterView->ShowFilterList(name);
-    UpdateCommandUI();
+    m_pRouter->UpdateCommandUI();
 }
 
 const CMessageInfo* CMainFrame::SelectedMessage() const {
@@ -466,7 +311,7 @@ void CMainFrame::TestMessage() {
 
 void CMainFrame::ToggleFilterBar() {
     m_pFilterBar->setVisible(m_pFilterBar->isHidden());
-    UpdateCommandUI();
+    m_pRouter->UpdateCommandUI();
 }
 
 void CMainFrame::OnFilterCategory(const QString& category) {
@@ -483,5 +328,5 @@ void CMainFrame::Customize() {
         return;
     SetToolbarButtons(dialog.Toolbar());
     m_pCommands->ApplyShortcuts(dialog.Shortcuts());
-    UpdateCommandUI();
+    m_pRouter->UpdateCommandUI();
 }

@@ -3,6 +3,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include "CCommandRouter.h"
 #include "CDesktopNotifier.h"
 #include "CMainFrame.h"
 #include "CMainFrameHost.h"
@@ -49,7 +50,7 @@ void CMainFrame::TrayAppeared() {
 }
 
 void CMainFrame::ShowMailbox(int index) {
-    OnCommand(Cmd::ShowWindow);
+    m_pRouter->OnCommand(Cmd::ShowWindow);
     ShowEmailView();
     if (index < 0 || !m_pWorkspace)
         return;

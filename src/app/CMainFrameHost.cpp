@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QProcess>
 
+#include "CCommandRouter.h"
 #include "CDesktopNotifier.h"
 #include "CLauncherEntry.h"
 #include "CMailViewsController.h"
@@ -84,7 +85,7 @@ void CMainFrameHost::AdvanceProgress() {
 }
 
 void CMainFrameHost::LetUserAct() {
-    m_frame.UpdateCommandUI();
+    m_frame.Router().UpdateCommandUI();
     m_frame.Progress().PumpProgressMessages(true);
 }
 
@@ -99,7 +100,7 @@ void CMainFrameHost::MailboxesChanged() {
     m_frame.MailViews().RefreshMailboxCounts();
     m_frame.MailViews().ShowSelectedMailbox();
     m_frame.UpdatePanes();
-    m_frame.UpdateCommandUI();
+    m_frame.Router().UpdateCommandUI();
 }
 
 void CMainFrameHost::RedrawNow() {
@@ -129,7 +130,7 @@ void CMainFrameHost::ShowTrayState(const CTrayState& state) {
     // Every change of the new-mail count comes with a tray update.
     if (m_pLauncher)
         m_pLauncher->SetNewMail(m_frame.Watcher().State().m_nNewMail);
-    m_frame.UpdateCommandUI();
+    m_frame.Router().UpdateCommandUI();
 }
 
 void CMainFrameHost::PlayNotificationSound(const std::string& file) {

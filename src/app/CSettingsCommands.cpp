@@ -1,4 +1,5 @@
 #include "CSettingsCommands.h"
+#include "CCommandRouter.h"
 
 #include <QApplication>
 
@@ -26,14 +27,14 @@ void CSettingsCommands::BeginDialog() {
     m_bDialogOpen = true;
     m_frame.Watcher().Scheduler().BeginModalSettings();
     m_frame.UpdatePanes();
-    m_frame.UpdateCommandUI();
+    m_frame.Router().UpdateCommandUI();
 }
 
 void CSettingsCommands::EndDialog() {
     m_frame.Watcher().Scheduler().EndModalSettings();
     m_bDialogOpen = false;
     m_frame.UpdatePanes();
-    m_frame.UpdateCommandUI();
+    m_frame.Router().UpdateCommandUI();
 }
 
 std::vector<std::string> CSettingsCommands::ConnectionEntries() const {
@@ -118,7 +119,7 @@ void CSettingsCommands::RunSetupMailbox() {
     m_frame.RebuildMailboxTree();
     m_frame.Workspace()->SelectRememberedMailbox();
     m_frame.MailViews().ShowSelectedMailbox();
-    m_frame.UpdateCommandUI();
+    m_frame.Router().UpdateCommandUI();
 }
 
 void CSettingsCommands::SetRunEntry() {

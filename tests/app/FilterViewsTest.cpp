@@ -24,6 +24,7 @@
 #include <memory>
 #include <sstream>
 
+#include "CCommandRouter.h"
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
@@ -105,7 +106,7 @@ class FilterViewsTest : public QObject {
         m_frame->ShowFilterList("Other");
         return *m_frame->SpamForm();
     }
-    bool Enabled(int id) { return m_frame->QueryCommand(id).bEnabled; }
+    bool Enabled(int id) { return m_frame->Router().QueryCommand(id).bEnabled; }
 
 private slots:
     void init() {
@@ -182,13 +183,13 @@ private slots:
 
     void theViewMenuShowsTheFirstList() {
         AddRule(Engine().m_arrSubject, Engine(), "cheap");
-        m_frame->OnCommand(Cmd::ShowFilters);
+        m_frame->Router().OnCommand(Cmd::ShowFilters);
         QCOMPARE(m_frame->FilterView()->ListName(), QString("Subject"));
         QCOMPARE(m_frame->FilterView()->model()->rowCount(), 1);
         // Later it shows the list chosen last.
         ListView("Header");
-        m_frame->OnCommand(Cmd::ShowEmails);
-        m_frame->OnCommand(Cmd::ShowFilters);
+        m_frame->Router().OnCommand(Cmd::ShowEmails);
+        m_frame->Router().OnCommand(Cmd::ShowFilters);
         QCOMPARE(m_frame->FilterView()->ListName(), QString("Header"));
     }
 
@@ -204,7 +205,7 @@ private slots:
             ifText = setup.IfText()->text();
             return int(QDialog::Rejected);
         });
-        m_frame->OnCommand(Cmd::NewFilter);
+        m_frame->Router().OnCommand(Cmd::NewFilter);
         QCOMPARE(condition, QString("Contains"));
         QCOMPARE(action, QString("Delete"));
         QCOMPARE(ifText, QString("If Subject"));
@@ -252,7 +253,7 @@ private slots:
                     setup.HeaderName()->isVisible() ? setup.HeaderName()->currentText() : "";
                 return int(QDialog::Rejected);
             });
-            m_frame->OnCommand(Cmd::ModifyFilter);
+            m_frame->Router().OnCommand(Cmd::ModifyFilter);
             QVERIFY2(active, c.list);
             QCOMPARE(condition, QString("unchanged"));
             QCOMPARE(value, c.value);
@@ -270,7 +271,7 @@ private slots:
             setup.accept();
             return dialog.result();
         });
-        m_frame->OnCommand(Cmd::NewFilter);
+        m_frame->Router().OnCommand(Cmd::NewFilter);
         QCOMPARE(Engine().m_arrSubject.Count(), size_t(2));
         QCOMPARE(view.SelectedRow(), 1);
         QCOMPARE(Cell(view, 1, 0), QString("viagra"));
@@ -302,7 +303,7 @@ private slots:
             inList = Engine().m_arrSubject.Count();
             return int(QDialog::Rejected);
         });
-        m_frame->OnCommand(Cmd::NewFilter);
+        m_frame->Router().OnCommand(Cmd::NewFilter);
         QCOMPARE(onServer, 1);
         QCOMPARE(inList, size_t(0));
         QCOMPARE(account->MessageCount(), 1);
@@ -337,7 +338,7 @@ private slots:
             QTest::keyClick(setup.Value(), Qt::Key_Return);
             return dialog.result();
         });
-        m_frame->OnCommand(Cmd::NewFilter);
+        m_frame->Router().OnCommand(Cmd::NewFilter);
         QCOMPARE(shown, QStringList{QString("[Warning] ") + CRuleValidation::kBlankValueRefusal});
         QVERIFY(stayed);
         QVERIFY(cursorInText);
@@ -351,13 +352,13 @@ private slots:
             AddRule(Engine().m_arrSubject, Engine(), value);
         CFilterView& view = ListView("Subject");
         view.SelectRow(2);
-        m_frame->OnCommand(Cmd::DeleteFilter);
+        m_frame->Router().OnCommand(Cmd::DeleteFilter);
         QCOMPARE(view.SelectedRow(), 1);
         QCOMPARE(view.model()->rowCount(), 2);
         QCOMPARE(CTestFiles::Read(DataFile("Subject.flt")),
                  CRuleFile::Bytes(Engine().m_arrSubject));
         view.SelectRow(0);
-        m_frame->OnCommand(Cmd::DeleteFilter);
+        m_frame->Router().OnCommand(Cmd::DeleteFilter);
         QCOMPARE(view.SelectedRow(), 0);
         QCOMPARE(Cell(view, 0, 0), QString("b"));
         QTest::keyClick(&view, Qt::Key_Delete);
@@ -390,11 +391,11 @@ private slots:
         QVERIFY(!Enabled(Cmd::MoveFilterUp));
         QVERIFY(Enabled(Cmd::MoveFilterDown));
         QVERIFY(m_frame->Commands().Action(Cmd::MoveFilterDown)->isEnabled());
-        m_frame->OnCommand(Cmd::MoveFilterDown);
+        m_frame->Router().OnCommand(Cmd::MoveFilterDown);
         QCOMPARE(view.SelectedRow(), 1);
         QCOMPARE(Engine().m_arrHeader.At(1)->m_strValue, std::string("a"));
         QCOMPARE(Cell(view, 0, 0), QString("b"));
-        m_frame->OnCommand(Cmd::MoveFilterDown);
+        m_frame->Router().OnCommand(Cmd::MoveFilterDown);
         QCOMPARE(view.SelectedRow(), 2);
         QVERIFY(!Enabled(Cmd::MoveFilterDown));
         QVERIFY(Enabled(Cmd::MoveFilterUp));
@@ -433,18 +434,18 @@ private slots:
             setup.accept();
             return dialog.result();
         });
-        m_frame->OnCommand(Cmd::NewFilter);
+        m_frame->Router().OnCommand(Cmd::NewFilter);
         QCOMPARE(names.size(), 29);
         QCOMPARE(Engine().m_arrHeader.At(0)->m_nHeader, 25);
         QCOMPARE(Cell(view, 0, 1), QString("X-Mailer"));
         chosen = " X-Custom ";
-        m_frame->OnCommand(Cmd::NewFilter);
+        m_frame->Router().OnCommand(Cmd::NewFilter);
         QCOMPARE(Engine().m_arrHeader.At(1)->m_nHeader, -1);
         QCOMPARE(Engine().m_arrHeader.At(1)->m_strHeader, std::string("X-Custom"));
         QCOMPARE(Cell(view, 1, 1), QString("X-Custom"));
         // A header name of blanks is refused; the dialog stays open.
         chosen = "   ";
-        m_frame->OnCommand(Cmd::NewFilter);
+        m_frame->Router().OnCommand(Cmd::NewFilter);
         QCOMPARE(Engine().m_arrHeader.Count(), size_t(2));
         QCOMPARE(*CMessageBox::Recorded(),
                  QStringList{"[Warning] The Header line cannot be blank"});
@@ -463,7 +464,7 @@ private slots:
             setup.accept();
             return dialog.result();
         });
-        m_frame->OnCommand(Cmd::ModifyFilter);
+        m_frame->Router().OnCommand(Cmd::ModifyFilter);
         QVERIFY(hidden);
         QCOMPARE(Engine().m_arrSubject.At(0)->m_strValue, std::string());
         QCOMPARE(Engine().m_arrSubject.At(0)->m_nCondition, FC_IS_BLANK);
@@ -484,7 +485,7 @@ private slots:
             setup.accept();
             return dialog.result();
         });
-        m_frame->OnCommand(Cmd::ModifyFilter);
+        m_frame->Router().OnCommand(Cmd::ModifyFilter);
         QCOMPARE(Engine().m_arrSubject.At(0)->m_strValue, value);
         QCOMPARE(Engine().m_arrSubject.At(0)->m_bCaseMatters, 1);
     }
@@ -506,7 +507,7 @@ private slots:
             setup.accept();
             return dialog.result();
         });
-        m_frame->OnCommand(Cmd::NewFilter);
+        m_frame->Router().OnCommand(Cmd::NewFilter);
         QCOMPARE(conditions, (QStringList{"Equals", "Contains"}));
         QVERIFY(actionHidden);
         QVERIFY(pictureShown);
@@ -526,7 +527,7 @@ private slots:
             conditions = Items(static_cast<CFilterSetupDialog&>(dialog).Condition());
             return int(QDialog::Rejected);
         });
-        m_frame->OnCommand(Cmd::NewFilter);
+        m_frame->Router().OnCommand(Cmd::NewFilter);
         QVERIFY(!conditions.contains("Is present"));
         QVERIFY(!conditions.contains("Is missing"));
         QVERIFY(conditions.contains("Starts with a number"));
@@ -733,7 +734,7 @@ private slots:
         QVERIFY(!state(Cmd::Cut));
         QVERIFY(!state(Cmd::Copy));
         QVERIFY(state(Cmd::SelectAll));
-        m_frame->OnCommand(Cmd::SelectAll);
+        m_frame->Router().OnCommand(Cmd::SelectAll);
         QVERIFY(editor->textCursor().hasSelection());
         QVERIFY(Enabled(Cmd::Copy));
         QVERIFY(!Enabled(Cmd::Cut)); // read-only
@@ -742,11 +743,11 @@ private slots:
         QVERIFY(!state(Cmd::Paste));
         Child<QPushButton>(&form, "editButton")->click();
         QVERIFY(Enabled(Cmd::Cut));
-        m_frame->OnCommand(Cmd::Cut);
+        m_frame->Router().OnCommand(Cmd::Cut);
         QCOMPARE(editor->toPlainText(), QString());
         QVERIFY(Enabled(Cmd::Undo));
         QVERIFY(Enabled(Cmd::Paste));
-        m_frame->OnCommand(Cmd::Undo);
+        m_frame->Router().OnCommand(Cmd::Undo);
         QCOMPARE(editor->toPlainText(), QString("a@b.org\nc@d.org\n"));
         QVERIFY(Enabled(Cmd::Redo));
         editor->moveCursor(QTextCursor::End);
@@ -837,7 +838,7 @@ private slots:
         QCOMPARE(m_frame->ActiveView(), static_cast<QWidget*>(m_frame->FilterView()));
         QCOMPARE(m_frame->FilterView()->ListName(), QString("Subject"));
         QCOMPARE(CTestFiles::Read(DataFile("BList.lst")), std::string("spam@junk.org\r\n"));
-        m_frame->OnCommand(Cmd::CheckAll);
+        m_frame->Router().OnCommand(Cmd::CheckAll);
         QCOMPARE(server.MessageCount("alice"), 1);
         QCOMPARE(account->MessageCount(), 1);
         // The filter list on screen shows the hit counts of the check.
@@ -848,7 +849,7 @@ private slots:
         QVERIFY(server.Deliver("alice", "From: bob@example.org\r\nTo: alice@example.org\r\n"
                                         "Subject: again\r\n\r\n" +
                                             std::string(500, 'z') + "\r\n"));
-        m_frame->OnCommand(Cmd::CheckAll);
+        m_frame->Router().OnCommand(Cmd::CheckAll);
         QCOMPARE(rule->m_nHits, 1);
         QCOMPARE(Cell(view, 0, 6), QString("1"));
         QCOMPARE(view.SelectedRow(), 0);

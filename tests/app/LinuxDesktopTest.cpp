@@ -23,6 +23,7 @@
 
 #include <memory>
 
+#include "CCommandRouter.h"
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
@@ -261,7 +262,7 @@ private slots:
         frame->Progress().installEventFilter(&activations);
         bool shown = false;
         QTimer::singleShot(0, frame.get(), [&] { shown = frame->Progress().isVisible(); });
-        frame->OnCommand(Cmd::CheckAll);
+        frame->Router().OnCommand(Cmd::CheckAll);
         QVERIFY(shown);
         QCOMPARE(frame->Watcher().AccountAt(0)->MessageCount(), 1);
         QCOMPARE(activations.m_nCount > 0, mainActive);
@@ -288,10 +289,10 @@ private slots:
         QVERIFY2(CMessageBox::Recorded()->at(0).startsWith("[Warning] The user manual cannot"),
                  qPrintable(CMessageBox::Recorded()->at(0)));
         QVERIFY(CMessageBox::Recorded()->at(0).contains(manual));
-        frame.OnCommand(Cmd::HelpTopics);
+        frame.Router().OnCommand(Cmd::HelpTopics);
         QTRY_COMPARE_WITH_TIMEOUT(CMessageBox::Recorded()->size(), 2, 20000);
         QVERIFY(CMessageBox::Recorded()->at(1).contains(manual));
-        frame.OnCommand(Cmd::ViewLogFile);
+        frame.Router().OnCommand(Cmd::ViewLogFile);
         QTRY_COMPARE_WITH_TIMEOUT(CMessageBox::Recorded()->size(), 3, 20000);
         QVERIFY(CMessageBox::Recorded()->at(2).contains(
             QString::fromStdString(frame.Watcher().LogFilePath())));

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "CCommandRouter.h"
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
 #include "CScriptedDialer.h"
@@ -134,15 +135,15 @@ private slots:
             *frame, {{"a@example.org", "one", 1, MI_QUERY}, {"b@example.org", "two", 2, 0}});
         CVemmickView& view = *frame->EmailView();
         view.SelectMessages({0, 1});
-        frame->UpdateCommandUI();
+        frame->Router().UpdateCommandUI();
         QAction* remove = frame->Commands().Action(Cmd::DeleteMessage);
         QVERIFY(remove->isEnabled());
         QCOMPARE(remove->shortcut(), QKeySequence("Ctrl+Del"));
-        frame->OnCommand(Cmd::DeleteMessage);
+        frame->Router().OnCommand(Cmd::DeleteMessage);
         QVERIFY(account->MessageAt(0)->HasFlag(MI_DELETE));
         QCOMPARE(ShownImage(view, 0), int(CMailImages::State::Deleted));
         QCOMPARE(ShownImage(view, 1), int(CMailImages::State::Deleted));
-        frame->OnCommand(Cmd::DeleteMessage);
+        frame->Router().OnCommand(Cmd::DeleteMessage);
         QCOMPARE(ShownImage(view, 0), int(CMailImages::State::Queried));
         QCOMPARE(ShownImage(view, 1), int(CMailImages::State::NewMessage));
         QCOMPARE(account->MessageAt(1)->m_dwFlags, 0u);
@@ -274,9 +275,9 @@ private slots:
                  QString("0 1 8 4 2 5 6 7 3"));
         // Customize Message View shows and hides the chooser.
         frame->show();
-        frame->OnCommand(Cmd::FieldChooser);
+        frame->Router().OnCommand(Cmd::FieldChooser);
         QVERIFY(frame->FieldChooserDock()->isVisible());
-        frame->OnCommand(Cmd::FieldChooser);
+        frame->Router().OnCommand(Cmd::FieldChooser);
         QVERIFY(!frame->FieldChooserDock()->isVisible());
     }
 
@@ -289,7 +290,7 @@ private slots:
         const QRect screen = frame->screen()->availableGeometry();
         // Its place: x 100, a third down the screen; it fits there and stays.
         QCOMPARE(dock->geometry().topLeft(), QPoint(100, frame->screen()->geometry().height() / 3));
-        frame->OnCommand(Cmd::FieldChooser);
+        frame->Router().OnCommand(Cmd::FieldChooser);
         QVERIFY(dock->isVisible());
         QCOMPARE(dock->geometry().topLeft(), QPoint(100, frame->screen()->geometry().height() / 3));
         auto* hint = dock->findChild<QLabel*>("fieldChooserHint");
@@ -299,21 +300,21 @@ private slots:
         // One line, and all of it.
         QVERIFY(!hint->wordWrap());
         QVERIFY(hint->width() >= hint->sizeHint().width());
-        frame->OnCommand(Cmd::FieldChooser);
+        frame->Router().OnCommand(Cmd::FieldChooser);
 
         // Where that place, or the user's, would cut it off, it moves onto the screen.
         for (const QPoint& at : {QPoint(screen.right() - 50, screen.bottom() - 60),
                                  QPoint(screen.left() - 300, screen.top() + 10),
                                  QPoint(screen.left() + 20, screen.bottom() + 400)}) {
             dock->move(at);
-            frame->OnCommand(Cmd::FieldChooser);
+            frame->Router().OnCommand(Cmd::FieldChooser);
             QVERIFY(dock->isVisible());
             QVERIFY2(screen.contains(dock->frameGeometry()), qPrintable(QString("%1,%2 -> %3,%4")
                                                                             .arg(at.x())
                                                                             .arg(at.y())
                                                                             .arg(dock->x())
                                                                             .arg(dock->y())));
-            frame->OnCommand(Cmd::FieldChooser);
+            frame->Router().OnCommand(Cmd::FieldChooser);
         }
     }
 
@@ -402,7 +403,7 @@ private slots:
         frame->show();
         CVemmickView& view = *frame->EmailView();
         QCOMPARE(view.SelectedMessages(), QList<int>({0})); // a fill selects message 0
-        frame->OnCommand(Cmd::SelectAllMessages);
+        frame->Router().OnCommand(Cmd::SelectAllMessages);
         QCOMPARE(view.SelectedMessages(), QList<int>({0, 1, 2}));
 
         QSignalSpy menus(&view, &CVemmickView::MenuRequested);
@@ -502,8 +503,8 @@ private slots:
         QVERIFY(!view.alternatingRowColors() && !view.GridHorizontal() && !view.GridVertical());
         CSettings& settings = frame->Watcher().Settings();
         settings.HorizGrid = settings.AltColors = 1;
-        frame->OnCommand(Cmd::ShowFilters);
-        frame->OnCommand(Cmd::ShowEmails); // switching back applies the options
+        frame->Router().OnCommand(Cmd::ShowFilters);
+        frame->Router().OnCommand(Cmd::ShowEmails); // switching back applies the options
         QVERIFY(view.alternatingRowColors() && view.GridHorizontal() && !view.GridVertical());
         QCOMPARE(view.palette().color(QPalette::AlternateBase), QColor(192, 216, 192));
     }
@@ -524,7 +525,7 @@ private slots:
         QVERIFY(frame->Create());
         AddAccount(*frame, "alice", server.Port(), "alice", "secret");
         frame->Workspace()->SelectMailbox(0);
-        frame->OnCommand(Cmd::CheckSelected);
+        frame->Router().OnCommand(Cmd::CheckSelected);
         CVemmickView& view = *frame->EmailView();
         QCOMPARE(view.model()->rowCount(), 2);
         QCOMPARE(view.ViewIndex(0, CMessageListModel::Subject).data().toString(),

@@ -24,6 +24,7 @@
 
 #include "CAboutBox.h"
 #include "CAutostartEntry.h"
+#include "CCommandRouter.h"
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
 #include "CLayoutStore.h"
@@ -146,7 +147,7 @@ private slots:
             optionsDuringCheck = options->isEnabled();
             progressShown = frame->Progress().isVisible();
         });
-        frame->OnCommand(Cmd::CheckAll);
+        frame->Router().OnCommand(Cmd::CheckAll);
         QVERIFY(!optionsDuringCheck);
         QVERIFY(progressShown);
         QVERIFY(options->isEnabled());
@@ -170,7 +171,7 @@ private slots:
             shown = box->text();
             box->accept();
         });
-        frame->OnCommand(Cmd::About);
+        frame->Router().OnCommand(Cmd::About);
         QVERIFY2(shown.startsWith(QString("Tarnwick ") + TARNWICK_TEST_VERSION + "\n"),
                  qPrintable(shown));
         QVERIFY(shown.contains(CAboutBox::kLicence));
@@ -189,31 +190,31 @@ private slots:
         frame->show();
         QAction* chooser = frame->Commands().Action(Cmd::FieldChooser);
         QVERIFY(chooser->isEnabled());
-        frame->OnCommand(Cmd::ToggleMessageBar);
-        frame->OnCommand(Cmd::FieldChooser);
+        frame->Router().OnCommand(Cmd::ToggleMessageBar);
+        frame->Router().OnCommand(Cmd::FieldChooser);
         QVERIFY(frame->MessageDock()->isVisible());
         QVERIFY(frame->FieldChooserDock()->isVisible());
         QVERIFY(chooser->isChecked());
 
-        frame->OnCommand(Cmd::ShowFilters);
+        frame->Router().OnCommand(Cmd::ShowFilters);
         QCOMPARE(frame->ActiveView(), static_cast<QWidget*>(frame->FilterView()));
         QVERIFY(frame->MessageDock()->isHidden());
         QVERIFY(frame->FieldChooserDock()->isHidden());
         QVERIFY(frame->FilterBar()->isVisible());
         QVERIFY(!chooser->isEnabled());
 
-        frame->OnCommand(Cmd::SpamSettings);
+        frame->Router().OnCommand(Cmd::SpamSettings);
         QCOMPARE(frame->ActiveView(), static_cast<QWidget*>(frame->SpamForm()));
         QVERIFY(!chooser->isEnabled());
 
-        frame->OnCommand(Cmd::ShowEmails);
+        frame->Router().OnCommand(Cmd::ShowEmails);
         QCOMPARE(frame->ActiveView(), static_cast<QWidget*>(frame->EmailView()));
         QVERIFY(frame->MessageDock()->isHidden());
         QVERIFY(frame->FieldChooserDock()->isHidden());
         QVERIFY(frame->FilterBar()->isHidden());
         QVERIFY(chooser->isEnabled());
 
-        frame->OnCommand(Cmd::ToggleFilterBar);
+        frame->Router().OnCommand(Cmd::ToggleFilterBar);
         QVERIFY(frame->FilterBar()->isVisible());
     }
 
@@ -243,11 +244,11 @@ private slots:
         QApplication::setActiveWindow(frame.get());
         target->setFocus();
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(target));
-        QVERIFY(frame->QueryCommand(Cmd::CheckAll).bChecked);
-        frame->OnCommand(Cmd::CheckAll);
+        QVERIFY(frame->Router().QueryCommand(Cmd::CheckAll).bChecked);
+        frame->Router().OnCommand(Cmd::CheckAll);
         QCOMPARE(target->m_arrHandled, QList<int>{Cmd::CheckAll});
         // What the bar does not take goes on to the frame.
-        frame->OnCommand(Cmd::ToggleMessageBar);
+        frame->Router().OnCommand(Cmd::ToggleMessageBar);
         QCOMPARE(target->m_arrHandled, (QList<int>{Cmd::CheckAll, Cmd::ToggleMessageBar}));
         QVERIFY(frame->MessageDock()->isVisible());
     }
@@ -257,24 +258,24 @@ private slots:
         auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         frame->show();
-        frame->OnCommand(Cmd::ToggleMessageBar);
+        frame->Router().OnCommand(Cmd::ToggleMessageBar);
         QPlainTextEdit* text = frame->MessageBar()->TextBox();
         QVERIFY(text);
         text->setPlainText("From: someone\nSubject: hello");
         QApplication::setActiveWindow(frame.get());
         text->setFocus();
-        frame->UpdateCommandUI();
+        frame->Router().UpdateCommandUI();
         // Copy takes the selected part of the message text.
         QVERIFY(!frame->Commands().Action(Cmd::Copy)->isEnabled());
         QTextCursor cursor = text->textCursor();
         cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
         text->setTextCursor(cursor);
-        frame->UpdateCommandUI();
+        frame->Router().UpdateCommandUI();
         QVERIFY(frame->Commands().Action(Cmd::Copy)->isEnabled());
         QVERIFY(frame->Commands().Action(Cmd::SelectAll)->isEnabled());
         QVERIFY(!frame->Commands().Action(Cmd::Cut)->isEnabled()); // read-only
         QVERIFY(!frame->Commands().Action(Cmd::Paste)->isEnabled());
-        frame->OnCommand(Cmd::SelectAll);
+        frame->Router().OnCommand(Cmd::SelectAll);
         QCOMPARE(text->textCursor().selectedText().size(), text->toPlainText().size());
     }
 
@@ -456,7 +457,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(frame->isHidden());
         QVERIFY(!frame->Host().IsMainWindowVisible());
-        frame->OnCommand(frame->Tray().DefaultCommand());
+        frame->Router().OnCommand(frame->Tray().DefaultCommand());
         QVERIFY(frame->isVisible());
         QVERIFY(!frame->isMinimized());
     }
@@ -468,7 +469,7 @@ private slots:
         QVERIFY(frame->Create());
         frame->ShowAtStartup();
         QVERIFY(frame->isHidden());
-        frame->OnCommand(Cmd::ShowWindow);
+        frame->Router().OnCommand(Cmd::ShowWindow);
         QVERIFY(frame->isVisible());
     }
 
@@ -517,7 +518,7 @@ private slots:
                 editor->setPlainText("");
                 QTest::keyClicks(editor, "spam.example");
                 const QString typed = editor->toPlainText();
-                frame->OnCommand(Cmd::Undo);
+                frame->Router().OnCommand(Cmd::Undo);
                 QVERIFY(editor->toPlainText() != typed);
                 QTest::keySequence(frame.get(), key);
                 QCOMPARE(editor->toPlainText(), typed);
@@ -728,9 +729,9 @@ private slots:
         // One argument with a blank and a ';' that no shell may split.
         frame->Watcher().Settings().EmailClient = "/usr/bin/touch \"" + marker.toStdString() + "\"";
         QVERIFY(!frame->Commands().Action(Cmd::StartEmailClient)->isEnabled());
-        frame->UpdateCommandUI();
+        frame->Router().UpdateCommandUI();
         QVERIFY(frame->Commands().Action(Cmd::StartEmailClient)->isEnabled());
-        frame->OnCommand(Cmd::StartEmailClient);
+        frame->Router().OnCommand(Cmd::StartEmailClient);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
         QFile::remove(marker);
     }

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "CCommandRouter.h"
 #include "CFrameTestKit.h"
 #include "CScriptedDialer.h"
 #include "GuiTestMain.h"
@@ -100,7 +101,7 @@ private slots:
         frame->Workspace()->SelectMailbox(0);
         CMessageBar& bar = *frame->MessageBar();
         QVERIFY2(bar.ShownText().contains(shown), qPrintable(bar.ShownText()));
-        frame->UpdateCommandUI();
+        frame->Router().UpdateCommandUI();
         QVERIFY(frame->Commands().Action(Cmd::SaveMessage)->isEnabled());
         QCOMPARE(frame->Commands().Action(Cmd::PrintMessage)->isEnabled(), print);
         QCOMPARE(frame->Commands().Action(Cmd::SelectAll)->isEnabled(), print);
@@ -198,14 +199,14 @@ private slots:
         frame->Workspace()->SelectMailbox(0);
         const QString path = m_dir.filePath("Message.txt");
         CMessageBar::AnswerSaveDialog(path);
-        frame->OnCommand(Cmd::SaveMessage);
+        frame->Router().OnCommand(Cmd::SaveMessage);
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("line one\r\nline two\r\n"));
         QVERIFY(CMessageBox::Recorded()->isEmpty());
 
         CMessageBar::AnswerSaveDialog(m_dir.filePath("no/such/folder/Message.txt"));
-        frame->OnCommand(Cmd::SaveMessage);
+        frame->Router().OnCommand(Cmd::SaveMessage);
         QCOMPARE(CMessageBox::Recorded()->size(), 1);
         QVERIFY(CMessageBox::Recorded()->first().startsWith("[Warning] The file "));
     }
@@ -228,7 +229,7 @@ private slots:
             shownFolder = dialog->directory().absolutePath();
             dialog->reject();
         });
-        frame->OnCommand(Cmd::SaveMessage);
+        frame->Router().OnCommand(Cmd::SaveMessage);
         QCOMPARE(shownFolder, QDir(documents).absolutePath());
     }
 
@@ -316,7 +317,7 @@ private slots:
             dialog->accept();
         });
         poll.start();
-        frame->OnCommand(Cmd::PrintMessage);
+        frame->Router().OnCommand(Cmd::PrintMessage);
         QVERIFY(toFile);
         QVERIFY(!pageRange);
         QVERIFY(offered);
@@ -381,7 +382,7 @@ private slots:
         view.SelectMessages({0, 1});
         CSenderPromptDlg::QueueAnswer({true, false});
         CSenderPromptDlg::QueueAnswer({true, false});
-        frame->OnCommand(Cmd::AddToFriends);
+        frame->Router().OnCommand(Cmd::AddToFriends);
         QCOMPARE(CSenderPromptDlg::Shown(),
                  QStringList({"Are you sure you want to add the selected email sender(s) to the "
                               "Friends List?",
@@ -393,13 +394,13 @@ private slots:
         CSenderPromptDlg::Shown().clear();
         view.SelectMessages({1});
         CSenderPromptDlg::QueueAnswer({false, true});
-        frame->OnCommand(Cmd::AddToBlacklist);
+        frame->Router().OnCommand(Cmd::AddToBlacklist);
         QCOMPARE(CSenderPromptDlg::Shown().size(), 1);
         QVERIFY(engine.Blacklist().find("bob@example.org") == std::string::npos);
         QCOMPARE(frame->Watcher().Settings().NoQueryBlackThis, 1);
         CSenderPromptDlg::Shown().clear();
         CSenderPromptDlg::QueueAnswer({true, false});
-        frame->OnCommand(Cmd::AddToBlacklist);
+        frame->Router().OnCommand(Cmd::AddToBlacklist);
         QCOMPARE(CSenderPromptDlg::Shown(), QStringList({"1 sender added to blacklist"}));
         QCOMPARE(engine.Blacklist().rfind("bob@example.org\r\n", 0), 0u);
         // The red cross is on the row at once.

@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "CCommandRouter.h"
 #include "CFakeClock.h"
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
@@ -83,12 +84,12 @@ private slots:
 
         CFailingView view(frame->Watcher());
         frame->SwitchView(&view);
-        frame->OnCommand(Cmd::CheckAll);
+        frame->Router().OnCommand(Cmd::CheckAll);
         QCOMPARE(*CMessageBox::Recorded(), QStringList{"[Stop] Out of memory"});
         QCOMPARE(DataFileBytes(), saved);
 
         // The program goes on: the next command runs.
-        frame->OnCommand(Cmd::ShowEmails);
+        frame->Router().OnCommand(Cmd::ShowEmails);
         QCOMPARE(frame->ActiveView(), static_cast<QWidget*>(frame->EmailView()));
         QCOMPARE(CMessageBox::Recorded()->size(), 1);
     }

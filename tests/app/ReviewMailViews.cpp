@@ -19,6 +19,7 @@
 
 #include <cstdio>
 
+#include "CCommandRouter.h"
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
 #include "CMailViewsController.h"
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
     frame.move(20, 20);
     frame.show();
     SettleWindows();
-    frame.OnCommand(Cmd::CheckAll);
+    frame.Router().OnCommand(Cmd::CheckAll);
     SettleWindows();
 
     // The user has seen the first; the check queried the shop's offer and
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
     settings.HorizGrid = settings.VertGrid = settings.AltColors = 0;
     frame.EmailView()->ApplyListOptions();
 
-    frame.OnCommand(Cmd::FieldChooser);
+    frame.Router().OnCommand(Cmd::FieldChooser);
     frame.EmailView()->RemoveColumn(CMessageListModel::Date);
     SettleWindows();
     QDockWidget* chooser = frame.FieldChooserDock();
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
                     out + "/field-chooser.png") &&
          ok;
     frame.EmailView()->RestoreColumn(CMessageListModel::Date, 6);
-    frame.OnCommand(Cmd::FieldChooser);
+    frame.Router().OnCommand(Cmd::FieldChooser);
 
     // The failed mailbox with its tooltip.
     QTreeWidget* tree = frame.Workspace()->MailboxTree();
@@ -179,7 +180,7 @@ int main(int argc, char** argv) {
             about->close();
         }
     });
-    frame.OnCommand(Cmd::About);
+    frame.Router().OnCommand(Cmd::About);
 
     // The wizard's server page with "server:port" typed, and its last page
     // after Finish tried a wrong password.

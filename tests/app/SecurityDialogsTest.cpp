@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "CCommandRouter.h"
 #include "CFrameTestKit.h"
 #include "CScriptedDialer.h"
 #include "GuiTestMain.h"
@@ -244,18 +245,18 @@ private slots:
         AddAccount(*frame, "Home", 995);
         frame->Host().MailboxesChanged();
         frame->Workspace()->SelectMailbox(0);
-        QVERIFY(!frame->QueryCommand(Cmd::TrustCertificate).bEnabled);
+        QVERIFY(!frame->Router().QueryCommand(Cmd::TrustCertificate).bEnabled);
         CCertificateTrust& trust = frame->Watcher().CertificateTrust();
         trust.NoteOutcome("127.0.0.1", 995, Refusal());
-        QVERIFY(frame->QueryCommand(Cmd::TrustCertificate).bEnabled);
+        QVERIFY(frame->Router().QueryCommand(Cmd::TrustCertificate).bEnabled);
         QTimer::singleShot(0, [] {
             auto* shown = qobject_cast<CTrustCertificateDlg*>(QApplication::activeModalWidget());
             QVERIFY(shown);
             shown->TrustButton()->click();
         });
-        frame->OnCommand(Cmd::TrustCertificate);
+        frame->Router().OnCommand(Cmd::TrustCertificate);
         QCOMPARE(trust.PinnedFingerprint("127.0.0.1", 995), std::string(kFingerprint));
-        QVERIFY(!frame->QueryCommand(Cmd::TrustCertificate).bEnabled);
+        QVERIFY(!frame->Router().QueryCommand(Cmd::TrustCertificate).bEnabled);
     }
 
     void WizardOffersSslTlsFirst() {

@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "CAutostartEntry.h"
+#include "CCommandRouter.h"
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
@@ -433,7 +434,7 @@ private slots:
         auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         QVERIFY(frame->Commands().Action(Cmd::HelpTopics)->isEnabled());
-        frame->OnCommand(Cmd::HelpTopics);
+        frame->Router().OnCommand(Cmd::HelpTopics);
         QTRY_COMPARE_WITH_TIMEOUT(Opened().size(), 1, 20000);
         QCOMPARE(Opened()[0].fragment(), QString("contents"));
         QFile manual(Opened()[0].toLocalFile());
@@ -908,12 +909,12 @@ private slots:
                     enabled << QString::number(id);
             tip = setup->statusTip();
             pane = frame->ReadyPane();
-            frame->OnCommand(Cmd::SetupMailbox);
-            frame->OnCommand(Cmd::Options);
+            frame->Router().OnCommand(Cmd::SetupMailbox);
+            frame->Router().OnCommand(Cmd::Options);
             // The filter list's own keys: Insert adds, Enter modifies.
             QTest::keyClick(frame->FilterView(), Qt::Key_Insert);
         });
-        frame->OnCommand(Cmd::CheckAll);
+        frame->Router().OnCommand(Cmd::CheckAll);
         QVERIFY(!opened);
         QCOMPARE(enabled, QStringList{});
         QCOMPARE(tip, QString("Setup & amend account information") + CMainFrame::kWaitsForCheckTip);
@@ -945,7 +946,7 @@ private slots:
         QStringList names;
         WhenOpen<CSetupMailboxDlg>([&](CSetupMailboxDlg* dialog) {
             checkAll = frame->Commands().Action(Cmd::CheckAll)->isEnabled();
-            account = frame->QueryCommand(Cmd::FirstAccount).bEnabled;
+            account = frame->Router().QueryCommand(Cmd::FirstAccount).bEnabled;
             modal = watcher.State().m_bModalSettings;
             frame->Tray().PrepareMenu();
             std::function<void(QMenu*)> find = [&](QMenu* menu) {
@@ -957,15 +958,15 @@ private slots:
                 }
             };
             find(frame->Tray().Menu());
-            frame->OnCommand(Cmd::CheckAll);
-            frame->OnCommand(Cmd::FirstAccount);
+            frame->Router().OnCommand(Cmd::CheckAll);
+            frame->Router().OnCommand(Cmd::FirstAccount);
             dialog->SetAmend([](int) { return false; });
             QTest::mouseClick(dialog->NewButton(), Qt::LeftButton);
             for (int row = 0; row < dialog->List()->count(); ++row)
                 names << dialog->List()->item(row)->text();
             dialog->close();
         });
-        frame->OnCommand(Cmd::SetupMailbox);
+        frame->Router().OnCommand(Cmd::SetupMailbox);
         QVERIFY(!checkAll);
         QVERIFY(!account);
         QVERIFY(!trayCheck);
@@ -975,7 +976,7 @@ private slots:
         QCOMPARE(watcher.AccountAt(0)->MessageCount(), 0);
         QVERIFY(!watcher.State().m_bModalSettings);
         QVERIFY(frame->Commands().Action(Cmd::CheckAll)->isEnabled());
-        frame->OnCommand(Cmd::CheckAll);
+        frame->Router().OnCommand(Cmd::CheckAll);
         QCOMPARE(watcher.AccountAt(0)->MessageCount(), 1);
     }
 
@@ -991,7 +992,7 @@ private slots:
             QCOMPARE(dialog->List()->currentRow(), 1);
             dialog->close(); // closing counts as OK
         });
-        frame->OnCommand(Cmd::SetupMailbox);
+        frame->Router().OnCommand(Cmd::SetupMailbox);
         QCOMPARE(frame->Watcher().AccountAt(0)->GetAccountName(), std::string("Work"));
         QCOMPARE(frame->Workspace()->MailboxTree()->topLevelItem(0)->child(0)->text(0).left(4),
                  QString("Work"));
@@ -1306,9 +1307,9 @@ private slots:
             setup->ModifyButton()->click();
             setup->accept();
         });
-        frame->OnCommand(Cmd::SetupMailbox);
+        frame->Router().OnCommand(Cmd::SetupMailbox);
         QCOMPARE(amendedPort, QString::number(server.Port()));
-        frame->OnCommand(Cmd::CheckAll);
+        frame->Router().OnCommand(Cmd::CheckAll);
         const CPopAccounts& account = *frame->Watcher().AccountAt(0);
         QCOMPARE(account.m_bError, 0);
         QCOMPARE(account.MessageCount(), 2);

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWhatsThis>
 
+#include "CCommandRouter.h"
 #include "CFakePop3Server.h"
 #include "CFrameTestKit.h"
 #include "CScriptedDialer.h"
@@ -56,7 +57,7 @@ private slots:
         });
         QElapsedTimer took;
         took.start();
-        frame->OnCommand(Cmd::CheckAll);
+        frame->Router().OnCommand(Cmd::CheckAll);
 
         QVERIFY(timerRan);
         // Ended at the click, not at the mailbox's timeout (twice 8 s before).
@@ -105,7 +106,7 @@ private slots:
                 seen << text;
         });
         sampler.start(40);
-        frame->OnCommand(Cmd::CheckAll);
+        frame->Router().OnCommand(Cmd::CheckAll);
         sampler.stop();
         QVERIFY2(server.Finish(), server.Failure().c_str());
 
@@ -150,7 +151,7 @@ private slots:
         };
         // A timer that only fires if events flow during the dial.
         QTimer::singleShot(0, frame.get(), [&] { timerRan = true; });
-        frame->OnCommand(Cmd::CheckAll);
+        frame->Router().OnCommand(Cmd::CheckAll);
 
         QCOMPARE(texts.size(), 6);
         QCOMPARE(texts.first(), QString("Dialing..."));
@@ -180,7 +181,7 @@ private slots:
 
         bool progressShown = false;
         QTimer::singleShot(0, frame.get(), [&] { progressShown = frame->Progress().isVisible(); });
-        frame->OnCommand(Cmd::CheckAll);
+        frame->Router().OnCommand(Cmd::CheckAll);
         QVERIFY(server.Finish());
         QVERIFY(progressShown);
     }
@@ -197,7 +198,7 @@ private slots:
         for (QDockWidget* dock : frame->findChildren<QDockWidget*>())
             QVERIFY2(!dock->whatsThis().isEmpty(), qPrintable(dock->objectName()));
         QVERIFY(!frame->Progress().findChild<QPushButton*>("cancelButton")->whatsThis().isEmpty());
-        frame->OnCommand(Cmd::ContextHelp);
+        frame->Router().OnCommand(Cmd::ContextHelp);
         QVERIFY(QWhatsThis::inWhatsThisMode());
         QWhatsThis::leaveWhatsThisMode();
     }
@@ -211,7 +212,7 @@ private slots:
 
         // No program for text files: xdg-open says so by its exit status,
         // the user is told, and the log now exists.
-        frame->OnCommand(Cmd::ViewLogFile);
+        frame->Router().OnCommand(Cmd::ViewLogFile);
         QVERIFY(QFileInfo::exists(path));
         QTRY_COMPARE_WITH_TIMEOUT(CMessageBox::Recorded()->size(), 1, 20000);
         QVERIFY(CMessageBox::Recorded()->first().contains(path));
@@ -219,7 +220,7 @@ private slots:
         // xdg-open finds a program (here the one $BROWSER names): no warning.
         CTestBrowser browser;
         CMessageBox::Recorded()->clear();
-        frame->OnCommand(Cmd::ViewLogFile);
+        frame->Router().OnCommand(Cmd::ViewLogFile);
         QTRY_COMPARE_WITH_TIMEOUT(browser.Urls(), QList<QUrl>{QUrl::fromLocalFile(path)}, 20000);
         QTest::qWait(200);
         QVERIFY(CMessageBox::Recorded()->isEmpty());
@@ -230,9 +231,9 @@ private slots:
         auto frame = MakeFrame(profile, m_dialer, m_clock);
         QVERIFY(frame->Create());
         for (int id : {Cmd::ShowFilters, Cmd::ShowEmails}) {
-            frame->OnCommand(id);
-            frame->UpdateCommandUI();
-            QVERIFY(!frame->QueryCommand(Cmd::ShowFilters).bCheckable);
+            frame->Router().OnCommand(id);
+            frame->Router().UpdateCommandUI();
+            QVERIFY(!frame->Router().QueryCommand(Cmd::ShowFilters).bCheckable);
             QVERIFY(!frame->Commands().Action(Cmd::ShowFilters)->isCheckable());
             QVERIFY(!frame->Commands().Action(Cmd::ShowEmails)->isCheckable());
         }

@@ -14,6 +14,7 @@
 #include <QWizard>
 
 #include "CAuthorisationServer.h"
+#include "CCommandRouter.h"
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
 #include "CScriptedDialer.h"
@@ -93,13 +94,13 @@ private slots:
         frame->Host().MailboxesChanged();
 
         frame->Workspace()->SelectMailbox(0);
-        QVERIFY(!frame->QueryCommand(Cmd::SignIn).bEnabled);
+        QVERIFY(!frame->Router().QueryCommand(Cmd::SignIn).bEnabled);
         frame->Workspace()->SelectMailbox(1);
-        QVERIFY(frame->QueryCommand(Cmd::SignIn).bEnabled);
+        QVERIFY(frame->Router().QueryCommand(Cmd::SignIn).bEnabled);
 
         QStringList boxes;
         CMessageBox::Record(&boxes);
-        frame->OnCommand(Cmd::SignIn);
+        frame->Router().OnCommand(Cmd::SignIn);
         CMessageBox::Record(nullptr);
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes[0].contains("Signed in: Gmail"), qPrintable(boxes[0]));
@@ -141,7 +142,7 @@ private slots:
         frame->Workspace()->SelectMailbox(0);
         QStringList boxes;
         CMessageBox::Record(&boxes);
-        frame->OnCommand(Cmd::SignIn);
+        frame->Router().OnCommand(Cmd::SignIn);
         CMessageBox::Record(nullptr);
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes[0].contains("Signed in: Gmail"), qPrintable(boxes[0]));

@@ -3,6 +3,7 @@
 // and a notification area that appears later takes over.
 #include <memory>
 
+#include "CCommandRouter.h"
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CScriptedDialer.h"
@@ -98,7 +99,7 @@ private slots:
         if (quit)
             return;
         // Exit closes at once.
-        frame->OnCommand(Cmd::Exit);
+        frame->Router().OnCommand(Cmd::Exit);
         QCOMPARE(CMessageBox::Recorded()->size(), 1);
         QVERIFY(!frame->isVisible());
         QVERIFY(profile.Has("Settings", "FirstRun"));

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "CCommandRouter.h"
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CScriptedDialer.h"
@@ -62,13 +63,13 @@ private slots:
 
         AddAccount(*frame, "Home");
         QVERIFY(frame->WorkspaceDock()->isVisible());
-        frame->OnCommand(Cmd::ToggleWorkspace);
+        frame->Router().OnCommand(Cmd::ToggleWorkspace);
         QVERIFY(!frame->WorkspaceDock()->isVisible());
-        frame->OnCommand(Cmd::ToggleWorkspace);
+        frame->Router().OnCommand(Cmd::ToggleWorkspace);
         QVERIFY(frame->WorkspaceDock()->isVisible());
-        frame->OnCommand(Cmd::ShowFilters);
+        frame->Router().OnCommand(Cmd::ShowFilters);
         QCOMPARE(frame->ActiveView(), static_cast<QWidget*>(frame->FilterView()));
-        frame->OnCommand(Cmd::ShowEmails);
+        frame->Router().OnCommand(Cmd::ShowEmails);
         QCOMPARE(frame->ActiveView(), static_cast<QWidget*>(frame->EmailView()));
 
         // A modal dialog opens as a window of its own and closes again.

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTreeWidget>
 
+#include "CCommandRouter.h"
 #include "CFrameTestKit.h"
 #include "CMailViewsController.h"
 #include "CScriptedDialer.h"
@@ -126,7 +127,7 @@ private slots:
 
         // A failed check of Work: the error picture and text, the items and
         // the selection stay.
-        frame->OnCommand(Cmd::CheckSelected);
+        frame->Router().OnCommand(Cmd::CheckSelected);
         QCOMPARE(Root(*frame)->child(1), work);
         QCOMPARE(work->data(0, Qt::UserRole + 1).toInt(), int(CMailImages::Tree::TreeError));
         QVERIFY(!work->toolTip(0).isEmpty());
@@ -200,10 +201,10 @@ private slots:
         AddMessages(*frame, 0, 3, 0);
         frame->Host().MailboxesChanged();
         frame->Workspace()->SelectMailbox(0);
-        frame->UpdateCommandUI();
+        frame->Router().UpdateCommandUI();
         QAction* always = frame->Commands().Action(Cmd::AlwaysFilter);
         QVERIFY(always->isEnabled() && always->isCheckable() && always->isChecked());
-        frame->OnCommand(Cmd::AlwaysFilter);
+        frame->Router().OnCommand(Cmd::AlwaysFilter);
         QCOMPARE(frame->Watcher().AccountAt(0)->m_bAlwaysFilter, 0);
         QVERIFY(!always->isChecked());
         // The data file was written with the change.
@@ -211,19 +212,19 @@ private slots:
         QVERIFY(saved.LoadMailData(frame->Watcher().DataFile(), frame->Host()) >= 0);
         QCOMPARE(saved.AccountAt(0)->m_bAlwaysFilter, 0);
 
-        frame->OnCommand(Cmd::ClearAndRecheck);
+        frame->Router().OnCommand(Cmd::ClearAndRecheck);
         QCOMPARE(frame->Watcher().AccountAt(0)->MessageCount(), 0);
         QCOMPARE(Root(*frame)->child(0)->text(0), QString("Home"));
         QCOMPARE(frame->EmailView()->model()->rowCount(), 0);
         QCOMPARE(frame->Watcher().AccountAt(0)->m_bError, 1); // the check did run
         // The root selects nothing to check.
         frame->Workspace()->SelectMailbox(CWorkspaceBar::kRootData);
-        frame->UpdateCommandUI();
+        frame->Router().UpdateCommandUI();
         QVERIFY(!always->isEnabled());
         QVERIFY(!frame->Commands().Action(Cmd::ClearAndRecheck)->isEnabled());
         frame->Watcher().State().m_bModalSettings = true;
         frame->Workspace()->SelectMailbox(0);
-        frame->UpdateCommandUI();
+        frame->Router().UpdateCommandUI();
         QVERIFY(!frame->Commands().Action(Cmd::CheckSelected)->isEnabled());
     }
 };

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+
+#include "guikit/CCommandTarget.h"
+
+class CCommandTable;
+class CMainFrame;
+
+// The main window's commands, one QAction each in the command table, which
+// the menus, the toolbar, the context menus, the tray menu and the keyboard
+// share. A triggered action comes here by its command id and goes to the
+// first that takes it: the control of the focused docking bar, the active
+// view, the mail views, the focused control's Edit commands, and last the
+// window's own commands. Whether a command can be chosen, and its check mark,
+// are asked in the same order and written to its action (UpdateCommandUI).
+// The ids are the keys of the command table and of saved toolbar layouts.
+class CCommandRouter : public QObject {
+    Q_OBJECT
+public:
+    CCommandRouter(CMainFrame& frame, CCommandTable& table);
+
+    // Runs a command when it is enabled; a command that runs out of memory
+    // ends here, not the program.
+    void OnCommand(int id);
+    CCommandState QueryCommand(int id) const;
+    // Applies the enabling and check-mark rules to every action.
+    void UpdateCommandUI();
+    // Commands whose dialog must not open while a check runs: its modal
+    // loop would run inside the check's message pump and hold the check
+    // until it closed. They are disabled until the check has finished.
+    bool WaitsForCheck(int id) const;
+
+private:
+    void Dispatch(int id);
+    const CCommandTarget* FocusedTarget() const;
+    bool RouteToTarget(int id);
+    // The Edit commands go to the focused text or list control, by its own slots.
+    static CCommandState EditCommandState(int id);
+    static bool HandleEditCommand(int id);
+
+    CMainFrame& m_frame;
+    CCommandTable& m_table;
+};
