@@ -251,6 +251,18 @@ void CMainFrame::StartMonitor() {
     }
 }
 
+void CMainFrame::RestartMonitor() {
+    if (!m_pMonitor)
+        return;
+    m_pMonitor->StopMonitor();
+    m_monitorTimer.stop();
+    if (m_pWatcher->Settings().UseDun == 1) {
+        m_pMonitor->StartMonitor();
+        if (m_options.bTimers)
+            m_monitorTimer.start();
+    }
+}
+
 void CMainFrame::RestoreLayout() {
     const bool reset = CLayoutStore::StampReset(m_profile);
     CLayout layout;

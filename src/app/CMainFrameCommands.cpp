@@ -1,4 +1,5 @@
-// The main window's own commands and their rules, and view switching.
+// The main window's own commands and their rules, view switching and the
+// user manual.
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
@@ -28,6 +29,7 @@
 #include "forms/CSpamDryRun.h"
 #include "guikit/CCommandIds.h"
 #include "guikit/CCommandTable.h"
+#include "guikit/CHelpManual.h"
 #include "guikit/CMessageBox.h"
 #include "guikit/CText.h"
 #include "records/CMemoryGuard.h"
@@ -329,4 +331,17 @@ void CMainFrame::Customize() {
     SetToolbarButtons(dialog.Toolbar());
     m_pCommands->ApplyShortcuts(dialog.Shortcuts());
     m_pRouter->UpdateCommandUI();
+}
+
+QString CMainFrame::HelpSection() const {
+    if (m_pActiveView && m_pActiveView == m_pFilterView)
+        return CHelpManual::kFilters;
+    if (m_pActiveView && m_pActiveView == m_pSpamForm)
+        return CHelpManual::kSpamSettings;
+    return CHelpManual::kEmailList;
+}
+
+void CMainFrame::OpenHelp(int id) {
+    CHelpManual::Open(id == Cmd::HelpTopics ? QString(CHelpManual::kContents) : HelpSection(),
+                      this);
 }
