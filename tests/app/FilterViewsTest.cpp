@@ -160,6 +160,15 @@ private slots:
         QVERIFY(sender.model()->index(0, 1).data(Qt::DecorationRole).isNull());
     }
 
+    void aRuleTextThatLooksLikeMarkupIsShownAsTyped() {
+        const std::string value = "<b>offer</b> <img src=x width=4000> <spam@junk.org>";
+        AddRule(Engine().m_arrSubject, Engine(), value);
+        CFilterView& view = ListView("Subject");
+        QCOMPARE(Cell(view, 0, 0), QString::fromStdString(value));
+        const QString tip = view.model()->index(0, 0).data(Qt::ToolTipRole).toString();
+        QCOMPARE(ShownTip(tip), QString::fromStdString(value));
+    }
+
     void everyColumnTitleFitsItsColumn() {
         const std::pair<const char*, FilterList> lists[] = {{"Subject", FilterList::Subject},
                                                             {"Sender", FilterList::Sender},

@@ -495,6 +495,33 @@ private slots:
         QVERIFY(view.Model().OwnBytes() < 20000);
     }
 
+    void tooltipsShowServerTextAsItCame() {
+        // A sender or subject that looks like markup is shown as the text it
+        // is, never drawn as markup (a spammer's giant picture or colours).
+        const std::string pad(120, 'x');
+        const std::string texts[] = {
+            "<b>Bob</b> <bob@example.org> " + pad,
+            "<img src=\"x\" width=\"4000\" height=\"4000\"> FREE " + pad,
+            "<font color=green>Your bank</font> " + pad,
+            "a < b & c > d " + pad,
+        };
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        QList<CRecord> records;
+        for (const std::string& text : texts)
+            records.append({text, text, 10, 0});
+        FillMailbox(*frame, records);
+        frame->show();
+        CVemmickView& view = *frame->EmailView();
+        for (int row = 0; row < int(std::size(texts)); ++row)
+            for (int column : {int(CMessageListModel::From), int(CMessageListModel::Subject)}) {
+                const QString tip = view.CellToolTip(view.ViewIndex(row, column));
+                QVERIFY2(!tip.isEmpty(), texts[row].c_str());
+                QCOMPARE(ShownTip(tip), QString::fromStdString(texts[row]));
+            }
+    }
+
     void listOptions() {
         CMemoryProfileStore profile;
         auto frame = MakeFrame(profile, m_dialer, m_clock);

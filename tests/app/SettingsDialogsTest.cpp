@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -210,6 +211,37 @@ private slots:
         page->SoundFile()->BrowseButton()->click();
         CBrowseEdit::SetChooser({});
         QCOMPARE(values.SoundFile, std::string("/tmp/x.wav"));
+    }
+
+    void aMailProgramChosenInAFolderWithBlanksStarts() {
+        // The e-mail client is a command line; a program chosen with "..."
+        // in a folder whose name holds blanks or a quote must still be the
+        // program that starts.
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString folder = home.filePath("Ann's Mail Apps");
+        QVERIFY(QDir().mkpath(folder));
+        const QString program = folder + "/mail client";
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n: > \"$(dirname \"$0\")/started\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner));
+
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        COptionsPages values;
+        values.StartEmail = 1;
+        CVemmickOptions sheet(values, frame->Watcher().ActivityLog(), nullptr);
+        CBrowseEdit::SetChooser(
+            [&program](const QString&, const QString&, const QString&) { return program; });
+        QTest::mouseClick(sheet.GeneralPage()->EmailClient()->BrowseButton(), Qt::LeftButton);
+        CBrowseEdit::SetChooser({});
+        values.ToSettings(frame->Watcher().Settings());
+        frame->Watcher().Notifier().StartEmailClient();
+        QTRY_VERIFY(QFile::exists(folder + "/started"));
     }
 
     void optionsOkStoresAppliesAndSaves() {
