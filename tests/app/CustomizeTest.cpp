@@ -172,7 +172,7 @@ private slots:
         // F10 opens the menu bar; a command given it too was never reached
         // by it, so the assignment did nothing: it is refused.
         CMemoryProfileStore profile;
-        CTestDialer dialer;
+        CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
         QVERIFY(frame->Create());
