@@ -11,7 +11,7 @@
 
 #include "CFrameTestKit.h"
 #include "CLayoutStore.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CCustomizeDlg.h"
@@ -60,7 +60,7 @@ private slots:
 
     void everyMenuCommandIsOfferedByMenuWithTextButtonsForThoseWithoutImages() {
         CMemoryProfileStore profile;
-        CTestDialer dialer;
+        CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
         QVERIFY(frame->Create());
@@ -106,7 +106,7 @@ private slots:
     // filter list like the filter control bar's.
     void filterControlCommandsCanGoOnTheToolbar() {
         CMemoryProfileStore profile;
-        CTestDialer dialer;
+        CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
         QVERIFY(frame->Create());
@@ -172,7 +172,7 @@ private slots:
         // F10 opens the menu bar; a command given it too was never reached
         // by it, so the assignment did nothing: it is refused.
         CMemoryProfileStore profile;
-        CTestDialer dialer;
+        CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
         QVERIFY(frame->Create());

@@ -16,7 +16,7 @@
 #include "CCommandRouter.h"
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "guikit/CCommandIds.h"
 #include "guikit/CCommandTable.h"
@@ -74,7 +74,7 @@ int ShownImage(CVemmickView& view, int message) {
 
 class MailListTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
 
 private slots:

@@ -21,7 +21,7 @@
 
 #include "CCommandRouter.h"
 #include "CFrameTestKit.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "dialogs/CSenderPromptDlg.h"
 #include "filter/CFilterEngine.h"
@@ -65,7 +65,7 @@ QStringList PdfPages(const QString& path) {
 
 class MessageBarTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
     QTemporaryDir m_dir;
 

@@ -10,7 +10,7 @@
 #include "CCommandRouter.h"
 #include "CFrameTestKit.h"
 #include "CMailViewsController.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "guikit/CCommandIds.h"
 #include "guikit/CCommandTable.h"
@@ -45,7 +45,7 @@ constexpr int kClosedPort = 9;
 
 class WorkspaceTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
 
 private slots:
