@@ -40,9 +40,25 @@ bool IsReadOnly(const QWidget* widget) {
 
 } // namespace
 
-CCommandRouter::CCommandRouter(CMainFrame& frame, CCommandTable& table)
-    : QObject(&frame), m_frame(frame), m_table(table) {
-    connect(&m_table, &CCommandTable::Triggered, this, &CCommandRouter::OnCommand);
+CCommandRouter::CCommandRouter(CMainFrame& frame)
+    : QObject(&frame), m_frame(frame), m_pTable(new CCommandTable(this)) {
+    for (int id : m_pTable->Ids())
+        connect(m_pTable->Action(id), &QAction::triggered, this, [this, id] { OnCommand(id); });
+}
+
+void CCommandRouter::BindItem(QAction* item, int id) {
+    // The item keeps the command's key, as the table's actions do.
+    item->setData(id);
+    connect(item, &QAction::triggered, this, [this, id] { OnCommand(id); });
+}
+
+void CCommandRouter::Refresh(QAction* item) const {
+    if (!item->data().isValid())
+        return;
+    const CCommandState state = QueryCommand(item->data().toInt());
+    item->setEnabled(state.bEnabled);
+    item->setCheckable(state.bCheckable);
+    item->setChecked(state.bChecked);
 }
 
 const CCommandTarget* CCommandRouter::FocusedTarget() const {
@@ -146,8 +162,8 @@ CCommandState CCommandRouter::QueryCommand(int id) const {
 void CCommandRouter::UpdateCommandUI() {
     if (m_frame.IsDestroying())
         return;
-    for (int id : m_table.Ids()) {
-        QAction* action = m_table.Action(id);
+    for (int id : m_pTable->Ids()) {
+        QAction* action = m_pTable->Action(id);
         const CCommandState state = QueryCommand(id);
         action->setEnabled(state.bEnabled);
         action->setCheckable(state.bCheckable);

@@ -78,10 +78,10 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, C
     setObjectName("mainFrame");
     setWindowTitle("Anti-Spam & Email Notification - Tarnwick");
     setWindowIcon(CSystemTray::Image(TrayImage::Idle));
-    m_pCommands = new CCommandTable(this);
+    m_pRouter = new CCommandRouter(*this);
+    m_pCommands = &m_pRouter->Commands();
     for (int id : m_pCommands->Ids())
         addAction(m_pCommands->Action(id)); // shortcuts work while the menus are closed
-    m_pRouter = new CCommandRouter(*this, *m_pCommands);
     m_pTray = new CSystemTray(this);
     m_pSound = new CSoundPlayer(this);
     CreateDesktopNotifier();
