@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 
 #include "guikit/CCommandTarget.h"
@@ -43,11 +44,16 @@ public:
 private:
     void Dispatch(int id);
     const CCommandTarget* FocusedTarget() const;
-    bool RouteToTarget(int id);
+    // Disabled, and saying so, while a check runs (WaitsForCheck).
+    CCommandState QueryWaitingForCheck(int id) const;
+    // The first in the router's order that takes the command, with the
+    // command's state written to state; null when nobody handles it.
+    const CCommandHandler* Taker(int id, CCommandState& state) const;
     // The Edit commands go to the focused text or list control, by its own slots.
     static CCommandState EditCommandState(int id);
-    static bool HandleEditCommand(int id);
+    static void RunEditCommand(int id);
 
     CMainFrame& m_frame;
     CCommandTable* m_pTable = nullptr;
+    QHash<int, CCommandHandler> m_editHandlers;
 };

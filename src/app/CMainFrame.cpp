@@ -75,6 +75,7 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, C
       m_pTokens(std::make_unique<CQtAccessTokens>(profile)) {
     m_pWatcher->LoginSecret().SetAccessTokens(m_pTokens.get());
     m_pMailViews = new CMailViewsController(*this);
+    BindWindowCommands();
     setObjectName("mainFrame");
     setWindowTitle("Anti-Spam & Email Notification - Tarnwick");
     setWindowIcon(CSystemTray::Image(TrayImage::Idle));
