@@ -16,7 +16,7 @@
 #include <cstdio>
 
 #include "CFrameTestKit.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "app/CCommandRouter.h"
 #include "app/CMainFrame.h"
 #include "check/CMailWatcher.h"
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     QStringList boxes;
     CMessageBox::Record(&boxes);
     CMemoryProfileStore profile;
-    CTestDialer dialer;
+    CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock clock;
     CMainFrame frame(profile, dialer, clock, TestFrameOptions());
     if (!frame.Create())

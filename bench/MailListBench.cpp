@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "CFrameTestKit.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "app/CMailViewsController.h"
 #include "app/CMainFrame.h"
 #include "check/CMailWatcher.h"
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
     QStringList boxes;
     CMessageBox::Record(&boxes);
     CMemoryProfileStore profile;
-    CTestDialer dialer;
+    CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock clock;
     CMainFrame frame(profile, dialer, clock, TestFrameOptions());
     if (!frame.Create())

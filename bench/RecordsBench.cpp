@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "CPrintingHost.h"
 #include "records/CAccountList.h"
 #include "records/CMessageSink.h"
 
@@ -22,21 +23,6 @@ constexpr int kAccounts = 20;
 constexpr int kMessages = 100000;
 constexpr double kSpeedTarget = 3.0;  // at most this many times slower than plain I/O
 constexpr double kMemoryTarget = 2.0; // peak above baseline, in file sizes
-
-class CQuietSink : public CMessageSink {
-public:
-    void ShowMessage(const std::string& text, Icon) override { Fail(text); }
-    void ShowFileError(const std::string& path, const std::string& reason) override {
-        Fail(path + ": " + reason);
-    }
-    bool m_bFailed = false;
-
-private:
-    void Fail(const std::string& text) {
-        std::fprintf(stderr, "unexpected message: %s\n", text.c_str());
-        m_bFailed = true;
-    }
-};
 
 double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -114,7 +100,7 @@ bool PlainIo(const std::string& path, std::size_t bytes, double& write, double& 
 
 // Child: one load from a fresh start, reporting seconds and kB above baseline.
 int LoadOnce(const char* path) {
-    CQuietSink sink;
+    CPrintingHost sink;
     const long baseline = StatusKb("VmRSS:");
     CAccountList list;
     const auto start = std::chrono::steady_clock::now();
@@ -122,7 +108,7 @@ int LoadOnce(const char* path) {
     const double seconds = Seconds(start);
     const long peak = StatusKb("VmHWM:");
     std::printf("%d %.6f %ld\n", records, seconds, peak - baseline);
-    return sink.m_bFailed ? 1 : 0;
+    return sink.m_nMessages > 0 ? 1 : 0;
 }
 
 bool LoadInChild(const std::string& path, int& records, double& seconds, long& peakKb) {
@@ -161,7 +147,7 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
     const std::string path = root + "/TarnwickData";
 
-    CQuietSink sink;
+    CPrintingHost sink;
     std::size_t fileBytes = 0;
     double save = 0;
     {
@@ -184,7 +170,7 @@ int main(int argc, char** argv) {
     std::remove((root + "/Osterlund/Tarnwick.key").c_str());
     ::rmdir((root + "/Osterlund").c_str());
     ::rmdir(root.c_str());
-    if (!ok || sink.m_bFailed || records != kMessages) {
+    if (!ok || sink.m_nMessages > 0 || records != kMessages) {
         std::fprintf(stderr, "benchmark run failed (%d records loaded)\n", records);
         return 2;
     }

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "CPrintingHost.h"
 #include "CTestHome.h"
 #include "CTestMailGenerator.h"
 #include "records/CAccountList.h"
@@ -37,16 +38,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 3;
 constexpr double kWindowTargetSeconds = 0.3;
 constexpr double kMemoryTarget = 1.2;
-
-class CQuietSink : public CMessageSink {
-public:
-    void ShowMessage(const std::string& text, Icon) override {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-    }
-    void ShowFileError(const std::string& path, const std::string& reason) override {
-        std::fprintf(stderr, "file error: %s: %s\n", path.c_str(), reason.c_str());
-    }
-};
 
 pid_t Spawn(std::vector<std::string> words, bool quiet) {
     std::vector<char*> argv;
@@ -126,7 +117,7 @@ int main(int argc, char** argv) {
     const std::string folder = home.DataHome() + "/Osterlund/Tarnwick/";
     ::mkdir((home.DataHome() + "/Osterlund").c_str(), 0700);
     ::mkdir(folder.c_str(), 0700);
-    CQuietSink sink;
+    CPrintingHost sink;
     if (!MakeDataFile(folder + "TarnwickData", records, sink))
         return 1;
     struct stat info {};

@@ -19,6 +19,10 @@
 #include "services/CWatcherHost.h"
 #include "text/CReadableText.h"
 
+#include <memory>
+#include <new>
+#include <vector>
+
 namespace {
 // Passes every message on to the host and counts the file errors among them,
 // so that a load can tell its caller that something was reported.
@@ -37,6 +41,18 @@ public:
 private:
     CMessageSink& m_target;
 };
+
+// What a program about to end leaves to the operating system. Kept
+// reachable from here (the list itself is never freed either), so that a
+// leak checker tells it from memory that was lost.
+struct SLeftAtExit {
+    std::vector<std::unique_ptr<CAccountList>> arrAccounts;
+    std::vector<std::unique_ptr<CMessageProcessor>> arrProcessors;
+};
+SLeftAtExit& LeftAtExit() {
+    static SLeftAtExit* left = new SLeftAtExit;
+    return *left;
+}
 } // namespace
 
 CMailWatcher::CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& dialer,
@@ -62,9 +78,15 @@ CMailWatcher::CMailWatcher(CWatcherHost& host, CProfileStore& profile, CDialer& 
 }
 
 CMailWatcher::~CMailWatcher() {
-    if (m_bLeaveRecords) {
+    if (!m_bLeaveRecords)
+        return;
+    try {
+        LeftAtExit().arrAccounts.push_back(std::move(m_pAccounts));
+        LeftAtExit().arrProcessors.push_back(std::move(m_pProcessor)); // with its index
+    } catch (const std::bad_alloc&) {
+        // No room to note them: they are left all the same.
         static_cast<void>(m_pAccounts.release());
-        static_cast<void>(m_pProcessor.release()); // with its index of the records
+        static_cast<void>(m_pProcessor.release());
     }
 }
 

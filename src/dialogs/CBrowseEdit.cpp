@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "guikit/CText.h"
+#include "services/CNotifier.h"
+
 CBrowseEdit::CBrowseEdit(const QString& title, const QString& filter, QWidget* parent)
     : QWidget(parent), m_strTitle(title), m_strFilter(filter) {
     auto* layout = new QHBoxLayout(this);
@@ -31,9 +34,17 @@ void CBrowseEdit::SetText(const QString& text) {
 }
 
 void CBrowseEdit::Browse() {
-    const QString chosen =
-        s_chooser ? s_chooser(m_strTitle, Text(), m_strFilter)
-                  : QFileDialog::getOpenFileName(this, m_strTitle, Text(), m_strFilter);
-    if (!chosen.isEmpty())
-        SetText(QFileInfo(chosen).absoluteFilePath());
+    // A command line's chooser starts at its program.
+    QString start = Text();
+    if (m_bCommandLine) {
+        const std::vector<std::string> words = CNotifier::SplitCommandLine(Text::ToBytes(start));
+        start = words.empty() ? QString() : Text::FromBytes(words.front());
+    }
+    const QString chosen = s_chooser
+                               ? s_chooser(m_strTitle, start, m_strFilter)
+                               : QFileDialog::getOpenFileName(this, m_strTitle, start, m_strFilter);
+    if (chosen.isEmpty())
+        return;
+    const QString path = QFileInfo(chosen).absoluteFilePath();
+    SetText(m_bCommandLine ? Text::FromBytes(CNotifier::QuoteWord(Text::ToBytes(path))) : path);
 }

@@ -10,7 +10,9 @@ class QToolButton;
 // A file path field: an edit box with a "..." button at its right that
 // opens the desktop's file chooser at the field's current text, with the
 // field's title and name filter. Choosing a file replaces the text with its
-// full path; the path is never tested for existence.
+// full path; the path is never tested for existence. A field that holds a
+// command line takes the chosen program quoted as one word, so that a path
+// with blanks or quotes still names that program.
 class CBrowseEdit : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +28,7 @@ public:
     QLineEdit* Edit() const { return m_pEdit; }
     QToolButton* BrowseButton() const { return m_pButton; }
     void Browse();
+    void SetCommandLine(bool commandLine) { m_bCommandLine = commandLine; }
 
     static void SetChooser(Chooser chooser) { s_chooser = std::move(chooser); }
 
@@ -37,5 +40,6 @@ private:
     QString m_strFilter;
     QLineEdit* m_pEdit = nullptr;
     QToolButton* m_pButton = nullptr;
+    bool m_bCommandLine = false;
     static inline Chooser s_chooser;
 };

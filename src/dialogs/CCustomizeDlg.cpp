@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "guikit/CCommandTable.h"
+#include "guikit/CMessageBox.h"
 
 namespace {
 
@@ -215,6 +216,14 @@ void CCustomizeDlg::AssignKey(const QKeySequence& key) {
     const int id = SelectedId(m_pKeyCommands);
     if (id < 0 || key.isEmpty())
         return;
+    if (key == CCommandTable::MenuBarKey()) {
+        CMessageBox::Show(this,
+                          QString("%1 opens the menu bar and cannot be given to a command. "
+                                  "Press another key.")
+                              .arg(key.toString(QKeySequence::NativeText)),
+                          CMessageSink::Icon::Warning);
+        return;
+    }
     // A key belongs to one command: it leaves whichever had it.
     for (auto it = m_shortcuts.begin(); it != m_shortcuts.end(); ++it)
         it->removeAll(key);

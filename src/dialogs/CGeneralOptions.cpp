@@ -55,6 +55,7 @@ CGeneralOptions::CGeneralOptions(COptionsPages& values, CSoundPlayer* player, QW
     grid->addWidget(m_pStartEmail, 2, 0, 1, 2);
     auto* clientLabel = new QLabel("Email Client:", mailGroup);
     m_pEmailClient = new CBrowseEdit("Select your Mail Client", "All files (*)", mailGroup);
+    m_pEmailClient->SetCommandLine(true);
     m_pEmailClient->SetText(Text::FromBytes(values.EmailClient));
     clientLabel->setBuddy(m_pEmailClient);
     grid->addWidget(clientLabel, 3, 0);

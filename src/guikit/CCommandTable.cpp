@@ -211,7 +211,10 @@ QIcon CCommandTable::Icon(const QString& baseName) {
 void CCommandTable::ApplyShortcuts(const QHash<int, QList<QKeySequence>>& shortcuts) {
     for (int id : m_arrIds) {
         auto found = shortcuts.constFind(id);
-        m_actions[id]->setShortcuts(found != shortcuts.constEnd() ? *found : DefaultShortcuts(id));
+        QList<QKeySequence> keys = found != shortcuts.constEnd() ? *found : DefaultShortcuts(id);
+        // A layout saved before the menu bar kept its key may still give it away.
+        keys.removeAll(MenuBarKey());
+        m_actions[id]->setShortcuts(keys);
     }
 }
 

@@ -33,6 +33,9 @@ public:
     static const CCommandInfo* Info(int id);
     // The default accelerators of the main window.
     static QList<QKeySequence> DefaultShortcuts(int id);
+    // The key the main window keeps for itself: F10 opens the menu bar. A
+    // command given it too would never be reached by it.
+    static QKeySequence MenuBarKey() { return QKeySequence(Qt::Key_F10); }
     // The toolbar's default buttons in order; 0 stands for a separator.
     static QList<int> DefaultToolbar();
     static QIcon Icon(const QString& baseName);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTextDocument>
 
 #include <string>
 
@@ -19,6 +20,15 @@ inline QString FromBytes(const std::string& bytes) {
 
 inline std::string ToBytes(const QString& text) {
     return text.toUtf8().toStdString();
+}
+
+// A tooltip takes text that looks like markup as markup: what a server sent
+// or a user typed would lose its angle brackets, or draw pictures and
+// colours. Such text is escaped, with its blanks and line breaks kept.
+inline QString PlainToolTip(const QString& text) {
+    return Qt::mightBeRichText(text)
+               ? "<p style='white-space:pre-wrap'>" + text.toHtmlEscaped() + "</p>"
+               : text;
 }
 
 } // namespace Text

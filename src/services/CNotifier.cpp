@@ -115,6 +115,16 @@ void CNotifier::AcknowledgeNewMail() {
     UpdateTrayIcon();
 }
 
+std::string CNotifier::QuoteWord(const std::string& word) {
+    if (!word.empty() && word.find_first_of(" \t\r\n'\"\\") == std::string::npos)
+        return word;
+    // A quote inside is closed, given as \' and opened again.
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 std::vector<std::string> CNotifier::SplitCommandLine(const std::string& line) {
     std::vector<std::string> words;
     std::string word;

@@ -48,6 +48,10 @@ public:
     // Splits a command line by shell word rules (quotes, backslashes) into a
     // program and its arguments; nothing is ever run through a shell.
     static std::vector<std::string> SplitCommandLine(const std::string& line);
+    // The word as a command line that SplitCommandLine reads back as that
+    // one word: unchanged when it holds nothing the splitter treats
+    // specially, else in single quotes.
+    static std::string QuoteWord(const std::string& word);
 
 private:
     CTrayState TrayStateNow();

@@ -33,6 +33,7 @@ constexpr const char* kFilters = "Filters";
 
 constexpr std::int32_t kStartDelayDefault = 5;
 constexpr std::int32_t kStartDelayMax = 30;
+constexpr std::int32_t kCheckIntervalDefault = 20;
 
 const IntValue kIntValues[] = {
     {kSettings, "FirstRun", &CSettings::FirstRun, 1},
@@ -74,7 +75,7 @@ const IntValue kIntValues[] = {
     {kLog, "LogNewMail", &CSettings::LogNewMail, 0},
     {kLog, "LogSpam", &CSettings::LogSpam, 0},
     {kSchedule, "CheckAuto", &CSettings::CheckAuto, 0},
-    {kSchedule, "CheckInterval", &CSettings::CheckInterval, 20},
+    {kSchedule, "CheckInterval", &CSettings::CheckInterval, kCheckIntervalDefault},
     {kFilters, "SmallMsgCheck", &CSettings::SmallMsgCheck, 1},
     {kFilters, "LargeMsgCheck", &CSettings::LargeMsgCheck, 1},
     {kFilters, "SmallMsgAction", &CSettings::SmallMsgAction, 1},
@@ -126,6 +127,10 @@ void CSettings::LoadSettings(const CProfileStore& store) {
 
     if (StartDelay <= 0 || StartDelay > kStartDelayMax)
         StartDelay = kStartDelayDefault;
+    // No editor takes less than a minute; a profile edited by hand that holds
+    // less would have every tick of the minute timer start a check.
+    if (CheckInterval <= 0)
+        CheckInterval = kCheckIntervalDefault;
     // The main window is never brought up for new mail that starts a client
     // which is to hide it again.
     if (StartEmail && !EmailClient.empty() && ClientHideDisplay)

@@ -104,7 +104,7 @@ QVariant CFilterListModel::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::ToolTipRole:
         if (field == CFilterColumns::Field::Matches || field == CFilterColumns::Field::Icon)
-            return CellText(rule->m_strValue);
+            return Text::PlainToolTip(CellText(rule->m_strValue));
         return {};
     default:
         return {};

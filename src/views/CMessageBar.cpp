@@ -32,7 +32,8 @@ CMessageBar::CMessageBar(QWidget* parent) : QWidget(parent) {
     m_pSource->setToolTip("Show the message as it was received, undecoded");
     m_pSource->setCheckable(true);
     m_pSource->setAutoRaise(true);
-    m_pSource->setFocusPolicy(Qt::NoFocus);
+    // A click leaves the focus in the list; Tab from the text reaches it.
+    m_pSource->setFocusPolicy(Qt::TabFocus);
     m_pSource->setEnabled(false);
     connect(m_pSource, &QToolButton::toggled, this, &CMessageBar::SetShowSource);
 

@@ -16,6 +16,7 @@
 #include "CMessageSortProxy.h"
 #include "CReportLayout.h"
 #include "check/CMailWatcher.h"
+#include "guikit/CText.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
 #include "records/CRecordChanges.h"
@@ -417,7 +418,7 @@ QString CVemmickView::CellToolTip(const QModelIndex& viewIndex) const {
     const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
     if (shown.isEmpty() || fontMetrics().horizontalAdvance(shown) + margin <= cell.width())
         return {};
-    return m_pModel->FullText(MessageAtRow(viewIndex), viewIndex.column());
+    return Text::PlainToolTip(m_pModel->FullText(MessageAtRow(viewIndex), viewIndex.column()));
 }
 
 bool CVemmickView::viewportEvent(QEvent* event) {

@@ -98,8 +98,8 @@ void CWorkspaceBar::ApplyNode(QTreeWidgetItem* item, const CTreeNode& node) {
         font.setBold(node.bBold);
         item->setFont(0, font);
     }
-    if (item->toolTip(0) != node.strTip)
-        item->setToolTip(0, node.strTip);
+    if (const QString tip = Text::PlainToolTip(node.strTip); item->toolTip(0) != tip)
+        item->setToolTip(0, tip);
 }
 
 QTreeWidgetItem* CWorkspaceBar::Root() const {

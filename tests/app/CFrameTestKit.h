@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QTextDocument>
 
 #include <memory>
 #include <string>
@@ -20,6 +21,16 @@ inline CMainFrame::COptions TestFrameOptions() {
     options.bTimers = false;
     options.bFirstRunWizard = false;
     return options;
+}
+
+// What a tooltip shows: a tooltip takes text that looks like markup as
+// markup, as its label does.
+inline QString ShownTip(const QString& tip) {
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
 }
 
 // A main window for tests, with those options.

@@ -1,15 +1,17 @@
 // Customising the toolbar and the shortcuts: the dialog's operations and
 // their effect on the main window's bar and actions.
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QToolBar>
 
 #include <QToolButton>
 
 #include "CFrameTestKit.h"
 #include "CLayoutStore.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CCustomizeDlg.h"
@@ -17,6 +19,7 @@
 #include "filter/CFilterEngine.h"
 #include "guikit/CCommandIds.h"
 #include "guikit/CCommandTable.h"
+#include "guikit/CMessageBox.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
 #include "views/CFilterView.h"
@@ -57,7 +60,7 @@ private slots:
 
     void everyMenuCommandIsOfferedByMenuWithTextButtonsForThoseWithoutImages() {
         CMemoryProfileStore profile;
-        CTestDialer dialer;
+        CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
         QVERIFY(frame->Create());
@@ -103,7 +106,7 @@ private slots:
     // filter list like the filter control bar's.
     void filterControlCommandsCanGoOnTheToolbar() {
         CMemoryProfileStore profile;
-        CTestDialer dialer;
+        CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
         QVERIFY(frame->Create());
@@ -163,6 +166,38 @@ private slots:
         dialog.ResetKeys();
         QCOMPARE(dialog.Shortcuts().value(Cmd::Copy), CCommandTable::DefaultShortcuts(Cmd::Copy));
         QCOMPARE(dialog.Shortcuts().value(Cmd::Exit), CCommandTable::DefaultShortcuts(Cmd::Exit));
+    }
+
+    void f10StaysTheKeyOfTheMenuBar() {
+        // F10 opens the menu bar; a command given it too was never reached
+        // by it, so the assignment did nothing: it is refused.
+        CMemoryProfileStore profile;
+        CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
+        CSystemClock clock;
+        auto frame = MakeFrame(profile, dialer, clock);
+        QVERIFY(frame->Create());
+        CCustomizeDlg dialog(frame->Commands(), {});
+        Select(dialog.KeyCommandList(), Cmd::CheckAll);
+        CMessageBox::Recorded()->clear();
+        dialog.AssignKey(QKeySequence(Qt::Key_F10));
+        QVERIFY(!dialog.Shortcuts().value(Cmd::CheckAll).contains(QKeySequence(Qt::Key_F10)));
+        QCOMPARE(CMessageBox::Recorded()->size(), 1);
+        QVERIFY(CMessageBox::Recorded()->first().contains("F10"));
+        // Nor does a layout saved with F10 on a command take it away.
+        QHash<int, QList<QKeySequence>> saved = dialog.Shortcuts();
+        saved[Cmd::CheckAll] = {QKeySequence(Qt::Key_F10)};
+        frame->Commands().ApplyShortcuts(saved);
+        QVERIFY(frame->Commands().Action(Cmd::CheckAll)->shortcuts().isEmpty());
+        frame->show();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QTest::keyClick(frame.get(), Qt::Key_F10);
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        QApplication::activePopupWidget()->close();
+        // Any other key is taken as before.
+        dialog.AssignKey(QKeySequence(Qt::Key_F9));
+        QVERIFY(dialog.Shortcuts().value(Cmd::CheckAll).contains(QKeySequence(Qt::Key_F9)));
+        QCOMPARE(CMessageBox::Recorded()->size(), 1);
     }
 
     void savedTextsSurviveOddKeysAndSkipWhatIsUnknown() {

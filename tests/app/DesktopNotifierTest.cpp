@@ -16,8 +16,8 @@
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
+#include "CScriptedDialer.h"
 #include "CSystemTray.h"
-#include "CTestDialer.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "records/CMessageInfo.h"
@@ -99,7 +99,7 @@ private:
 
 class DesktopNotifierTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
 
     static std::string Mail(const std::string& from, const std::string& subject) {

@@ -28,7 +28,8 @@
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
+#include "CTestFiles.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CFilterSetupDialog.h"
@@ -51,18 +52,6 @@
 #include "views/CWorkspaceBar.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 CFilterElement* AddRule(CRuleList& list, CFilterEngine& engine, const std::string& value,
                         std::int32_t action = FA_DELETE) {
@@ -102,7 +91,7 @@ template <typename T> T* Child(QWidget* parent, const char* name) {
 
 class FilterViewsTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
     CMemoryProfileStore m_profile;
     std::unique_ptr<CMainFrame> m_frame;
@@ -171,6 +160,15 @@ private slots:
         QVERIFY(sender.model()->index(0, 1).data(Qt::DecorationRole).isNull());
     }
 
+    void aRuleTextThatLooksLikeMarkupIsShownAsTyped() {
+        const std::string value = "<b>offer</b> <img src=x width=4000> <spam@junk.org>";
+        AddRule(Engine().m_arrSubject, Engine(), value);
+        CFilterView& view = ListView("Subject");
+        QCOMPARE(Cell(view, 0, 0), QString::fromStdString(value));
+        const QString tip = view.model()->index(0, 0).data(Qt::ToolTipRole).toString();
+        QCOMPARE(ShownTip(tip), QString::fromStdString(value));
+    }
+
     void everyColumnTitleFitsItsColumn() {
         const std::pair<const char*, FilterList> lists[] = {{"Subject", FilterList::Subject},
                                                             {"Sender", FilterList::Sender},
@@ -225,7 +223,7 @@ private slots:
         QCOMPARE(conditions.size(), 13);
         QCOMPARE(Engine().m_arrSubject.Count(), size_t(0));
         QCOMPARE(view.model()->rowCount(), 0);
-        QVERIFY(!Exists(DataFile("Subject.flt")));
+        QVERIFY(!CTestFiles::Exists(DataFile("Subject.flt")));
     }
 
     void typingStartsInTheTextToMatch() {
@@ -287,8 +285,9 @@ private slots:
         QCOMPARE(view.SelectedRow(), 1);
         QCOMPARE(Cell(view, 1, 0), QString("viagra"));
         QCOMPARE(Cell(view, 1, 4), QString("Query"));
-        QCOMPARE(ReadFile(DataFile("Subject.flt")), CRuleFile::Bytes(Engine().m_arrSubject));
-        QCOMPARE(ReadFile(DataFile("Friend.flt")), CRuleFile::Bytes(Engine().m_arrFriend));
+        QCOMPARE(CTestFiles::Read(DataFile("Subject.flt")),
+                 CRuleFile::Bytes(Engine().m_arrSubject));
+        QCOMPARE(CTestFiles::Read(DataFile("Friend.flt")), CRuleFile::Bytes(Engine().m_arrFriend));
     }
 
     // A check that runs while the dialog of a new rule is open (the timers
@@ -319,8 +318,9 @@ private slots:
         QCOMPARE(account->MessageCount(), 1);
         QCOMPARE(Engine().m_arrSubject.Count(), size_t(0));
         // The check saved the filter files: they hold no unconfirmed rule.
-        QCOMPARE(ReadFile(DataFile("Subject.flt")), CRuleFile::Bytes(Engine().m_arrSubject));
-        QVERIFY(ReadFile(DataFile("TarnwickLog.txt")).find("Delet") == std::string::npos);
+        QCOMPARE(CTestFiles::Read(DataFile("Subject.flt")),
+                 CRuleFile::Bytes(Engine().m_arrSubject));
+        QVERIFY(CTestFiles::Read(DataFile("TarnwickLog.txt")).find("Delet") == std::string::npos);
         QCOMPARE(view.model()->rowCount(), 0);
     }
 
@@ -353,7 +353,7 @@ private slots:
         QVERIFY(cursorInText);
         QCOMPARE(Engine().m_arrSender.Count(), size_t(1));
         QCOMPARE(Engine().m_arrSender.At(0)->m_strValue, std::string("lottery.example"));
-        QCOMPARE(ReadFile(DataFile("Sender.flt")), CRuleFile::Bytes(Engine().m_arrSender));
+        QCOMPARE(CTestFiles::Read(DataFile("Sender.flt")), CRuleFile::Bytes(Engine().m_arrSender));
     }
 
     void removeSelectsTheRowThatTakesItsPlace() {
@@ -364,7 +364,8 @@ private slots:
         m_frame->Router().OnCommand(Cmd::DeleteFilter);
         QCOMPARE(view.SelectedRow(), 1);
         QCOMPARE(view.model()->rowCount(), 2);
-        QCOMPARE(ReadFile(DataFile("Subject.flt")), CRuleFile::Bytes(Engine().m_arrSubject));
+        QCOMPARE(CTestFiles::Read(DataFile("Subject.flt")),
+                 CRuleFile::Bytes(Engine().m_arrSubject));
         view.SelectRow(0);
         m_frame->Router().OnCommand(Cmd::DeleteFilter);
         QCOMPARE(view.SelectedRow(), 0);
@@ -410,7 +411,7 @@ private slots:
         QTest::keyClick(&view, Qt::Key_Up, Qt::ControlModifier);
         QCOMPARE(Cell(view, 2, 0), QString("c"));
         QCOMPARE(view.SelectedRow(), 1);
-        QVERIFY(!Exists(DataFile("Header.flt")));
+        QVERIFY(!CTestFiles::Exists(DataFile("Header.flt")));
         // The list's context menu follows the same rules.
         QMenu* menu = m_frame->ContextMenu(PopupMenu::FilterList);
         QVERIFY(menu);
@@ -457,7 +458,7 @@ private slots:
         QCOMPARE(Engine().m_arrHeader.Count(), size_t(2));
         QCOMPARE(*CMessageBox::Recorded(),
                  QStringList{"[Warning] The Header line cannot be blank"});
-        QCOMPARE(ReadFile(DataFile("Header.flt")), CRuleFile::Bytes(Engine().m_arrHeader));
+        QCOMPARE(CTestFiles::Read(DataFile("Header.flt")), CRuleFile::Bytes(Engine().m_arrHeader));
     }
 
     void isBlankEmptiesTheHiddenText() {
@@ -762,7 +763,8 @@ private slots:
         editor->insertPlainText("e@f.org\n");
         QTRY_COMPARE(Child<QLabel>(&form, "itemCount")->text(), QString("3 items"));
         ListView("Subject");
-        QCOMPARE(ReadFile(DataFile("BList.lst")), std::string("a@b.org\r\nc@d.org\r\ne@f.org\r\n"));
+        QCOMPARE(CTestFiles::Read(DataFile("BList.lst")),
+                 std::string("a@b.org\r\nc@d.org\r\ne@f.org\r\n"));
         QCOMPARE(Engine().Blacklist(), std::string("a@b.org\r\nc@d.org\r\ne@f.org\r\n"));
     }
 
@@ -844,7 +846,7 @@ private slots:
         emit m_frame->Workspace()->FilterCategorySelected("Subject");
         QCOMPARE(m_frame->ActiveView(), static_cast<QWidget*>(m_frame->FilterView()));
         QCOMPARE(m_frame->FilterView()->ListName(), QString("Subject"));
-        QCOMPARE(ReadFile(DataFile("BList.lst")), std::string("spam@junk.org\r\n"));
+        QCOMPARE(CTestFiles::Read(DataFile("BList.lst")), std::string("spam@junk.org\r\n"));
         m_frame->Router().OnCommand(Cmd::CheckAll);
         QCOMPARE(server.MessageCount("alice"), 1);
         QCOMPARE(account->MessageCount(), 1);
@@ -860,7 +862,7 @@ private slots:
         QCOMPARE(rule->m_nHits, 1);
         QCOMPARE(Cell(view, 0, 6), QString("1"));
         QCOMPARE(view.SelectedRow(), 0);
-        QCOMPARE(ReadFile(DataFile("BList.lst")), std::string("spam@junk.org\r\n"));
+        QCOMPARE(CTestFiles::Read(DataFile("BList.lst")), std::string("spam@junk.org\r\n"));
     }
 
     void aCheckTakesOverTheFormsEdits() {
@@ -872,7 +874,7 @@ private slots:
         // No mailbox: the check still takes over the form and saves the files.
         m_frame->Watcher().CheckAll();
         QCOMPARE(Engine().Blacklist(), std::string("late@junk.org\r\n"));
-        QCOMPARE(ReadFile(DataFile("BList.lst")), std::string("late@junk.org\r\n"));
+        QCOMPARE(CTestFiles::Read(DataFile("BList.lst")), std::string("late@junk.org\r\n"));
         QCOMPARE(m_frame->Watcher().Settings().AttachmentCheck, attachments == 0 ? 1 : 0);
         QCOMPARE(m_frame->ActiveView(), static_cast<QWidget*>(&form));
     }
@@ -926,7 +928,7 @@ private slots:
                  QString("Provider's verdict: Authentication failed"));
         dialog.SizeBox()->setText("big");
         QVERIFY(!dialog.RunTest());
-        QVERIFY(!Exists(DataFile("Subject.flt")));
+        QVERIFY(!CTestFiles::Exists(DataFile("Subject.flt")));
     }
 };
 

@@ -11,7 +11,7 @@
 #include "CFrameTestKit.h"
 #include "CLauncherEntry.h"
 #include "CMainFrame.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "services/CClock.h"
@@ -50,7 +50,7 @@ private:
 
 class LauncherEntryTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
 
     // The values of the last Update, after waiting for it to arrive.

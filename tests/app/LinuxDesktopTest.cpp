@@ -27,8 +27,8 @@
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
+#include "CScriptedDialer.h"
 #include "CSystemTray.h"
-#include "CTestDialer.h"
 #include "CTestHome.h"
 #include "guikit/CCommandIds.h"
 #include "guikit/CHelpManual.h"
@@ -112,7 +112,7 @@ QString ItemIconName(const QString& item) {
 
 class LinuxDesktopTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
 
     // The desktop's own tray probes; no timers, no wizard; the start-up

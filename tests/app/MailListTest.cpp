@@ -16,7 +16,7 @@
 #include "CCommandRouter.h"
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "guikit/CCommandIds.h"
 #include "guikit/CCommandTable.h"
@@ -74,7 +74,7 @@ int ShownImage(CVemmickView& view, int message) {
 
 class MailListTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
 
 private slots:
@@ -493,6 +493,33 @@ private slots:
         QCOMPARE(cell.size(), CMessageListModel::kMaxCellLength);
         QVERIFY(view.CellToolTip(view.ViewIndex(0, CMessageListModel::Subject)).size() < 5000);
         QVERIFY(view.Model().OwnBytes() < 20000);
+    }
+
+    void tooltipsShowServerTextAsItCame() {
+        // A sender or subject that looks like markup is shown as the text it
+        // is, never drawn as markup (a spammer's giant picture or colours).
+        const std::string pad(120, 'x');
+        const std::string texts[] = {
+            "<b>Bob</b> <bob@example.org> " + pad,
+            "<img src=\"x\" width=\"4000\" height=\"4000\"> FREE " + pad,
+            "<font color=green>Your bank</font> " + pad,
+            "a < b & c > d " + pad,
+        };
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        QList<CRecord> records;
+        for (const std::string& text : texts)
+            records.append({text, text, 10, 0});
+        FillMailbox(*frame, records);
+        frame->show();
+        CVemmickView& view = *frame->EmailView();
+        for (int row = 0; row < int(std::size(texts)); ++row)
+            for (int column : {int(CMessageListModel::From), int(CMessageListModel::Subject)}) {
+                const QString tip = view.CellToolTip(view.ViewIndex(row, column));
+                QVERIFY2(!tip.isEmpty(), texts[row].c_str());
+                QCOMPARE(ShownTip(tip), QString::fromStdString(texts[row]));
+            }
     }
 
     void listOptions() {

@@ -29,9 +29,9 @@
 #include "CFrameTestKit.h"
 #include "CLayoutStore.h"
 #include "CMainFrame.h"
+#include "CScriptedDialer.h"
 #include "CSettingsCommands.h"
 #include "CSystemTray.h"
-#include "CTestDialer.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CMessageReportDlg.h"
@@ -88,7 +88,7 @@ public:
 
 class MainFrameTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
 
 private slots:

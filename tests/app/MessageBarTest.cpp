@@ -21,7 +21,7 @@
 
 #include "CCommandRouter.h"
 #include "CFrameTestKit.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "dialogs/CSenderPromptDlg.h"
 #include "filter/CFilterEngine.h"
@@ -65,7 +65,7 @@ QStringList PdfPages(const QString& path) {
 
 class MessageBarTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
     QTemporaryDir m_dir;
 
@@ -113,6 +113,36 @@ private slots:
             QVERIFY(bar.ShownText().startsWith(QString::fromUtf8("Subject: Grüße")));
         }
         QCOMPARE(bar.Header().strSubject, QString::fromUtf8("Grüße"));
+    }
+
+    void showSourceIsReachedFromTheKeyboard() {
+        // A click on "Show source" leaves the focus where it was; Tab from
+        // the text reaches it, and Space switches it.
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->show();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        AddAccount(*frame, "Home");
+        AddRecord(*frame, 0, "a@example.org", 0,
+                  "Subject: =?utf-8?q?Gr=C3=BC=C3=9Fe?=\r\n\r\nHello there\r\n");
+        frame->Workspace()->SelectMailbox(0);
+        CMessageBar& bar = *frame->MessageBar();
+        QVERIFY(frame->MessageDock()->isVisible());
+        auto* source = bar.findChild<QToolButton*>("showSource");
+        QVERIFY(source && source->isEnabled());
+        frame->EmailView()->setFocus();
+        QTest::mouseClick(source, Qt::LeftButton);
+        QVERIFY(source->isChecked());
+        QVERIFY(frame->EmailView()->hasFocus());
+        QTest::mouseClick(source, Qt::LeftButton);
+        bar.findChild<QPlainTextEdit*>("messageText")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(source));
+        QTest::keyClick(source, Qt::Key_Space);
+        QVERIFY(source->isChecked());
+        QVERIFY(bar.ShownText().startsWith("Subject: =?utf-8?q?Gr=C3=BC=C3=9Fe?="));
     }
 
     void displayAlwaysFollowsTheSelection() {

@@ -1,7 +1,6 @@
 // Memory running out in the tray program: a command or a timer that meets
 // std::bad_alloc ends with "Out of memory", the program goes on, and the data
 // file holds what the last save wrote.
-#include <QFile>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -11,7 +10,8 @@
 #include "CFakeClock.h"
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
+#include "CTestFiles.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "guikit/CCommandIds.h"
@@ -52,15 +52,14 @@ public:
 };
 
 QByteArray DataFileBytes() {
-    QFile file(QString::fromStdString(CDataFolder::FolderPath()) + "TarnwickData");
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return QByteArray::fromStdString(CTestFiles::Read(CDataFolder::FolderPath() + "TarnwickData"));
 }
 
 } // namespace
 
 class OutOfMemoryFrameTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CFailingClock m_clock;
 
 private slots:

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "CRecordingHost.h"
+#include "CScriptedDialer.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CAmendMailboxDlg.h"
 #include "dialogs/CNewAccountWiz.h"
@@ -29,19 +30,9 @@
 #include "guikit/CText.h"
 #include "records/CAccountList.h"
 #include "services/CClock.h"
-#include "services/CDialer.h"
 #include "services/CMemoryProfileStore.h"
 
 namespace {
-
-class CReviewDialer : public CDialer {
-public:
-    bool Available() const override { return true; }
-    std::vector<std::string> Entries() override { return {"Wired connection 1", "Mobile"}; }
-    bool Dial(const std::string&, std::string&) override { return false; }
-    void HangUp(const std::string&) override {}
-    std::vector<std::string> ActiveConnections() override { return {}; }
-};
 
 // Lets the window settle, then saves it.
 void Save(QWidget* window, const QString& path) {
@@ -65,7 +56,9 @@ int main(int argc, char** argv) {
 
     CRecordingHost host;
     CMemoryProfileStore profile;
-    CReviewDialer dialer;
+    CScriptedDialer dialer;
+    dialer.m_arrEntries = {"Wired connection 1", "Mobile"};
+    dialer.m_bDialSucceeds = false;
     CSystemClock clock;
     CMailWatcher watcher(host, profile, dialer, clock);
     watcher.StartUp();

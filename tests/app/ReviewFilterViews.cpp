@@ -18,7 +18,7 @@
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CReviewPictures.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CFilterSetupDialog.h"
 #include "dialogs/CTestMessageDlg.h"
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
 
     CMemoryProfileStore profile;
-    CTestDialer dialer;
+    CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock clock;
     CMainFrame frame(profile, dialer, clock, TestFrameOptions());
     if (!frame.Create())

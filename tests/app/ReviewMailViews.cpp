@@ -25,7 +25,7 @@
 #include "CMailViewsController.h"
 #include "CMainFrame.h"
 #include "CReviewPictures.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CNewAccountWiz.h"
 #include "dialogs/CSenderPromptDlg.h"
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     CMemoryProfileStore profile;
-    CTestDialer dialer;
+    CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock clock;
     CMainFrame frame(profile, dialer, clock, TestFrameOptions());
     if (!frame.Create())

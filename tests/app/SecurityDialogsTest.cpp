@@ -8,7 +8,7 @@
 
 #include "CCommandRouter.h"
 #include "CFrameTestKit.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "check/CCertificateTrust.h"
 #include "dialogs/CAmendMailboxDlg.h"
@@ -238,7 +238,7 @@ private slots:
 
     void TheMailboxMenuTrustsWhatTheLastCheckRefused() {
         CMemoryProfileStore profile;
-        CTestDialer dialer;
+        CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
         QVERIFY(frame->Create());

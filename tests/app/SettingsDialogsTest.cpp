@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -30,6 +31,7 @@
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
 #include "CRecordingHost.h"
+#include "CScriptedDialer.h"
 #include "CSettingsCommands.h"
 #include "CSystemTray.h"
 #include "CTestBrowser.h"
@@ -61,7 +63,6 @@
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
 #include "services/CConnectionMonitor.h"
-#include "services/CDialer.h"
 #include "services/CMailboxSignIn.h"
 #include "services/CMemoryProfileStore.h"
 #include "services/CNmcliDialer.h"
@@ -75,20 +76,13 @@
 namespace {
 
 // NetworkManager with a fixed list of connections, none of them up.
-class CListDialer : public CDialer {
-public:
-    bool Available() const override { return m_bAvailable; }
-    std::vector<std::string> Entries() override { return m_arrEntries; }
-    bool Dial(const std::string&, std::string& error) override {
-        error = "not in this test";
-        return false;
-    }
-    void HangUp(const std::string&) override {}
-    std::vector<std::string> ActiveConnections() override { return {}; }
-
-    bool m_bAvailable = true;
-    std::vector<std::string> m_arrEntries = {"Wired", "Office VPN", "bridge"};
-};
+CScriptedDialer ListDialer() {
+    CScriptedDialer dialer;
+    dialer.m_arrEntries = {"Wired", "Office VPN", "bridge"};
+    dialer.m_bDialSucceeds = false;
+    dialer.m_strDialError = "not in this test";
+    return dialer;
+}
 
 // Runs `act` on the modal dialog of type T once it is open; the dialog's
 // exec() keeps the event loop running meanwhile. Gives up after 5 s.
@@ -134,7 +128,7 @@ CPopAccounts* AddAccount(CMailWatcher& watcher, const std::string& name) {
 
 class SettingsDialogsTest : public QObject {
     Q_OBJECT
-    CListDialer m_dialer;
+    CScriptedDialer m_dialer = ListDialer();
     CSystemClock m_clock;
     // What xdg-open was asked to open.
     std::unique_ptr<CTestBrowser> m_pBrowser;
@@ -145,7 +139,7 @@ private slots:
         Boxes().clear();
         m_pBrowser.reset();
         m_pBrowser = std::make_unique<CTestBrowser>();
-        m_dialer = CListDialer();
+        m_dialer = ListDialer();
         ClearTestHome();
     }
 
@@ -217,6 +211,37 @@ private slots:
         page->SoundFile()->BrowseButton()->click();
         CBrowseEdit::SetChooser({});
         QCOMPARE(values.SoundFile, std::string("/tmp/x.wav"));
+    }
+
+    void aMailProgramChosenInAFolderWithBlanksStarts() {
+        // The e-mail client is a command line; a program chosen with "..."
+        // in a folder whose name holds blanks or a quote must still be the
+        // program that starts.
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString folder = home.filePath("Ann's Mail Apps");
+        QVERIFY(QDir().mkpath(folder));
+        const QString program = folder + "/mail client";
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n: > \"$(dirname \"$0\")/started\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner));
+
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        COptionsPages values;
+        values.StartEmail = 1;
+        CVemmickOptions sheet(values, frame->Watcher().ActivityLog(), nullptr);
+        CBrowseEdit::SetChooser(
+            [&program](const QString&, const QString&, const QString&) { return program; });
+        QTest::mouseClick(sheet.GeneralPage()->EmailClient()->BrowseButton(), Qt::LeftButton);
+        CBrowseEdit::SetChooser({});
+        values.ToSettings(frame->Watcher().Settings());
+        frame->Watcher().Notifier().StartEmailClient();
+        QTRY_VERIFY(QFile::exists(folder + "/started"));
     }
 
     void optionsOkStoresAppliesAndSaves() {

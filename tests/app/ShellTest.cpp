@@ -13,9 +13,9 @@
 #include "CCommandRouter.h"
 #include "CFakePop3Server.h"
 #include "CFrameTestKit.h"
+#include "CScriptedDialer.h"
 #include "CSystemTray.h"
 #include "CTestBrowser.h"
-#include "CTestDialer.h"
 #include "GuiTestMain.h"
 #include "guikit/CCommandIds.h"
 #include "guikit/CCommandTable.h"
@@ -25,34 +25,9 @@
 #include "services/CWatcherState.h"
 #include "views/CCheckProgressWindow.h"
 
-namespace {
-
-// A network connection that takes a while to come up; while it dials it
-// calls the wait hook as the real dialer does and samples what the user sees.
-class CSlowDialer : public CDialer {
-public:
-    bool Available() const override { return true; }
-    std::vector<std::string> Entries() override { return {"Home DSL"}; }
-    bool Dial(const std::string&, std::string&) override {
-        for (int i = 0; i < 6; ++i) {
-            QTest::qSleep(20);
-            if (const WaitHook& hook = GetWaitHook())
-                hook();
-            if (m_sample)
-                m_sample();
-        }
-        return true;
-    }
-    void HangUp(const std::string&) override {}
-    std::vector<std::string> ActiveConnections() override { return {}; }
-    std::function<void()> m_sample;
-};
-
-} // namespace
-
 class ShellTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
 
 private slots:
@@ -149,7 +124,12 @@ private slots:
     }
 
     void dialingIsShownWhileTheConnectionComesUp() {
-        CSlowDialer dialer;
+        // A connection that takes a while to come up: six slices of 20 ms,
+        // each sampling what the user sees after the wait hook ran.
+        CScriptedDialer dialer;
+        dialer.m_arrEntries = {"Home DSL"};
+        dialer.m_bDialBringsUp = false;
+        dialer.m_nDialSlices = 6;
         CMemoryProfileStore profile;
         auto frame = MakeFrame(profile, dialer, m_clock);
         QVERIFY(frame->Create());
@@ -163,7 +143,7 @@ private slots:
         bool progressShown = true;
         bool timerRan = false;
         bool timerRanDuringDial = false;
-        dialer.m_sample = [&] {
+        dialer.m_afterSlice = [&] {
             timerRanDuringDial = timerRan;
             texts << frame->Progress().StatusText();
             images << frame->Tray().CurrentImage();

@@ -17,8 +17,8 @@
 #include "CCommandRouter.h"
 #include "CDovecotServer.h"
 #include "CFrameTestKit.h"
+#include "CScriptedDialer.h"
 #include "CSettingsCommands.h"
-#include "CTestDialer.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CGeneralOptions.h"
@@ -81,7 +81,7 @@ private slots:
         QVERIFY2(auth.Start(error), error.c_str());
         CMemoryProfileStore profile;
         DescribeProvider(profile, auth);
-        CTestDialer dialer;
+        CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
         QVERIFY(frame->Create());
@@ -129,7 +129,7 @@ private slots:
         QVERIFY(server.Deliver("alice", "From: a@example.org\r\nSubject: s\r\n\r\nbody\r\n"));
         CMemoryProfileStore profile;
         DescribeProvider(profile, auth);
-        CTestDialer dialer;
+        CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
         QVERIFY(frame->Create());
@@ -196,7 +196,7 @@ private slots:
         CMemoryProfileStore profile;
         DescribeProvider(profile, auth);
         profile.WriteString(COAuthProviders::kSection, "test.Server", server.Host());
-        CTestDialer dialer;
+        CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
         QVERIFY(frame->Create());
@@ -249,7 +249,7 @@ private slots:
 
     void theOptionsSheetSaysWhereTheSecretsAreWithoutAKeyring() {
         CMemoryProfileStore profile;
-        CTestDialer dialer;
+        CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
         CSystemClock clock;
         auto frame = MakeFrame(profile, dialer, clock);
         QVERIFY(frame->Create());

@@ -6,8 +6,8 @@
 #include "CCommandRouter.h"
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
+#include "CScriptedDialer.h"
 #include "CSystemTray.h"
-#include "CTestDialer.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "guikit/CCommandIds.h"
@@ -16,7 +16,7 @@
 
 class TraylessTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
     bool m_bTray = false;
     QList<int> m_arrWaits;

@@ -15,9 +15,9 @@
 #include "CCommandRouter.h"
 #include "CFrameTestKit.h"
 #include "CMainFrame.h"
+#include "CScriptedDialer.h"
 #include "CSettingsCommands.h"
 #include "CSystemTray.h"
-#include "CTestDialer.h"
 #include "CTestHome.h"
 #include "check/CMailWatcher.h"
 #include "guikit/CCommandIds.h"
@@ -42,7 +42,7 @@ void RecordMessage(QtMsgType type, const QMessageLogContext&, const QString& tex
 
 class WaylandTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
 
 private slots:

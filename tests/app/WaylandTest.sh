@@ -30,4 +30,10 @@ done
 # The test program gives itself a home of its own, so the socket is named by its path.
 export QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=$tmp/runtime/tarnwick-test QT_IM_MODULE=compose
 export TARNWICK_PROGRAM_UNDER_TEST=$tarnwick
+# Under the address sanitizer, whole allocation stacks: Mesa's driver leaves
+# memory at exit and is unloaded first, and only a whole stack still names a
+# library the leak check can match (tests/sanitizers/lsan.supp).
+if [ -n "${ASAN_OPTIONS+x}" ]; then
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
+fi
 dbus-run-session -- "$test_program"

@@ -10,7 +10,7 @@
 #include "CCommandRouter.h"
 #include "CFrameTestKit.h"
 #include "CMailViewsController.h"
-#include "CTestDialer.h"
+#include "CScriptedDialer.h"
 #include "GuiTestMain.h"
 #include "guikit/CCommandIds.h"
 #include "guikit/CCommandTable.h"
@@ -45,7 +45,7 @@ constexpr int kClosedPort = 9;
 
 class WorkspaceTest : public QObject {
     Q_OBJECT
-    CTestDialer m_dialer;
+    CScriptedDialer m_dialer = CScriptedDialer::WithoutNetworkManager();
     CSystemClock m_clock;
 
 private slots:
@@ -141,6 +141,14 @@ private slots:
         frame->Watcher().State().m_strGeneralError = "The line is busy";
         frame->MailViews().RefreshMailboxCounts();
         QCOMPARE(Root(*frame)->toolTip(0), QString("The line is busy"));
+        // What a server said is shown as it came, never drawn as markup.
+        const std::string said = "User name or Password not recognized by the POP3 server (the "
+                                 "server said: -ERR <img src=x width=4000> <b>Locked</b>)";
+        frame->Watcher().AccountAt(1)->SetError(said);
+        frame->Watcher().State().m_strGeneralError = "<font color=red>busy</font>";
+        frame->MailViews().RefreshMailboxCounts();
+        QCOMPARE(ShownTip(work->toolTip(0)), QString::fromStdString(said));
+        QCOMPARE(ShownTip(Root(*frame)->toolTip(0)), QString("<font color=red>busy</font>"));
         QCOMPARE(Root(*frame)->data(0, Qt::UserRole + 1).toInt(),
                  int(CMailImages::Tree::TreeError));
     }

@@ -10,40 +10,10 @@
 #include "CDovecotServer.h"
 #include "CFakeClock.h"
 #include "CRecordingHost.h"
+#include "CScriptedDialer.h"
 #include "check/CMailWatcher.h"
 #include "services/CClock.h"
-#include "services/CDialer.h"
 #include "services/CMemoryProfileStore.h"
-
-// A network connection list the test controls: dials succeed or fail as told,
-// and every call is recorded.
-class CScriptedDialer : public CDialer {
-public:
-    bool Available() const override { return m_bAvailable; }
-    std::vector<std::string> Entries() override { return {"Modem"}; }
-    bool Dial(const std::string& entry, std::string& error) override {
-        m_arrCalls.push_back("Dial " + entry);
-        if (!m_bDialSucceeds) {
-            error = m_strDialError;
-            return false;
-        }
-        m_bUp = true;
-        return true;
-    }
-    void HangUp(const std::string& entry) override {
-        m_arrCalls.push_back("HangUp " + entry);
-        m_bUp = false;
-    }
-    std::vector<std::string> ActiveConnections() override {
-        return m_bUp ? std::vector<std::string>{"Modem"} : std::vector<std::string>{};
-    }
-
-    bool m_bAvailable = true;
-    bool m_bDialSucceeds = true;
-    bool m_bUp = false;
-    std::string m_strDialError = "No carrier";
-    std::vector<std::string> m_arrCalls;
-};
 
 // One message as the tests deliver it.
 struct CMail {

@@ -6,6 +6,7 @@
 
 #include "CCheckFixture.h"
 #include "CDecodingCases.h"
+#include "CTestFiles.h"
 #include "filter/CFilterEngine.h"
 #include "pop3/CPop3Pipeline.h"
 #include "records/CAccountList.h"
@@ -27,11 +28,6 @@ std::vector<std::string> Subjects(const CPopAccounts& account) {
     for (int i = 0; i < account.MessageCount(); ++i)
         subjects.emplace_back(account.MessageAt(i)->GetSubject());
     return subjects;
-}
-
-bool FileExists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
 }
 
 class CheckCycleTest : public CCheckFixture {};
@@ -76,7 +72,7 @@ TEST_F(CheckCycleTest, NewMailIsReportedOnceAndKnownMailIsNot) {
     EXPECT_EQ(record.m_nSize, static_cast<int>(second.Text().size()));
     EXPECT_EQ(record.GetText(), second.Text());
     EXPECT_EQ(record.m_dwFlags, 0u);
-    EXPECT_TRUE(FileExists(m_pWatcher->DataFile()));
+    EXPECT_TRUE(CTestFiles::Exists(m_pWatcher->DataFile()));
 
     // The second check meets only known messages.
     m_pWatcher->Notifier().ReportDismissed();
@@ -445,7 +441,8 @@ TEST_F(CheckCycleTest, SecondCheckWhileTheFirstPumpsOnlySaves) {
                 m_pWatcher->CheckAccount(command);
             else
                 m_pWatcher->CheckAll();
-            refusedSaved = FileExists(m_pWatcher->DataFile()) && FileExists(filterFile);
+            refusedSaved =
+                CTestFiles::Exists(m_pWatcher->DataFile()) && CTestFiles::Exists(filterFile);
             reportShownAgain = m_host.m_bReportVisible;
             stillChecking = m_pWatcher->State().m_bChecking;
         };
@@ -532,7 +529,7 @@ TEST_F(CheckCycleTest, DialRulesAtTheStartOfACheck) {
         m_pWatcher->CheckAll();
 
         EXPECT_EQ(home.MessageCount(), c.checked ? 1 : 0) << c.name;
-        EXPECT_EQ(FileExists(m_pWatcher->DataFile()), c.checked) << c.name;
+        EXPECT_EQ(CTestFiles::Exists(m_pWatcher->DataFile()), c.checked) << c.name;
         EXPECT_FALSE(m_pWatcher->State().m_bChecking) << c.name;
         EXPECT_EQ(m_dialer.m_arrCalls, c.dialerCalls) << c.name;
     }

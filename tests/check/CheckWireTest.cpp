@@ -9,6 +9,7 @@
 #include "CCheckFixture.h"
 #include "CFakePop3Server.h"
 #include "CScriptedWorld.h"
+#include "CTestFiles.h"
 #include "filter/CFilterEngine.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
@@ -85,11 +86,9 @@ TEST(CheckWireTest, RefusedCommandsLeaveRequestsAndRecordsForTheNextCheck) {
     EXPECT_EQ(watcher.State().m_nWaitingTotal, 4);
     EXPECT_EQ(watcher.State().m_nNewMail, 0);
 
-    std::ifstream log(watcher.LogFilePath(), std::ios::binary);
-    std::ostringstream text;
-    text << log.rdbuf();
-    EXPECT_EQ(text.str(), LogLine("**Failed to Delete message**", "Home", marked, 200) +
-                              LogLine("**Failed to Delete Spam message**", "Home", spam, 200));
+    EXPECT_EQ(CTestFiles::Read(watcher.LogFilePath()),
+              LogLine("**Failed to Delete message**", "Home", marked, 200) +
+                  LogLine("**Failed to Delete Spam message**", "Home", spam, 200));
 }
 
 TEST(CheckWireTest, FailedLoginOrStatEndsTheMailboxAndKeepsItsRecords) {

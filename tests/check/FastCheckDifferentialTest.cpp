@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "CCheckFixture.h"
+#include "CTestFiles.h"
 #include "filter/CFilterEngine.h"
 #include "pop3/CPop3Connection.h"
 #include "pop3/CPop3Pipeline.h"
@@ -19,13 +20,6 @@
 namespace {
 
 const char* const kPassword = "secret";
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 CMail Mail(const std::string& subject,
            const std::string& from = "Sales Team <sales@shop.example>") {
@@ -121,7 +115,8 @@ std::vector<std::string> Records(const CPopAccounts& account) {
 void ExpectSame(CWorld& plain, CWorld& fast, const char* round) {
     SCOPED_TRACE(round);
     EXPECT_EQ(Records(plain.account), Records(fast.account));
-    EXPECT_EQ(ReadFile(plain.watcher.LogFilePath()), ReadFile(fast.watcher.LogFilePath()));
+    EXPECT_EQ(CTestFiles::Read(plain.watcher.LogFilePath()),
+              CTestFiles::Read(fast.watcher.LogFilePath()));
     const CWatcherState& a = plain.watcher.State();
     const CWatcherState& b = fast.watcher.State();
     EXPECT_EQ(a.m_strCheckReport, b.m_strCheckReport);
@@ -228,9 +223,11 @@ TEST(FastCheckDifferentialTest, PlainAndFastChecksLeaveTheSameRecordsLogReportAn
     for (CWorld* w : worlds)
         w->watcher.CheckAll();
     ExpectSame(plain, fast, "round 5: after the cancel");
-    EXPECT_NE(ReadFile(fast.watcher.LogFilePath()).find("User deleted message"), std::string::npos);
-    EXPECT_NE(ReadFile(fast.watcher.LogFilePath()).find("Tarnwick deleted Spam Mail  Reason:"),
+    EXPECT_NE(CTestFiles::Read(fast.watcher.LogFilePath()).find("User deleted message"),
               std::string::npos);
+    EXPECT_NE(
+        CTestFiles::Read(fast.watcher.LogFilePath()).find("Tarnwick deleted Spam Mail  Reason:"),
+        std::string::npos);
 }
 
 // A first check of a mailbox longer than any queue of commands, nearly every

@@ -11,6 +11,7 @@
 #include "CCheckFixture.h"
 #include "CFakePop3Server.h"
 #include "CScriptedWorld.h"
+#include "CTestFiles.h"
 #include "pop3/CPop3Connection.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
@@ -34,13 +35,6 @@ CMail Mail(const std::string& subject) {
     CMail mail;
     mail.subject = subject;
     return mail;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The scripted world with the progress window off and a short timeout, and
@@ -70,7 +64,7 @@ struct CWorld : CScriptedWorld {
             error.replace(at, where.size(), "127.0.0.1:PORT");
         out << "error " << account.m_bError << " '" << error << "' total " << s.m_nErrorTotal
             << " waiting " << s.m_nWaitingTotal << " new " << s.m_nNewMail << "\n"
-            << ReadFile(watcher.LogFilePath());
+            << CTestFiles::Read(watcher.LogFilePath());
         return out.str();
     }
 };

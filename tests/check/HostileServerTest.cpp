@@ -19,6 +19,7 @@
 #include "CCheckFixture.h"
 #include "CFakePop3Server.h"
 #include "CPeakMemory.h"
+#include "CTestFiles.h"
 #include "pop3/CPop3Connection.h"
 #include "records/CAccountList.h"
 #include "records/CMessageInfo.h"
@@ -376,8 +377,7 @@ TEST(HostileServerTest, LackOfMemoryEndsTheCheckWithoutSaving) {
     account.m_nPort = server.Port();
     account.AddMessage(host)->SetSubject("kept");
     ASSERT_TRUE(watcher.SaveMailData());
-    std::ifstream before(watcher.DataFile(), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(before)), {});
+    const std::string bytes = CTestFiles::Read(watcher.DataFile());
 
     watcher.CheckAll();
 
@@ -388,8 +388,7 @@ TEST(HostileServerTest, LackOfMemoryEndsTheCheckWithoutSaving) {
     EXPECT_FALSE(watcher.Pop3().IsSessionOpen());
     EXPECT_EQ(account.MessageCount(), 1);
     EXPECT_FALSE(account.MessageAt(0)->HasFlag(MI_UNCONFIRMED));
-    std::ifstream after(watcher.DataFile(), std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), bytes);
+    EXPECT_EQ(CTestFiles::Read(watcher.DataFile()), bytes);
 }
 // A sound UIDL listing inside its bound takes little more memory than its
 // own size: the ids live in the reply's buffer, not in a string and a hash

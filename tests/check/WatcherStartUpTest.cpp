@@ -11,6 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "CCheckFixture.h"
 #include "CTestFiles.h"
 #include "filter/CFilterEngine.h"
@@ -54,6 +58,26 @@ TEST_F(WatcherStartUpTest, StartUpLoadsSettingsDataAndFiltersFromTheDataFolder) 
     EXPECT_FALSE(watcher.State().m_bCreating);
     EXPECT_FALSE(watcher.State().m_bChecking);
     EXPECT_TRUE(m_host.Calls().empty());
+}
+
+// The records a program leaves to the operating system at exit are left on
+// purpose, not lost: a leak checker must not count them, or a sanitizer
+// build of either program fails at every exit.
+TEST_F(WatcherStartUpTest, RecordsLeftAtExitAreNoLeak) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASSERT_EQ(__lsan_do_recoverable_leak_check(), 0) << "a leak before the test";
+    for (int run = 0; run < 2; ++run) {
+        CMailWatcher watcher(m_host, m_profile, m_dialer, m_clock);
+        ASSERT_EQ(watcher.StartUp(), CMailWatcher::StartUpResult::Ready);
+        CPopAccounts* account = watcher.NewAccount();
+        account->SetAccountName("Home " + std::to_string(run));
+        account->AddMessage(m_host)->SetSubject("kept in memory");
+        watcher.LeaveRecordsAtExit();
+    }
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#else
+    GTEST_SKIP() << "needs the leak checker of a sanitizer build";
+#endif
 }
 
 TEST_F(WatcherStartUpTest, ShutDownSavesOnlyAfterStartUpFinished) {
@@ -149,8 +173,7 @@ TEST_F(WatcherStartUpTest, FilesThatCannotBeReadAreReportedAndNeverSavedOver) {
         std::map<std::string, std::string> before;
         for (const std::string& name : files) {
             const std::string path = Folder() + name;
-            std::ifstream in(path, std::ios::binary);
-            before[name].assign(std::istreambuf_iterator<char>(in), {});
+            before[name] = CTestFiles::Read(path);
             if (kind == "fifo") {
                 ASSERT_EQ(std::rename(path.c_str(), (path + ".kept").c_str()), 0);
                 ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
@@ -181,8 +204,7 @@ TEST_F(WatcherStartUpTest, FilesThatCannotBeReadAreReportedAndNeverSavedOver) {
             } else {
                 ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
             }
-            std::ifstream in(path, std::ios::binary);
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before[name]) << name;
+            EXPECT_EQ(CTestFiles::Read(path), before[name]) << name;
         }
         // The files that could be read were saved as usual.
         EXPECT_EQ(m_host.CountOf("ShowFileError " + Folder() + "Sender.flt"), 0);

@@ -6,19 +6,24 @@
 
 #include "CCliFixture.h"
 #include "CFakePop3Server.h"
+#include "CTestFiles.h"
 
 namespace {
 using CliFileSafetyTest = CCliFixture;
 
-std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// The address sanitizer reserves terabytes of address space for its shadow
+// memory at start, so a program built with it cannot start at all under an
+// address-space limit; the out-of-memory tests run in the normal build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
 
 // Cuts the last 10 bytes off the file (inside its last account) and returns
 // what it holds now.
 std::string Damage(const std::string& path) {
-    std::string damaged = Bytes(path);
+    std::string damaged = CTestFiles::Read(path);
     damaged.resize(damaged.size() - 10);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
     return damaged;
@@ -41,7 +46,7 @@ TEST_F(CliFileSafetyTest, ReadersShowWhatADamagedDataFileHoldsAndChangeNoFile) {
             EXPECT_NE(result.m_strOut.find("Home"), std::string::npos) << result.m_strOut;
         }
         // Nothing is moved aside or rewritten by a command that saves nothing.
-        EXPECT_EQ(Bytes(path), damaged);
+        EXPECT_EQ(CTestFiles::Read(path), damaged);
         EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
     }
 }
@@ -61,7 +66,7 @@ TEST_F(CliFileSafetyTest, AWritingCommandMovesADamagedDataFileAsideAndGoesOn) {
         << added.m_strErr;
     EXPECT_NE(added.m_strErr.find("moved aside as " + path + ".damaged"), std::string::npos)
         << added.m_strErr;
-    EXPECT_EQ(Bytes(path + ".damaged"), damaged);
+    EXPECT_EQ(CTestFiles::Read(path + ".damaged"), damaged);
 
     // The file is whole again: readers see no damage, the mailboxes read and the new one.
     const CCliResult list = Cli({"account", "list"});
@@ -132,6 +137,8 @@ TEST_F(CliFileSafetyTest, AFileSizeLimitFailsTheSaveLikeAFullDisk) {
 }
 
 TEST_F(CliFileSafetyTest, RunningOutOfMemoryEndsWithStatusTwoAndChangesNoFile) {
+    if (!kAddressSpaceCanBeLimited)
+        GTEST_SKIP() << "no address-space limit under the address sanitizer";
     // The binary runs in well under 100 MB; under a limit of 256 MB a header
     // file of 1 GB cannot be held, and the allocation fails as it does when
     // the machine runs out. The file is sparse, so it takes no disk.
@@ -157,6 +164,8 @@ TEST_F(CliFileSafetyTest, RunningOutOfMemoryEndsWithStatusTwoAndChangesNoFile) {
 }
 
 TEST_F(CliFileSafetyTest, ACheckThatRunsOutOfMemoryEndsWithStatusTwoAndSavesNothing) {
+    if (!kAddressSpaceCanBeLimited)
+        GTEST_SKIP() << "no address-space limit under the address sanitizer";
     // A new message listed at 1 GB is downloaded whole (the size test and
     // the download limit are off), and its body keeps coming: under 256 MB the buffer for it cannot
     // grow that far.
@@ -182,7 +191,7 @@ TEST_F(CliFileSafetyTest, ACheckThatRunsOutOfMemoryEndsWithStatusTwoAndSavesNoth
     Ok({"settings", "set", "Filters", "LargeMsgCheck", "0"});
     Ok({"settings", "set", "View", "AbortOnSize", "0"});
     const std::string data = DataFolder() + "TarnwickData";
-    const std::string before = Bytes(data);
+    const std::string before = CTestFiles::Read(data);
 
     const CCliResult result = CCliRunner::RunWithAddressSpace(256, {"check", "--quiet"});
     EXPECT_EQ(result.m_nExit, 2) << result.m_strErr;
@@ -190,7 +199,7 @@ TEST_F(CliFileSafetyTest, ACheckThatRunsOutOfMemoryEndsWithStatusTwoAndSavesNoth
         << result.m_strErr;
     EXPECT_TRUE(server.Finish()) << server.Failure() << "\n" << server.Written();
     // The check saved nothing: no record of the message that did not fit.
-    EXPECT_EQ(Bytes(data), before);
+    EXPECT_EQ(CTestFiles::Read(data), before);
 }
 
 } // namespace

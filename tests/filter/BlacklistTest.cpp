@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CRecordingHost.h"
+#include "CTestFiles.h"
 #include "FilterTestFiles.h"
 #include "filter/CBlacklistText.h"
 #include "filter/CFilterEngine.h"
@@ -71,14 +72,14 @@ TEST(Blacklist, LoadsTheFixturesAndSavesTheTextUnchanged) {
                                 "filter-blacklist-utf8bom.lst"}) {
         SCOPED_TRACE(fixture);
         const std::string folder = FreshDataFolder();
-        WriteBytes(folder + "BList.lst", Fixture(fixture));
+        CTestFiles::Write(folder + "BList.lst", Fixture(fixture));
         CFilterEngine engine(settings);
         engine.SetBlacklist("stale");
         ASSERT_TRUE(engine.LoadFilters(folder, host));
         EXPECT_EQ(engine.Blacklist(), kTwoLines);
         CFilterFiles files;
         ASSERT_TRUE(files.WriteBlacklist(folder + "BList.lst", engine.Blacklist(), host));
-        EXPECT_EQ(ReadBytes(folder + "BList.lst"), kTwoLines);
+        EXPECT_EQ(CTestFiles::Read(folder + "BList.lst"), kTwoLines);
     }
     EXPECT_TRUE(host.Calls().empty());
 }

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "CTestFiles.h"
+
 // File helpers shared by the filter tests: a fresh data folder inside the
-// test's temporary home, and whole-file reads and writes.
+// test's temporary home, and the fixtures of tests/data.
 namespace filtertest {
 
 inline std::string FreshDataFolder() {
@@ -19,24 +21,8 @@ inline std::string FreshDataFolder() {
     return pattern + "/";
 }
 
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 inline std::string Fixture(const std::string& name) {
-    return ReadBytes(TARNWICK_TEST_DATA + name);
-}
-
-inline bool Exists(const std::string& path) {
-    return std::ifstream(path).good();
+    return CTestFiles::Read(TARNWICK_TEST_DATA + name);
 }
 
 } // namespace filtertest

@@ -1,6 +1,7 @@
 // Rule lists, the name tables and the rule files, byte for byte.
 #include <gtest/gtest.h>
 
+#include "CTestFiles.h"
 #include "HexBytes.h"
 
 #include <string>
@@ -109,7 +110,7 @@ TEST(RuleFile, TwoRulesByteForByte) {
     AddTwoRules(engine, engine.m_arrSubject);
 
     ASSERT_TRUE(engine.SaveRuleList(folder, "Subject", engine.m_arrSubject, host));
-    const std::string bytes = ReadBytes(folder + "Subject.flt");
+    const std::string bytes = CTestFiles::Read(folder + "Subject.flt");
     EXPECT_EQ(Hex(bytes), Hex(Fixture("filter-two-rules.flt")));
     // The class is named once; the second rule refers to it as class 1.
     EXPECT_EQ(Hex(bytes.substr(4, 6)), "FFFF01000E00");
@@ -127,7 +128,7 @@ TEST(RuleFile, EmptyListIsFourZeroBytes) {
     CRecordingHost host;
     const std::string folder = FreshDataFolder();
     ASSERT_TRUE(engine.SaveRuleList(folder, "Friend", engine.m_arrFriend, host));
-    EXPECT_EQ(ReadBytes(folder + "Friend.flt"), std::string(4, '\0'));
+    EXPECT_EQ(CTestFiles::Read(folder + "Friend.flt"), std::string(4, '\0'));
     ASSERT_TRUE(engine.LoadRuleList(folder, "Friend", engine.m_arrFriend, host));
     EXPECT_TRUE(engine.m_arrFriend.Empty());
 }
@@ -146,7 +147,7 @@ TEST(RuleFile, LongValueUsesTheSixteenBitPrefix) {
 
 TEST(RuleFile, ZeroHitCountDropsStoredHits) {
     const std::string folder = FreshDataFolder();
-    WriteBytes(folder + "Sender.flt", Fixture("filter-two-rules.flt"));
+    CTestFiles::Write(folder + "Sender.flt", Fixture("filter-two-rules.flt"));
     CRecordingHost host;
     for (std::int32_t zero : {0, 1}) {
         CSettings settings;
@@ -177,7 +178,7 @@ TEST(RuleFile, LoadingAppendsToTheList) {
     CFilterEngine engine(settings);
     CRecordingHost host;
     const std::string folder = FreshDataFolder();
-    WriteBytes(folder + "Subject.flt", Fixture("filter-two-rules.flt"));
+    CTestFiles::Write(folder + "Subject.flt", Fixture("filter-two-rules.flt"));
     engine.NewRule(engine.m_arrSubject)->m_strValue = "already there";
     ASSERT_TRUE(engine.LoadRuleList(folder, "Subject", engine.m_arrSubject, host));
     ASSERT_EQ(engine.m_arrSubject.Count(), 3u);
@@ -201,7 +202,7 @@ TEST(RuleFile, ACountOfZeroOrLessReadsNoRules) {
     CFilterEngine engine(settings);
     CRecordingHost host;
     const std::string folder = FreshDataFolder();
-    WriteBytes(folder + "Header.flt", Fixture("filter-negative-count.flt"));
+    CTestFiles::Write(folder + "Header.flt", Fixture("filter-negative-count.flt"));
     EXPECT_TRUE(engine.LoadRuleList(folder, "Header", engine.m_arrHeader, host));
     EXPECT_EQ(engine.m_arrHeader.Count(), 0u);
     EXPECT_TRUE(host.Calls().empty());
@@ -216,7 +217,7 @@ TEST(RuleFile, DamagedFilesAreReportedKeptAndMovedAside) {
         const std::string folder = FreshDataFolder();
         const std::string path = folder + "Header.flt";
         const std::string original = Fixture(c.fixture);
-        WriteBytes(path, original);
+        CTestFiles::Write(path, original);
 
         EXPECT_FALSE(engine.LoadRuleList(folder, "Header", engine.m_arrHeader, host));
         ASSERT_EQ(host.Calls().size(), 1u);
@@ -228,16 +229,16 @@ TEST(RuleFile, DamagedFilesAreReportedKeptAndMovedAside) {
         }
 
         // The damaged file stays until the next save, which moves it aside.
-        EXPECT_EQ(ReadBytes(path), original);
-        EXPECT_FALSE(Exists(path + ".damaged"));
+        EXPECT_EQ(CTestFiles::Read(path), original);
+        EXPECT_FALSE(CTestFiles::Exists(path + ".damaged"));
         ASSERT_TRUE(engine.SaveRuleList(folder, "Header", engine.m_arrHeader, host));
-        EXPECT_EQ(ReadBytes(path + ".damaged"), original);
-        EXPECT_EQ(ReadBytes(path), CRuleFile::Bytes(engine.m_arrHeader));
+        EXPECT_EQ(CTestFiles::Read(path + ".damaged"), original);
+        EXPECT_EQ(CTestFiles::Read(path), CRuleFile::Bytes(engine.m_arrHeader));
 
         // Once moved aside, later saves just replace the file.
-        WriteBytes(path + ".damaged", "older");
+        CTestFiles::Write(path + ".damaged", "older");
         ASSERT_TRUE(engine.SaveRuleList(folder, "Header", engine.m_arrHeader, host));
-        EXPECT_EQ(ReadBytes(path + ".damaged"), "older");
+        EXPECT_EQ(CTestFiles::Read(path + ".damaged"), "older");
     }
 }
 
@@ -253,7 +254,7 @@ TEST(RuleFile, BytesAfterTheLastRuleAreDamage) {
         CRecordingHost host;
         const std::string folder = FreshDataFolder();
         const std::string path = folder + "Header.flt";
-        WriteBytes(path, whole + tail);
+        CTestFiles::Write(path, whole + tail);
         EXPECT_FALSE(loading.LoadRuleList(folder, "Header", loading.m_arrHeader, host));
         ASSERT_EQ(host.Calls().size(), 1u);
         EXPECT_EQ(host.Calls()[0], "ShowFileError " + path + ": The file is damaged: " +
@@ -261,8 +262,8 @@ TEST(RuleFile, BytesAfterTheLastRuleAreDamage) {
         ASSERT_EQ(loading.m_arrHeader.Count(), 1u);
         // The next save keeps the whole file aside and writes the rule read.
         ASSERT_TRUE(loading.SaveRuleList(folder, "Header", loading.m_arrHeader, host));
-        EXPECT_EQ(ReadBytes(path + ".damaged"), whole + tail);
-        EXPECT_EQ(ReadBytes(path), whole);
+        EXPECT_EQ(CTestFiles::Read(path + ".damaged"), whole + tail);
+        EXPECT_EQ(CTestFiles::Read(path), whole);
     }
 }
 

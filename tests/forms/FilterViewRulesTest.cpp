@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "CRecordingHost.h"
+#include "CTestFiles.h"
 #include "FilterTestFiles.h"
 #include "filter/CFilterEngine.h"
 #include "forms/CBlacklistEdit.h"
@@ -16,8 +17,6 @@
 #include "services/CSettings.h"
 
 using filtertest::FreshDataFolder;
-using filtertest::ReadBytes;
-using filtertest::WriteBytes;
 
 namespace {
 
@@ -190,9 +189,9 @@ TEST(SpamSettingsForm, SizeBoxesTakeOnlyUnsignedWholeNumbers) {
 TEST(BlacklistEdit, LoadTellsMissingFromUnreadable) {
     const std::string folder = FreshDataFolder();
     EXPECT_EQ(CBlacklistEdit::Load(folder).eState, CBlacklistEdit::State::Missing);
-    WriteBytes(folder + "BList.lst", std::string("\xFF\xFE"
-                                                 "a\0@\0b\0.\0c\0\n\0",
-                                                 14));
+    CTestFiles::Write(folder + "BList.lst", std::string("\xFF\xFE"
+                                                        "a\0@\0b\0.\0c\0\n\0",
+                                                        14));
     const CBlacklistEdit::CLoad utf16 = CBlacklistEdit::Load(folder);
     EXPECT_EQ(utf16.eState, CBlacklistEdit::State::Loaded);
     EXPECT_EQ(utf16.strText, "a@b.c\r\n");
@@ -211,11 +210,11 @@ TEST(BlacklistEdit, ApplyWritesTheEngineBytesAndReadsThemBack) {
     const std::string folder = FreshDataFolder();
     ASSERT_TRUE(CBlacklistEdit::Apply(engine, folder, "spam@x.org\n@junk.org", host));
     EXPECT_EQ(engine.Blacklist(), "spam@x.org\r\n@junk.org\r\n");
-    EXPECT_EQ(ReadBytes(folder + "BList.lst"), engine.Blacklist());
+    EXPECT_EQ(CTestFiles::Read(folder + "BList.lst"), engine.Blacklist());
     // The engine's own writer gives the same bytes.
     const std::string other = FreshDataFolder();
     ASSERT_TRUE(engine.SaveBlacklist(other, host));
-    EXPECT_EQ(ReadBytes(other + "BList.lst"), ReadBytes(folder + "BList.lst"));
+    EXPECT_EQ(CTestFiles::Read(other + "BList.lst"), CTestFiles::Read(folder + "BList.lst"));
     EXPECT_TRUE(host.Calls().empty());
 
     // A folder in the file's place: reported, nothing read from it.

@@ -9,6 +9,7 @@
 #include "CFakeClock.h"
 #include "CPrivateSecretService.h"
 #include "CRecordingHost.h"
+#include "CScriptedDialer.h"
 #include "CTestFiles.h"
 #include "check/CMailWatcher.h"
 #include "pop3/CSaslLogin.h"
@@ -17,7 +18,6 @@
 #include "records/CPasswordCipher.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
-#include "services/CDialer.h"
 #include "services/CMemoryProfileStore.h"
 
 namespace {
@@ -26,21 +26,12 @@ const char* const kPassword = "pw-Kq7#long-enough";
 const char* const kRefresh = "rt-refresh-Zx81";
 const char* const kAccess = "at-access-Yt55";
 
-class CNoDialer : public CDialer {
-public:
-    bool Available() const override { return false; }
-    std::vector<std::string> Entries() override { return {}; }
-    bool Dial(const std::string&, std::string&) override { return false; }
-    void HangUp(const std::string&) override {}
-    std::vector<std::string> ActiveConnections() override { return {}; }
-};
-
 // The core as a front end runs it, on one profile, with or without the
 // keyring.
 struct CWorld {
     explicit CWorld(CMemoryProfileStore& profile) : watcher(host, profile, dialer, clock) {}
     CRecordingHost host;
-    CNoDialer dialer;
+    CScriptedDialer dialer = CScriptedDialer::WithoutNetworkManager();
     CFakeClock clock;
     CMailWatcher watcher;
 };

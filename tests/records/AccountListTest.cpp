@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CRecordingHost.h"
+#include "CTestFiles.h"
 #include "RecordsTestUtil.h"
 #include "records/CAccountList.h"
 #include "records/CArchiveReader.h"
@@ -92,7 +93,7 @@ TEST(AccountList, EmptyListIsFourZeroBytesAndReadsBackEmpty) {
     CRecordingHost host;
     const std::string path = TempDataPath();
     ASSERT_TRUE(CAccountList().SaveMailData(path, host));
-    EXPECT_EQ(ReadWholeFile(path), std::string(4, '\0'));
+    EXPECT_EQ(CTestFiles::Read(path), std::string(4, '\0'));
     CAccountList back;
     EXPECT_EQ(back.LoadMailData(path, host), 0);
     EXPECT_EQ(back.Count(), 0);
@@ -186,7 +187,7 @@ TEST(AccountList, LargeListsRoundTripThroughTheFile) {
     EXPECT_TRUE(host.Calls().empty());
     ASSERT_EQ(back.Count(), list.Count());
     // A second save of what was read gives the same bytes: every field survived.
-    EXPECT_EQ(StoredBytes(back), ReadWholeFile(path));
+    EXPECT_EQ(StoredBytes(back), CTestFiles::Read(path));
     for (int a = 0; a < list.Count(); ++a) {
         const CPopAccounts& x = *list.AccountAt(a);
         const CPopAccounts& y = *back.AccountAt(a);

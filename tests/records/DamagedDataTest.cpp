@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "CRecordingHost.h"
+#include "CTestFiles.h"
 #include "RecordsTestUtil.h"
 #include "records/CAccountList.h"
 #include "records/CArchiveWriter.h"
@@ -12,7 +13,7 @@
 namespace {
 
 std::string Fixture(const std::string& name) {
-    return ReadWholeFile(std::string(TARNWICK_TEST_DATA) + "/" + name);
+    return CTestFiles::Read(std::string(TARNWICK_TEST_DATA) + "/" + name);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -64,18 +65,18 @@ TEST(DamagedData, KeepsWhatWasReadReportsTheFileAndMovesItAside) {
         EXPECT_EQ(host.Calls()[0].rfind("ShowFileError " + path + ": the file is damaged", 0), 0u)
             << host.Calls()[0];
         // The load changes no file: a command that only reads must not.
-        EXPECT_EQ(ReadWholeFile(path), bytes) << c.file;
+        EXPECT_EQ(CTestFiles::Read(path), bytes) << c.file;
         EXPECT_FALSE(CSafeFile::Exists(path + ".damaged")) << c.file;
 
         // The save moves the damaged file aside and writes what was read in
         // its place; a later save leaves the damaged one alone.
         ASSERT_TRUE(list.SaveMailData(path, host));
-        EXPECT_EQ(ReadWholeFile(path + ".damaged"), bytes) << c.file;
+        EXPECT_EQ(CTestFiles::Read(path + ".damaged"), bytes) << c.file;
         ASSERT_TRUE(list.SaveMailData(path, host));
         CAccountList back;
         back.LoadMailData(path, host);
         EXPECT_EQ(Shape(back), c.shape) << c.file;
-        EXPECT_EQ(ReadWholeFile(path + ".damaged"), bytes) << c.file;
+        EXPECT_EQ(CTestFiles::Read(path + ".damaged"), bytes) << c.file;
         EXPECT_EQ(host.Calls().size(), 1u) << c.file;
     }
 }
@@ -121,9 +122,9 @@ TEST(DamagedData, AnOlderDamagedFileIsReplaced) {
     CRecordingHost host;
     CAccountList list;
     list.LoadMailData(path, host);
-    EXPECT_EQ(ReadWholeFile(path + ".damaged"), "older");
+    EXPECT_EQ(CTestFiles::Read(path + ".damaged"), "older");
     ASSERT_TRUE(list.SaveMailData(path, host));
-    EXPECT_EQ(ReadWholeFile(path + ".damaged"), Fixture("records-schema2.bin"));
+    EXPECT_EQ(CTestFiles::Read(path + ".damaged"), Fixture("records-schema2.bin"));
 }
 
 TEST(DamagedData, AFileThatCannotBeReadIsReportedAndKeptInPlace) {
@@ -175,7 +176,7 @@ TEST(DamagedData, BytesAfterTheLastRecordAreDamage) {
     }
     const std::string path = TempDataPath();
     ASSERT_TRUE(written.SaveMailData(path, host));
-    const std::string whole = ReadWholeFile(path);
+    const std::string whole = CTestFiles::Read(path);
     for (const std::string& tail : {std::string("\x01"), std::string(7, '\0'),
                                     whole.substr(4)}) { // a second copy of the accounts
         SCOPED_TRACE(tail.size());
@@ -193,8 +194,8 @@ TEST(DamagedData, BytesAfterTheLastRecordAreDamage) {
                                        "kept, and the file will be moved aside as " +
                                        path + ".damaged when the mailboxes are next saved");
         ASSERT_TRUE(list.SaveMailData(path, sink));
-        EXPECT_EQ(ReadWholeFile(path + ".damaged"), bytes);
-        EXPECT_EQ(ReadWholeFile(path), whole);
+        EXPECT_EQ(CTestFiles::Read(path + ".damaged"), bytes);
+        EXPECT_EQ(CTestFiles::Read(path), whole);
     }
     // The whole file alone is no damage.
     CRecordingHost quiet;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "CRecordingHost.h"
+#include "CTestFiles.h"
 #include "RecordsTestUtil.h"
 #include "records/CAccountList.h"
 #include "records/CMemoryGuard.h"
@@ -101,7 +102,7 @@ TEST(OutOfMemory, LoadingKeepsWhatFitAndNeverMovesTheFileAside) {
     }
     const std::string path = TempDataPath();
     ASSERT_TRUE(list.SaveMailData(path, host));
-    const std::string bytes = ReadWholeFile(path);
+    const std::string bytes = CTestFiles::Read(path);
     for (long after = 0;; ++after) {
         CRecordingHost loadHost;
         CAccountList back;
@@ -120,7 +121,7 @@ TEST(OutOfMemory, LoadingKeepsWhatFitAndNeverMovesTheFileAside) {
         EXPECT_LT(records, 12) << after;
         EXPECT_EQ(loadHost.Calls(), std::vector<std::string>{"ShowMessage [Stop] Out of memory"})
             << after;
-        EXPECT_EQ(ReadWholeFile(path), bytes) << after;
+        EXPECT_EQ(CTestFiles::Read(path), bytes) << after;
     }
 }
 
@@ -130,14 +131,14 @@ TEST(OutOfMemory, SavingShowsTheMessageAndKeepsThePreviousFile) {
     list.NewAccount(host)->SetAccountName("old");
     const std::string path = TempDataPath();
     ASSERT_TRUE(list.SaveMailData(path, host));
-    const std::string before = ReadWholeFile(path);
+    const std::string before = CTestFiles::Read(path);
     list.AccountAt(0)->SetAccountName("new");
     {
         CFailingAllocation fail(0);
         EXPECT_FALSE(list.SaveMailData(path, host));
     }
     EXPECT_EQ(host.Calls(), std::vector<std::string>{"ShowMessage [Stop] Out of memory"});
-    EXPECT_EQ(ReadWholeFile(path), before);
+    EXPECT_EQ(CTestFiles::Read(path), before);
 }
 
 TEST(OutOfMemory, GuardShowsTheMessageAndLetsNothingEscape) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "CRecordingHost.h"
+#include "CTestFiles.h"
 #include "RecordsTestUtil.h"
 #include "records/CAccountList.h"
 #include "records/CArchiveReader.h"
@@ -67,10 +68,10 @@ TEST(Password, KeyFileIsPrivateAndMadeOnce) {
     EXPECT_EQ(keyPath, std::string(std::getenv("XDG_CONFIG_HOME")) + "/Osterlund/Tarnwick.key");
     EXPECT_EQ(ModeOf(keyPath), 0600u);
     EXPECT_EQ(ModeOf(CUserKey::FolderPath()), 0700u);
-    const std::string key = ReadWholeFile(keyPath);
+    const std::string key = CTestFiles::Read(keyPath);
     EXPECT_EQ(key.size(), CUserKey::kKeySize);
     ASSERT_TRUE(account.SetPassword("two"));
-    EXPECT_EQ(ReadWholeFile(keyPath), key);
+    EXPECT_EQ(CTestFiles::Read(keyPath), key);
 }
 
 TEST(Password, ProgramsStartingTogetherAgreeOnOneKey) {
@@ -88,7 +89,7 @@ TEST(Password, ProgramsStartingTogetherAgreeOnOneKey) {
         EXPECT_TRUE(ok[i]);
         EXPECT_EQ(keys[i], keys[0]);
     }
-    EXPECT_EQ(ReadWholeFile(CUserKey::KeyPath()), keys[0]);
+    EXPECT_EQ(CTestFiles::Read(CUserKey::KeyPath()), keys[0]);
 }
 
 TEST(Password, AnOpenKeyFolderIsMadePrivate) {
@@ -117,7 +118,7 @@ TEST(Password, AnUnusableKeyFileIsRefusedAndLeftAlone) {
         EXPECT_FALSE(account.SetPassword("new", &reason)) << c.bytes.size();
         EXPECT_FALSE(reason.empty());
         EXPECT_EQ(account.GetProtectedPassword(), before);
-        EXPECT_EQ(ReadWholeFile(CUserKey::KeyPath()), c.bytes);
+        EXPECT_EQ(CTestFiles::Read(CUserKey::KeyPath()), c.bytes);
     }
 }
 
@@ -185,7 +186,7 @@ TEST(Password, TheDataFileHoldsOnlyTheProtectedBytes) {
     ASSERT_TRUE(list.NewAccount(host)->SetPassword("correct horse"));
     const std::string path = TempDataPath();
     ASSERT_TRUE(list.SaveMailData(path, host));
-    const std::string file = ReadWholeFile(path);
+    const std::string file = CTestFiles::Read(path);
     EXPECT_EQ(file.find("correct horse"), std::string::npos);
     EXPECT_EQ(file.find(CPasswordCipher::EncodeOlderForm("correct horse")), std::string::npos);
     CAccountList back;

@@ -11,12 +11,6 @@ inline std::string HexString(const std::string& text) {
     return Hex(std::string(1, static_cast<char>(text.size())) + text);
 }
 
-inline std::string ReadWholeFile(const std::string& path) {
-    std::string bytes, error;
-    CSafeFile::Read(path, bytes, error);
-    return bytes;
-}
-
 inline std::string TempDataPath() {
     const char* data = std::getenv("XDG_DATA_HOME");
     return std::string(data ? data : "/tmp") + "/TarnwickData";

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CTestFiles.h"
 #include "RecordsTestUtil.h"
 #include "records/CSafeFile.h"
 #include "records/CSafeFileWriter.h"
@@ -30,10 +31,6 @@ mode_t ModeOf(const std::string& path) {
     return info.st_mode;
 }
 
-void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // Sets the file's modification time `seconds` into the past.
 void Age(const std::string& path, int seconds) {
     timespec times[2];
@@ -48,7 +45,7 @@ void Age(const std::string& path, int seconds) {
 TEST(SafeFile, WritesThroughALinkAndKeepsTheLink) {
     const std::string folder = NewFolder();
     const std::string elsewhere = NewFolder();
-    Put(elsewhere + "TarnwickData", "old");
+    CTestFiles::Write(elsewhere + "TarnwickData", "old");
     // One relative link, leading to an absolute one.
     ASSERT_EQ(::symlink((elsewhere + "TarnwickData").c_str(), (folder + "hop").c_str()), 0);
     ASSERT_EQ(::symlink("hop", (folder + "TarnwickData").c_str()), 0);
@@ -56,7 +53,7 @@ TEST(SafeFile, WritesThroughALinkAndKeepsTheLink) {
     ASSERT_TRUE(CSafeFile::Write(folder + "TarnwickData", "new", error)) << error;
     EXPECT_TRUE(S_ISLNK(ModeOf(folder + "TarnwickData")));
     EXPECT_TRUE(S_ISLNK(ModeOf(folder + "hop")));
-    EXPECT_EQ(ReadWholeFile(elsewhere + "TarnwickData"), "new");
+    EXPECT_EQ(CTestFiles::Read(elsewhere + "TarnwickData"), "new");
     // The temporary file was made next to the target, not next to the link.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere), {}), 1);
 }
@@ -64,7 +61,7 @@ TEST(SafeFile, WritesThroughALinkAndKeepsTheLink) {
 TEST(SafeFile, KeepsTheModeOfAFileAndMakesNewOnesPrivate) {
     const std::string folder = NewFolder();
     const mode_t mask = ::umask(0022);
-    Put(folder + "Subject.flt", "old");
+    CTestFiles::Write(folder + "Subject.flt", "old");
     ASSERT_EQ(::chmod((folder + "Subject.flt").c_str(), 0640), 0);
     std::string error;
     ASSERT_TRUE(CSafeFile::Write(folder + "Subject.flt", "new", error)) << error;
@@ -109,7 +106,7 @@ TEST(SafeFile, RemovesOnlyStaleTemporariesOfItsOwnFiles) {
         "Subject.flt.fold01",   // a folder
     };
     for (const char* name : stale) {
-        Put(folder + name, "left by a crash");
+        CTestFiles::Write(folder + name, "left by a crash");
         Age(folder + name, 3600);
     }
     for (const char* name : kept) {
@@ -119,7 +116,7 @@ TEST(SafeFile, RemovesOnlyStaleTemporariesOfItsOwnFiles) {
         else if (std::string(name) == "Subject.flt.fold01")
             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
         else
-            Put(path, "keep");
+            CTestFiles::Write(path, "keep");
         if (std::string(name) != "TarnwickData.fresh1")
             Age(path, 3600);
     }
@@ -165,7 +162,7 @@ TEST(SafeFile, AWriteInPiecesReplacesTheFileOnlyWhenItsBytesDiffer) {
         ::unlink(path.c_str());
         struct stat before {};
         if (c.present) {
-            Put(path, c.before);
+            CTestFiles::Write(path, c.before);
             ::chmod(path.c_str(), 0640);
             ASSERT_EQ(::stat(path.c_str(), &before), 0);
         }
@@ -175,7 +172,7 @@ TEST(SafeFile, AWriteInPiecesReplacesTheFileOnlyWhenItsBytesDiffer) {
         bool written = false;
         ASSERT_TRUE(writer.Finish(written)) << writer.Error();
         EXPECT_EQ(written, c.written);
-        EXPECT_EQ(ReadWholeFile(path), bytes);
+        EXPECT_EQ(CTestFiles::Read(path), bytes);
         struct stat after {};
         ASSERT_EQ(::stat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino == before.st_ino, c.present && !c.written) << "replaced or not";
@@ -200,7 +197,7 @@ TEST(SafeFile, AWriteInPiecesReplacesTheFileOnlyWhenItsBytesDiffer) {
         CSafeFileWriter unfinished(path);
         ASSERT_TRUE(unfinished.Append("different"));
     }
-    EXPECT_EQ(ReadWholeFile(path), bytes);
+    EXPECT_EQ(CTestFiles::Read(path), bytes);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                             std::filesystem::directory_iterator()),
               1);

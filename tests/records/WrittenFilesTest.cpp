@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CTestFiles.h"
 #include "RecordsTestUtil.h"
 #include "records/CSafeFile.h"
 #include "records/CWrittenFiles.h"
@@ -30,7 +31,7 @@ TEST(WrittenFiles, AnUnchangedFileIsNotWrittenAgain) {
     EXPECT_EQ(InodeOf(path), first);
     ASSERT_TRUE(files.Write(path, "other rules", error));
     EXPECT_NE(InodeOf(path), first);
-    EXPECT_EQ(ReadWholeFile(path), "other rules");
+    EXPECT_EQ(CTestFiles::Read(path), "other rules");
 }
 
 TEST(WrittenFiles, AFileChangedOrRemovedBySomeoneElseIsWrittenAgain) {
@@ -62,7 +63,7 @@ TEST(WrittenFiles, AFileChangedOrRemovedBySomeoneElseIsWrittenAgain) {
         ASSERT_TRUE(files.Write(path, "rules", error)) << c.what;
         c.meddle(path);
         ASSERT_TRUE(files.Write(path, "rules", error)) << c.what;
-        EXPECT_EQ(ReadWholeFile(path), "rules") << c.what;
+        EXPECT_EQ(CTestFiles::Read(path), "rules") << c.what;
     }
 }
 

@@ -149,6 +149,27 @@ TEST(Notifier, CommandLinesSplitByShellWordRules) {
         EXPECT_EQ(CNotifier::SplitCommandLine(c.line), c.words) << c.line;
 }
 
+TEST(Notifier, AQuotedWordIsReadBackAsThatOneWord) {
+    struct Case {
+        const char* word;
+        const char* quoted;
+    };
+    const Case cases[] = {
+        {"/usr/bin/thunderbird", "/usr/bin/thunderbird"},
+        {"/opt/My Mail/mail client", "'/opt/My Mail/mail client'"},
+        {"/home/me/Ann's apps/mail", "'/home/me/Ann'\\''s apps/mail'"},
+        {"/tmp/a\"b\\c\td", "'/tmp/a\"b\\c\td'"},
+        {"", "''"},
+        {"$(id);`id`|x", "$(id);`id`|x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CNotifier::QuoteWord(c.word), c.quoted) << c.word;
+        EXPECT_EQ(CNotifier::SplitCommandLine(CNotifier::QuoteWord(c.word)),
+                  std::vector<std::string>{c.word})
+            << c.word;
+    }
+}
+
 TEST(Notifier, TwoReportsBeforeOkStayTogetherEachWithItsRule) {
     NotifierWorld w;
     w.settings.Message = 1;

@@ -4,6 +4,7 @@
 
 #include "CFakeClock.h"
 #include "CRecordingHost.h"
+#include "services/CMemoryProfileStore.h"
 #include "services/CNotifier.h"
 #include "services/CScheduler.h"
 #include "services/CSettings.h"
@@ -88,6 +89,33 @@ TEST(Scheduler, ChecksEveryIntervalByTheCountdown) {
     EXPECT_EQ(w.checks, (std::vector<std::time_t>{kStart + 180, kStart + 360, kStart + 540}));
     EXPECT_EQ(w.scheduler.m_strNextCheck, "Next Check: 22:25:20");
     EXPECT_EQ(w.startupFlags, (std::vector<bool>{false, false, false}));
+}
+
+TEST(Scheduler, AStoredIntervalOfNoMinutesChecksAtTheDefaultInterval) {
+    // A hand-edited profile must not make the mailboxes be checked at every
+    // tick: an interval of no minutes reads as the default of 20.
+    struct Case {
+        std::int32_t stored;
+        std::vector<std::time_t> checks;
+    };
+    const std::vector<std::time_t> everyTwenty = {kStart + 1200, kStart + 2400, kStart + 3600};
+    const Case cases[] = {
+        {0, everyTwenty},
+        {-5, everyTwenty},
+        {-2147483647 - 1, everyTwenty},
+        {30, {kStart + 1800, kStart + 3600}},
+    };
+    for (const Case& c : cases) {
+        CMemoryProfileStore profile;
+        profile.WriteInt("Schedule", "CheckAuto", 1);
+        profile.WriteInt("Schedule", "CheckInterval", c.stored);
+        SchedulerWorld w;
+        w.settings.LoadSettings(profile);
+        w.scheduler.ScheduleNextCheck();
+        for (int i = 0; i < 60; ++i)
+            w.Tick();
+        EXPECT_EQ(w.checks, c.checks) << c.stored;
+    }
 }
 
 TEST(Scheduler, CheckAutoOffNeverChecksButRenewsTheSchedule) {

@@ -52,12 +52,6 @@ int FreePort() {
     return port;
 }
 
-bool WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out.flush());
-}
-
 bool Storable(const std::string& field) {
     return field.find_first_of(std::string(":/\r\n\0", 5)) == std::string::npos;
 }
@@ -281,14 +275,14 @@ bool CDovecotServer::WriteConfig(int port, int tlsPort, std::string& error) cons
     if (!m_bRoot)
         c << "service anvil {\n  chroot =\n}\n";
     if (!m_strIntrospection.empty() &&
-        !WriteFile(OAuth2ConfigPath(),
-                   "introspection_mode = post\nintrospection_url = " + m_strIntrospection +
-                       "\nusername_attribute = username\n"
-                       "active_attribute = active\nactive_value = true\n")) {
+        !CTestFiles::Write(OAuth2ConfigPath(),
+                           "introspection_mode = post\nintrospection_url = " + m_strIntrospection +
+                               "\nusername_attribute = username\n"
+                               "active_attribute = active\nactive_value = true\n")) {
         error = "cannot write " + OAuth2ConfigPath();
         return false;
     }
-    if (!WriteFile(ConfigPath(), c.str())) {
+    if (!CTestFiles::Write(ConfigPath(), c.str())) {
         error = "cannot write " + ConfigPath();
         return false;
     }
@@ -309,7 +303,7 @@ bool CDovecotServer::WritePasswd() {
         text += user + ":{PLAIN}" + password + "::::" + m_strRoot + "/mail/" + user + "::\n";
     // Replaced in one step, so the server never reads half a file.
     const std::string temp = PasswdPath() + ".new";
-    if (!WriteFile(temp, text))
+    if (!CTestFiles::Write(temp, text))
         return false;
     ::chmod(temp.c_str(), 0644);
     if (::rename(temp.c_str(), PasswdPath().c_str()) != 0)
@@ -398,7 +392,7 @@ bool CDovecotServer::Deliver(const std::string& user, const std::string& message
     std::snprintf(name, sizeof name, "%010d.M%08dP%d.tarnwick", 1000000000 + m_nDelivered,
                   m_nDelivered, static_cast<int>(::getpid()));
     const std::string temp = MailDir(user) + "/tmp/" + name;
-    if (!WriteFile(temp, ToLf(message)))
+    if (!CTestFiles::Write(temp, ToLf(message)))
         return false;
     GiveToMailUser(temp);
     if (::rename(temp.c_str(), (MailDir(user) + "/new/" + name).c_str()) != 0)

@@ -1,4 +1,5 @@
 #include "CTestCertificates.h"
+#include "CTestFiles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,19 +23,6 @@ const char* KindName(CTestCertificates::Kind kind) {
         return "selfsigned";
     }
     return "";
-}
-
-bool WriteText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out.flush());
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 } // namespace
@@ -61,7 +49,7 @@ bool CTestCertificates::Run(const std::string& arguments, std::string& error) co
         "cd '" + m_strRoot + "' && openssl " + arguments + " >'" + output + "' 2>&1 </dev/null";
     if (std::system(command.c_str()) == 0)
         return true;
-    error = "openssl " + arguments + ": " + ReadText(output);
+    error = "openssl " + arguments + ": " + CTestFiles::Read(output);
     return false;
 }
 
@@ -71,8 +59,9 @@ bool CTestCertificates::Make(std::string& error) {
         return false;
     }
     const std::string newKey = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
-    if (!WriteText(m_strRoot + "/local.ext", "subjectAltName=DNS:localhost,IP:127.0.0.1\n") ||
-        !WriteText(m_strRoot + "/other.ext", "subjectAltName=DNS:mail.example.org\n")) {
+    if (!CTestFiles::Write(m_strRoot + "/local.ext",
+                           "subjectAltName=DNS:localhost,IP:127.0.0.1\n") ||
+        !CTestFiles::Write(m_strRoot + "/other.ext", "subjectAltName=DNS:mail.example.org\n")) {
         error = "cannot write the extension files";
         return false;
     }
@@ -101,7 +90,7 @@ std::string CTestCertificates::Fingerprint(Kind kind) const {
     std::string error;
     if (!Run("x509 -in '" + CertificateFile(kind) + "' -noout -fingerprint -sha256", error))
         return "";
-    std::string text = ReadText(m_strRoot + "/openssl.out");
+    std::string text = CTestFiles::Read(m_strRoot + "/openssl.out");
     const std::size_t equals = text.find('=');
     if (equals == std::string::npos)
         return "";
