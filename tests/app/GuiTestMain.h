@@ -21,6 +21,16 @@ inline void UseDesktopIconTheme() {
     QIcon::setThemeName("hicolor");
 }
 
+// The application as Tarnwick's main() sets it up (its names; it stays when
+// its last window closes), with message boxes recorded in `boxes` instead of
+// shown. For every test program's main().
+inline void SetUpTestApplication(QStringList& boxes) {
+    QApplication::setOrganizationName("Osterlund");
+    QApplication::setApplicationName("Tarnwick");
+    QApplication::setQuitOnLastWindowClosed(false);
+    CMessageBox::Record(&boxes);
+}
+
 // main() of a Qt test program: offscreen, inside a fresh temporary home, with
 // message boxes recorded instead of shown.
 #define TARNWICK_GUI_TEST_MAIN(TestClass)                                                          \
@@ -34,12 +44,9 @@ inline void UseDesktopIconTheme() {
             qunsetenv(name);                                                                       \
         qputenv("QT_MEDIA_BACKEND", "gstreamer");                                                  \
         QApplication app(argc, argv);                                                              \
-        QApplication::setOrganizationName("Osterlund");                                            \
-        QApplication::setApplicationName("Tarnwick");                                              \
-        QApplication::setQuitOnLastWindowClosed(false);                                            \
         UseDesktopIconTheme();                                                                     \
         QStringList boxes;                                                                         \
-        CMessageBox::Record(&boxes);                                                               \
+        SetUpTestApplication(boxes);                                                               \
         TestClass test;                                                                            \
         return QTest::qExec(&test, argc, argv);                                                    \
     }

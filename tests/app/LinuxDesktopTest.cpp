@@ -30,6 +30,7 @@
 #include "CScriptedDialer.h"
 #include "CSystemTray.h"
 #include "CTestHome.h"
+#include "GuiTestMain.h"
 #include "guikit/CCommandIds.h"
 #include "guikit/CHelpManual.h"
 #include "guikit/CMessageBox.h"
@@ -325,11 +326,8 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         QApplication app(argc, argv);
-        QApplication::setOrganizationName("Osterlund");
-        QApplication::setApplicationName("Tarnwick");
-        QApplication::setQuitOnLastWindowClosed(false);
         QStringList boxes;
-        CMessageBox::Record(&boxes);
+        SetUpTestApplication(boxes);
         LinuxDesktopTest test;
         status = QTest::qExec(&test, argc, argv);
     }

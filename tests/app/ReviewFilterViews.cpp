@@ -19,6 +19,7 @@
 #include "CMainFrame.h"
 #include "CReviewPictures.h"
 #include "CScriptedDialer.h"
+#include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CFilterSetupDialog.h"
 #include "dialogs/CTestMessageDlg.h"
@@ -63,11 +64,8 @@ void Fill(CFilterEngine& engine) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName("Osterlund");
-    QApplication::setApplicationName("Tarnwick");
-    QApplication::setQuitOnLastWindowClosed(false);
     QStringList boxes;
-    CMessageBox::Record(&boxes);
+    SetUpTestApplication(boxes);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
 
     CMemoryProfileStore profile;

@@ -26,6 +26,7 @@
 #include "CMainFrame.h"
 #include "CReviewPictures.h"
 #include "CScriptedDialer.h"
+#include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CNewAccountWiz.h"
 #include "dialogs/CSenderPromptDlg.h"
@@ -77,11 +78,8 @@ bool SaveScreen(QWidget* widget, const QRect& area, const QString& path) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName("Osterlund");
-    QApplication::setApplicationName("Tarnwick");
-    QApplication::setQuitOnLastWindowClosed(false);
     QStringList boxes;
-    CMessageBox::Record(&boxes);
+    SetUpTestApplication(boxes);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
 
     CDovecotServer server;

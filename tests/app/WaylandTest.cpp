@@ -19,6 +19,7 @@
 #include "CSettingsCommands.h"
 #include "CSystemTray.h"
 #include "CTestHome.h"
+#include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "guikit/CCommandIds.h"
 #include "guikit/CMessageBox.h"
@@ -128,11 +129,8 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(RecordMessage);
     CTestHome home;
     QApplication app(argc, argv);
-    QApplication::setOrganizationName("Osterlund");
-    QApplication::setApplicationName("Tarnwick");
-    QApplication::setQuitOnLastWindowClosed(false);
     QStringList boxes;
-    CMessageBox::Record(&boxes);
+    SetUpTestApplication(boxes);
     WaylandTest test;
     return QTest::qExec(&test, argc, argv);
 }

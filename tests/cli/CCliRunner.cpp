@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -173,4 +174,41 @@ std::vector<std::string> CCliRunner::Fields(const std::string& line) {
             return fields;
         start = tab + 1;
     }
+}
+
+CCliResult CCliRunner::RunOnTerminal(const std::vector<std::string>& args, int columns,
+                                     const std::optional<std::string>& typed) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = 24;
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, columns > 0 ? &size : nullptr);
+    if (pid == 0) {
+        std::vector<char*> argv{const_cast<char*>(TARNWICK_CLI_PATH)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TARNWICK_CLI_PATH, argv.data());
+        ::_exit(127);
+    }
+    CCliResult result;
+    bool answered = !typed;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0)
+            break; // EIO once the child has closed the terminal
+        result.m_strOut.append(buffer, static_cast<std::size_t>(got));
+        if (!answered && result.m_strOut.find("[y/N] ") != std::string::npos) {
+            answered = true;
+            const std::string line = *typed + "\n";
+            if (::write(master, line.data(), line.size()) < 0)
+                break;
+        }
+    }
+    ::close(master);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.m_nExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ public:
     // says so (asked about every 20 ms while the child runs).
     static CCliResult RunInterrupted(const std::vector<std::string>& args,
                                      const std::function<bool()>& when);
+    // Runs the binary on a pseudo-terminal, `columns` wide (the system's
+    // default size when 0); when `typed` is given, types it and a line end
+    // once the binary asks a "[y/N] " question. m_strOut is everything the
+    // binary wrote to the terminal, both outputs in one.
+    static CCliResult RunOnTerminal(const std::vector<std::string>& args, int columns = 0,
+                                    const std::optional<std::string>& typed = std::nullopt);
     // The lines of a text, without their line ends.
     static std::vector<std::string> Lines(const std::string& text);
     // The tab-separated fields of one line.

@@ -1,6 +1,5 @@
 // How `check` shows its progress: one line rewritten in place on a terminal,
 // each distinct status text once elsewhere, only the summary with --quiet.
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,36 +16,6 @@ int Count(const std::string& text, const std::string& part) {
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
     return count;
-}
-
-// Runs tarnwick-cli on a pseudo-terminal of `columns` columns; everything it
-// wrote to the terminal.
-std::string RunOnTerminal(const std::vector<std::string>& args, int columns) {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = 24;
-    int master = -1;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        std::vector<char*> argv{const_cast<char*>(TARNWICK_CLI_PATH)};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(TARNWICK_CLI_PATH, argv.data());
-        ::_exit(127);
-    }
-    std::string output;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(master, buffer, sizeof buffer);
-        if (got <= 0)
-            break; // EIO once the child has closed the terminal
-        output.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(master);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return output;
 }
 
 TEST(CliProgress, ProgressLineFitsTheWidth) {
@@ -84,7 +53,7 @@ TEST_F(CliProgressTest, OnATerminalOneLineIsRewrittenAndClearedBeforeTheReport) 
     ASSERT_TRUE(m_server.DeliverAll("alice", mails));
     AddMailbox("Home");
 
-    const std::string screen = RunOnTerminal({"check"}, 100);
+    const std::string screen = CCliRunner::RunOnTerminal({"check"}, 100).m_strOut;
     const std::size_t report = screen.find("Message Report - ");
     ASSERT_NE(report, std::string::npos) << screen;
     const std::string progress = screen.substr(0, report);

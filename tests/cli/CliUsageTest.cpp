@@ -2,7 +2,6 @@
 // program does before and around its work on the files.
 #include <QLockFile>
 
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -415,41 +414,6 @@ TEST_F(CliUsageTest, SettingsAreReadAndWrittenByTheirValueNames) {
     EXPECT_EQ(Ok({"settings", "get", "Filters", "AuthFailAction"}), "2\n");
 }
 
-// Runs tarnwick-cli on a pseudo-terminal, typing `typed` once it asks; its
-// exit status (-1 when it did not exit normally) and everything it wrote.
-std::pair<int, std::string> RunOnTerminal(const std::vector<std::string>& args,
-                                          const std::string& typed) {
-    int master = -1;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        std::vector<char*> argv{const_cast<char*>(TARNWICK_CLI_PATH)};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(TARNWICK_CLI_PATH, argv.data());
-        ::_exit(127);
-    }
-    std::string output;
-    bool answered = false;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(master, buffer, sizeof buffer);
-        if (got <= 0)
-            break; // EIO once the child has closed the terminal
-        output.append(buffer, static_cast<std::size_t>(got));
-        if (!answered && output.find("[y/N] ") != std::string::npos) {
-            answered = true;
-            const std::string line = typed + "\n";
-            if (::write(master, line.data(), line.size()) < 0)
-                break;
-        }
-    }
-    ::close(master);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
 // "Larger than 0 bytes" with Delete deletes every new message on the server:
 // settings set keeps such a change only when told so, as the form asks.
 TEST_F(CliUsageTest, ASizeTestThatDeletesEveryMessageIsAskedAbout) {
@@ -466,13 +430,14 @@ TEST_F(CliUsageTest, ASizeTestThatDeletesEveryMessageIsAskedAbout) {
     EXPECT_TRUE(Snapshot() == before);
     // On a terminal: No (or just Enter) keeps the former value, y the new one.
     for (const char* typed : {"n", ""}) {
-        const auto [status, output] = RunOnTerminal(zero, typed);
-        EXPECT_EQ(status, 2) << output;
-        EXPECT_NE(output.find("Keep this setting? [y/N]"), std::string::npos) << output;
+        const CCliResult asked = CCliRunner::RunOnTerminal(zero, 0, typed);
+        EXPECT_EQ(asked.m_nExit, 2) << asked.m_strOut;
+        EXPECT_NE(asked.m_strOut.find("Keep this setting? [y/N]"), std::string::npos)
+            << asked.m_strOut;
         EXPECT_EQ(Ok({"settings", "get", "Filters", "MaxSizeLO"}), "25000\n");
     }
-    const auto [status, output] = RunOnTerminal(zero, "y");
-    EXPECT_EQ(status, 0) << output;
+    const CCliResult kept = CCliRunner::RunOnTerminal(zero, 0, "y");
+    EXPECT_EQ(kept.m_nExit, 0) << kept.m_strOut;
     EXPECT_EQ(Ok({"settings", "get", "Filters", "MaxSizeLO"}), "0\n");
     // Once it stands, other changes are not asked about; --yes asks nothing.
     Ok({"settings", "set", "Schedule", "CheckInterval", "30"});
