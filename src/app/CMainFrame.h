@@ -195,7 +195,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // Bars (CMainFrameBars.cpp).
+    // Bars.
     bool CreateBars();
     void CreateMenuBar();
     void CreateToolbar();
@@ -211,7 +211,7 @@ private:
     // The filter control bar and the message bar as the active view wants them.
     void ApplyViewBars();
     bool CreateTray();
-    // Desktop notifications (CMainFrameDesktop.cpp).
+    // Desktop notifications.
     void CreateDesktopNotifier();
     // Closing by the close box without a tray: asks whether to quit.
     bool ConfirmTraylessClose();
