@@ -75,13 +75,14 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, C
       m_pTokens(std::make_unique<CQtAccessTokens>(profile)) {
     m_pWatcher->LoginSecret().SetAccessTokens(m_pTokens.get());
     m_pMailViews = new CMailViewsController(*this);
+    BindWindowCommands();
     setObjectName("mainFrame");
     setWindowTitle("Anti-Spam & Email Notification - Tarnwick");
     setWindowIcon(CSystemTray::Image(TrayImage::Idle));
-    m_pCommands = new CCommandTable(this);
+    m_pRouter = new CCommandRouter(*this);
+    m_pCommands = &m_pRouter->Commands();
     for (int id : m_pCommands->Ids())
         addAction(m_pCommands->Action(id)); // shortcuts work while the menus are closed
-    m_pRouter = new CCommandRouter(*this, *m_pCommands);
     m_pTray = new CSystemTray(this);
     m_pSound = new CSoundPlayer(this);
     CreateDesktopNotifier();

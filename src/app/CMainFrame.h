@@ -60,7 +60,7 @@ class QToolBar;
 // program must end (the reason has been shown). Closing the window, or the
 // end of the desktop session, saves everything; nothing is saved while
 // start-up has not finished.
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public CCommandTarget {
     Q_OBJECT
 public:
     // What start-up may be told instead of the real desktop (tests).
@@ -97,9 +97,6 @@ public:
     // Where every command goes (the focused bar, the active view, the mail
     // views, the Edit commands, then the window's own).
     CCommandRouter& Router() { return *m_pRouter; }
-    // The window's own commands, last in the router's order, and their rules.
-    void RunWindowCommand(int id);
-    CCommandState QueryWindowCommand(int id) const;
     // The ready pane: "Ready", or that a check runs.
     void UpdateReadyPane();
     // The window is going: nothing is to be updated any more.
@@ -206,6 +203,8 @@ private:
     void CreateDocks();
     void CreateFilterBar();
     void CreateContextMenus();
+    // The window's own commands, last in the router's order, bound to their handlers.
+    void BindWindowCommands();
     QMenu* CommandMenu(const QString& title, const QList<std::pair<QString, int>>& items);
     void ApplyMenuState(QMenu* menu);
 

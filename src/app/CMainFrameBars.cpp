@@ -251,26 +251,15 @@ void CMainFrame::CreateFilterBar() {
 
 QMenu* CMainFrame::CommandMenu(const QString& title, const QList<std::pair<QString, int>>& items) {
     auto* menu = new QMenu(title, this);
-    for (const auto& [text, id] : items) {
-        QAction* action = menu->addAction(text);
-        action->setData(id);
-        const int command = id;
-        connect(action, &QAction::triggered, this,
-                [this, command] { m_pRouter->OnCommand(command); });
-    }
+    for (const auto& [text, id] : items)
+        m_pRouter->BindItem(menu->addAction(text), id);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { ApplyMenuState(menu); });
     return menu;
 }
 
 void CMainFrame::ApplyMenuState(QMenu* menu) {
-    for (QAction* action : menu->actions()) {
-        if (!action->data().isValid())
-            continue;
-        const CCommandState state = m_pRouter->QueryCommand(action->data().toInt());
-        action->setEnabled(state.bEnabled);
-        action->setCheckable(state.bCheckable);
-        action->setChecked(state.bChecked);
-    }
+    for (QAction* action : menu->actions())
+        m_pRouter->Refresh(action);
 }
 
 void CMainFrame::CreateContextMenus() {

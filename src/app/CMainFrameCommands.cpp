@@ -40,147 +40,86 @@
 #include "views/CFilteringFormView.h"
 #include "views/CVemmickView.h"
 
-void CMainFrame::RunWindowCommand(int id) {
+void CMainFrame::BindWindowCommands() {
     CMailWatcher& watcher = *m_pWatcher;
-    if (id >= Cmd::FirstAccount && id <= Cmd::LastAccount) {
-        RunCheck([&watcher, id] { watcher.CheckAccount(id - Cmd::FirstAccount); });
-        return;
+    CSettingsCommands& settings = *m_pSettingsCommands;
+    auto noCheckNorDialog = [&watcher, &settings] {
+        return !watcher.State().m_bChecking && !settings.IsDialogOpen();
+    };
+    // A command with a check mark: on says whether it is ticked.
+    auto ticked = [](std::function<void()> run, std::function<bool()> on,
+                     std::function<bool()> enabled = {}) {
+        return CCommandHandler{[on, enabled](CCommandState& state) {
+                                   state.bEnabled = !enabled || enabled();
+                                   state.bCheckable = true;
+                                   state.bChecked = on();
+                                   return true;
+                               },
+                               std::move(run)};
+    };
+    // Check Mail > the mailbox's name, in the tray menu.
+    for (int id = Cmd::FirstAccount; id <= Cmd::LastAccount; ++id) {
+        const int mailbox = id - Cmd::FirstAccount;
+        Bind(
+            id, [this, &watcher, mailbox] { RunCheck([&] { watcher.CheckAccount(mailbox); }); },
+            [&watcher, &settings, mailbox] {
+                return mailbox < watcher.AccountCount() && !settings.IsDialogOpen();
+            });
     }
-    switch (id) {
-    case Cmd::CheckAll:
-        RunCheck([&watcher] { watcher.CheckAll(); });
-        return;
-    case Cmd::ShowWindow:
-        m_pTray->RestoreFromTray(this);
-        break;
-    case Cmd::ToggleWorkspace:
-        ToggleDock(m_pWorkspaceDock);
-        break;
-    case Cmd::ToggleMessageBar:
-        ToggleDock(m_pMessageDock);
-        break;
-    case Cmd::FieldChooser:
-        ToggleDock(m_pFieldChooserDock);
-        if (m_pFieldChooserDock->isVisible())
-            KeepFieldChooserOnScreen();
-        break;
-    case Cmd::ToggleFilterBar:
-        ToggleFilterBar();
-        break;
-    case Cmd::SpamSettings:
-        ShowSpamSettings();
-        break;
-    case Cmd::ShowFilters:
-        ShowFilterView();
-        break;
-    case Cmd::ShowEmails:
-        ShowEmailView();
-        break;
-    case Cmd::TestMessage:
-        TestMessage();
-        break;
-    case Cmd::CustomizeDialog:
-        Customize();
-        break;
-    case Cmd::Options:
-        m_pSettingsCommands->RunOptions();
-        break;
-    case Cmd::NewMailboxWizard:
-        m_pSettingsCommands->RunNewMailboxWizard();
-        break;
-    case Cmd::SetupMailbox:
-        m_pSettingsCommands->RunSetupMailbox();
-        break;
-    case Cmd::HelpTopics:
-    case Cmd::Help:
-        OpenHelp(id);
-        break;
-    case Cmd::StartEmailClient:
-        watcher.Notifier().StartEmailClient();
-        break;
-    case Cmd::SuspendAutoCheck:
-        watcher.Scheduler().ToggleSuspend();
-        UpdatePanes();
-        break;
-    case Cmd::ViewLogFile:
-        OpenLogFile();
-        break;
-    case Cmd::StatusBar:
-        statusBar()->setVisible(!statusBar()->isVisible());
-        break;
-    case Cmd::StandardToolbar:
-        m_pToolbar->setVisible(!m_pToolbar->isVisible());
-        break;
-    case Cmd::About:
-        CAboutBox::Show(this);
-        break;
-    case Cmd::ContextHelp:
-        QWhatsThis::enterWhatsThisMode();
-        break;
-    case Cmd::Exit:
-        Quit();
-        break;
-    default:
-        break;
-    }
-    m_pRouter->UpdateCommandUI();
+    Bind(
+        Cmd::CheckAll, [this, &watcher] { RunCheck([&watcher] { watcher.CheckAll(); }); },
+        [&watcher, &settings] { return watcher.AccountCount() > 0 && !settings.IsDialogOpen(); });
+    Bind(Cmd::ShowWindow, [this] { m_pTray->RestoreFromTray(this); });
+    Bind(Cmd::ToggleWorkspace,
+         ticked([this] { ToggleDock(m_pWorkspaceDock); },
+                [this] { return m_pWorkspaceDock && m_pWorkspaceDock->isVisibleTo(this); }));
+    Bind(Cmd::ToggleMessageBar,
+         ticked([this] { ToggleDock(m_pMessageDock); },
+                [this] { return m_pMessageDock && m_pMessageDock->isVisibleTo(this); }));
+    Bind(Cmd::FieldChooser,
+         ticked(
+             [this] {
+                 ToggleDock(m_pFieldChooserDock);
+                 if (m_pFieldChooserDock->isVisible())
+                     KeepFieldChooserOnScreen();
+             },
+             [this] { return m_pFieldChooserDock && !m_pFieldChooserDock->isHidden(); },
+             [this] { return m_pActiveView && m_pActiveView == m_pEmailView; }));
+    Bind(Cmd::ToggleFilterBar, [this] { ToggleFilterBar(); });
+    Bind(Cmd::SpamSettings, [this] { ShowSpamSettings(); });
+    Bind(Cmd::ShowFilters, [this] { ShowFilterView(); });
+    Bind(Cmd::ShowEmails, [this] { ShowEmailView(); });
+    Bind(Cmd::CustomizeDialog, [this] { Customize(); });
+    Bind(
+        Cmd::Options, [&settings] { settings.RunOptions(); }, noCheckNorDialog);
+    Bind(
+        Cmd::NewMailboxWizard, [&settings] { settings.RunNewMailboxWizard(); }, noCheckNorDialog);
+    Bind(
+        Cmd::SetupMailbox, [&settings] { settings.RunSetupMailbox(); }, noCheckNorDialog);
+    for (int id : {Cmd::HelpTopics, Cmd::Help})
+        Bind(id, [this, id] { OpenHelp(id); });
+    Bind(
+        Cmd::StartEmailClient, [&watcher] { watcher.Notifier().StartEmailClient(); },
+        [&watcher] { return !watcher.Settings().EmailClient.empty(); });
+    Bind(Cmd::SuspendAutoCheck, ticked(
+                                    [this, &watcher] {
+                                        watcher.Scheduler().ToggleSuspend();
+                                        UpdatePanes();
+                                    },
+                                    [&watcher] { return watcher.Scheduler().SuspendChecked(); },
+                                    [&watcher] { return watcher.Scheduler().SuspendEnabled(); }));
+    Bind(Cmd::ViewLogFile, [this] { OpenLogFile(); });
+    Bind(Cmd::StatusBar, ticked([this] { statusBar()->setVisible(!statusBar()->isVisible()); },
+                                [this] { return !statusBar()->isHidden(); }));
+    Bind(Cmd::StandardToolbar, ticked([this] { m_pToolbar->setVisible(!m_pToolbar->isVisible()); },
+                                      [this] { return m_pToolbar && !m_pToolbar->isHidden(); }));
+    Bind(Cmd::About, [this] { CAboutBox::Show(this); });
+    Bind(Cmd::ContextHelp, [] { QWhatsThis::enterWhatsThisMode(); });
+    Bind(Cmd::Exit, [this] { Quit(); });
 }
 
 QString CMainFrame::ReadyPane() const {
     return m_pReadyPane ? m_pReadyPane->text() : QString();
-}
-
-CCommandState CMainFrame::QueryWindowCommand(int id) const {
-    CCommandState state;
-    const CMailWatcher& watcher = *m_pWatcher;
-    const CWatcherState& flags = watcher.State();
-    auto checked = [&state](bool on) {
-        state.bCheckable = true;
-        state.bChecked = on;
-    };
-    if (id >= Cmd::FirstAccount && id <= Cmd::LastAccount) {
-        state.bEnabled =
-            id - Cmd::FirstAccount < watcher.AccountCount() && !m_pSettingsCommands->IsDialogOpen();
-        return state;
-    }
-    switch (id) {
-    case Cmd::CheckAll:
-        state.bEnabled = watcher.AccountCount() > 0 && !m_pSettingsCommands->IsDialogOpen();
-        break;
-    case Cmd::Options:
-    case Cmd::NewMailboxWizard:
-        state.bEnabled = !flags.m_bChecking && !m_pSettingsCommands->IsDialogOpen();
-        break;
-    case Cmd::SetupMailbox:
-        state.bEnabled = !flags.m_bChecking && !m_pSettingsCommands->IsDialogOpen();
-        break;
-    case Cmd::ToggleWorkspace:
-        checked(m_pWorkspaceDock && m_pWorkspaceDock->isVisibleTo(this));
-        break;
-    case Cmd::ToggleMessageBar:
-        checked(m_pMessageDock && m_pMessageDock->isVisibleTo(this));
-        break;
-    case Cmd::FieldChooser:
-        state.bEnabled = m_pActiveView && m_pActiveView == m_pEmailView;
-        checked(m_pFieldChooserDock && !m_pFieldChooserDock->isHidden());
-        break;
-    case Cmd::StartEmailClient:
-        state.bEnabled = !watcher.Settings().EmailClient.empty();
-        break;
-    case Cmd::SuspendAutoCheck:
-        state.bEnabled = m_pWatcher->Scheduler().SuspendEnabled();
-        checked(m_pWatcher->Scheduler().SuspendChecked());
-        break;
-    case Cmd::StatusBar:
-        checked(!statusBar()->isHidden());
-        break;
-    case Cmd::StandardToolbar:
-        checked(m_pToolbar && !m_pToolbar->isHidden());
-        break;
-    default:
-        break;
-    }
-    return state;
 }
 
 void CMainFrame::UpdateReadyPane() {
