@@ -40,9 +40,27 @@ bool IsReadOnly(const QWidget* widget) {
 
 } // namespace
 
-CCommandRouter::CCommandRouter(CMainFrame& frame, CCommandTable& table)
-    : QObject(&frame), m_frame(frame), m_table(table) {
-    connect(&m_table, &CCommandTable::Triggered, this, &CCommandRouter::OnCommand);
+CCommandRouter::CCommandRouter(CMainFrame& frame)
+    : QObject(&frame), m_frame(frame), m_pTable(new CCommandTable(this)) {
+    for (int id : m_pTable->Ids())
+        connect(m_pTable->Action(id), &QAction::triggered, this, [this, id] { OnCommand(id); });
+    for (int id : {Cmd::Cut, Cmd::Copy, Cmd::Paste, Cmd::SelectAll, Cmd::Undo, Cmd::Redo})
+        m_editHandlers.insert(id, {{}, [id] { RunEditCommand(id); }});
+}
+
+void CCommandRouter::BindItem(QAction* item, int id) {
+    // The item keeps the command's key, as the table's actions do.
+    item->setData(id);
+    connect(item, &QAction::triggered, this, [this, id] { OnCommand(id); });
+}
+
+void CCommandRouter::Refresh(QAction* item) const {
+    if (!item->data().isValid())
+        return;
+    const CCommandState state = QueryCommand(item->data().toInt());
+    item->setEnabled(state.bEnabled);
+    item->setCheckable(state.bCheckable);
+    item->setChecked(state.bChecked);
 }
 
 const CCommandTarget* CCommandRouter::FocusedTarget() const {
@@ -58,14 +76,34 @@ const CCommandTarget* CCommandRouter::FocusedTarget() const {
     return nullptr;
 }
 
-bool CCommandRouter::RouteToTarget(int id) {
-    if (auto* target = const_cast<CCommandTarget*>(FocusedTarget()))
-        if (target->HandleCommand(id))
-            return true;
-    if (auto* view = dynamic_cast<CCommandTarget*>(m_frame.ActiveView()))
-        if (view->HandleCommand(id))
-            return true;
-    return false;
+const CCommandHandler* CCommandRouter::Taker(int id, CCommandState& state) const {
+    const CCommandTarget* targets[] = {FocusedTarget(),
+                                       dynamic_cast<const CCommandTarget*>(m_frame.ActiveView()),
+                                       &m_frame.MailViews()};
+    for (const CCommandTarget* target : targets)
+        if (target && target->Takes(id, state))
+            return target->Handler(id);
+    if (EditSlot(id)) {
+        state = EditCommandState(id);
+        return &*m_editHandlers.constFind(id);
+    }
+    switch (id) {
+    // Their handlers belong to the views and dialogs that own them; until one
+    // takes the command it cannot be chosen.
+    case Cmd::NewFilter:
+    case Cmd::DeleteFilter:
+    case Cmd::ModifyFilter:
+    case Cmd::MoveFilterUp:
+    case Cmd::MoveFilterDown:
+    case Cmd::TestMessage:
+        state.bEnabled = false;
+        return nullptr;
+    default:
+        break;
+    }
+    // A command nobody handles stays enabled and does nothing.
+    const CCommandTarget& window = m_frame;
+    return window.Takes(id, state) ? window.Handler(id) : nullptr;
 }
 
 void CCommandRouter::OnCommand(int id) {
@@ -73,13 +111,15 @@ void CCommandRouter::OnCommand(int id) {
 }
 
 void CCommandRouter::Dispatch(int id) {
-    if (!QueryCommand(id).bEnabled)
+    if (QueryWaitingForCheck(id).bWaitsForCheck)
         return;
-    if (RouteToTarget(id) || m_frame.MailViews().HandleCommand(id) || HandleEditCommand(id)) {
-        UpdateCommandUI();
+    CCommandState state;
+    const CCommandHandler* handler = Taker(id, state);
+    if (!state.bEnabled)
         return;
-    }
-    m_frame.RunWindowCommand(id);
+    if (handler)
+        handler->Run();
+    UpdateCommandUI();
 }
 
 bool CCommandRouter::WaitsForCheck(int id) const {
@@ -110,44 +150,27 @@ bool CCommandRouter::WaitsForCheck(int id) const {
     }
 }
 
-CCommandState CCommandRouter::QueryCommand(int id) const {
+CCommandState CCommandRouter::QueryWaitingForCheck(int id) const {
     CCommandState state;
     if (m_frame.Watcher().State().m_bChecking && WaitsForCheck(id)) {
         state.bEnabled = false;
         state.bWaitsForCheck = true;
-        return state;
     }
-    if (const CCommandTarget* target = FocusedTarget())
-        if (target->QueryCommand(id, state))
-            return state;
-    if (auto* view = dynamic_cast<const CCommandTarget*>(m_frame.ActiveView()))
-        if (view->QueryCommand(id, state))
-            return state;
-    if (m_frame.MailViews().QueryCommand(id, state))
-        return state;
-    if (EditSlot(id))
-        return EditCommandState(id);
-    switch (id) {
-    // Their handlers belong to the views and dialogs that own them; until one
-    // takes the command it cannot be chosen.
-    case Cmd::NewFilter:
-    case Cmd::DeleteFilter:
-    case Cmd::ModifyFilter:
-    case Cmd::MoveFilterUp:
-    case Cmd::MoveFilterDown:
-    case Cmd::TestMessage:
-        state.bEnabled = false;
-        return state;
-    default:
-        return m_frame.QueryWindowCommand(id);
-    }
+    return state;
+}
+
+CCommandState CCommandRouter::QueryCommand(int id) const {
+    CCommandState state = QueryWaitingForCheck(id);
+    if (!state.bWaitsForCheck)
+        Taker(id, state);
+    return state;
 }
 
 void CCommandRouter::UpdateCommandUI() {
     if (m_frame.IsDestroying())
         return;
-    for (int id : m_table.Ids()) {
-        QAction* action = m_table.Action(id);
+    for (int id : m_pTable->Ids()) {
+        QAction* action = m_pTable->Action(id);
         const CCommandState state = QueryCommand(id);
         action->setEnabled(state.bEnabled);
         action->setCheckable(state.bCheckable);
@@ -173,11 +196,7 @@ CCommandState CCommandRouter::EditCommandState(int id) {
     return state;
 }
 
-bool CCommandRouter::HandleEditCommand(int id) {
-    const char* slot = EditSlot(id);
-    if (!slot)
-        return false;
+void CCommandRouter::RunEditCommand(int id) {
     if (QWidget* focus = QApplication::focusWidget())
-        QMetaObject::invokeMethod(focus, slot);
-    return true;
+        QMetaObject::invokeMethod(focus, EditSlot(id));
 }

@@ -24,7 +24,9 @@
 #include "views/CVemmickView.h"
 #include "views/CWorkspaceBar.h"
 
-CMailViewsController::CMailViewsController(CMainFrame& frame) : QObject(&frame), m_frame(frame) {}
+CMailViewsController::CMailViewsController(CMainFrame& frame) : QObject(&frame), m_frame(frame) {
+    BindCommands();
+}
 
 void CMailViewsController::Connect() {
     connect(m_frame.Workspace(), &CWorkspaceBar::MailboxSelected, this,
@@ -127,137 +129,114 @@ bool CMailViewsController::MessageCommandEnabled() const {
     return account && account->MessageCount() > 0;
 }
 
-bool CMailViewsController::QueryCommand(int id, CCommandState& state) const {
-    const int mailbox =
-        m_frame.Workspace() ? m_frame.Workspace()->SelectedMailbox() : CWorkspaceBar::kNone;
-    const bool listShown = m_frame.ActiveView() && m_frame.ActiveView() == m_frame.EmailView();
-    switch (id) {
-    case Cmd::SaveMessage:
-        state.bEnabled = m_frame.MessageBar() && m_frame.MessageBar()->CanSave();
-        return true;
-    case Cmd::PrintMessage:
-        state.bEnabled = m_frame.MessageBar() && m_frame.MessageBar()->CanPrint();
-        return true;
-    case Cmd::Copy:
-        if (!listShown)
-            return false;
-        state.bEnabled = m_frame.MessageBar()->CanCopy();
-        return true;
-    case Cmd::SelectAll:
-        if (!listShown)
-            return false;
-        state.bEnabled = m_frame.MessageBar()->CanSelectAll();
-        return true;
-    case Cmd::CheckSelected:
-    case Cmd::ClearAndRecheck:
-        state.bEnabled = !m_frame.Watcher().State().m_bModalSettings && mailbox >= 0;
-        return true;
-    case Cmd::AlwaysFilter: {
-        const CPopAccounts* account =
-            mailbox >= 0 ? m_frame.Watcher().Accounts().AccountAt(mailbox) : nullptr;
-        state.bEnabled = account != nullptr;
-        state.bCheckable = true;
-        state.bChecked = account && account->m_bAlwaysFilter == 1;
-        return true;
-    }
-    case Cmd::TrustCertificate: {
-        // Only while the last check of the mailbox refused a certificate.
-        const CPopAccounts* account =
-            mailbox >= 0 ? m_frame.Watcher().Accounts().AccountAt(mailbox) : nullptr;
-        state.bEnabled = account && !m_frame.Watcher().State().m_bChecking &&
-                         m_frame.Watcher().CertificateTrust().Refused(account->GetServer(),
-                                                                      account->m_nPort) != nullptr;
-        return true;
-    }
-    case Cmd::SignIn: {
-        // For a mailbox that signs in with a provider, when no check runs.
-        const CPopAccounts* account =
-            mailbox >= 0 ? m_frame.Watcher().Accounts().AccountAt(mailbox) : nullptr;
-        state.bEnabled = account && !m_frame.Watcher().State().m_bChecking &&
-                         COAuthSignIn::UsesProvider(m_frame.Watcher(), *account);
-        return true;
-    }
-    case Cmd::DisplayMessage:
-        // It runs a check, which waits while a settings dialog is open.
-        state.bEnabled = MessageCommandEnabled() && !m_frame.SettingsCommands().IsDialogOpen();
-        return true;
-    case Cmd::DeleteMessage:
-        state.bEnabled = MessageCommandEnabled();
-        return true;
-    case Cmd::AddToFriends:
-    case Cmd::AddToBlacklist:
-        state.bEnabled = MessageCommandEnabled();
-        return true;
-    case Cmd::SelectAllMessages:
-        state.bEnabled = listShown && m_frame.EmailView()->model()->rowCount() > 0;
-        return true;
-    default:
-        return false;
-    }
+int CMailViewsController::SelectedMailbox() const {
+    return m_frame.Workspace() ? m_frame.Workspace()->SelectedMailbox() : CWorkspaceBar::kNone;
 }
 
-bool CMailViewsController::HandleCommand(int id) {
+CPopAccounts* CMailViewsController::SelectedAccount() const {
+    const int mailbox = SelectedMailbox();
+    return mailbox >= 0 ? m_frame.Watcher().AccountAt(mailbox) : nullptr;
+}
+
+bool CMailViewsController::ListShown() const {
+    return m_frame.ActiveView() && m_frame.ActiveView() == m_frame.EmailView();
+}
+
+void CMailViewsController::BindCommands() {
     CMailWatcher& watcher = m_frame.Watcher();
-    const int mailbox = m_frame.Workspace()->SelectedMailbox();
-    switch (id) {
-    case Cmd::SaveMessage:
-        m_frame.MessageBar()->Save();
-        return true;
-    case Cmd::PrintMessage:
-        m_frame.MessageBar()->Print();
-        return true;
-    case Cmd::Copy:
-    case Cmd::SelectAll:
-        if (m_frame.ActiveView() != m_frame.EmailView())
-            return false;
-        if (id == Cmd::Copy)
-            m_frame.MessageBar()->Copy();
-        else
-            m_frame.MessageBar()->SelectAll();
-        return true;
-    case Cmd::CheckSelected:
-        m_frame.RunCheck([&watcher, mailbox] { watcher.CheckAccount(mailbox); });
-        return true;
-    case Cmd::ClearAndRecheck:
-        ClearEntriesAndRecheck();
-        return true;
-    case Cmd::AlwaysFilter:
-        if (CPopAccounts* account = watcher.AccountAt(mailbox)) {
-            CRecordChanges::ToggleAlwaysFilter(*account);
-            watcher.SaveMailData();
-        }
-        return true;
-    case Cmd::TrustCertificate:
-        if (const CPopAccounts* account = watcher.AccountAt(mailbox))
-            CTrustCertificateDlg::Offer(watcher.CertificateTrust(), account->GetServer(),
-                                        account->m_nPort, &m_frame);
-        return true;
-    case Cmd::SignIn:
-        if (CPopAccounts* account = watcher.AccountAt(mailbox))
-            SignInMailbox(*account);
-        return true;
-    case Cmd::DisplayMessage: {
-        const int shown = m_frame.EmailView()->RequestMessageText();
-        if (shown >= 0)
-            m_frame.RunCheck([&watcher, shown] { watcher.CheckAccount(shown); });
-        return true;
-    }
-    case Cmd::DeleteMessage:
-        m_frame.EmailView()->MarkSelectedForDeletion(false);
-        return true;
-    case Cmd::AddToFriends:
-        AddSenders(CAddSender::Target::Friends);
-        return true;
-    case Cmd::AddToBlacklist:
-        AddSenders(CAddSender::Target::Blacklist);
-        return true;
-    case Cmd::SelectAllMessages:
-        m_frame.EmailView()->SelectAllMessages();
-        ShowMessageInBar(m_frame.EmailView()->FirstSelectedMessage());
-        return true;
-    default:
-        return false;
-    }
+    Bind(
+        Cmd::SaveMessage, [this] { m_frame.MessageBar()->Save(); },
+        [this] { return m_frame.MessageBar() && m_frame.MessageBar()->CanSave(); });
+    Bind(
+        Cmd::PrintMessage, [this] { m_frame.MessageBar()->Print(); },
+        [this] { return m_frame.MessageBar() && m_frame.MessageBar()->CanPrint(); });
+    // Copy and Select All act on the message bar while the list shows;
+    // otherwise they are the focused control's.
+    Bind(Cmd::Copy, {[this](CCommandState& state) {
+                         state.bEnabled = ListShown() && m_frame.MessageBar()->CanCopy();
+                         return ListShown();
+                     },
+                     [this] { m_frame.MessageBar()->Copy(); }});
+    Bind(Cmd::SelectAll, {[this](CCommandState& state) {
+                              state.bEnabled = ListShown() && m_frame.MessageBar()->CanSelectAll();
+                              return ListShown();
+                          },
+                          [this] { m_frame.MessageBar()->SelectAll(); }});
+    auto mailboxChosen = [this, &watcher] {
+        return !watcher.State().m_bModalSettings && SelectedMailbox() >= 0;
+    };
+    Bind(
+        Cmd::CheckSelected,
+        [this, &watcher] {
+            const int mailbox = SelectedMailbox();
+            m_frame.RunCheck([&watcher, mailbox] { watcher.CheckAccount(mailbox); });
+        },
+        mailboxChosen);
+    Bind(
+        Cmd::ClearAndRecheck, [this] { ClearEntriesAndRecheck(); }, mailboxChosen);
+    Bind(Cmd::AlwaysFilter, {[this](CCommandState& state) {
+                                 const CPopAccounts* account = SelectedAccount();
+                                 state.bEnabled = account != nullptr;
+                                 state.bCheckable = true;
+                                 state.bChecked = account && account->m_bAlwaysFilter == 1;
+                                 return true;
+                             },
+                             [this, &watcher] {
+                                 if (CPopAccounts* account = SelectedAccount()) {
+                                     CRecordChanges::ToggleAlwaysFilter(*account);
+                                     watcher.SaveMailData();
+                                 }
+                             }});
+    Bind(
+        Cmd::TrustCertificate,
+        [this, &watcher] {
+            if (const CPopAccounts* account = SelectedAccount())
+                CTrustCertificateDlg::Offer(watcher.CertificateTrust(), account->GetServer(),
+                                            account->m_nPort, &m_frame);
+        },
+        // Only while the last check of the mailbox refused a certificate.
+        [this, &watcher] {
+            const CPopAccounts* account = SelectedAccount();
+            return account && !watcher.State().m_bChecking &&
+                   watcher.CertificateTrust().Refused(account->GetServer(), account->m_nPort) !=
+                       nullptr;
+        });
+    Bind(
+        Cmd::SignIn,
+        [this] {
+            if (CPopAccounts* account = SelectedAccount())
+                SignInMailbox(*account);
+        },
+        // For a mailbox that signs in with a provider, when no check runs.
+        [this, &watcher] {
+            const CPopAccounts* account = SelectedAccount();
+            return account && !watcher.State().m_bChecking &&
+                   COAuthSignIn::UsesProvider(watcher, *account);
+        });
+    Bind(
+        Cmd::DisplayMessage,
+        [this, &watcher] {
+            const int shown = m_frame.EmailView()->RequestMessageText();
+            if (shown >= 0)
+                m_frame.RunCheck([&watcher, shown] { watcher.CheckAccount(shown); });
+        },
+        // It runs a check, which waits while a settings dialog is open.
+        [this] { return MessageCommandEnabled() && !m_frame.SettingsCommands().IsDialogOpen(); });
+    auto messageChosen = [this] { return MessageCommandEnabled(); };
+    Bind(
+        Cmd::DeleteMessage, [this] { m_frame.EmailView()->MarkSelectedForDeletion(false); },
+        messageChosen);
+    Bind(
+        Cmd::AddToFriends, [this] { AddSenders(CAddSender::Target::Friends); }, messageChosen);
+    Bind(
+        Cmd::AddToBlacklist, [this] { AddSenders(CAddSender::Target::Blacklist); }, messageChosen);
+    Bind(
+        Cmd::SelectAllMessages,
+        [this] {
+            m_frame.EmailView()->SelectAllMessages();
+            ShowMessageInBar(m_frame.EmailView()->FirstSelectedMessage());
+        },
+        [this] { return ListShown() && m_frame.EmailView()->model()->rowCount() > 0; });
 }
 
 void CMailViewsController::AddSenders(CAddSender::Target target) {

@@ -16,7 +16,7 @@ class CPopAccounts;
 //
 // The window makes it first and calls Connect once the views are made;
 // the controller lives as long as the window.
-class CMailViewsController : public QObject {
+class CMailViewsController : public QObject, public CCommandTarget {
     Q_OBJECT
 public:
     explicit CMailViewsController(CMainFrame& frame);
@@ -37,14 +37,16 @@ public:
     // The tree's counts and pictures from the records.
     void RefreshMailboxCounts();
 
-    // The mailbox and message commands: false for a command not theirs.
-    bool HandleCommand(int id);
-    bool QueryCommand(int id, CCommandState& state) const;
     // Mailboxes > Sign In...: the browser sign-in of an OAuth2 mailbox, with
     // its outcome in a message box.
     void SignInMailbox(CPopAccounts& account);
 
 private:
+    // The mailbox and message commands, bound to their handlers.
+    void BindCommands();
+    int SelectedMailbox() const;
+    CPopAccounts* SelectedAccount() const;
+    bool ListShown() const;
     void OnMailboxSelected(int index);
     bool MessageCommandEnabled() const;
     void ClearEntriesAndRecheck();

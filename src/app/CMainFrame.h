@@ -60,7 +60,7 @@ class QToolBar;
 // program must end (the reason has been shown). Closing the window, or the
 // end of the desktop session, saves everything; nothing is saved while
 // start-up has not finished.
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public CCommandTarget {
     Q_OBJECT
 public:
     // What start-up may be told instead of the real desktop (tests).
@@ -97,9 +97,6 @@ public:
     // Where every command goes (the focused bar, the active view, the mail
     // views, the Edit commands, then the window's own).
     CCommandRouter& Router() { return *m_pRouter; }
-    // The window's own commands, last in the router's order, and their rules.
-    void RunWindowCommand(int id);
-    CCommandState QueryWindowCommand(int id) const;
     // The ready pane: "Ready", or that a check runs.
     void UpdateReadyPane();
     // The window is going: nothing is to be updated any more.
@@ -198,7 +195,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // Bars (CMainFrameBars.cpp).
+    // Bars.
     bool CreateBars();
     void CreateMenuBar();
     void CreateToolbar();
@@ -206,13 +203,15 @@ private:
     void CreateDocks();
     void CreateFilterBar();
     void CreateContextMenus();
+    // The window's own commands, last in the router's order, bound to their handlers.
+    void BindWindowCommands();
     QMenu* CommandMenu(const QString& title, const QList<std::pair<QString, int>>& items);
     void ApplyMenuState(QMenu* menu);
 
     // The filter control bar and the message bar as the active view wants them.
     void ApplyViewBars();
     bool CreateTray();
-    // Desktop notifications (CMainFrameDesktop.cpp).
+    // Desktop notifications.
     void CreateDesktopNotifier();
     // Closing by the close box without a tray: asks whether to quit.
     bool ConfirmTraylessClose();

@@ -126,10 +126,8 @@ CCommandTable::CCommandTable(QObject* parent) : QObject(parent) {
             action->setIcon(QIcon::fromTheme(theme)); // the desktop's Edit images, if any
         // The frame decides which shortcut belongs to which window.
         action->setShortcutContext(Qt::WindowShortcut);
-        const int id = info.nId;
-        connect(action, &QAction::triggered, this, [this, id] { emit Triggered(id); });
-        m_actions.insert(id, action);
-        m_arrIds.append(id);
+        m_actions.insert(info.nId, action);
+        m_arrIds.append(info.nId);
     }
     ResetShortcuts();
 }

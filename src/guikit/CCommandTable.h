@@ -21,9 +21,9 @@ struct CCommandInfo {
 };
 
 // The main window's commands as one QAction each, shared by the menu bar, the
-// toolbar, the context menus and the keyboard. Triggering an action emits
-// Triggered(id); the frame routes it. Shortcuts start at their defaults and
-// can be replaced by the user's.
+// toolbar and the keyboard. Each action's data is its command id, the key of
+// saved toolbar layouts; the command router connects the actions to their
+// handlers. Shortcuts start at their defaults and can be replaced by the user's.
 class CCommandTable : public QObject {
     Q_OBJECT
 public:
@@ -50,9 +50,6 @@ public:
     void ResetShortcuts() { ApplyShortcuts({}); }
     // The shortcuts that differ from the defaults.
     QHash<int, QList<QKeySequence>> ChangedShortcuts() const;
-
-signals:
-    void Triggered(int id);
 
 private:
     QHash<int, QAction*> m_actions;

@@ -38,6 +38,7 @@ CFilterView::CFilterView(CMailWatcher& watcher, CRuleDialog::Maker makeRuleDialo
     setObjectName("filterList");
     m_pModel = new CFilterListModel(watcher.Engine(), this);
     setModel(m_pModel);
+    BindCommands();
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -238,66 +239,33 @@ void CFilterView::keyPressEvent(QKeyEvent* event) {
         command = Cmd::MoveFilterDown;
     }
     CCommandState state;
-    if (command == 0 || !QueryCommand(command, state)) {
+    if (command == 0 || !Takes(command, state)) {
         QTreeView::keyPressEvent(event);
         return;
     }
     if (state.bEnabled)
-        HandleCommand(command);
+        Handler(command)->Run();
     event->accept();
 }
 
-bool CFilterView::HandleCommand(int id) {
-    switch (id) {
-    case Cmd::NewFilter:
-        AddRule();
-        return true;
-    case Cmd::ModifyFilter:
-        ModifyRule();
-        return true;
-    case Cmd::DeleteFilter:
-        RemoveRule();
-        return true;
-    case Cmd::MoveFilterUp:
-        MoveRule(-1);
-        return true;
-    case Cmd::MoveFilterDown:
-        MoveRule(+1);
-        return true;
-    case Cmd::TestMessage:
-        emit TestMessageRequested();
-        return true;
-    case Cmd::Copy:
-    case Cmd::SelectAll:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool CFilterView::QueryCommand(int id, CCommandState& state) const {
-    const int row = SelectedRow();
-    const int count = m_pModel->rowCount();
-    switch (id) {
-    case Cmd::NewFilter:
-    case Cmd::TestMessage:
-        state.bEnabled = true;
-        return true;
-    case Cmd::ModifyFilter:
-    case Cmd::DeleteFilter:
-        state.bEnabled = row >= 0;
-        return true;
-    case Cmd::MoveFilterUp:
-        state.bEnabled = row > 0;
-        return true;
-    case Cmd::MoveFilterDown:
-        state.bEnabled = row >= 0 && row < count - 1;
-        return true;
-    case Cmd::Copy:
-    case Cmd::SelectAll:
-        state.bEnabled = false;
-        return true;
-    default:
-        return false;
-    }
+void CFilterView::BindCommands() {
+    auto selected = [this] { return SelectedRow() >= 0; };
+    Bind(Cmd::NewFilter, [this] { AddRule(); });
+    Bind(
+        Cmd::ModifyFilter, [this] { ModifyRule(); }, selected);
+    Bind(
+        Cmd::DeleteFilter, [this] { RemoveRule(); }, selected);
+    Bind(
+        Cmd::MoveFilterUp, [this] { MoveRule(-1); }, [this] { return SelectedRow() > 0; });
+    Bind(
+        Cmd::MoveFilterDown, [this] { MoveRule(+1); },
+        [this] {
+            const int row = SelectedRow();
+            return row >= 0 && row < m_pModel->rowCount() - 1;
+        });
+    Bind(Cmd::TestMessage, [this] { emit TestMessageRequested(); });
+    // The list has nothing to copy: the window's Copy and Select All stop here.
+    for (int id : {Cmd::Copy, Cmd::SelectAll})
+        Bind(
+            id, [] {}, [] { return false; });
 }

@@ -64,9 +64,6 @@ public:
     // What the list says while it has no rows, "" while it has some.
     QString EmptyText() const;
 
-    bool HandleCommand(int id) override;
-    bool QueryCommand(int id, CCommandState& state) const override;
-
 signals:
     // The selection changed: the frame updates the commands' states.
     void SelectionChanged();
@@ -79,6 +76,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The filter commands of the window, bound to the list's own handlers.
+    void BindCommands();
     // Runs the Filter Setup dialog on the rule without changing it; true and
     // the user's entry on OK.
     bool RunSetup(const CFilterElement& rule, CRuleEntry& entry);

@@ -99,6 +99,7 @@ QWidget* Heading(QWidget* parent) {
 CFilteringFormView::CFilteringFormView(CMailWatcher& watcher, QWidget* parent)
     : QWidget(parent), m_watcher(watcher) {
     setObjectName("spamSettingsForm");
+    BindCommands();
     auto* left = new QVBoxLayout;
     left->addWidget(CreateSizeGroups());
     left->addWidget(CreateSenderGroup());
@@ -503,75 +504,38 @@ QMenu* CFilteringFormView::EditMenu() {
             QAction* action = m_pEditMenu->addAction(text);
             action->setData(id);
             const int command = id;
-            connect(action, &QAction::triggered, this, [this, command] { HandleCommand(command); });
+            connect(action, &QAction::triggered, this, [this, command] { RunIfEnabled(command); });
         }
     }
     for (QAction* action : m_pEditMenu->actions()) {
         if (action->isSeparator())
             continue;
         CCommandState state;
-        QueryCommand(action->data().toInt(), state);
+        Takes(action->data().toInt(), state);
         action->setEnabled(state.bEnabled);
     }
     return m_pEditMenu;
 }
 
-bool CFilteringFormView::HandleCommand(int id) {
-    CCommandState state;
-    if (!QueryCommand(id, state))
-        return false;
-    if (!state.bEnabled)
-        return true;
-    switch (id) {
-    case Cmd::Cut:
-        m_pEditor->cut();
-        break;
-    case Cmd::Copy:
-        m_pEditor->copy();
-        break;
-    case Cmd::Paste:
-        m_pEditor->paste();
-        break;
-    case Cmd::SelectAll:
+void CFilteringFormView::BindCommands() {
+    // The Edit commands act on the rule text while the form has the focus.
+    auto editing = [this] { return CanEdit() && !m_pEditor->isHidden(); };
+    auto selection = [this] { return m_pEditor->textCursor().hasSelection(); };
+    Bind(
+        Cmd::Cut, [this] { m_pEditor->cut(); }, [=] { return editing() && selection(); });
+    Bind(
+        Cmd::Copy, [this] { m_pEditor->copy(); }, selection);
+    Bind(
+        Cmd::Paste, [this] { m_pEditor->paste(); },
+        [=, this] { return editing() && m_pEditor->canPaste(); });
+    Bind(Cmd::SelectAll, [this] {
         m_pEditor->setFocus();
         m_pEditor->selectAll();
-        break;
-    case Cmd::Undo:
-        m_pEditor->undo();
-        break;
-    case Cmd::Redo:
-        m_pEditor->redo();
-        break;
-    default:
-        break;
-    }
-    return true;
-}
-
-bool CFilteringFormView::QueryCommand(int id, CCommandState& state) const {
-    const bool editing = CanEdit() && !m_pEditor->isHidden();
-    const bool selection = m_pEditor->textCursor().hasSelection();
-    const QTextDocument* document = m_pEditor->document();
-    switch (id) {
-    case Cmd::Cut:
-        state.bEnabled = editing && selection;
-        return true;
-    case Cmd::Copy:
-        state.bEnabled = selection;
-        return true;
-    case Cmd::Paste:
-        state.bEnabled = editing && m_pEditor->canPaste();
-        return true;
-    case Cmd::SelectAll:
-        state.bEnabled = true;
-        return true;
-    case Cmd::Undo:
-        state.bEnabled = editing && document->isUndoAvailable();
-        return true;
-    case Cmd::Redo:
-        state.bEnabled = editing && document->isRedoAvailable();
-        return true;
-    default:
-        return false;
-    }
+    });
+    Bind(
+        Cmd::Undo, [this] { m_pEditor->undo(); },
+        [=, this] { return editing() && m_pEditor->document()->isUndoAvailable(); });
+    Bind(
+        Cmd::Redo, [this] { m_pEditor->redo(); },
+        [=, this] { return editing() && m_pEditor->document()->isRedoAvailable(); });
 }

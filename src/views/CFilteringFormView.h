@@ -53,10 +53,9 @@ public:
 
     QPlainTextEdit* Editor() const { return m_pEditor; }
 
-    bool HandleCommand(int id) override;
-    bool QueryCommand(int id, CCommandState& state) const override;
-
 private:
+    // The Edit commands, bound to the rule text.
+    void BindCommands();
     QWidget* CreateSizeGroups();
     QWidget* CreateSenderGroup();
     QWidget* CreateProviderGroup();

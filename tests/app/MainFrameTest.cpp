@@ -74,15 +74,12 @@ bool ShowActive(QWidget& window) {
 // A bar content that takes Check All itself and shows it checked.
 class CTargetWidget : public QWidget, public CCommandTarget {
 public:
-    bool HandleCommand(int id) override {
-        m_arrHandled << id;
-        return id == Cmd::CheckAll;
-    }
-    bool QueryCommand(int id, CCommandState& state) const override {
-        if (id != Cmd::CheckAll)
-            return false;
-        state.bCheckable = state.bChecked = true;
-        return true;
+    CTargetWidget() {
+        Bind(Cmd::CheckAll, {[](CCommandState& state) {
+                                 state.bCheckable = state.bChecked = true;
+                                 return true;
+                             },
+                             [this] { m_arrHandled << Cmd::CheckAll; }});
     }
     QList<int> m_arrHandled;
 };
@@ -249,7 +246,7 @@ private slots:
         QCOMPARE(target->m_arrHandled, QList<int>{Cmd::CheckAll});
         // What the bar does not take goes on to the frame.
         frame->Router().OnCommand(Cmd::ToggleMessageBar);
-        QCOMPARE(target->m_arrHandled, (QList<int>{Cmd::CheckAll, Cmd::ToggleMessageBar}));
+        QCOMPARE(target->m_arrHandled, QList<int>{Cmd::CheckAll});
         QVERIFY(frame->MessageDock()->isVisible());
     }
 

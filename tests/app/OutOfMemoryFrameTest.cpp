@@ -27,16 +27,11 @@ namespace {
 // in memory, and the save that would follow never comes.
 class CFailingView : public QWidget, public CCommandTarget {
 public:
-    explicit CFailingView(CMailWatcher& watcher) : m_watcher(watcher) {}
-    bool HandleCommand(int id) override {
-        if (id != Cmd::CheckAll)
-            return false;
-        m_watcher.AccountAt(0)->SetAccountName("half-made");
-        throw std::bad_alloc();
-    }
-    bool QueryCommand(int id, CCommandState& state) const override {
-        state.bEnabled = true;
-        return id == Cmd::CheckAll;
+    explicit CFailingView(CMailWatcher& watcher) : m_watcher(watcher) {
+        Bind(Cmd::CheckAll, [this] {
+            m_watcher.AccountAt(0)->SetAccountName("half-made");
+            throw std::bad_alloc();
+        });
     }
 
 private:
