@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "guikit/CCommandIds.h"
+#include "guikit/CText.h"
 
 namespace {
 
@@ -36,13 +37,6 @@ QString ImageName(TrayImage image) {
         return "tray-188-dialling";
     }
     return "tray-128-idle";
-}
-
-// The tooltip carries server and mailbox texts; the tray's tooltip would take
-// a text that looks like markup for markup, so such a text is escaped.
-QString PlainTip(const QString& tip) {
-    return Qt::mightBeRichText(tip) ? "<p style='white-space:pre'>" + tip.toHtmlEscaped() + "</p>"
-                                    : tip;
 }
 
 QAction* AddItem(QMenu* menu, const QString& text, int id) {
@@ -128,7 +122,7 @@ bool CSystemTray::AddIcon() {
         return false;
     }
     m_pIcon->setIcon(Image(m_eImage, m_bMonochrome));
-    m_pIcon->setToolTip(PlainTip(m_strTip));
+    m_pIcon->setToolTip(Text::PlainToolTip(m_strTip));
     m_pIcon->show();
     m_bRemoved = m_bPending = false;
     m_retryTimer.stop();
@@ -162,7 +156,7 @@ bool CSystemTray::SetTipText(const QString& tip) {
         return false;
     m_strTip = tip.left(kMaxTipLength);
     if (!m_bRemoved)
-        m_pIcon->setToolTip(PlainTip(m_strTip));
+        m_pIcon->setToolTip(Text::PlainToolTip(m_strTip));
     return true;
 }
 
