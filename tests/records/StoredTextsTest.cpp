@@ -141,19 +141,22 @@ TEST(StoredTexts, ASaveThatWritesTheFileMovesEveryTextToTheNewFile) {
         std::function<void(CAccountList&, CMessageSink&)> change;
     };
     const Case cases[] = {
-        {"a flag changed", [](CAccountList& l, CMessageSink&) {
+        {"a flag changed",
+         [](CAccountList& l, CMessageSink&) {
              l.AccountAt(0)->MessageAt(5)->m_dwFlags |= MI_SEEN;
          }},
-        {"a download changed one text", [](CAccountList& l, CMessageSink&) {
+        {"a download changed one text",
+         [](CAccountList& l, CMessageSink&) {
              l.AccountAt(0)->MessageAt(3)->SetText("a new text, downloaded on request\r\n");
          }},
-        {"a record removed", [](CAccountList& l, CMessageSink&) {
-             l.AccountAt(0)->RemoveMessage(1);
-         }},
-        {"a record added at the end", [](CAccountList& l, CMessageSink& host) {
+        {"a record removed",
+         [](CAccountList& l, CMessageSink&) { l.AccountAt(0)->RemoveMessage(1); }},
+        {"a record added at the end",
+         [](CAccountList& l, CMessageSink& host) {
              l.AccountAt(1)->AddMessage(host)->SetText(std::string(5000, 'n'));
          }},
-        {"the first account renamed", [](CAccountList& l, CMessageSink&) {
+        {"the first account renamed",
+         [](CAccountList& l, CMessageSink&) {
              l.AccountAt(0)->SetAccountName("a longer name than before");
          }},
     };
@@ -224,16 +227,19 @@ TEST(StoredTexts, AFileChangedInPlaceIsNeitherReadAsTextsNorSavedOver) {
         std::function<void(int fd, std::size_t size)> change;
     };
     const Case cases[] = {
-        {"cut inside the texts", [](int fd, std::size_t size) {
+        {"cut inside the texts",
+         [](int fd, std::size_t size) {
              ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size / 2)), 0);
          }},
         {"cut to nothing", [](int fd, std::size_t) { ASSERT_EQ(::ftruncate(fd, 0), 0); }},
-        {"written over, same size", [](int fd, std::size_t size) {
+        {"written over, same size",
+         [](int fd, std::size_t size) {
              const std::string other(size, 'z');
              ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 0),
                        static_cast<ssize_t>(other.size()));
          }},
-        {"grown by a tail", [](int fd, std::size_t size) {
+        {"grown by a tail",
+         [](int fd, std::size_t size) {
              ASSERT_EQ(::pwrite(fd, "tail", 4, static_cast<off_t>(size)), 4);
          }},
     };
