@@ -98,6 +98,9 @@ CMainFrame::CMainFrame(CProfileStore& profile, CDialer& dialer, CClock& clock, C
       m_pSettingsCommands(std::make_unique<CSettingsCommands>(*this, dialer)),
       m_pTokens(std::make_unique<CQtAccessTokens>(profile)) {
     m_pWatcher->LoginSecret().SetAccessTokens(m_pTokens.get());
+    m_profile.SetWriteFailureListener([this](const std::string& file, const std::string& cause) {
+        m_pHost->ShowProfileWriteError(file, cause);
+    });
     m_pMailViews = new CMailViewsController(*this);
     BindWindowCommands();
     setObjectName("mainFrame");
@@ -135,6 +138,7 @@ CMainFrame::~CMainFrame() {
     // The core goes before QWidget's destructor closes the window and hides
     // the bars, whose signals must then find nothing to update.
     m_bDestroying = true;
+    m_profile.SetWriteFailureListener({});
     QObject::disconnect(qApp, nullptr, m_pRouter, nullptr);
     m_minuteTimer.stop();
     m_startupTimer.stop();

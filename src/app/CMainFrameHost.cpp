@@ -42,6 +42,15 @@ void CMainFrameHost::ShowFileError(const std::string& path, const std::string& r
                       Icon::Warning);
 }
 
+void CMainFrameHost::ShowProfileWriteError(const std::string& file, const std::string& cause) {
+    CMessageBox::Show(m_frame.isVisible() ? &m_frame : nullptr,
+                      QString("Tarnwick could not save its settings to the file %1.\n%2\n"
+                              "Your changes stay in effect while Tarnwick runs, and are saved "
+                              "when the file can be written again.")
+                          .arg(Text::FromBytes(file), Text::FromBytes(cause)),
+                      Icon::Warning);
+}
+
 void CMainFrameHost::ShowStatusTip(const std::string& text) {
     m_frame.Tray().SetTipText(Text::FromBytes(text));
 }

@@ -48,6 +48,10 @@ public:
     bool IsCheckReportShown() const override;
     void ShowDesktopNotice(const CDesktopNotice& notice) override;
 
+    // The profile store could not write its file; the settings stay in
+    // memory. The store says so once, not at every save.
+    void ShowProfileWriteError(const std::string& file, const std::string& cause);
+
 private:
     CMainFrame& m_frame;
     std::unique_ptr<CLauncherEntry> m_pLauncher;

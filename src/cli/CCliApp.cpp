@@ -133,8 +133,11 @@ int CCliApp::RunCommand(const CCliCommand& command, const std::vector<std::strin
     try {
         CCliSession session;
         const int status = command.m_pfnRun(session, parsed);
-        // What could be read has been shown; the file error still counts.
-        return status == EXIT_OK && session.FilesReported() ? EXIT_BAD : status;
+        // What could be read has been shown; the file error still counts, as
+        // does a change to the profile that did not reach its file.
+        if (status == EXIT_OK && (session.FilesReported() || session.ProfileWriteFailed()))
+            return EXIT_BAD;
+        return status;
     } catch (const std::bad_alloc&) {
         // Every save is whole or not at all: a file holds what it held
         // before, or what a save finished before memory ran out.

@@ -21,6 +21,14 @@ CCliSession::CCliSession()
       m_pTokens(std::make_unique<CQtAccessTokens>(*m_pProfile)) {
     // Mailboxes that sign in with a provider get their tokens refreshed.
     m_pWatcher->LoginSecret().SetAccessTokens(m_pTokens.get());
+    // Said when it happens; the command then ends with EXIT_BAD.
+    m_pProfile->SetWriteFailureListener([](const std::string& file, const std::string& cause) {
+        Fail("cannot write the settings to " + file + ": " + cause);
+    });
+}
+
+bool CCliSession::ProfileWriteFailed() const {
+    return m_bWrites && m_pProfile->WriteFailed();
 }
 
 CCliSession::~CCliSession() {
@@ -68,6 +76,7 @@ void CCliSession::PrintMailText(const std::string& text) {
 }
 
 bool CCliSession::Open(bool writes) {
+    m_bWrites = writes;
     std::string error;
     if (writes && !m_lock.TryLock(error)) {
         Fail(error);

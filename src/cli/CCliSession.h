@@ -43,8 +43,14 @@ public:
     // Saves through the core; false (after the error line) on a file error.
     bool SaveMailData();
     bool SaveFilters();
-    // Writes every setting; the profile store reports no failure.
+    // Writes every setting. A profile that cannot be written is said on
+    // standard error, once, whichever write found it.
     void SaveSettings();
+    // Whether a command that writes found, at its last write of the profile,
+    // that the file cannot take it: its changes there are lost, and it must
+    // end with EXIT_BAD. A command that only reads (and at most notes that a
+    // notice was given) is only warned.
+    bool ProfileWriteFailed() const;
 
     // The account a --mailbox or account argument names: the one account of
     // exactly that name, or "#N" for index N when no account has that name.
@@ -78,4 +84,5 @@ private:
     std::unique_ptr<CMailWatcher> m_pWatcher;
     std::unique_ptr<CQtAccessTokens> m_pTokens;
     bool m_bFilesReported = false;
+    bool m_bWrites = false;
 };

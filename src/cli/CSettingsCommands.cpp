@@ -14,7 +14,6 @@
 #include "CSettingsTable.h"
 #include "check/CMailWatcher.h"
 #include "forms/CSpamSettingsForm.h"
-#include "qtprofile/CQtProfileStore.h"
 #include "records/CSafeFile.h"
 
 namespace {
@@ -71,13 +70,7 @@ int RunSet(CCliSession& session, const CCommandLine& args) {
         !args.Has("yes") && !ConfirmEveryMessage())
         return EXIT_BAD;
     session.SaveSettings();
-    // The profile store drops a write it cannot make without a word; read the
-    // file back so that such a failure is not reported as success.
-    CQtProfileStore written;
-    if (CSettingsTable::Stored(*entry, written) != CSettingsTable::Get(*entry, settings))
-        return CCliSession::Fail("cannot write the settings to " +
-                                 written.FileName().toStdString());
-    return EXIT_OK;
+    return session.ProfileWriteFailed() ? EXIT_BAD : EXIT_OK;
 }
 
 int RunList(CCliSession& session, const CCommandLine& args) {

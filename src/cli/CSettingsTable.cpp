@@ -3,9 +3,7 @@
 #include "CCliText.h"
 
 #include "forms/COptionsPages.h"
-#include "services/CProfileStore.h"
 #include "services/CSettings.h"
-#include <climits>
 
 namespace {
 using Entry = CSettingsTable::CEntry;
@@ -126,17 +124,6 @@ std::string CSettingsTable::Get(const CEntry& entry, const CSettings& settings) 
         return std::to_string(entry.m_bHigh ? size >> 16 : size & 0xFFFF);
     }
     return ""; // MainPath: every save writes it empty
-}
-
-std::string CSettingsTable::Stored(const CEntry& entry, const CProfileStore& store) {
-    if (entry.m_bReadOnly)
-        return "";
-    if (entry.m_kind == Kind::Text)
-        return store.GetString(entry.m_pszSection, entry.m_pszName, "");
-    // A value that is missing or unreadable shows as no number at all.
-    const std::int32_t missing = INT32_MIN;
-    const std::int32_t value = store.GetInt(entry.m_pszSection, entry.m_pszName, missing);
-    return value == missing ? "" : std::to_string(value);
 }
 
 bool CSettingsTable::Set(const CEntry& entry, CSettings& settings, const std::string& text,

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-class CProfileStore;
 class CSettings;
 
 // The settings by section and value name, as the profile stores them, mapped
@@ -33,8 +32,6 @@ public:
     static const CEntry* Find(const std::string& section, const std::string& name);
 
     static std::string Get(const CEntry& entry, const CSettings& settings);
-    // The value as the store holds it, before any load rule; "" for MainPath.
-    static std::string Stored(const CEntry& entry, const CProfileStore& store);
     // False with a one-line reason when the text is not a value the entry
     // accepts; the settings are then unchanged.
     static bool Set(const CEntry& entry, CSettings& settings, const std::string& text,

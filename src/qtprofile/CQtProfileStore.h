@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QVariant>
 #include <memory>
 
 #include "services/CProfileStore.h"
@@ -14,6 +16,10 @@ class QSettings;
 // Strings are stored as UTF-8 text. An integer is read from a number or from
 // text that is a whole decimal number; anything else (other text, a list, a
 // number beyond 32 bits) reads as the default, as does a missing value.
+//
+// A write always takes in memory. When Flush cannot write the file, the
+// values written since the last Flush that worked are kept and written by a
+// later one; the file is never replaced by one that lost them.
 class CQtProfileStore : public CProfileStore {
 public:
     CQtProfileStore();
@@ -28,11 +34,21 @@ public:
     bool WriteInt(const std::string& section, const std::string& name, std::int32_t value) override;
     bool WriteString(const std::string& section, const std::string& name,
                      const std::string& value) override;
-    void Flush() override;
-
     // The file behind the store.
     QString FileName() const;
 
+protected:
+    bool WriteOut(std::string& file, std::string& cause) override;
+
 private:
+    std::unique_ptr<QSettings> MakeSettings() const;
+    void Write(const std::string& section, const std::string& name, const QVariant& value);
+
+    QString m_strIniFile; // empty: the user's native profile
     std::unique_ptr<QSettings> m_pSettings;
+    // Written since the last Flush that worked.
+    QHash<QString, QVariant> m_waiting;
+    // QSettings keeps its first error for good: after a failed Flush the next
+    // one starts from a fresh QSettings, given the waiting values again.
+    bool m_bRenew = false;
 };

@@ -16,7 +16,8 @@ public:
     // started and hides the window; the sizes put together from HI and LO).
     void LoadSettings(const CProfileStore& store);
     // Writes every value; MainPath as ""; sizes split into HI and LO.
-    // A value that cannot be written is skipped silently.
+    // A value that cannot be written is skipped; the members stay in effect.
+    // A file that cannot take the values is the store's to report (Flush).
     void SaveSettings(CProfileStore& store) const;
 
     // "Settings"

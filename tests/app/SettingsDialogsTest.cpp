@@ -35,6 +35,8 @@
 #include "CSettingsCommands.h"
 #include "CSystemTray.h"
 #include "CTestBrowser.h"
+#include "CTestFiles.h"
+#include "CUnwritableFolder.h"
 #include "GuiTestMain.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CAmendMailboxDlg.h"
@@ -59,6 +61,7 @@
 #include "guikit/CCommandTable.h"
 #include "guikit/CHelpManual.h"
 #include "guikit/CMessageBox.h"
+#include "qtprofile/CQtProfileStore.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
@@ -339,6 +342,70 @@ private slots:
         QVERIFY(Boxes().contains("[Warning] Please enter an integer between 1 and 32767."));
         QCOMPARE(wrapped, 1);
         QCOMPARE(frame->Watcher().Settings().AbortLimit, 25);
+    }
+
+    // Settings that cannot be written: OK closes the sheet and the values
+    // hold for the run; the user is told once, naming the file and the
+    // cause, not again at every save (a check saves the settings too).
+    void optionsThatCannotBeSavedAreToldOnceAndKeptForTheRun() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const std::string folder = home.path().toStdString() + "/Osterlund";
+        const std::string ini = folder + "/Tarnwick.conf";
+        const std::string before = "[Schedule]\nCheckInterval=20\n";
+        QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+        QVERIFY(CTestFiles::Write(ini, before));
+        CUnwritableFolder locked(folder);
+        std::string why;
+        if (!locked.Lock(why))
+            QSKIP(why.c_str());
+        CQtProfileStore profile(QString::fromStdString(ini));
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        frame->show();
+        const QStringList boxesBefore = Boxes();
+        bool closedByOk = false;
+        const auto setIntervalAndPressEnter = [&](const QString& minutes) {
+            WhenOpen<CVemmickOptions>([&, minutes](CVemmickOptions* sheet) {
+                sheet->SchedulePage()->IntervalSpin()->SetText(minutes);
+                emit sheet->SchedulePage()->IntervalSpin()->Edited();
+                sheet->Tabs()->setCurrentIndex(CVemmickOptions::General);
+                sheet->GeneralPage()->DesktopNotifyBox()->setFocus();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                closedByOk = !sheet->isVisible();
+            });
+        };
+        setIntervalAndPressEnter("1200");
+        QVERIFY(frame->SettingsCommands().RunOptions());
+        QVERIFY(closedByOk);
+        const QString told = QString("[Warning] Tarnwick could not save its settings to the file "
+                                     "%1.\n%2\nYour changes stay in effect while Tarnwick "
+                                     "runs, and are saved when the file can be written again.")
+                                 .arg(QString::fromStdString(ini),
+                                      QString::fromStdString(CUnwritableFolder::Cause()));
+        QCOMPARE(Boxes(), boxesBefore + QStringList{told});
+        QCOMPARE(frame->Watcher().Settings().CheckInterval, 1200);
+        QCOMPARE(profile.GetInt("Schedule", "CheckInterval", 0), 1200);
+        QCOMPARE(CTestFiles::Read(ini), before);
+
+        // Saved again by a second OK and by a check: still failing, not told again.
+        setIntervalAndPressEnter("1300");
+        QVERIFY(frame->SettingsCommands().RunOptions());
+        frame->Router().OnCommand(Cmd::CheckAll);
+        frame->Watcher().SaveSettings();
+        QVERIFY(profile.WriteFailed());
+        QCOMPARE(Boxes(), boxesBefore + QStringList{told});
+        QCOMPARE(frame->Watcher().Settings().CheckInterval, 1300);
+        QCOMPARE(CTestFiles::Read(ini), before);
+
+        // Once the folder takes files again, the next save writes them.
+        locked.Unlock();
+        frame->Watcher().SaveSettings();
+        QVERIFY(!profile.WriteFailed());
+        QCOMPARE(
+            CQtProfileStore(QString::fromStdString(ini)).GetInt("Schedule", "CheckInterval", 0),
+            1300);
+        QCOMPARE(Boxes(), boxesBefore + QStringList{told});
     }
 
     void optionsCancelLeavesSettingsTimerAndMonitor() {

@@ -7,6 +7,7 @@
 #include "CCliFixture.h"
 #include "CFakePop3Server.h"
 #include "CTestFiles.h"
+#include "CUnwritableFolder.h"
 
 namespace {
 using CliFileSafetyTest = CCliFixture;
@@ -87,6 +88,36 @@ TEST_F(CliFileSafetyTest, AWritingCommandNeverWritesOverADataFileItCannotRead) {
     EXPECT_EQ(refused.m_nExit, 2);
     EXPECT_TRUE(std::filesystem::is_directory(path));
     EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+}
+
+// A change to the profile that cannot reach its file is said once, with the
+// file and the cause, and the command ends with status 2; the file stays as
+// it was. A command that only reads is not failed for it.
+TEST_F(CliFileSafetyTest, ACommandWhoseProfileCannotBeWrittenSaysWhyAndFails) {
+    Ok({"account", "add", "--name", "Home", "--server", "pop.example.com"}, "pw\n");
+    const std::string file = ConfigFile();
+    const std::string before = CTestFiles::Read(file);
+    ASSERT_FALSE(before.empty());
+    CUnwritableFolder locked(file.substr(0, file.rfind('/')));
+    std::string why;
+    if (!locked.Lock(why))
+        GTEST_SKIP() << why;
+    const std::string told = "tarnwick-cli: cannot write the settings to " + file + ": " +
+                             CUnwritableFolder::Cause() + "\n";
+    for (const std::vector<std::string>& args : {
+             std::vector<std::string>{"settings", "set", "Schedule", "CheckInterval", "45"},
+             {"account", "set", "Home", "--client-id", "my-client.apps.example.com"},
+             {"account", "set", "Home", "--trust-fingerprint", "none"},
+         }) {
+        const CCliResult result = Cli(args);
+        EXPECT_EQ(result.m_nExit, 2) << args[0] << " " << args[3];
+        EXPECT_EQ(result.m_strErr, told) << args[0] << " " << args[3];
+        EXPECT_EQ(CTestFiles::Read(file), before);
+    }
+    const CCliResult read = Cli({"settings", "get", "Schedule", "CheckInterval"});
+    EXPECT_EQ(read.m_nExit, 0) << read.m_strErr;
+    EXPECT_EQ(read.m_strOut, "20\n");
+    EXPECT_EQ(Cli({"account", "list"}).m_nExit, 0);
 }
 
 TEST_F(CliFileSafetyTest, AServerWithAPortIsToldToUseThePortOption) {

@@ -6,6 +6,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
+#include "CTestFiles.h"
+#include "CUnwritableFolder.h"
 #include "qtprofile/CQtProfileStore.h"
 #include "services/CMemoryProfileStore.h"
 #include "services/CSettings.h"
@@ -103,6 +108,79 @@ private slots:
         QVERIFY(expected.Values() == actual.Values());
         QCOMPARE(loaded.MaxSize, 0xFFFFFFFFu);
         QCOMPARE(store.GetString("Settings", "MainPath", "missing"), std::string());
+    }
+
+    // A profile that cannot be written keeps what was written in memory,
+    // says so once however often it is saved, leaves the file as it was,
+    // and writes everything once the file can be written again.
+    void aProfileThatCannotBeWrittenIsToldOnceAndKeptInMemory_data() {
+        QTest::addColumn<bool>("underAFile");
+        QTest::newRow("folder takes no new file") << false;
+        QTest::newRow("folder is a file") << true;
+    }
+    void aProfileThatCannotBeWrittenIsToldOnceAndKeptInMemory() {
+        QFETCH(bool, underAFile);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const std::string folder = home.path().toStdString() + "/Osterlund";
+        const std::string before = "[Schedule]\nCheckInterval=20\n";
+        QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+        QVERIFY(CTestFiles::Write(folder + "/Tarnwick.conf", before));
+        CUnwritableFolder locked(folder);
+        std::string ini = folder + "/Tarnwick.conf";
+        std::string cause = CUnwritableFolder::Cause();
+        // False with the reason when this machine cannot block the folder.
+        const auto block = [&](std::string& why) {
+            if (!underAFile)
+                return locked.Lock(why);
+            QDir(QString::fromStdString(folder + "/file")).removeRecursively();
+            why = "cannot write " + folder + "/file";
+            return CTestFiles::Write(folder + "/file", "not a folder");
+        };
+        if (underAFile) {
+            ini = folder + "/file/Osterlund/Tarnwick.conf";
+            cause = std::strerror(ENOTDIR);
+        }
+        std::string why;
+        if (!block(why))
+            QSKIP(why.c_str());
+
+        CQtProfileStore store(QString::fromStdString(ini));
+        QStringList told;
+        store.SetWriteFailureListener([&](const std::string& file, const std::string& reason) {
+            told << QString::fromStdString(file + ": " + reason);
+        });
+        // Nothing written, nothing lost.
+        QVERIFY(store.Flush());
+        QVERIFY(store.WriteInt("Schedule", "CheckInterval", 1200));
+        QVERIFY(!store.Flush());
+        QVERIFY(store.WriteFailed());
+        QCOMPARE(told, QStringList{QString::fromStdString(ini + ": " + cause)});
+        QCOMPARE(store.GetInt("Schedule", "CheckInterval", 0), 1200);
+        QVERIFY(store.WriteString("Settings", "SoundFile", "ding.wav"));
+        QVERIFY(!store.Flush());
+        QVERIFY(!store.Flush());
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(store.GetString("Settings", "SoundFile", ""), std::string("ding.wav"));
+        QCOMPARE(CTestFiles::Read(folder + "/Tarnwick.conf"), before);
+
+        // Writable again: the next save writes everything waiting.
+        locked.Unlock();
+        if (underAFile)
+            QVERIFY(QFile::remove(QString::fromStdString(folder + "/file")));
+        QVERIFY(store.Flush());
+        QVERIFY(!store.WriteFailed());
+        {
+            CQtProfileStore again(QString::fromStdString(ini));
+            QCOMPARE(again.GetInt("Schedule", "CheckInterval", 0), 1200);
+            QCOMPARE(again.GetString("Settings", "SoundFile", ""), std::string("ding.wav"));
+        }
+        // A failure after a save that worked is new: it is told again.
+        QVERIFY2(block(why), why.c_str());
+        QVERIFY(store.WriteInt("Schedule", "CheckInterval", 30));
+        QVERIFY(!store.Flush());
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(store.GetInt("Schedule", "CheckInterval", 0), 30);
     }
 
 private:
