@@ -104,10 +104,13 @@ int RunShow(CCliSession& session, const CCommandLine& args) {
         std::printf("%s\n", kTooBigNotice);
     else if (record->HasFlag(MI_NO_AUTO_DOWNLOAD))
         std::printf("%s\n", kNoDownloadNotice);
-    else if (args.Has("raw"))
-        CCliSession::PrintMailText(std::string(record->GetText()));
-    else
-        CCliSession::PrintMailText(CReadableText::MessageText(std::string(record->GetText())));
+    else {
+        std::string text;
+        std::string error;
+        if (!record->ReadText(text, error))
+            return CCliSession::Fail("the stored text of the message could not be read: " + error);
+        CCliSession::PrintMailText(args.Has("raw") ? text : CReadableText::MessageText(text));
+    }
     return EXIT_OK;
 }
 } // namespace

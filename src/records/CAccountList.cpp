@@ -13,6 +13,7 @@
 #include "CMessageSink.h"
 #include "CSafeFile.h"
 #include "CSafeFileWriter.h"
+#include "CStoredTexts.h"
 
 namespace {
 
@@ -51,6 +52,12 @@ public:
         return true;
     }
     int Fd() const { return m_fd; }
+    // Hands the open file over to the caller.
+    int Release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     // Open failed because nothing is there.
     bool Missing() const { return m_bMissing; }
     std::size_t Size() const { return m_nSize; }
@@ -95,16 +102,41 @@ bool CAccountList::MoveAccount(int from, int to) {
 }
 
 void CAccountList::Store(CArchiveWriter& writer) const {
+    Store(writer, nullptr);
+}
+
+void CAccountList::Store(CArchiveWriter& writer, std::vector<std::uint64_t>* textsAt) const {
     writer.WriteInt32(Count());
     for (const auto& account : m_arrAccounts) {
         account->Store(writer);
         writer.WriteInt32(account->MessageCount());
-        for (int i = 0; i < account->MessageCount(); ++i)
-            account->MessageAt(i)->Store(writer);
+        for (int i = 0; i < account->MessageCount(); ++i) {
+            const std::uint64_t at = account->MessageAt(i)->Store(writer);
+            if (textsAt)
+                textsAt->push_back(at);
+        }
     }
 }
 
+void CAccountList::KeepTextsIn(int fd, const std::string& path,
+                               const std::vector<std::uint64_t>& textsAt) {
+    // Without the new file open, the texts stay where they are: the file a
+    // record reads its text from is still open and unchanged.
+    const std::shared_ptr<const CStoredTexts> texts = CStoredTexts::Adopt(fd, path);
+    if (!texts)
+        return;
+    std::size_t next = 0;
+    for (const auto& account : m_arrAccounts)
+        for (int i = 0; i < account->MessageCount() && next < textsAt.size(); ++i)
+            account->MessageAt(i)->KeepTextIn(texts, textsAt[next++]);
+}
+
 bool CAccountList::Load(CArchiveReader& reader, int& records) {
+    return Load(reader, records, nullptr);
+}
+
+bool CAccountList::Load(CArchiveReader& reader, int& records,
+                        const std::shared_ptr<const CStoredTexts>& texts) {
     std::int32_t accounts = 0;
     if (!reader.ReadInt32(accounts))
         return false;
@@ -115,13 +147,14 @@ bool CAccountList::Load(CArchiveReader& reader, int& records) {
         if (!account->Load(reader))
             return false;
         CPopAccounts& added = *m_arrAccounts.Append(std::move(account));
-        if (!LoadMessages(reader, added, records))
+        if (!LoadMessages(reader, added, records, texts))
             return false;
     }
     return true;
 }
 
-bool CAccountList::LoadMessages(CArchiveReader& reader, CPopAccounts& account, int& records) {
+bool CAccountList::LoadMessages(CArchiveReader& reader, CPopAccounts& account, int& records,
+                                const std::shared_ptr<const CStoredTexts>& texts) {
     std::int32_t messages = 0;
     if (!reader.ReadInt32(messages))
         return false;
@@ -145,7 +178,7 @@ bool CAccountList::LoadMessages(CArchiveReader& reader, CPopAccounts& account, i
             next = 0;
         }
         std::unique_ptr<CMessageInfo>& message = batch[next++];
-        if (!message->Load(reader))
+        if (!message->Load(reader, texts))
             return false;
         account.AppendMessage(std::move(message));
         ++records;
@@ -169,8 +202,18 @@ int CAccountList::LoadMailData(const std::string& path, CMessageSink& sink) {
             sink.ShowFileError(path, file.Error() + "; " + kLeftAlone);
             return 0;
         }
-        CArchiveReader reader(file.Fd(), file.Size());
-        if (Load(reader, records)) {
+        // The file stays open for the texts the records leave in it; the
+        // reader reads it from the start through the same descriptor.
+        const int fd = file.Fd();
+        const std::size_t size = file.Size();
+        const std::shared_ptr<const CStoredTexts> texts = CStoredTexts::Adopt(file.Release(), path);
+        if (!texts) {
+            m_strUnreadable = path;
+            sink.ShowFileError(path, std::string(std::strerror(errno)) + "; " + kLeftAlone);
+            return 0;
+        }
+        CArchiveReader reader(fd, size);
+        if (Load(reader, records, texts)) {
             if (reader.AtEnd())
                 return records;
             // Bytes after the last record are damage too: a save would drop them.
@@ -192,7 +235,7 @@ int CAccountList::LoadMailData(const std::string& path, CMessageSink& sink) {
     return records;
 }
 
-bool CAccountList::SaveMailData(const std::string& path, CMessageSink& sink) const {
+bool CAccountList::SaveMailData(const std::string& path, CMessageSink& sink) {
     if (path == m_strUnreadable) {
         // Shown once: every check saves, and the load has said why.
         if (!m_bRefusalShown)
@@ -208,10 +251,40 @@ bool CAccountList::SaveMailData(const std::string& path, CMessageSink& sink) con
         // replacement has been written whole.
         const bool damaged = path == m_strDamaged;
         CSafeFileWriter file(path, !damaged);
+        // A text kept in the very file compared, unchanged since it was
+        // noted, at the very place it is due, equals itself: it is neither
+        // read nor compared. Any other is read from where it is kept.
+        const struct stat* target = file.Target();
+        const CStoredTexts* checked = nullptr;
+        bool sameFile = false;
+        auto keep = [&](const CStoredTexts& texts, std::uint64_t offset, std::uint64_t position) {
+            if (target == nullptr || offset != position)
+                return false;
+            if (&texts != checked) {
+                checked = &texts;
+                sameFile = texts.IsUnchangedFile(*target);
+            }
+            return sameFile;
+        };
         CArchiveWriter writer;
-        writer.StreamTo([&file](std::string_view piece) { return file.Append(piece); }, kSavePiece);
-        Store(writer);
+        writer.StreamTo(
+            [&file](std::string_view piece, const std::vector<CArchiveWriter::Kept>& kept) {
+                return file.Append(piece, kept);
+            },
+            kSavePiece, keep);
+        std::vector<std::uint64_t> textsAt;
+        Store(writer, &textsAt);
         const bool stored = writer.Flush();
+        if (writer.Failed()) {
+            // Shown once: every check saves, and nothing changes until the
+            // program starts again with the file as it now is.
+            if (!m_bTextLossShown)
+                sink.ShowFileError(path, "not saved: " + writer.Error() +
+                                             "; the file is left alone so that no message "
+                                             "text is lost");
+            m_bTextLossShown = true;
+            return false;
+        }
         if (stored && damaged) {
             std::string error;
             if (!CSafeFile::MoveAside(path, error) && !CSafeFile::IsMissing(path)) {
@@ -223,8 +296,12 @@ bool CAccountList::SaveMailData(const std::string& path, CMessageSink& sink) con
             m_strDamaged.clear();
         }
         bool written = false;
-        if (stored && file.Finish(written))
+        if (stored && file.Finish(written)) {
+            m_bTextLossShown = false;
+            if (written)
+                KeepTextsIn(file.TakeWrittenFile(), path, textsAt);
             return true;
+        }
         sink.ShowFileError(path, file.Error());
     } catch (const std::bad_alloc&) {
         sink.ShowMessage("Out of memory", CMessageSink::Icon::Stop);

@@ -11,12 +11,16 @@
 class CArchiveReader;
 class CArchiveWriter;
 class CMessageSink;
+class CStoredTexts;
 
 // The ordered list of mailbox accounts and its data file. An account is
 // addressed everywhere by its index here; the list owns the accounts.
 //
 // The data file holds the account count, then each account's object, its
 // message count and its message objects, in the object archive format.
+//
+// The message texts of a loaded list stay in the data file, which is held
+// open (CStoredTexts); a save that writes a new file moves every text to it.
 class CAccountList {
 public:
     // Appends an account with the defaults and returns it. On lack of memory
@@ -48,8 +52,12 @@ public:
     // A failure is reported through ShowFileError; returns false then. A file
     // the last load could not read is not written (reported the first time).
     // A file that already holds exactly the bytes of the list is not written
-    // again.
-    bool SaveMailData(const std::string& path, CMessageSink& sink) const;
+    // again; a text kept in that same file, unchanged, at the same place, is
+    // not even read. A text that cannot be read (the file it is kept in was
+    // changed by another program) fails the save, and the file is left
+    // alone (reported once until a save succeeds). After a save that wrote
+    // the file, every record's text is kept in the new file, not in memory.
+    bool SaveMailData(const std::string& path, CMessageSink& sink);
     // What the last load found: the data file there but unreadable (never
     // saved over), or damaged ("" when not) and moved aside by the next save.
     bool HasUnreadable() const { return !m_strUnreadable.empty(); }
@@ -63,7 +71,15 @@ public:
     bool Load(CArchiveReader& reader, int& records);
 
 private:
-    bool LoadMessages(CArchiveReader& reader, CPopAccounts& account, int& records);
+    bool Load(CArchiveReader& reader, int& records,
+              const std::shared_ptr<const CStoredTexts>& texts);
+    bool LoadMessages(CArchiveReader& reader, CPopAccounts& account, int& records,
+                      const std::shared_ptr<const CStoredTexts>& texts);
+    // Store, noting where each record's text begins, in list order.
+    void Store(CArchiveWriter& writer, std::vector<std::uint64_t>* textsAt) const;
+    // After a save wrote the file now open as `fd`: every text is read from
+    // there from now on.
+    void KeepTextsIn(int fd, const std::string& path, const std::vector<std::uint64_t>& textsAt);
     // The data file is written in pieces of this size.
     static constexpr std::size_t kSavePiece = 1 << 20;
 
@@ -73,4 +89,5 @@ private:
     std::string m_strUnreadable;
     mutable std::string m_strDamaged;
     mutable bool m_bRefusalShown = false;
+    bool m_bTextLossShown = false;
 };

@@ -96,11 +96,11 @@ bool CArchiveReader::ReadString(std::string& text) {
     return AppendString(text);
 }
 
-bool CArchiveReader::AppendString(std::string& text) {
+bool CArchiveReader::ReadLength(std::uint32_t& length) {
     const char* p = nullptr;
     if (!Take(1, p))
         return false;
-    std::uint32_t length = static_cast<unsigned char>(p[0]);
+    length = static_cast<unsigned char>(p[0]);
     if (length == 0xFF) {
         std::uint16_t word = 0;
         if (!ReadUInt16(word))
@@ -111,9 +111,37 @@ bool CArchiveReader::AppendString(std::string& text) {
         if (word == 0xFFFF && !ReadUInt32(length))
             return false;
     }
-    if (!Take(length, p))
+    return true;
+}
+
+bool CArchiveReader::AppendString(std::string& text) {
+    std::uint32_t length = 0;
+    const char* p = nullptr;
+    if (!ReadLength(length) || !Take(length, p))
         return false;
     text.append(p, length);
+    return true;
+}
+
+bool CArchiveReader::SkipString(std::uint32_t& length, std::uint64_t& at) {
+    std::uint32_t skipped = 0;
+    if (!ReadLength(skipped))
+        return false;
+    if (skipped > Remaining())
+        return Fail("the file ends too early");
+    const std::uint64_t begins = Position();
+    const std::size_t inWindow = std::min<std::size_t>(skipped, m_bytes.size() - m_nPos);
+    m_nPos += inWindow;
+    if (inWindow < skipped) {
+        // The rest lies beyond the window: the file is passed over, not read.
+        const std::size_t beyond = skipped - inWindow;
+        if (::lseek(m_fd, static_cast<off_t>(beyond), SEEK_CUR) < 0)
+            return Fail(std::strerror(errno));
+        m_nFileLeft -= beyond;
+        m_nConsumed += beyond;
+    }
+    length = skipped;
+    at = begins;
     return true;
 }
 

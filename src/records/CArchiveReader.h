@@ -29,6 +29,9 @@ public:
     bool ReadString(std::string& text);
     // As ReadString, the string appended to `text`.
     bool AppendString(std::string& text);
+    // Passes over a string without reading it: its length, and where its
+    // bytes begin (as Position() counts), set only when it is there whole.
+    bool SkipString(std::uint32_t& length, std::uint64_t& at);
 
     // Reads the tag before an object and checks that it introduces or names the
     // class expected, with schema 1.
@@ -48,6 +51,8 @@ public:
 private:
     // The next `count` bytes; `data` stays valid until the next Take.
     bool Take(std::size_t count, const char*& data);
+    // The string's length, from its prefix.
+    bool ReadLength(std::uint32_t& length);
     bool Refill(std::size_t count);
 
     std::string_view m_bytes;

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class CArchiveReader;
 class CArchiveWriter;
+class CStoredTexts;
 
 // State flags of a message record (CMessageInfo::m_dwFlags).
 inline constexpr std::uint32_t MI_UNCONFIRMED = 0x01;       // not yet found by the running check
@@ -43,8 +45,22 @@ public:
     void SetSubject(std::string_view text) { SetField(kSubject, text); }
     std::string_view GetReplyTo() const { return Field(kReplyTo); }
     void SetReplyTo(std::string_view text) { SetField(kReplyTo, text); }
-    std::string_view GetText() const { return Field(kText); }
-    void SetText(std::string_view text) { SetField(kText, text); }
+    // The downloaded text. One kept in the data file is read from it; false
+    // with a one-line reason when it cannot be read (the file was cut or
+    // changed by another program), `text` then empty.
+    bool ReadText(std::string& text, std::string& error) const;
+    // As ReadText, but a text kept in the file is read into the record and
+    // stays in memory from then on (the views of the record's other texts
+    // end then); "" when it cannot be read.
+    std::string_view GetText() const;
+    void SetText(std::string_view text);
+    // The text's length, wherever it is kept, and whether it is in the file.
+    std::size_t TextLength() const { return m_pStored ? m_nStoredLength : Field(kText).size(); }
+    bool TextInFile() const { return m_pStored != nullptr; }
+    // From now on the text is the `TextLength()` bytes at `offset` in
+    // `texts`, which hold exactly the text the record has now (a save that
+    // wrote them there says so); its copy in memory is let go.
+    void KeepTextIn(const std::shared_ptr<const CStoredTexts>& texts, std::uint64_t offset);
     std::string_view GetQueryReason() const { return Field(kQueryReason); }
     void SetQueryReason(std::string_view text) { SetField(kQueryReason, text); }
     // The second reserved text field: stored and loaded, never used.
@@ -78,10 +94,13 @@ public:
     bool HasFlag(std::uint32_t flag) const { return (m_dwFlags & flag) != 0; }
 
     // The object tag and the fields in file order (the flags follow the size).
-    void Store(CArchiveWriter& writer) const;
+    // Returns where the text's bytes begin in the archive.
+    std::uint64_t Store(CArchiveWriter& writer) const;
     // Reads what Store wrote; false when the archive is short or damaged
     // (the reader's Error() says why), the record then holds partial values.
-    bool Load(CArchiveReader& reader);
+    // Given the file the reader reads (`texts`), the text is not read but
+    // skipped, and the record keeps where it lies in that file.
+    bool Load(CArchiveReader& reader, const std::shared_ptr<const CStoredTexts>& texts = nullptr);
 
     // The fewest bytes a stored record can take after the first one: a
     // two-byte tag, nine empty strings and three 32-bit values. Used to tell
@@ -110,8 +129,22 @@ private:
         const std::uint32_t begin = field == 0 ? 0 : m_arrEnds[field - 1];
         return std::string_view(m_strTexts).substr(begin, m_arrEnds[field] - begin);
     }
-    void SetField(std::size_t field, std::string_view text);
+    // Const for GetText, which may bring the text in; it changes only the
+    // mutable block.
+    void SetField(std::size_t field, std::string_view text) const;
 
-    std::string m_strTexts;
-    std::array<std::uint32_t, kFieldCount> m_arrEnds{};
+    // Drops a text kept in the file (the text field in the block is empty
+    // then).
+    void ForgetStored() const {
+        m_pStored.reset();
+        m_nStoredLength = 0;
+        m_nStoredAt = 0;
+    }
+
+    // Mutable: GetText may bring a text kept in the file into the block.
+    mutable std::string m_strTexts;
+    mutable std::array<std::uint32_t, kFieldCount> m_arrEnds{};
+    mutable std::uint32_t m_nStoredLength = 0;
+    mutable std::uint64_t m_nStoredAt = 0;
+    mutable std::shared_ptr<const CStoredTexts> m_pStored;
 };

@@ -56,9 +56,10 @@ CSafeFileWriter::CSafeFileWriter(const std::string& path, bool compare)
         return;
     const int fd = ::open(m_strTarget.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat info {};
-    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         m_fdTarget = fd;
-    else if (fd >= 0)
+        m_target = info;
+    } else if (fd >= 0)
         ::close(fd);
 }
 
@@ -75,6 +76,16 @@ void CSafeFileWriter::Discard() {
         ::unlink(m_strTemp.c_str());
     }
     m_fdTemp = -1;
+    if (m_fdWritten >= 0)
+        ::close(m_fdWritten);
+    m_fdWritten = -1;
+    m_strRead = std::string();
+}
+
+int CSafeFileWriter::TakeWrittenFile() {
+    const int fd = m_fdWritten;
+    m_fdWritten = -1;
+    return fd;
 }
 
 bool CSafeFileWriter::Fail() {
@@ -98,6 +109,16 @@ bool CSafeFileWriter::StartWriting() {
     m_fdTemp = ::mkstemp(m_strTemp.data());
     if (m_fdTemp < 0)
         return Fail();
+    // A descriptor of our own for reading what is written, taken now while
+    // only this writer knows the name, and checked to be the same file.
+    struct stat temp {};
+    struct stat reading {};
+    m_fdWritten = ::open(m_strTemp.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (m_fdWritten >= 0 && (::fstat(m_fdTemp, &temp) != 0 || ::fstat(m_fdWritten, &reading) != 0 ||
+                             temp.st_dev != reading.st_dev || temp.st_ino != reading.st_ino)) {
+        ::close(m_fdWritten);
+        m_fdWritten = -1;
+    }
     // mkstemp creates 0600, which a new file keeps; a file that is there
     // keeps the permission bits its owner gave it.
     struct stat existing {};
@@ -118,10 +139,7 @@ bool CSafeFileWriter::StartWriting() {
             return Fail();
         copied += want;
     }
-    if (m_fdTarget >= 0)
-        ::close(m_fdTarget);
-    m_fdTarget = -1;
-    m_strRead = std::string();
+    // The target stays open: kept stretches are copied from it.
     return true;
 }
 
@@ -131,12 +149,70 @@ bool CSafeFileWriter::Append(std::string_view bytes) {
     if (m_fdTemp < 0) {
         if (SameAsTarget(bytes)) {
             m_nSame += bytes.size();
+            m_nPosition += bytes.size();
             return true;
         }
         if (!StartWriting())
             return false;
     }
+    m_nPosition += bytes.size();
     return WriteAll(m_fdTemp, bytes.data(), bytes.size()) || Fail();
+}
+
+bool CSafeFileWriter::Append(std::string_view bytes,
+                             const std::vector<CArchiveWriter::Kept>& kept) {
+    if (kept.empty())
+        return Append(bytes);
+    if (m_bFailed || m_bDone)
+        return false;
+    std::uint64_t total = bytes.size();
+    for (const CArchiveWriter::Kept& stretch : kept)
+        total += stretch.length;
+    const std::uint64_t keptEnd = kept.back().at + (total - bytes.size());
+    // The target's bytes over the whole stretch, read at once: the kept
+    // ones come from them, the others are compared with them. Only what
+    // follows the last kept stretch may lie past the target's end.
+    m_strRead.resize(static_cast<std::size_t>(total));
+    const ssize_t n =
+        m_fdTarget < 0 ? -1 : ReadAt(m_fdTarget, m_strRead.data(), total, m_nPosition);
+    if (n < 0 || static_cast<std::uint64_t>(n) < keptEnd) {
+        if (n >= 0 || m_fdTarget < 0)
+            errno = EIO; // the target shrank under us
+        return Fail();
+    }
+    const std::uint64_t held = static_cast<std::uint64_t>(n);
+    // Walks the piece: `visit(bytes part, place in m_strRead)` for each part
+    // between the kept stretches; false as soon as a visit is.
+    auto parts = [&](auto visit) {
+        std::size_t from = 0;
+        std::uint64_t place = 0;
+        for (const CArchiveWriter::Kept& stretch : kept) {
+            if (!visit(bytes.substr(from, stretch.at - from), place))
+                return false;
+            place += stretch.at - from + stretch.length;
+            from = stretch.at;
+        }
+        return visit(bytes.substr(from), place);
+    };
+    if (m_fdTemp < 0) {
+        const bool same = held == total && parts([&](std::string_view part, std::uint64_t place) {
+                              return std::string_view(m_strRead).substr(
+                                         static_cast<std::size_t>(place), part.size()) == part;
+                          });
+        if (same) {
+            m_nSame += total;
+            m_nPosition += total;
+            return true;
+        }
+        if (!StartWriting())
+            return false;
+    }
+    parts([&](std::string_view part, std::uint64_t place) {
+        std::copy(part.begin(), part.end(), m_strRead.begin() + static_cast<std::ptrdiff_t>(place));
+        return true;
+    });
+    m_nPosition += total;
+    return WriteAll(m_fdTemp, m_strRead.data(), m_strRead.size()) || Fail();
 }
 
 bool CSafeFileWriter::Finish(bool& written) {
@@ -162,8 +238,13 @@ bool CSafeFileWriter::Finish(bool& written) {
         m_strError = CSafeFile::ErrorText(errno);
         m_bFailed = true;
         ::unlink(m_strTemp.c_str());
+        Discard();
         return false;
     }
+    if (m_fdTarget >= 0)
+        ::close(m_fdTarget);
+    m_fdTarget = -1;
+    m_strRead = std::string();
     // Make the rename itself durable.
     const int dir = ::open(FolderOf(m_strTarget).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {

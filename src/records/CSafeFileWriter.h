@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <vector>
+
+#include "CArchiveWriter.h"
 
 // A crash-safe write of a file whose bytes come in pieces, so that the whole
 // file is never held in memory: the pieces go to a temporary file in the
@@ -29,9 +33,20 @@ public:
 
     // False once anything has failed.
     bool Append(std::string_view bytes);
+    // As Append, with stretches between the bytes that the target holds at
+    // that very place (checked by the caller through Target()): they are
+    // neither compared nor carried, and once writing they are copied from
+    // the target. A target that no longer has them fails the write.
+    bool Append(std::string_view bytes, const std::vector<CArchiveWriter::Kept>& kept);
+    // The target being compared, as it was opened; nullptr when there is
+    // none (not comparing, or nothing there).
+    const struct stat* Target() const { return m_fdTarget >= 0 ? &m_target : nullptr; }
     // Ends the write: true when the target now holds the bytes, `written`
     // telling whether it had to be replaced.
     bool Finish(bool& written);
+    // After a Finish that wrote: the new file, open for reading (the caller
+    // owns it), or -1 when it could not be kept open.
+    int TakeWrittenFile();
     const std::string& Error() const { return m_strError; }
 
 private:
@@ -46,9 +61,12 @@ private:
     std::string m_strTemp;
     std::string m_strError;
     std::string m_strRead; // the target's bytes being compared
-    int m_fdTarget = -1;   // open while comparing
+    int m_fdTarget = -1;   // open while comparing, and while writing after it
     int m_fdTemp = -1;     // open once writing
+    int m_fdWritten = -1;  // the temporary file open for reading
+    struct stat m_target {};
     std::uint64_t m_nSame = 0;
+    std::uint64_t m_nPosition = 0; // bytes appended so far
     bool m_bFailed = false;
     bool m_bDone = false;
 };

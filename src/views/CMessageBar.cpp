@@ -69,8 +69,15 @@ void CMessageBar::ShowMessage(const CMessageInfo& message) {
         m_pSource->setEnabled(false);
         return;
     }
+    std::string error;
+    if (!message.ReadText(m_strStored, error)) {
+        m_bNotice = true;
+        m_strStored.clear();
+        m_pText->setPlainText(QString(kUnreadableNotice) + QString::fromStdString(error));
+        m_pSource->setEnabled(false);
+        return;
+    }
     m_bNotice = false;
-    m_strStored = message.GetText();
     m_pSource->setEnabled(!m_strStored.empty());
     ShowStored();
 }

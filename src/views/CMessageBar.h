@@ -23,6 +23,10 @@ public:
         "Message text too big for automatic download - Use Display Message to View";
     static constexpr const char* kNoDownloadNotice =
         "Automatic message download disabled - Use Display Message to View";
+    // Shown with the reason when the stored text cannot be read back from the
+    // data file (another program cut or changed it).
+    static constexpr const char* kUnreadableNotice =
+        "The stored text of this message could not be read from the data file: ";
 
     explicit CMessageBar(QWidget* parent = nullptr);
 

@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <unistd.h>
+
 #include "CCommandRouter.h"
 #include "CFrameTestKit.h"
 #include "CScriptedDialer.h"
@@ -28,6 +30,7 @@
 #include "filter/CRuleList.h"
 #include "guikit/CCommandIds.h"
 #include "guikit/CCommandTable.h"
+#include "records/CAccountList.h"
 #include "services/CClock.h"
 #include "services/CMemoryProfileStore.h"
 #include "views/CMailImages.h"
@@ -113,6 +116,36 @@ private slots:
             QVERIFY(bar.ShownText().startsWith(QString::fromUtf8("Subject: Grüße")));
         }
         QCOMPARE(bar.Header().strSubject, QString::fromUtf8("Grüße"));
+    }
+
+    void aTextTheDataFileLostShowsWhyAndNoOtherBytes() {
+        // A save moves the texts into the data file; another program then
+        // cuts the file in place. The text that was there is not shown as
+        // anything else: the bar says why it cannot be read.
+        CMemoryProfileStore profile;
+        auto frame = MakeFrame(profile, m_dialer, m_clock);
+        QVERIFY(frame->Create());
+        AddAccount(*frame, "Home");
+        CMessageInfo& record = AddRecord(*frame, 0, "a@example.org", 0,
+                                         "Subject: kept in the file\r\n\r\nHello there\r\n");
+        const std::string path = (m_dir.path() + "/MailData.dat").toStdString();
+        QVERIFY(frame->Watcher().Accounts().SaveMailData(path, frame->Host()));
+        QVERIFY(record.TextInFile());
+        frame->Workspace()->SelectMailbox(0);
+        CMessageBar& bar = *frame->MessageBar();
+        QVERIFY2(bar.ShownText().startsWith("Subject: kept in the file\n\nHello there"),
+                 qPrintable(bar.ShownText()));
+        QVERIFY(!bar.NoticeShown());
+
+        QCOMPARE(::truncate(path.c_str(), 20), 0);
+        bar.ShowMessage(record);
+        QVERIFY2(bar.ShownText().startsWith(CMessageBar::kUnreadableNotice),
+                 qPrintable(bar.ShownText()));
+        QVERIFY(bar.ShownText().contains("changed by another program"));
+        QVERIFY(bar.NoticeShown());
+        QVERIFY(!bar.findChild<QToolButton*>("showSource")->isEnabled());
+        frame->Router().UpdateCommandUI();
+        QVERIFY(!frame->Commands().Action(Cmd::PrintMessage)->isEnabled());
     }
 
     void showSourceIsReachedFromTheKeyboard() {

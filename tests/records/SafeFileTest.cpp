@@ -202,3 +202,80 @@ TEST(SafeFile, AWriteInPiecesReplacesTheFileOnlyWhenItsBytesDiffer) {
                             std::filesystem::directory_iterator()),
               1);
 }
+
+TEST(SafeFile, StretchesTheTargetHoldsAreTakenFromItNotCompared) {
+    // Pieces with kept stretches: `pieces` are appended in order, each with
+    // its bytes and the stretches the target holds at that place.
+    const std::string target = "0123456789ABCDEF";
+    struct Piece {
+        std::string bytes;
+        std::vector<CArchiveWriter::Kept> kept;
+    };
+    struct Case {
+        const char* label;
+        std::string before; // the target
+        std::vector<Piece> pieces;
+        bool ok;
+        bool written;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"equal around the stretch", target, {{"0123ABCDEF", {{4, 6}}}}, true, false, target},
+        {"two stretches", target, {{"01ABCDEF", {{2, 4}, {2, 4}}}}, true, false, target},
+        {"a byte differs before it",
+         target,
+         {{"X123ABCDEF", {{4, 6}}}},
+         true,
+         true,
+         "X123456789ABCDEF"},
+        {"a byte differs after it",
+         target,
+         {{"0123ABCDEX", {{4, 6}}}},
+         true,
+         true,
+         "0123456789ABCDEX"},
+        {"more bytes after it than the target has",
+         target,
+         {{"0123ABCDEFtail", {{4, 6}}}},
+         true,
+         true,
+         target + "tail"},
+        {"a stretch while writing",
+         target,
+         {{"X123", {}}, {"ABCDEF", {{0, 6}}}},
+         true,
+         true,
+         "X123456789ABCDEF"},
+        {"a stretch past the target's end",
+         "01234",
+         {{"0123ABCDEF", {{4, 6}}}},
+         false,
+         false,
+         "01234"},
+    };
+    const std::string folder = NewFolder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = folder + "data";
+        CTestFiles::Write(path, c.before);
+        bool ok = true;
+        bool written = false;
+        {
+            CSafeFileWriter writer(path);
+            ASSERT_NE(writer.Target(), nullptr);
+            for (const Piece& piece : c.pieces)
+                ok = ok && writer.Append(piece.bytes, piece.kept);
+            ok = ok && writer.Finish(written);
+            if (!c.ok) {
+                EXPECT_FALSE(writer.Error().empty());
+            }
+        }
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(CTestFiles::Read(path), c.after);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "no temporary file is left";
+    }
+}
