@@ -506,8 +506,11 @@ int RunList(CCliSession& session, const CCommandLine& args) {
     for (int i = 0; i < watcher.AccountCount(); ++i) {
         const CPopAccounts& account = *watcher.AccountAt(i);
         if (CMailboxSecurity::SendsPasswordInClear(account.m_nSecurity))
-            std::fprintf(stderr, "tarnwick-cli: warning: %s: %s\n",
-                         account.GetAccountName().c_str(), CMailboxSecurity::kUnencryptedWarning);
+            std::fprintf(
+                stderr, "tarnwick-cli: warning: %s: %s\n", account.GetAccountName().c_str(),
+                CMailboxSecurity::UnencryptedWarning(
+                    account.m_nSecurity,
+                    CMailboxSignIn::Load(watcher.Profile(), account.GetAccountName()).UsesToken()));
         if (bTsv)
             out += CCliText::TsvLine(Fields(i, *watcher.AccountAt(i), watcher.Profile()));
         else
@@ -573,8 +576,9 @@ void AddAccountCommands(std::vector<CCliCommand>& table) {
                      "timeout in seconds, spam checks on or off, the state of the last check, "
                      "the text of the last error, the security (tls, starttls, none) and the "
                      "sign-in (password, plain, oauth2 with its provider, command). Each "
-                     "mailbox whose password is sent unencrypted gets a warning on standard "
-                     "error. With --tsv one tab-separated line per mailbox and no heading.",
+                     "mailbox whose password or access token is sent unencrypted gets a "
+                     "warning on standard error. With --tsv one tab-separated line per "
+                     "mailbox and no heading.",
                      {{"tsv", false}},
                      0,
                      0,

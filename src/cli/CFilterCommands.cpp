@@ -2,6 +2,7 @@
 // test-message: the spam screen's lists, with the checks of the Filter Setup
 // dialog, and a dry run of the engine on a header from a file.
 #include <cstdio>
+#include <utility>
 
 #include "CCliCommand.h"
 #include "CCliSession.h"
@@ -16,7 +17,6 @@
 #include "pop3/CRawMessage.h"
 #include "records/CMessageInfo.h"
 #include "records/CPopAccounts.h"
-#include "records/CSafeFile.h"
 
 namespace {
 const char* kListWords[] = {"subject", "sender", "header", "friends"};
@@ -301,13 +301,14 @@ int RunFriendAdd(CCliSession& session, const CCommandLine& args) {
 }
 
 int RunTestMessage(CCliSession& session, const CCommandLine& args) {
-    std::string bytes, error;
+    std::string error;
     const std::string path = args.Operands()[0];
-    if (!CSafeFile::Read(path, bytes, error))
+    CSpamDryRun::CMessageFile file;
+    if (!CSpamDryRun::ReadMessageFile(path, file, error))
         return CCliSession::Fail(path + ": " + error);
     CRawMessage message;
-    message.SetText(CSpamDryRun::ServerText(bytes));
-    std::int64_t size = static_cast<std::int64_t>(message.Text().size());
+    message.SetText(std::move(file.strHeader));
+    std::int64_t size = file.nSize;
     if (args.Has("size") && !CCliText::ParseInt(args.Value("size"), 0, 0xFFFFFFFFll, size))
         return CCliSession::Fail("--size must be a whole number of bytes, not '" +
                                  args.Value("size") + "'");
@@ -427,8 +428,9 @@ void AddFilterCommands(std::vector<CCliCommand>& table) {
                      "the file's text) and prints the verdict (Accept, Query or Delete), for "
                      "Query and Delete the reason on the next line, and last a line \"Decided "
                      "by: \" naming the rule or built-in test that decided. With --mailbox the "
-                     "header is judged as that mailbox's (its authserv-id). A dry run: nothing "
-                     "changes, hit counts included.",
+                     "header is judged as that mailbox's (its authserv-id). Only the header "
+                     "is read; a file over 4294967295 bytes or with a header over 4 MB is "
+                     "refused. A dry run: nothing changes, hit counts included.",
                      {{"size", true}, {"mailbox", true}},
                      1,
                      1,

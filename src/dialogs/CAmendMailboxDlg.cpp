@@ -129,7 +129,7 @@ void CAmendMailboxDlg::AddServerRows(QFormLayout* form) {
     auto* securityLabel = new QLabel("S&ecurity:", this);
     securityLabel->setBuddy(m_pSecurity);
     form->addRow(securityLabel, security);
-    m_pWarning = new QLabel(CMailboxSecurity::kUnencryptedWarning, this);
+    m_pWarning = new QLabel(this);
     m_pWarning->setWordWrap(true);
     m_pWarning->setStyleSheet("color: #b00020;");
     form->addRow(QString(), m_pWarning);
@@ -138,7 +138,8 @@ void CAmendMailboxDlg::AddServerRows(QFormLayout* form) {
     m_pPassword = new QLineEdit(this);
     m_pPassword->setEchoMode(QLineEdit::Password);
     m_pSignIn = new CSignInFields(form, "&Password:", m_pPassword, m_pProfile);
-    connect(m_pSignIn, &CSignInFields::Changed, this, &CAmendMailboxDlg::FitHeight);
+    // The warning names what the method sends.
+    connect(m_pSignIn, &CSignInFields::Changed, this, &CAmendMailboxDlg::ShowSecurityState);
     // A provider's server typed in chooses its sign-in.
     connect(m_pServer, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_pSignIn->ServerTyped(Text::ToBytes(text)); });
@@ -213,7 +214,10 @@ void CAmendMailboxDlg::SetCertificateTrust(CCertificateTrust* trust) {
 void CAmendMailboxDlg::ShowSecurityState() {
     const std::int32_t security = m_pSecurity->currentData().toInt();
     // Hidden, not just emptied, so that the dialog does not hold a blank row.
-    m_pWarning->setVisible(CMailboxSecurity::SendsPasswordInClear(security));
+    const QString warning =
+        CMailboxSecurity::UnencryptedWarning(security, m_pSignIn && m_pSignIn->Value().UsesToken());
+    m_pWarning->setText(warning);
+    m_pWarning->setVisible(!warning.isEmpty());
     FitHeight();
     m_pCertificate->setEnabled(
         m_pTrust && !CMailboxSecurity::SendsPasswordInClear(security) &&

@@ -131,15 +131,12 @@ void CNewAccountWiz::BuildServer() {
         m_plan.ChooseSecurity(m_pSecurity->currentData().toInt());
         ShowServerFields();
     });
-    m_pSecurityWarning = new QLabel(CMailboxSecurity::kUnencryptedWarning, page);
+    m_pSecurityWarning = new QLabel(page);
     m_pSecurityWarning->setStyleSheet("color: #b00020;");
     page->AddWidget(m_pSecurityWarning);
-    const auto showWarning = [this] {
-        m_pSecurityWarning->setVisible(
-            CMailboxSecurity::SendsPasswordInClear(m_pSecurity->currentData().toInt()));
-    };
-    connect(m_pSecurity, &QComboBox::currentIndexChanged, this, showWarning);
-    showWarning();
+    connect(m_pSecurity, &QComboBox::currentIndexChanged, this,
+            &CNewAccountWiz::ShowSecurityWarning);
+    ShowSecurityWarning();
     page->AddStretch();
     page->SetCheck([this] { return CheckPage(2); });
     AddPage(page);
@@ -159,6 +156,9 @@ void CNewAccountWiz::BuildUser() {
     // The password row is shown only while the sign-in sends a password.
     m_pSignIn = new CSignInFields(form, "Enter Password:", m_pPassword, m_pProfile);
     m_pSignIn->SetValue(m_plan.m_signIn);
+    // The server page's warning names what the method sends.
+    connect(m_pSignIn, &CSignInFields::Changed, this, &CNewAccountWiz::ShowSecurityWarning);
+    ShowSecurityWarning();
     page->AddText("Mail arriving at this Mailbox will always be checked for Spam or unwanted "
                   "items. To disable this feature, clear the checkbox below.",
                   true);
@@ -382,6 +382,16 @@ bool CNewAccountWiz::TryMailbox() {
                "the password, or Finish anyway to keep the mailbox as it is."));
     ShowCompleted(true);
     return false;
+}
+
+void CNewAccountWiz::ShowSecurityWarning() {
+    // The sign-in rows come on the next page: until they are made, the
+    // plan's method counts.
+    const bool token = m_pSignIn ? m_pSignIn->Value().UsesToken() : m_plan.m_signIn.UsesToken();
+    const QString warning =
+        CMailboxSecurity::UnencryptedWarning(m_pSecurity->currentData().toInt(), token);
+    m_pSecurityWarning->setText(warning);
+    m_pSecurityWarning->setVisible(!warning.isEmpty());
 }
 
 void CNewAccountWiz::ShowCompleted(bool failed) {

@@ -87,6 +87,9 @@ private:
     bool TryMailbox();
     // The last page as it is before a try, or after a failed one.
     void ShowCompleted(bool failed);
+    // The red warning under the security: shown while None is chosen,
+    // naming the password or the access token that the login sends.
+    void ShowSecurityWarning();
 
     CNewAccountPlan& m_plan;
     const CAccountList& m_accounts;

@@ -35,12 +35,6 @@ void CAmendMailbox::ChooseSecurity(std::int32_t security) {
     m_nSecurity = security;
 }
 
-std::string CAmendMailbox::SecurityWarning() const {
-    return CMailboxSecurity::SendsPasswordInClear(m_nSecurity)
-               ? CMailboxSecurity::kUnencryptedWarning
-               : "";
-}
-
 std::string CAmendMailbox::Validate(const CAccountList& accounts, Field* field) const {
     Field failed = Field::None;
     const std::string message = Check(accounts, failed);

@@ -54,8 +54,6 @@ public:
     // choice's usual port when it held the usual port of the old one (or
     // nothing); a port the user typed stays.
     void ChooseSecurity(std::int32_t security);
-    // The warning the dialog shows for the choice, "" when none.
-    std::string SecurityWarning() const;
 
     static constexpr const char* kNameMissing = "Account name missing";
     static constexpr const char* kNameInUse = "Account name already in use, please amend";

@@ -72,3 +72,9 @@ std::string CMailboxSecurity::PortTextAfterChange(std::int32_t from, std::int32_
         return port;
     return std::to_string(PortAfterChange(from, to, static_cast<std::int32_t>(number)));
 }
+
+const char* CMailboxSecurity::UnencryptedWarning(std::int32_t security, bool sendsToken) {
+    if (!SendsPasswordInClear(security))
+        return "";
+    return sendsToken ? kUnencryptedTokenWarning : kUnencryptedWarning;
+}

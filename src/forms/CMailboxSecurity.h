@@ -14,6 +14,12 @@ public:
 
     static constexpr const char* kUnencryptedWarning =
         "The password of this mailbox is sent unencrypted";
+    static constexpr const char* kUnencryptedTokenWarning =
+        "The access token of this mailbox is sent unencrypted";
+    // What the warning under the security says: the secret a login sends,
+    // the access token (OAuth2, a token command) or the password; "" when
+    // the connection is encrypted.
+    static const char* UnencryptedWarning(std::int32_t security, bool sendsToken);
 
     // "SSL/TLS", "STARTTLS", "None"; "Unknown" for any other value.
     static const char* Name(std::int32_t security);

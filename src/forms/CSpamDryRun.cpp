@@ -1,9 +1,12 @@
 #include "CSpamDryRun.h"
 
 #include <array>
+#include <cstring>
 
 #include "filter/CFilterEngine.h"
+#include "pop3/CPop3Connection.h"
 #include "records/CMessageInfo.h"
+#include "records/CSafeFile.h"
 
 namespace {
 
@@ -112,6 +115,68 @@ std::string CSpamDryRun::ServerText(std::string_view bytes) {
         text += bytes[i];
     }
     return text;
+}
+
+bool CSpamDryRun::ReadMessageFile(const std::string& path, CMessageFile& message,
+                                  std::string& error) {
+    constexpr std::string_view kHeaderEnd = "\r\n\r\n";
+    const std::string largest =
+        std::to_string(kMaxMessageSize) + " bytes of the largest message Tarnwick screens";
+    message = {};
+    std::uint64_t fileSize = 0;
+    std::uint64_t size = 0; // with CR LF line ends
+    bool inHeader = true;
+    char last = 0;
+    std::string problem;
+    const auto take = [&](std::string_view piece) {
+        if (fileSize > kMaxMessageSize) {
+            problem =
+                "the file is " + std::to_string(fileSize) + " bytes, larger than the " + largest;
+            return false;
+        }
+        std::size_t i = 0;
+        // The header, line ends made CR LF, up to and with its empty line.
+        for (; inHeader && i < piece.size(); ++i) {
+            if (piece[i] == '\n' && last != '\r') {
+                message.strHeader += '\r';
+                ++size;
+            }
+            message.strHeader += piece[i];
+            ++size;
+            last = piece[i];
+            inHeader = !message.strHeader.ends_with(kHeaderEnd);
+            if (inHeader && message.strHeader.size() > CPop3Connection::kMaxHeaderText) {
+                problem = "the header is larger than the " +
+                          std::to_string(CPop3Connection::kMaxHeaderText) +
+                          " bytes Tarnwick reads of a message's header";
+                return false;
+            }
+        }
+        // The body only counts: each LF without a CR before it gains one.
+        size += piece.size() - i;
+        for (const char* lf = nullptr; i < piece.size(); i = lf - piece.data() + 1) {
+            lf = static_cast<const char*>(std::memchr(piece.data() + i, '\n', piece.size() - i));
+            if (!lf)
+                break;
+            if ((lf == piece.data() ? last : lf[-1]) != '\r')
+                ++size;
+        }
+        if (!piece.empty())
+            last = piece.back();
+        if (size > kMaxMessageSize) {
+            problem = "with CR LF line ends the message is larger than the " + largest;
+            return false;
+        }
+        return true;
+    };
+    if (!CSafeFile::ReadPieces(path, fileSize, take, error))
+        return false;
+    if (!problem.empty()) {
+        error = problem;
+        return false;
+    }
+    message.nSize = static_cast<std::uint32_t>(size);
+    return true;
 }
 
 std::string CSpamDryRun::RecordHeader(const CMessageInfo& record) {

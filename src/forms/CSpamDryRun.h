@@ -34,6 +34,24 @@ public:
     // A header as a file or the clipboard holds it, in the form a POP3
     // server sends it: bare LF line ends become CR LF; CR LF stays.
     static std::string ServerText(std::string_view bytes);
+
+    // The largest message the size tests can judge: sizes are 32 bits, as a
+    // POP3 server's listing gives them.
+    static constexpr std::uint64_t kMaxMessageSize = 0xFFFFFFFF;
+    // A message in a file, as the screen sees it: the header in server form
+    // (through its empty line, when it has one) and the size of the whole
+    // text with CR LF line ends.
+    struct CMessageFile {
+        std::string strHeader;
+        std::uint32_t nSize = 0;
+    };
+    // Reads the message in the file at `path` as far as the screen looks:
+    // the header, at most CPop3Connection::kMaxHeaderText bytes as a TOP
+    // reply is, and the size. False with a one-line reason when the file
+    // cannot be read, is larger than kMaxMessageSize (refused at its first
+    // piece), grows past it with CR LF line ends, or its header is longer.
+    // Memory stays within the header's bound whatever the file holds.
+    static bool ReadMessageFile(const std::string& path, CMessageFile& message, std::string& error);
     // A header for a message record: its From, To, Subject, Date and
     // Reply-To lines as the check stored them, and a multipart Content-Type
     // line when it has attachments. Other header lines are not kept in a

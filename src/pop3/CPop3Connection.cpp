@@ -38,7 +38,6 @@ constexpr std::size_t kMaxReadAhead = 1 << 20;
 // its listed size (dot-stuffing, servers that count lines ending in LF alone), but not by more than
 // twice that size plus a megabyte.
 constexpr std::size_t kMaxStatusLine = 8 * 1024;
-constexpr std::size_t kMaxHeaderText = 4 * 1024 * 1024;
 constexpr std::size_t kMaxSizeList = 64 * 1024 * 1024;
 constexpr std::size_t kMaxCapaReply = 64 * 1024;
 constexpr std::size_t kMessageSlack = 1024 * 1024;

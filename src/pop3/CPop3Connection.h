@@ -214,6 +214,9 @@ public:
     // port and cause. Quit does not wait for a reply then.
     std::string LostError() const;
     static constexpr std::size_t kMaxServerWords = 200;
+    // The most a header (the text of a TOP reply) may hold: a header of a
+    // few megabytes is beyond any real message.
+    static constexpr std::size_t kMaxHeaderText = 4 * 1024 * 1024;
 
 protected:
     // The reply readers; each reads one whole reply from the server.

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -116,6 +117,26 @@ bool CSafeFile::Write(const std::string& path, const std::string& bytes, std::st
 }
 
 bool CSafeFile::Read(const std::string& path, std::string& bytes, std::string& error) {
+    // What the caller holds stays as it is when the file cannot be read.
+    std::string read;
+    std::uint64_t size = 0;
+    if (!ReadPieces(
+            path, size,
+            [&](std::string_view piece) {
+                if (read.empty())
+                    read.reserve(static_cast<std::size_t>(size));
+                read.append(piece);
+                return true;
+            },
+            error))
+        return false;
+    bytes = std::move(read);
+    return true;
+}
+
+bool CSafeFile::ReadPieces(const std::string& path, std::uint64_t& size,
+                           const std::function<bool(std::string_view piece)>& take,
+                           std::string& error) {
     // Opening a FIFO would wait for a writer: O_NONBLOCK opens it at once,
     // and the type test below refuses it before any read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -134,9 +155,7 @@ bool CSafeFile::Read(const std::string& path, std::string& bytes, std::string& e
         error = S_ISDIR(info.st_mode) ? "it is a folder, not a file" : "not a regular file";
         return false;
     }
-    if (info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    bytes.clear();
+    size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -146,9 +165,8 @@ bool CSafeFile::Read(const std::string& path, std::string& bytes, std::string& e
             error = SystemError();
             return false;
         }
-        if (n == 0)
+        if (n == 0 || !take(std::string_view(buffer, static_cast<std::size_t>(n))))
             break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return true;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Whole-file reads and crash-safe whole-file writes.
@@ -20,6 +23,12 @@ class CSafeFile {
 public:
     static bool Write(const std::string& path, const std::string& bytes, std::string& error);
     static bool Read(const std::string& path, std::string& bytes, std::string& error);
+    // Read in pieces of at most 64 KB, for files that need not be held
+    // whole: `size` is set to the file's size before the first piece, and
+    // the reading stops early (with true) when `take` returns false.
+    static bool ReadPieces(const std::string& path, std::uint64_t& size,
+                           const std::function<bool(std::string_view piece)>& take,
+                           std::string& error);
     static bool Exists(const std::string& path);
     // True only when nothing is there (ENOENT or ENOTDIR). A file that cannot
     // be looked at (a folder without search permission) is not missing.

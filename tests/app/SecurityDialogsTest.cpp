@@ -13,12 +13,14 @@
 #include "check/CCertificateTrust.h"
 #include "dialogs/CAmendMailboxDlg.h"
 #include "dialogs/CNewAccountWiz.h"
+#include "dialogs/CSignInFields.h"
 #include "dialogs/CTrustCertificateDlg.h"
 #include "forms/CNewAccountPlan.h"
 #include "guikit/CCommandIds.h"
 #include "records/CAccountList.h"
 #include "records/CPopAccounts.h"
 #include "services/CClock.h"
+#include "services/CMailboxSignIn.h"
 #include "services/CMemoryProfileStore.h"
 #include "views/CWorkspaceBar.h"
 
@@ -257,6 +259,64 @@ private slots:
         frame->Router().OnCommand(Cmd::TrustCertificate);
         QCOMPARE(trust.PinnedFingerprint("127.0.0.1", 995), std::string(kFingerprint));
         QVERIFY(!frame->Router().QueryCommand(Cmd::TrustCertificate).bEnabled);
+    }
+
+    // Under None the warning names what the login sends: the password, or
+    // the access token of OAuth2 and of a token command; it follows the
+    // method as it is chosen, in Amend Mailbox and on the wizard's server page.
+    void TheWarningNamesWhatTheLoginSends_data() {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("warning");
+        const QString password = "The password of this mailbox is sent unencrypted";
+        const QString token = "The access token of this mailbox is sent unencrypted";
+        QTest::newRow("password") << int(CMailboxSignIn::Method::Password) << password;
+        QTest::newRow("AUTH PLAIN") << int(CMailboxSignIn::Method::Plain) << password;
+        QTest::newRow("OAuth2") << int(CMailboxSignIn::Method::OAuth2) << token;
+        QTest::newRow("token command") << int(CMailboxSignIn::Method::TokenCommand) << token;
+    }
+    void TheWarningNamesWhatTheLoginSends() {
+        QFETCH(int, method);
+        QFETCH(QString, warning);
+        // The method chosen with the keyboard, as a user would.
+        const auto choose = [method](QComboBox* box) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Home);
+            for (int i = 0; i < box->count() && box->currentData().toInt() != method; ++i)
+                QTest::keyClick(box, Qt::Key_Down);
+            QCOMPARE(box->currentData().toInt(), method);
+        };
+        CAccountList accounts;
+        CAmendMailbox values;
+        values.m_strAccountName = "Home";
+        values.m_strServer = "pop.example.com";
+        values.m_nSecurity = CPopAccounts::SECURITY_NONE;
+        values.m_strPort = "110";
+        CAmendMailboxDlg dialog(values, accounts);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        choose(dialog.SignIn()->MethodBox());
+        QVERIFY(dialog.SecurityWarning()->isVisible());
+        QCOMPARE(dialog.SecurityWarning()->text(), warning);
+        // Opened with that method already stored.
+        CAmendMailboxDlg stored(values, accounts);
+        CMailboxSignIn signIn;
+        signIn.m_method = static_cast<CMailboxSignIn::Method>(method);
+        signIn.m_strProvider = "google";
+        stored.SignIn()->SetValue(signIn);
+        QCOMPARE(stored.SecurityWarning()->text(), warning);
+
+        CNewAccountPlan plan;
+        plan.m_nSecurity = CPopAccounts::SECURITY_NONE;
+        CNewAccountWiz wizard(plan, accounts);
+        wizard.show();
+        wizard.NameEdit()->setText("Home");
+        wizard.next();
+        wizard.ServerEdit()->setText("pop.example.com");
+        wizard.next();
+        choose(wizard.SignIn()->MethodBox());
+        wizard.back();
+        QVERIFY(wizard.SecurityWarning()->isVisible());
+        QCOMPARE(wizard.SecurityWarning()->text(), warning);
     }
 
     void WizardOffersSslTlsFirst() {

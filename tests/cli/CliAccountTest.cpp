@@ -106,9 +106,18 @@ TEST_F(CliAccountTest, TheSecurityChoiceBringsItsUsualPort) {
     EXPECT_EQ(Snapshot(), before);
 }
 
+// The warning names what the login sends: the password, or the access token
+// of an OAuth2 or token-command sign-in.
 TEST_F(CliAccountTest, TheListWarnsOfPasswordsSentUnencrypted) {
     Ok({"account", "add", "--name", "Plain", "--server", "a", "--security", "none"}, "pw\n");
     Ok({"account", "add", "--name", "Safe", "--server", "b", "--security", "starttls"}, "pw\n");
+    Ok({"account", "add", "--name", "Helper", "--server", "c", "--security", "none",
+        "--token-command", "oauth2-helper --user me"});
+    Ok({"account", "add", "--name", "Browser", "--server", "d", "--security", "none", "--provider",
+        "google"});
+    Ok({"account", "add", "--name", "AuthPlain", "--server", "e", "--security", "none", "--auth",
+        "plain"},
+       "pw\n");
     for (const bool tsv : {false, true}) {
         std::vector<std::string> args = {"account", "list"};
         if (tsv)
@@ -117,7 +126,12 @@ TEST_F(CliAccountTest, TheListWarnsOfPasswordsSentUnencrypted) {
         EXPECT_EQ(result.m_nExit, 0);
         EXPECT_EQ(
             result.m_strErr,
-            "tarnwick-cli: warning: Plain: The password of this mailbox is sent unencrypted\n");
+            "tarnwick-cli: warning: Plain: The password of this mailbox is sent unencrypted\n"
+            "tarnwick-cli: warning: Helper: The access token of this mailbox is sent unencrypted\n"
+            "tarnwick-cli: warning: Browser: The access token of this mailbox is sent "
+            "unencrypted\n"
+            "tarnwick-cli: warning: AuthPlain: The password of this mailbox is sent "
+            "unencrypted\n");
         EXPECT_NE(result.m_strOut.find("starttls"), std::string::npos);
     }
 }

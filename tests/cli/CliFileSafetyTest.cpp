@@ -170,28 +170,85 @@ TEST_F(CliFileSafetyTest, AFileSizeLimitFailsTheSaveLikeAFullDisk) {
 TEST_F(CliFileSafetyTest, RunningOutOfMemoryEndsWithStatusTwoAndChangesNoFile) {
     if (!kAddressSpaceCanBeLimited)
         GTEST_SKIP() << "no address-space limit under the address sanitizer";
-    // The binary runs in well under 100 MB; under a limit of 256 MB a header
-    // file of 1 GB cannot be held, and the allocation fails as it does when
-    // the machine runs out. The file is sparse, so it takes no disk.
+    // The binary runs in well under 100 MB; under a limit of 256 MB a
+    // blacklist of 1 GB cannot be held (it is read whole), and the
+    // allocation fails as it does when the machine runs out. The file is
+    // sparse, so it takes no disk.
     constexpr std::size_t kLimitMb = 256;
     Ok({"account", "add", "--name", "Home", "--server", "pop.example.com"}, "pw\n");
-    const std::string small = std::string(std::getenv("HOME")) + "/small-header.txt";
-    const std::string huge = std::string(std::getenv("HOME")) + "/huge-header.txt";
-    std::ofstream(small, std::ios::binary) << "From: a@example.com\r\nSubject: hello\r\n\r\n";
-    std::ofstream(huge, std::ios::binary) << "From: a@example.com\r\nSubject: hello\r\n";
-    std::filesystem::resize_file(huge, std::uintmax_t{1} << 30);
+    Ok({"blacklist", "add", "spam@bad.example"});
+    const std::string list = DataFolder() + "BList.lst";
     const auto before = Snapshot();
 
     // The limit alone leaves the program working.
-    const CCliResult fits = CCliRunner::RunWithAddressSpace(kLimitMb, {"test-message", small});
+    const CCliResult fits = CCliRunner::RunWithAddressSpace(kLimitMb, {"blacklist", "show"});
     EXPECT_EQ(fits.m_nExit, 0) << fits.m_strErr;
     EXPECT_EQ(fits.m_strErr, "");
 
-    const CCliResult result = CCliRunner::RunWithAddressSpace(kLimitMb, {"test-message", huge});
+    std::filesystem::resize_file(list, std::uintmax_t{1} << 30);
+    const auto written = std::filesystem::last_write_time(list);
+    const CCliResult result = CCliRunner::RunWithAddressSpace(kLimitMb, {"blacklist", "show"});
     EXPECT_EQ(result.m_nExit, 2) << result.m_strErr;
     EXPECT_EQ(result.m_strErr, "tarnwick-cli: out of memory; the command was not finished\n");
     EXPECT_EQ(result.m_strOut, "");
+    // The huge list is as it was made; cut back, every file is as before.
+    EXPECT_EQ(std::filesystem::file_size(list), std::uintmax_t{1} << 30);
+    EXPECT_EQ(std::filesystem::last_write_time(list), written);
+    std::filesystem::resize_file(list, before.at(list).size());
     EXPECT_EQ(Snapshot(), before);
+}
+
+// test-message reads a message file only as far as the screen looks: its
+// header, bounded as a header from a server is, and the size. A file larger
+// than the largest message the screen can size is refused before it is
+// read; the size is never cut to 32 bits. The files are sparse, so they take
+// no disk; under an address-space limit a whole read of any of them fails.
+TEST_F(CliFileSafetyTest, TestMessageRefusesAFileLargerThanAMessageCanBe) {
+    const std::string home = std::getenv("HOME");
+    const std::string crlf = "From: a@example.com\r\nSubject: hello\r\n\r\n";
+    const std::string lf = "From: a@example.com\nSubject: hello\n\n";
+    const std::string largest = "4294967295 bytes of the largest message Tarnwick screens\n";
+    struct CCase {
+        const char* m_pszLabel;
+        std::string m_strStart;  // the file's first bytes, followed by zeros
+        std::uintmax_t m_nBytes; // up to this size
+        std::string m_strError;  // after "tarnwick-cli: FILE: "; "" when it is screened
+    };
+    const std::vector<CCase> cases = {
+        {"5 GB", crlf, std::uintmax_t{5} << 30,
+         "the file is 5368709120 bytes, larger than the " + largest},
+        {"4 GB", crlf, std::uintmax_t{4} << 30,
+         "the file is 4294967296 bytes, larger than the " + largest},
+        {"4 GB less a byte, LF line ends", lf, (std::uintmax_t{4} << 30) - 1,
+         "with CR LF line ends the message is larger than the " + largest},
+        {"4 GB less a byte", crlf, (std::uintmax_t{4} << 30) - 1, ""},
+        {"a header of over 4 MB", "From: a@example.com\r\nX-Pad: ", 5u << 20,
+         "the header is larger than the 4194304 bytes Tarnwick reads of a message's header\n"},
+    };
+    const std::string small = home + "/small-header.txt";
+    std::ofstream(small, std::ios::binary) << crlf;
+    const auto run = [](const std::vector<std::string>& args) {
+        return kAddressSpaceCanBeLimited ? CCliRunner::RunWithAddressSpace(256, args)
+                                         : CCliRunner::Run(args);
+    };
+    const CCliResult expected = run({"test-message", small, "--size", "4294967295"});
+    ASSERT_EQ(expected.m_nExit, 0) << expected.m_strErr;
+    for (const CCase& c : cases) {
+        const std::string file = home + "/message.eml";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.m_strStart;
+        std::filesystem::resize_file(file, c.m_nBytes);
+        const CCliResult result = run({"test-message", file});
+        if (c.m_strError.empty()) {
+            EXPECT_EQ(result.m_nExit, 0) << c.m_pszLabel << ": " << result.m_strErr;
+            EXPECT_EQ(result.m_strOut, expected.m_strOut) << c.m_pszLabel;
+        } else {
+            EXPECT_EQ(result.m_nExit, 2) << c.m_pszLabel;
+            EXPECT_EQ(result.m_strErr, "tarnwick-cli: " + file + ": " + c.m_strError)
+                << c.m_pszLabel;
+            EXPECT_EQ(result.m_strOut, "") << c.m_pszLabel;
+        }
+        std::filesystem::remove(file);
+    }
 }
 
 TEST_F(CliFileSafetyTest, ACheckThatRunsOutOfMemoryEndsWithStatusTwoAndSavesNothing) {

@@ -296,6 +296,54 @@ TEST(SpamDryRun, ServerTextEndsLinesWithCrLf) {
     EXPECT_EQ(CSpamDryRun::ServerText(""), "");
 }
 
+// A message file is read in pieces of 64 KB: the header and the size must
+// come out as from the whole text in server form, wherever a line end, a CR
+// LF pair or the header's end falls against the pieces.
+TEST(SpamDryRun, AMessageFileReadsAsItsWholeTextInServerForm) {
+    constexpr std::size_t kPiece = 65536;
+    const auto padTo = [](std::string text, std::size_t size, char pad) {
+        text.resize(size, pad);
+        return text;
+    };
+    const std::string header = "From: a@example.com\nSubject: hi\n\n";
+    struct CCase {
+        const char* label;
+        std::string bytes;
+    };
+    const std::vector<CCase> cases = {
+        {"empty file", ""},
+        {"LF header, no body", header},
+        {"header without its empty line", "From: a@example.com\nSubject: hi"},
+        {"CR LF body", "From: a@b.c\r\n\r\nline\r\nline\r\n"},
+        {"CR ends a piece, LF starts the next",
+         padTo("From: a@b.c\r\n\r\n", kPiece - 1, 'x') + "\r\nmore\n"},
+        {"bare LF starts a piece", padTo("From: a@b.c\r\n\r\n", kPiece, 'x') + "\nx\n"},
+        {"header's CR LF split between pieces",
+         padTo("From: a@b.c\r\nX-Pad: ", kPiece - 1, 'p') + "\r\n\r\nbody\n"},
+        {"header's empty line after the first piece",
+         padTo("From: a@b.c\nX-Pad: ", kPiece + 10, 'p') + "\n\nbody\nbody"},
+        {"bare LF after a CR LF", "From: a@b.c\r\n\n\nbody\r\n\n"},
+    };
+    const std::string folder = FreshDataFolder();
+    for (const CCase& c : cases) {
+        const std::string path = folder + "message.eml";
+        ASSERT_TRUE(CTestFiles::Write(path, c.bytes));
+        const std::string whole = CSpamDryRun::ServerText(c.bytes);
+        const std::size_t end = whole.find("\r\n\r\n");
+        const std::string expectedHeader =
+            end == std::string::npos ? whole : whole.substr(0, end + 4);
+        CSpamDryRun::CMessageFile message;
+        std::string error;
+        ASSERT_TRUE(CSpamDryRun::ReadMessageFile(path, message, error)) << c.label << ": " << error;
+        EXPECT_EQ(message.strHeader, expectedHeader) << c.label;
+        EXPECT_EQ(message.nSize, whole.size()) << c.label;
+    }
+    std::string error;
+    CSpamDryRun::CMessageFile message;
+    EXPECT_FALSE(CSpamDryRun::ReadMessageFile(folder + "missing.eml", message, error));
+    EXPECT_EQ(error, "No such file or directory");
+}
+
 TEST(SpamDryRun, RecordHeaderHoldsTheStoredValues) {
     CMessageInfo record;
     record.SetFrom("Spam <spam@junk.org>");

@@ -385,7 +385,9 @@ TEST(AmendMailboxSecurityTest, TheChoiceMovesTheUsualPortOnly) {
         values.ChooseSecurity(c.to);
         EXPECT_EQ(values.m_strPort, c.portAfter) << c.from << " " << c.port << " " << c.to;
         EXPECT_EQ(values.m_nSecurity, c.to);
-        EXPECT_EQ(values.SecurityWarning().empty(), c.to != A::SECURITY_NONE);
+        EXPECT_EQ(
+            std::string(CMailboxSecurity::UnencryptedWarning(values.m_nSecurity, false)).empty(),
+            c.to != A::SECURITY_NONE);
     }
 
     // Load and Store carry the choice.
@@ -424,6 +426,32 @@ TEST(MailboxSecurityTest, NamesWordsAndPorts) {
     EXPECT_EQ(S::UsualPort(A::SECURITY_STARTTLS), 110);
     EXPECT_TRUE(S::SendsPasswordInClear(A::SECURITY_NONE));
     EXPECT_FALSE(S::SendsPasswordInClear(A::SECURITY_STARTTLS));
+}
+
+// The warning names the secret the sign-in method sends: the password, or
+// the access token of an OAuth2 or token-command sign-in.
+TEST(MailboxSecurityTest, TheWarningNamesWhatTheLoginSends) {
+    using A = CPopAccounts;
+    using M = CMailboxSignIn::Method;
+    const std::string password = "The password of this mailbox is sent unencrypted";
+    const std::string token = "The access token of this mailbox is sent unencrypted";
+    struct SCase {
+        std::int32_t security;
+        M method;
+        std::string warning;
+    };
+    const SCase cases[] = {
+        {A::SECURITY_NONE, M::Password, password}, {A::SECURITY_NONE, M::Plain, password},
+        {A::SECURITY_NONE, M::OAuth2, token},      {A::SECURITY_NONE, M::TokenCommand, token},
+        {A::SECURITY_STARTTLS, M::OAuth2, ""},     {A::SECURITY_TLS, M::Password, ""},
+        {A::SECURITY_TLS, M::TokenCommand, ""},
+    };
+    for (const SCase& c : cases) {
+        CMailboxSignIn signIn;
+        signIn.m_method = c.method;
+        EXPECT_EQ(CMailboxSecurity::UnencryptedWarning(c.security, signIn.UsesToken()), c.warning)
+            << c.security << " " << static_cast<int>(c.method);
+    }
 }
 
 TEST_F(MailboxDialogsTest, WizardEndClearsFirstRunAndSavesEvenWhenCancelled) {
