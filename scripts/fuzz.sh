@@ -10,11 +10,11 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_data_file fuzz_rule_file fuzz_blacklist fuzz_header fuzz_pop3 fuzz_pipeline)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_data_file fuzz_stored_data_file fuzz_rule_file fuzz_blacklist fuzz_header fuzz_pop3 fuzz_pipeline)
 
 seeds_of() {
     case "$1" in
-    fuzz_data_file) echo tests/data/records-*.bin ;;
+    fuzz_data_file | fuzz_stored_data_file) echo tests/data/records-*.bin ;;
     fuzz_rule_file) echo tests/data/filter-*.flt ;;
     fuzz_blacklist) echo tests/data/filter-blacklist-*.lst ;;
     fuzz_header) echo tests/data/header-*.txt ;;
