@@ -113,7 +113,25 @@ bool UidlFloor(int port, const std::string& user) {
 // Runs tarnwick-cli with the arguments, its output thrown away; its exit
 // status, and its peak memory in kB.
 int RunCli(const std::vector<std::string>& args, long& peakKb) {
-    std::vector<std::string> words = {TARNWICK_CLI_PATH};
+    // TARNWICK_BENCH_WRAP puts a program before the command (strace, perf,
+    // /usr/bin/time), its words split at blanks, to see where a re-check's
+    // time goes. Its figures then include the wrapper's cost.
+    std::vector<std::string> words;
+    if (const char* wrap = std::getenv("TARNWICK_BENCH_WRAP")) {
+        std::string word;
+        for (const char* c = wrap;; ++c) {
+            if (*c == ' ' || *c == '\0') {
+                if (!word.empty())
+                    words.push_back(word);
+                word.clear();
+                if (*c == '\0')
+                    break;
+            } else {
+                word += *c;
+            }
+        }
+    }
+    words.push_back(TARNWICK_CLI_PATH);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words)

@@ -15,6 +15,7 @@
 #include "records/CPopAccounts.h"
 #include "records/CSecureWipe.h"
 #include "services/CClock.h"
+#include "services/CMailboxSignIn.h"
 #include "services/CWatcherHost.h"
 
 namespace {
@@ -108,8 +109,10 @@ void CCheckCycle::RunCheck(int first, int last, bool all) {
     state.m_bChecking = true;
     const CWaitHooks hooks(m_watcher, [this] { return KeepWaiting(); });
     m_watcher.Host().RedrawNow();
-    if (!Prepare(last - first, all))
+    if (!Prepare(last - first, all)) {
+        EndLoginAhead();
         return;
+    }
 
     int newThisCheck = 0;
     for (int index = first; index < last; ++index) {
@@ -246,8 +249,11 @@ CMailboxResult CCheckCycle::CheckMailbox(CPopAccounts& account) {
     CPop3Connection& pop3 = m_watcher.Pop3();
     CMailboxResult result;
     state.m_nMailboxCount = 0;
+    const CLoginAhead ahead = TakeLoginAhead(account);
     // A mailbox not checked keeps what its last check found.
     if (WaitsForLoginDelay(account)) {
+        if (ahead.m_bLoggedIn)
+            pop3.Quit();
         result.nCount = account.MessageCount();
         return result;
     }
@@ -259,36 +265,49 @@ CMailboxResult CCheckCycle::CheckMailbox(CPopAccounts& account) {
     const std::string& name = account.GetAccountName();
     m_watcher.Status().SetCheckStage(name, "Connecting to " + account.GetServer());
 
-    UseSecurityOf(account);
-    std::string secret;
-    bool renewable = false;
-    const CLoginSecret& secrets = m_watcher.LoginSecret();
-    if (!secrets.Prepare(
-            account, pop3, secret, state.m_strLastMailError, [this] { return KeepWaiting(); },
-            &renewable)) {
+    bool loggedIn = false;
+    std::time_t loginTime = 0;
+    if (ahead.m_pAccount) {
+        // Logged in before the records were read: what that login showed
+        // is shown now.
+        if (ahead.m_bSignedIn)
+            m_watcher.Status().SetCheckStage(name, "Signing in");
+        loggedIn = ahead.m_bLoggedIn;
+        loginTime = ahead.m_loginTime;
+        if (!loggedIn)
+            state.m_strLastMailError = ahead.m_strError;
+    } else {
+        UseSecurityOf(account);
+        std::string secret;
+        bool renewable = false;
+        const CLoginSecret& secrets = m_watcher.LoginSecret();
+        if (!secrets.Prepare(
+                account, pop3, secret, state.m_strLastMailError, [this] { return KeepWaiting(); },
+                &renewable)) {
+            CSecureWipe::Wipe(secret);
+            // A token command the user cancelled is no failure of the mailbox.
+            if (!Cancelled())
+                result.Fail(state.m_strLastMailError);
+            return Applied(account, result);
+        }
+        pop3.SetSignInHook([this, &name] { m_watcher.Status().SetCheckStage(name, "Signing in"); });
+        loggedIn = pop3.Login(account.GetServer(), account.GetUserName(), secret, account.m_nPort);
+        // A stored token the server refused before its expiry (revoked, ended
+        // by the provider) is renewed once through the refresh token, and the
+        // login tried once more; a token refused again fails the mailbox.
+        if (!loggedIn && renewable && pop3.TokenRefused() && !Cancelled()) {
+            CSecureWipe::Wipe(secret);
+            std::string renewError;
+            if (secrets.Renew(account, secret, renewError))
+                loggedIn =
+                    pop3.Login(account.GetServer(), account.GetUserName(), secret, account.m_nPort);
+            else
+                state.m_strLastMailError = renewError;
+        }
+        pop3.SetSignInHook({});
         CSecureWipe::Wipe(secret);
-        // A token command the user cancelled is no failure of the mailbox.
-        if (!Cancelled())
-            result.Fail(state.m_strLastMailError);
-        return Applied(account, result);
+        loginTime = m_watcher.Clock().Now();
     }
-    pop3.SetSignInHook([this, &name] { m_watcher.Status().SetCheckStage(name, "Signing in"); });
-    bool loggedIn = pop3.Login(account.GetServer(), account.GetUserName(), secret, account.m_nPort);
-    // A stored token the server refused before its expiry (revoked, ended
-    // by the provider) is renewed once through the refresh token, and the
-    // login tried once more; a token refused again fails the mailbox.
-    if (!loggedIn && renewable && pop3.TokenRefused() && !Cancelled()) {
-        CSecureWipe::Wipe(secret);
-        std::string renewError;
-        if (secrets.Renew(account, secret, renewError))
-            loggedIn =
-                pop3.Login(account.GetServer(), account.GetUserName(), secret, account.m_nPort);
-        else
-            state.m_strLastMailError = renewError;
-    }
-    pop3.SetSignInHook({});
-    CSecureWipe::Wipe(secret);
-    const std::time_t loginTime = m_watcher.Clock().Now();
     m_watcher.CertificateTrust().NoteOutcome(account.GetServer(), account.m_nPort,
                                              pop3.LastTlsOutcome());
     // A wait the user cancelled is no server error: the check just ends.
@@ -400,6 +419,71 @@ static_assert(CPopAccounts::SECURITY_STARTTLS ==
               static_cast<std::int32_t>(CPop3Connection::Security::StartTls));
 static_assert(CPopAccounts::SECURITY_TLS ==
               static_cast<std::int32_t>(CPop3Connection::Security::Tls));
+
+void CCheckCycle::LogInAhead(const std::string& dataFile) {
+    EndLoginAhead();
+    std::unique_ptr<CPopAccounts> account = CLoginAhead::ReadFirstAccount(dataFile);
+    // A dial-up rule may have to bring up the line first, or stop the check;
+    // a token may come from a program or the provider's server, and a
+    // renewal of it needs the records' account: those log in in the check.
+    if (!account || m_watcher.Settings().UseDun == 1)
+        return;
+    const CMailboxSignIn::Method method =
+        CMailboxSignIn::Load(m_watcher.Profile(), account->GetAccountName()).m_method;
+    if (method != CMailboxSignIn::Method::Password && method != CMailboxSignIn::Method::Plain)
+        return;
+    CPop3Connection& pop3 = m_watcher.Pop3();
+    CWatcherState& state = m_watcher.State();
+    std::string secret, error;
+    pop3.SetReplyTimeout(account->m_dwTimeout);
+    UseSecurityOf(*account);
+    if (!m_watcher.LoginSecret().Prepare(*account, pop3, secret, error)) {
+        // The check says why, when it comes to the mailbox.
+        CSecureWipe::Wipe(secret);
+        CSecureWipe::Wipe(error);
+        return;
+    }
+    // The client's error texts go to the state through its sink; they are
+    // the check's to show, with the login's other texts.
+    const std::string errorBefore = state.m_strLastMailError;
+    bool signedIn = false;
+    pop3.SetSignInHook([&signedIn] { signedIn = true; });
+    m_ahead.m_bLoggedIn =
+        pop3.Login(account->GetServer(), account->GetUserName(), secret, account->m_nPort);
+    pop3.SetSignInHook({});
+    CSecureWipe::Wipe(secret);
+    m_ahead.m_loginTime = m_watcher.Clock().Now();
+    m_ahead.m_bSignedIn = signedIn;
+    m_ahead.m_strError = state.m_strLastMailError;
+    state.m_strLastMailError = errorBefore;
+    m_ahead.m_pAccount = std::move(account);
+}
+
+void CCheckCycle::KeepLoginAhead(const CAccountList& accounts) {
+    if (!m_ahead.m_pAccount)
+        return;
+    const CPopAccounts* first = accounts.AccountAt(0);
+    if (first && CLoginAhead::SameLogin(*m_ahead.m_pAccount, *first))
+        m_ahead.m_pLoaded = first;
+    else
+        EndLoginAhead();
+}
+
+CLoginAhead CCheckCycle::TakeLoginAhead(const CPopAccounts& account) {
+    if (m_ahead.m_pLoaded != &account) {
+        EndLoginAhead();
+        return {};
+    }
+    CLoginAhead taken = std::move(m_ahead);
+    m_ahead = {};
+    return taken;
+}
+
+void CCheckCycle::EndLoginAhead() {
+    if (m_ahead.m_bLoggedIn)
+        m_watcher.Pop3().Quit();
+    m_ahead = {};
+}
 
 void CCheckCycle::UseSecurityOf(const CPopAccounts& account) {
     // A mailbox in plain text has no certificate to trust.

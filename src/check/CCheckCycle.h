@@ -3,9 +3,11 @@
 #include <ctime>
 #include <string>
 
+#include "CLoginAhead.h"
 #include "CLoginPace.h"
 #include "CMailboxResult.h"
 
+class CAccountList;
 class CMailWatcher;
 class CMessageProcessor;
 class CPopAccounts;
@@ -29,6 +31,18 @@ public:
     // One mailbox from login to QUIT (and the pruning after a complete
     // pass); the account is marked failed here when the result says so.
     CMailboxResult CheckMailbox(CPopAccounts& account);
+
+    // Before the records are read, for a check of all mailboxes that follows
+    // start-up at once: logs in to the first mailbox of the data file at
+    // `dataFile` (CLoginAhead), when it signs in with its password and no
+    // dial-up rule applies. Nothing is shown: the check shows the login's
+    // texts when it comes to the mailbox, as if it logged in then.
+    void LogInAhead(const std::string& dataFile);
+    // After the records are read: the session is kept for the check when the
+    // first of `accounts` is the mailbox logged in to, and ended with QUIT
+    // otherwise. The check uses it only for that mailbox, and only as the
+    // first it visits; any other visit ends it first.
+    void KeepLoginAhead(const CAccountList& accounts);
 
     // "Message Report - " + "%B %d, %Y %H:%M:%S" of the local time + CR LF CR LF,
     // with English month names whatever the locale.
@@ -58,6 +72,10 @@ private:
 
     // Sets the POP3 client's security and trusted certificate for the account.
     void UseSecurityOf(const CPopAccounts& account);
+    // The login made ahead for `account`, taken from the cycle; any other
+    // one is ended with QUIT, and an empty one given back.
+    CLoginAhead TakeLoginAhead(const CPopAccounts& account);
+    void EndLoginAhead();
     // STAT and the message loop of a mailbox logged in at `loginTime` (CAPA
     // first, for the window, the ids and the delay the server asks for
     // between logins); true when every message was met.
@@ -80,4 +98,5 @@ private:
     CMailWatcher& m_watcher;
     CMessageProcessor& m_processor;
     CLoginPace m_loginPace;
+    CLoginAhead m_ahead;
 };

@@ -151,7 +151,11 @@ CMailWatcher::StartUpResult CMailWatcher::StartUp(const AfterSettings& afterSett
     if (!OpenDataFolder())
         return StartUpResult::Stopped;
     RemoveStaleTemporaries();
+    if (m_bLogInAhead)
+        m_pCycle->LogInAhead(m_strDataFile);
     const bool data = LoadMailData();
+    if (m_bLogInAhead)
+        m_pCycle->KeepLoginAhead(*m_pAccounts);
     const bool filters = LoadFilters();
     m_dialRules.DetectMissingDialer();
     FinishStartUp();

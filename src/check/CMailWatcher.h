@@ -94,6 +94,12 @@ public:
     // nothing written, when a file could not be read; false too when a save
     // failed (reported).
     bool SaveDamagedFiles(std::vector<std::string>& movedAside);
+    // For a program that checks all mailboxes straight after StartUp
+    // (tarnwick-cli check): StartUp then logs in to the first mailbox of the
+    // data file before it reads the records, so that the server readies the
+    // mailbox while they load, and the check takes that session when the
+    // records read begin with the same mailbox (CCheckCycle::LogInAhead).
+    void LogInAheadOfLoad() { m_bLogInAhead = true; }
     // Clears m_bChecking and m_bCreating: from now on ShutDown saves. The end
     // of StartUp, for callers that set up a data folder of their own.
     void FinishStartUp();
@@ -214,6 +220,7 @@ private:
     std::unique_ptr<CPop3Connection> m_Pop3;
     std::size_t m_nCommandWindow;
     bool m_bLeaveRecords = false;
+    bool m_bLogInAhead = false;
     CStatusText m_status;
     CNotifier m_notifier;
     CScheduler m_scheduler;

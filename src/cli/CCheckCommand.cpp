@@ -60,6 +60,9 @@ private:
 };
 
 int RunCheck(CCliSession& session, const CCommandLine& args) {
+    // The first mailbox is logged in to while the records load.
+    if (!args.Has("mailbox"))
+        session.Watcher().LogInAheadOfLoad();
     if (!session.Open(true))
         return EXIT_BAD;
     CMailWatcher& watcher = session.Watcher();

@@ -3,8 +3,10 @@
 #include "CCliFixture.h"
 #include "CDecodingCases.h"
 #include "CFakePop3Server.h"
+#include "CTestFiles.h"
 #include "cli/CCliText.h"
 
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -250,6 +252,71 @@ TEST_F(CliCheckTest, AReCheckOfKnownMailLeavesTheRecordsAndTheDataFileAsTheyWere
         EXPECT_EQ(now.st_ino, first.st_ino) << "the data file was not rewritten";
     }
     EXPECT_EQ(CCliRunner::Lines(listed).size(), 30u);
+}
+
+// The check logs in to the first mailbox while its records are still to be
+// read, so that the server readies the mailbox meanwhile. Each server here
+// changes the data file at the moment the client waits for its answer to
+// PASS: only a check that reads the file after that login sees the change.
+// What the login found ahead is used only when the records read name that
+// same mailbox; otherwise the session gets nothing but QUIT, and a file that
+// can no longer be read stops the check as before.
+TEST_F(CliCheckTest, TheFirstLoginGoesAheadOfTheRecordsAndIsUsedOnlyForTheMailboxTheyName) {
+    StartServer();
+    ASSERT_TRUE(m_server.Deliver("alice", Mail(kLunch, "Lunch")));
+    const std::string data = DataFolder() + "TarnwickData";
+    // The file as it is when the records are read, in the first case: the
+    // first mailbox is on the real server.
+    AddMailbox("Home");
+    const std::string onDovecot = CTestFiles::Read(data);
+    ASSERT_FALSE(onDovecot.empty());
+
+    enum class Change { OtherMailbox, Unreadable };
+    struct CCase {
+        const char* name;
+        Change change;
+        int exit;
+    };
+    const CCase cases[] = {
+        {"the file now names another mailbox", Change::OtherMailbox, 0},
+        {"the file can no longer be read", Change::Unreadable, 2},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(data);
+        CFakePop3Server ahead;
+        ahead.Send("+OK ready\r\n")
+            .Reply("USER u\r\n", "+OK\r\n")
+            .Expect("PASS p\r\n")
+            .Call([&] {
+                std::filesystem::remove(data);
+                if (c.change == Change::OtherMailbox)
+                    CTestFiles::Write(data, onDovecot);
+                else
+                    std::filesystem::create_directory(data);
+            })
+            .Send("+OK\r\n")
+            .Reply("QUIT\r\n", "+OK\r\n");
+        std::string error;
+        ASSERT_TRUE(ahead.Start(error)) << error;
+        Ok({"account", "add", "--name", "Home", "--server", "127.0.0.1", "--security", "none",
+            "--port", std::to_string(ahead.Port()), "--user", "u", "--timeout", "30"},
+           "p\n");
+
+        const CCliResult result = Cli({"check"});
+        EXPECT_TRUE(ahead.Finish()) << ahead.Failure();
+        EXPECT_EQ(ahead.Written(), "USER u\r\nPASS p\r\nQUIT\r\n");
+        EXPECT_EQ(result.m_nExit, c.exit) << result.m_strErr;
+        if (c.change == Change::OtherMailbox) {
+            EXPECT_NE(result.m_strOut.find("Home 1 new message(s)"), std::string::npos)
+                << result.m_strOut;
+            EXPECT_EQ(Records().size(), 1u);
+        } else {
+            EXPECT_NE(result.m_strErr.find(data + ": "), std::string::npos) << result.m_strErr;
+            // Nothing was written over what could not be read.
+            EXPECT_TRUE(std::filesystem::is_directory(data));
+        }
+    }
 }
 
 TEST_F(CliCheckTest, ACancelledCheckSaysSoAndFails) {

@@ -80,6 +80,11 @@ CFakePop3Server& CFakePop3Server::Stall(int milliseconds) {
     return *this;
 }
 
+CFakePop3Server& CFakePop3Server::Call(std::function<void()> action) {
+    m_arrSteps.push_back({Kind::Call, std::string(), 0, 0, std::move(action)});
+    return *this;
+}
+
 CFakePop3Server& CFakePop3Server::Close() {
     m_arrSteps.push_back({Kind::Close, std::string(), 0});
     return *this;
@@ -187,6 +192,9 @@ bool CFakePop3Server::RunStep(const SStep& step) {
         ::close(m_nClient);
         m_nClient = -1;
         return false;
+    case Kind::Call:
+        step.action();
+        return true;
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,6 +51,9 @@ public:
     CFakePop3Server& Stall(int milliseconds);
     // Closes the connection; later steps do not run.
     CFakePop3Server& Close();
+    // Runs `action` on the server's thread between the steps before and after
+    // it: a change the client is to find at a known point of its session.
+    CFakePop3Server& Call(std::function<void()> action);
 
     // Listens on `host`, a numeric IPv4 or IPv6 address.
     bool Start(std::string& error, const std::string& host = "127.0.0.1");
@@ -62,12 +66,13 @@ public:
     std::string Written() const;
 
 private:
-    enum class Kind { Expect, Send, Trickle, Stall, Close, Flood };
+    enum class Kind { Expect, Send, Trickle, Stall, Close, Flood, Call };
     struct SStep {
         Kind kind;
         std::string text;
         int ms;
         std::size_t bytes = 0;
+        std::function<void()> action = nullptr;
     };
 
     void Run();
