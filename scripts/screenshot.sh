@@ -55,6 +55,7 @@
 #   mailbox-delete-question.png   the question before a mailbox is deleted
 #   trust-certificate.png   a refused certificate, Cancel the default
 # Usage: scripts/screenshot.sh [output folder]   (default build-review/screenshots)
+# TARNWICK_JOBS sets the build's jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -71,8 +72,9 @@ fi
 
 build=build-review
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target tarnwick tarnwick-cli tarnwick_review_mailserver \
-    tarnwick_review_filters tarnwick_review_dialogs tarnwick_review_mail_views >/dev/null
+cmake --build "$build" -j "${TARNWICK_JOBS:-$(nproc)}" --target tarnwick tarnwick-cli \
+    tarnwick_review_mailserver tarnwick_review_filters tarnwick_review_dialogs \
+    tarnwick_review_mail_views >/dev/null
 
 # A window can close between finding and capturing it; that costs one picture.
 shot() {

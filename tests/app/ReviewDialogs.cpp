@@ -88,7 +88,10 @@ int main(int argc, char** argv) {
         plan.SetConnections(dialer.Entries());
         plan.m_nConnection = CNewAccountPlan::kDialUp;
         plan.m_bCheckAuto = 1;
-        CNewAccountWiz wizard(plan, watcher.Accounts());
+        CNewAccountWiz wizard(plan, watcher.Accounts(), nullptr, &watcher.Profile());
+        // As Mailboxes > New Mailbox Wizard gives it: the program's trust
+        // store, so that the last page says what Finish does.
+        wizard.SetCertificateTrust(&watcher.CertificateTrust());
         wizard.show();
         Save(&wizard, out + "/wizard-1.png");
         const char* fill[] = {"Home2", "pop.example.com", "alice"};
@@ -110,7 +113,10 @@ int main(int argc, char** argv) {
         CNewAccountPlan plan;
         plan.Fill(watcher.Settings());
         plan.SetDialerMissing(true);
-        CNewAccountWiz wizard(plan, watcher.Accounts());
+        CNewAccountWiz wizard(plan, watcher.Accounts(), nullptr, &watcher.Profile());
+        // As Mailboxes > New Mailbox Wizard gives it: the program's trust
+        // store, so that the last page says what Finish does.
+        wizard.SetCertificateTrust(&watcher.CertificateTrust());
         wizard.show();
         wizard.NameEdit()->setText("Home3");
         wizard.next();
@@ -126,7 +132,10 @@ int main(int argc, char** argv) {
         // password, and the last page says that Finish opens the browser.
         CNewAccountPlan plan;
         plan.Fill(watcher.Settings());
-        CNewAccountWiz wizard(plan, watcher.Accounts());
+        CNewAccountWiz wizard(plan, watcher.Accounts(), nullptr, &watcher.Profile());
+        // As Mailboxes > New Mailbox Wizard gives it: the program's trust
+        // store, so that the last page says what Finish does.
+        wizard.SetCertificateTrust(&watcher.CertificateTrust());
         wizard.show();
         wizard.NameEdit()->setText("Gmail");
         wizard.next();
