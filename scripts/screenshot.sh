@@ -48,6 +48,8 @@
 #                     with security None and its warning)
 #   mailbox-amend-tls.png  Amend Mailbox after switching to SSL/TLS
 #   mailbox-amend-oauth2.png  Amend Mailbox signing in with OAuth2 (Microsoft)
+#   mailbox-amend-token-command.png  Amend Mailbox with a token command and
+#                     security None: the warning names the access token
 #   wizard-3-oauth2.png, wizard-6-oauth2.png  the wizard after pop.gmail.com
 #                     was typed: OAuth2 chosen, no password asked, and the
 #                     last page saying that Finish opens the browser

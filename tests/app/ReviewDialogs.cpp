@@ -175,6 +175,13 @@ int main(int argc, char** argv) {
         signIn.m_strProvider = "microsoft";
         amend.SignIn()->SetValue(signIn);
         Save(&amend, out + "/mailbox-amend-oauth2.png");
+        // A token command, with the connection in the clear again.
+        signIn.m_method = CMailboxSignIn::Method::TokenCommand;
+        signIn.m_strTokenCommand = "oauth2-helper --user alice@example.com";
+        amend.SignIn()->SetValue(signIn);
+        amend.SecurityBox()->setCurrentIndex(
+            amend.SecurityBox()->findData(CPopAccounts::SECURITY_NONE));
+        Save(&amend, out + "/mailbox-amend-token-command.png");
     }
     {
         // Delete in Setup Mailbox asks first, No the default.

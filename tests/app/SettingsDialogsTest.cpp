@@ -116,13 +116,15 @@ CMailboxSignIn SignInWith(int method) {
     return signIn;
 }
 
-// The widgets that Tab reaches from `from`, `steps` presses of the real key.
+// The widgets that Tab reaches from `from`, `steps` presses of the real key
+// (each sent to the window's focus widget, which holds also while another
+// window is active).
 QList<QWidget*> TabWalk(QWidget* from, int steps) {
     from->setFocus(Qt::TabFocusReason);
     QList<QWidget*> reached;
     for (int i = 0; i < steps; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        reached << QApplication::focusWidget();
+        QTest::keyClick(from->window()->focusWidget(), Qt::Key_Tab);
+        reached << from->window()->focusWidget();
     }
     return reached;
 }
@@ -420,8 +422,10 @@ private slots:
                 sheet->SchedulePage()->IntervalSpin()->SetText(minutes);
                 emit sheet->SchedulePage()->IntervalSpin()->Edited();
                 sheet->Tabs()->setCurrentIndex(CVemmickOptions::General);
-                sheet->GeneralPage()->DesktopNotifyBox()->setFocus();
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                // Enter in a check box goes on to the sheet's default button,
+                // OK. Sent to the box itself: under load the sheet may not be
+                // the active window yet, and then nothing has the focus.
+                QTest::keyClick(sheet->GeneralPage()->DesktopNotifyBox(), Qt::Key_Return);
                 closedByOk = !sheet->isVisible();
             });
         };
@@ -945,7 +949,7 @@ private slots:
         QTest::keyClick(wizard.UserEdit(), Qt::Key_Return);
         QCOMPARE(wizard.currentId(), 2);
         QCOMPARE(Boxes(), QStringList{refusal});
-        QCOMPARE(QApplication::focusWidget(), wizard.SignIn()->ClientIdEdit());
+        QCOMPARE(wizard.focusWidget(), wizard.SignIn()->ClientIdEdit());
         QCOMPARE(wizard.SignIn()->ClientIdEdit()->selectedText(), pasted);
 
         CAmendMailbox values;
@@ -964,7 +968,7 @@ private slots:
         QTest::keyClick(amend.UserEdit(), Qt::Key_Return);
         QVERIFY(amend.isVisible());
         QCOMPARE(Boxes(), QStringList{QString(refusal).replace("[None]", "[Information]")});
-        QCOMPARE(QApplication::focusWidget(), amend.SignIn()->ClientIdEdit());
+        QCOMPARE(amend.focusWidget(), amend.SignIn()->ClientIdEdit());
         QCOMPARE(amend.SignIn()->ClientIdEdit()->selectedText(), pasted);
     }
 
