@@ -48,6 +48,8 @@
 #                     with security None and its warning)
 #   mailbox-amend-tls.png  Amend Mailbox after switching to SSL/TLS
 #   mailbox-amend-oauth2.png  Amend Mailbox signing in with OAuth2 (Microsoft)
+#   mailbox-amend-token-command.png  Amend Mailbox with a token command and
+#                     security None: the warning names the access token
 #   wizard-3-oauth2.png, wizard-6-oauth2.png  the wizard after pop.gmail.com
 #                     was typed: OAuth2 chosen, no password asked, and the
 #                     last page saying that Finish opens the browser
@@ -55,6 +57,7 @@
 #   mailbox-delete-question.png   the question before a mailbox is deleted
 #   trust-certificate.png   a refused certificate, Cancel the default
 # Usage: scripts/screenshot.sh [output folder]   (default build-review/screenshots)
+# TARNWICK_JOBS sets the build's jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -71,8 +74,9 @@ fi
 
 build=build-review
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target tarnwick tarnwick-cli tarnwick_review_mailserver \
-    tarnwick_review_filters tarnwick_review_dialogs tarnwick_review_mail_views >/dev/null
+cmake --build "$build" -j "${TARNWICK_JOBS:-$(nproc)}" --target tarnwick tarnwick-cli \
+    tarnwick_review_mailserver tarnwick_review_filters tarnwick_review_dialogs \
+    tarnwick_review_mail_views >/dev/null
 
 # A window can close between finding and capturing it; that costs one picture.
 shot() {

@@ -96,6 +96,11 @@ bool ParseSignIn(const CCommandLine& args, CAccountInput& in) {
             CCliSession::Fail("the client id must not hold control characters");
             return false;
         }
+        if (in.m_strClientId.size() > CMailboxSignIn::kMaxClientId) {
+            CCliSession::Fail("the client id must be at most " +
+                              std::to_string(CMailboxSignIn::kMaxClientId) + " characters long");
+            return false;
+        }
     }
     if (args.Has("token-command")) {
         std::vector<std::string> words;

@@ -146,7 +146,8 @@ void CAmendMailboxDlg::AddServerRows(QFormLayout* form) {
     m_pPort = NumberEdit(this);
     form->addRow("Server P&ort", m_pPort);
     m_pTimeout = NumberEdit(this);
-    form->addRow("&Timeout (Seconds)", m_pTimeout);
+    // T is the Test button's; every other letter of "Timeout" has a row.
+    form->addRow("Timeout (Secon&ds)", m_pTimeout);
 }
 
 void CAmendMailboxDlg::AddSoundRow(QFormLayout* form) {
@@ -296,12 +297,10 @@ bool CAmendMailboxDlg::CheckFields() {
     const CMailboxSignIn signIn = m_pSignIn->Value();
     if (const std::string problem = signIn.Problem(); message.empty() && !problem.empty()) {
         CMessageBox::Show(this, Text::FromBytes(problem), CMessageSink::Icon::Information);
-        QWidget* target = m_pSignIn->MethodBox();
-        if (signIn.m_method == CMailboxSignIn::Method::TokenCommand)
-            target = m_pSignIn->TokenCommandEdit();
-        else if (signIn.m_method == CMailboxSignIn::Method::OAuth2)
-            target = m_pSignIn->ClientIdEdit();
+        QWidget* target = m_pSignIn->FieldToMend();
         target->setFocus(Qt::OtherFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(target))
+            edit->selectAll();
         return false;
     }
     const std::string authservRefusal = CAuthservIds::Refusal(Text::ToBytes(m_pAuthservId->text()));

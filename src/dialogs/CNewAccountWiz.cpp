@@ -333,9 +333,7 @@ bool CNewAccountWiz::CheckPage(int number) {
     else if (field == CNewAccountPlan::Field::Password)
         target = m_pPassword;
     else if (field == CNewAccountPlan::Field::SignIn)
-        target = m_pSignIn->Value().m_method == CMailboxSignIn::Method::TokenCommand
-                     ? static_cast<QWidget*>(m_pSignIn->TokenCommandEdit())
-                     : m_pSignIn->MethodBox();
+        target = m_pSignIn->FieldToMend();
     else if (field == CNewAccountPlan::Field::Interval)
         target = m_pInterval;
     if (target) {

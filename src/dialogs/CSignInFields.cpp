@@ -56,6 +56,9 @@ CSignInFields::CSignInFields(QFormLayout* form, const QString& passwordLabel, QL
     auto* commandLabel = new QLabel("Token co&mmand:", parent);
     commandLabel->setBuddy(m_pTokenCommand);
     form->addRow(commandLabel, m_pTokenCommand);
+    // The password field is made before these rows and sits below the
+    // method: Tab goes down the rows as they are shown.
+    QWidget::setTabOrder(m_pMethod, password);
 
     connect(m_pMethod, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_bSetting)
@@ -77,6 +80,15 @@ CMailboxSignIn CSignInFields::Value() const {
     if (signIn.m_method == Method::TokenCommand)
         signIn.m_strTokenCommand = Text::ToBytes(m_pTokenCommand->text());
     return signIn;
+}
+
+QWidget* CSignInFields::FieldToMend() const {
+    const CMailboxSignIn signIn = Value();
+    if (signIn.m_method == Method::TokenCommand)
+        return m_pTokenCommand;
+    if (signIn.m_method == Method::OAuth2)
+        return signIn.m_strProvider.empty() ? static_cast<QWidget*>(m_pProvider) : m_pClientId;
+    return m_pMethod;
 }
 
 void CSignInFields::SetValue(const CMailboxSignIn& signIn) {

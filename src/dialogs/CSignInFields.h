@@ -36,6 +36,10 @@ public:
     QLineEdit* TokenCommandEdit() const { return m_pTokenCommand; }
 
     CMailboxSignIn Value() const;
+    // The field that a refusal of Value().Problem() sends the cursor to: the
+    // token command, the client id (or the provider when none is chosen) of
+    // OAuth2, else the method.
+    QWidget* FieldToMend() const;
     void SetValue(const CMailboxSignIn& signIn);
     // Whether the user chose the method here (a server name then no longer
     // changes it).

@@ -52,6 +52,9 @@ std::string CMailboxSignIn::Problem() const {
     for (const char c : m_strClientId)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             return "The client id must not hold control characters.";
+    if (m_strClientId.size() > kMaxClientId)
+        return "The client id must be at most " + std::to_string(kMaxClientId) +
+               " characters long.";
     if (m_method == Method::OAuth2 && m_strProvider.empty())
         return "Please choose the OAuth2 provider of this mailbox.";
     if (m_method != Method::TokenCommand)

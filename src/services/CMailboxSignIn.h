@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -36,10 +37,15 @@ public:
         return m_method == Method::OAuth2 || m_method == Method::TokenCommand;
     }
 
+    // A client id is a short word the provider gave out (Google's take about
+    // 72 characters, Microsoft's 36): anything much longer is a paste gone
+    // wrong, and would go into every sign-in address.
+    static constexpr std::size_t kMaxClientId = 256;
+
     // "" when the values can sign in, else the message for the user: an
     // OAuth2 sign-in without a provider, a token command that is missing or
     // cannot be split into a program and its arguments, a client id holding
-    // control characters.
+    // control characters or longer than kMaxClientId.
     std::string Problem() const;
     bool operator==(const CMailboxSignIn&) const = default;
 

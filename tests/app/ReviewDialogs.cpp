@@ -88,7 +88,10 @@ int main(int argc, char** argv) {
         plan.SetConnections(dialer.Entries());
         plan.m_nConnection = CNewAccountPlan::kDialUp;
         plan.m_bCheckAuto = 1;
-        CNewAccountWiz wizard(plan, watcher.Accounts());
+        CNewAccountWiz wizard(plan, watcher.Accounts(), nullptr, &watcher.Profile());
+        // As Mailboxes > New Mailbox Wizard gives it: the program's trust
+        // store, so that the last page says what Finish does.
+        wizard.SetCertificateTrust(&watcher.CertificateTrust());
         wizard.show();
         Save(&wizard, out + "/wizard-1.png");
         const char* fill[] = {"Home2", "pop.example.com", "alice"};
@@ -110,7 +113,10 @@ int main(int argc, char** argv) {
         CNewAccountPlan plan;
         plan.Fill(watcher.Settings());
         plan.SetDialerMissing(true);
-        CNewAccountWiz wizard(plan, watcher.Accounts());
+        CNewAccountWiz wizard(plan, watcher.Accounts(), nullptr, &watcher.Profile());
+        // As Mailboxes > New Mailbox Wizard gives it: the program's trust
+        // store, so that the last page says what Finish does.
+        wizard.SetCertificateTrust(&watcher.CertificateTrust());
         wizard.show();
         wizard.NameEdit()->setText("Home3");
         wizard.next();
@@ -126,7 +132,10 @@ int main(int argc, char** argv) {
         // password, and the last page says that Finish opens the browser.
         CNewAccountPlan plan;
         plan.Fill(watcher.Settings());
-        CNewAccountWiz wizard(plan, watcher.Accounts());
+        CNewAccountWiz wizard(plan, watcher.Accounts(), nullptr, &watcher.Profile());
+        // As Mailboxes > New Mailbox Wizard gives it: the program's trust
+        // store, so that the last page says what Finish does.
+        wizard.SetCertificateTrust(&watcher.CertificateTrust());
         wizard.show();
         wizard.NameEdit()->setText("Gmail");
         wizard.next();
@@ -166,6 +175,13 @@ int main(int argc, char** argv) {
         signIn.m_strProvider = "microsoft";
         amend.SignIn()->SetValue(signIn);
         Save(&amend, out + "/mailbox-amend-oauth2.png");
+        // A token command, with the connection in the clear again.
+        signIn.m_method = CMailboxSignIn::Method::TokenCommand;
+        signIn.m_strTokenCommand = "oauth2-helper --user alice@example.com";
+        amend.SignIn()->SetValue(signIn);
+        amend.SecurityBox()->setCurrentIndex(
+            amend.SecurityBox()->findData(CPopAccounts::SECURITY_NONE));
+        Save(&amend, out + "/mailbox-amend-token-command.png");
     }
     {
         // Delete in Setup Mailbox asks first, No the default.

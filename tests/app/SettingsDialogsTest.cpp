@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -102,6 +103,57 @@ template <class T> void WhenOpen(std::function<void(T*)> act, int triesLeft = 50
 
 QStringList& Boxes() {
     return *CMessageBox::Recorded();
+}
+
+// A sign-in with `method` (a provider for OAuth2, a command for a token command).
+CMailboxSignIn SignInWith(int method) {
+    CMailboxSignIn signIn;
+    signIn.m_method = static_cast<CMailboxSignIn::Method>(method);
+    if (signIn.m_method == CMailboxSignIn::Method::OAuth2)
+        signIn.m_strProvider = "google";
+    if (signIn.m_method == CMailboxSignIn::Method::TokenCommand)
+        signIn.m_strTokenCommand = "oauth2-helper --user me";
+    return signIn;
+}
+
+// The widgets that Tab reaches from `from`, `steps` presses of the real key
+// (each sent to the window's focus widget, which holds also while another
+// window is active).
+QList<QWidget*> TabWalk(QWidget* from, int steps) {
+    from->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> reached;
+    for (int i = 0; i < steps; ++i) {
+        QTest::keyClick(from->window()->focusWidget(), Qt::Key_Tab);
+        reached << from->window()->focusWidget();
+    }
+    return reached;
+}
+
+// The mnemonic letters that the shown labels and buttons under `root` use,
+// each with its text, for the ones used more than once.
+QStringList RepeatedMnemonics(QWidget* root) {
+    QMap<QChar, QStringList> users;
+    const auto note = [&](QWidget* widget, const QString& text) {
+        if (!widget->isVisibleTo(root->window()))
+            return;
+        for (qsizetype i = text.indexOf('&'); i >= 0 && i + 1 < text.size();
+             i = text.indexOf('&', i + 2)) {
+            if (text[i + 1] != '&') {
+                users[text[i + 1].toLower()] << text;
+                return;
+            }
+        }
+    };
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->buddy())
+            note(label, label->text());
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        note(button, button->text());
+    QStringList repeated;
+    for (auto it = users.cbegin(); it != users.cend(); ++it)
+        if (it.value().size() > 1)
+            repeated << it.value().join(" / ");
+    return repeated;
 }
 
 void Type(QLineEdit* edit, const QString& text) {
@@ -370,8 +422,10 @@ private slots:
                 sheet->SchedulePage()->IntervalSpin()->SetText(minutes);
                 emit sheet->SchedulePage()->IntervalSpin()->Edited();
                 sheet->Tabs()->setCurrentIndex(CVemmickOptions::General);
-                sheet->GeneralPage()->DesktopNotifyBox()->setFocus();
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                // Enter in a check box goes on to the sheet's default button,
+                // OK. Sent to the box itself: under load the sheet may not be
+                // the active window yet, and then nothing has the focus.
+                QTest::keyClick(sheet->GeneralPage()->DesktopNotifyBox(), Qt::Key_Return);
                 closedByOk = !sheet->isVisible();
             });
         };
@@ -812,6 +866,112 @@ private slots:
     // empty command is refused with the cursor in its field, Finish tries
     // the command and shows its failure (failure art, no success words),
     // and Finish anyway stores the command with the mailbox.
+    // The keyboard walk of the sign-in rows: Tab goes down the rows as they
+    // are shown for each method, in the wizard and in Amend Mailbox, and no
+    // two shown labels or buttons share an underlined letter.
+    void signInRowsTakeTabAndAltKeysInTheOrderShown_data() {
+        QTest::addColumn<int>("method");
+        QTest::newRow("password") << int(CMailboxSignIn::Method::Password);
+        QTest::newRow("AUTH PLAIN") << int(CMailboxSignIn::Method::Plain);
+        QTest::newRow("OAuth2") << int(CMailboxSignIn::Method::OAuth2);
+        QTest::newRow("token command") << int(CMailboxSignIn::Method::TokenCommand);
+    }
+    void signInRowsTakeTabAndAltKeysInTheOrderShown() {
+        QFETCH(int, method);
+        const auto rows = [method](CSignInFields* signIn, QLineEdit* password) {
+            QList<QWidget*> shown{signIn->MethodBox()};
+            switch (static_cast<CMailboxSignIn::Method>(method)) {
+            case CMailboxSignIn::Method::OAuth2:
+                shown << signIn->ProviderBox() << signIn->ClientIdEdit();
+                break;
+            case CMailboxSignIn::Method::TokenCommand:
+                shown << signIn->TokenCommandEdit();
+                break;
+            default:
+                shown << password;
+            }
+            return shown;
+        };
+
+        CAccountList accounts;
+        CAmendMailbox values;
+        values.m_strAccountName = "Home";
+        values.m_strServer = "pop.example.com";
+        values.m_strPort = "995";
+        values.m_strTimeout = "30";
+        CAmendMailboxDlg amend(values, accounts);
+        amend.SignIn()->SetValue(SignInWith(method));
+        amend.show();
+        amend.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&amend));
+        QList<QWidget*> expected = rows(amend.SignIn(), amend.PasswordEdit());
+        expected << amend.PortEdit();
+        QCOMPARE(TabWalk(amend.UserEdit(), expected.size()), expected);
+        QCOMPARE(RepeatedMnemonics(&amend).join(" | "), QString());
+
+        CNewAccountPlan plan;
+        CNewAccountWiz wizard(plan, accounts);
+        wizard.show();
+        wizard.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&wizard));
+        wizard.NameEdit()->setText("Home");
+        wizard.next();
+        wizard.ServerEdit()->setText("pop.example.com");
+        wizard.next();
+        wizard.SignIn()->SetValue(SignInWith(method));
+        expected = rows(wizard.SignIn(), wizard.PasswordEdit());
+        expected << wizard.FilterBox();
+        QCOMPARE(TabWalk(wizard.UserEdit(), expected.size()), expected);
+        QCOMPARE(RepeatedMnemonics(&wizard).join(" | "), QString());
+    }
+
+    // A client id that is no client id (a whole page pasted) is refused
+    // with its limit, and the cursor goes to the client id with its text
+    // selected, ready to be pasted over: in the wizard (Enter takes Next)
+    // and in Amend Mailbox (Enter takes OK).
+    void aRefusedClientIdGetsTheCursor() {
+        const QString pasted = QString(300, 'c');
+        const QString refusal = "[None] The client id must be at most 256 characters long.";
+        CAccountList accounts;
+        CNewAccountPlan plan;
+        CNewAccountWiz wizard(plan, accounts);
+        wizard.show();
+        wizard.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&wizard));
+        wizard.NameEdit()->setText("Gmail");
+        wizard.next();
+        wizard.ServerEdit()->setText("pop.gmail.com");
+        wizard.next();
+        QCOMPARE(wizard.SignIn()->Value().m_method, CMailboxSignIn::Method::OAuth2);
+        QTest::keyClicks(wizard.UserEdit(), "me@gmail.com");
+        wizard.SignIn()->ClientIdEdit()->setText(pasted);
+        Boxes().clear();
+        QTest::keyClick(wizard.UserEdit(), Qt::Key_Return);
+        QCOMPARE(wizard.currentId(), 2);
+        QCOMPARE(Boxes(), QStringList{refusal});
+        QCOMPARE(wizard.focusWidget(), wizard.SignIn()->ClientIdEdit());
+        QCOMPARE(wizard.SignIn()->ClientIdEdit()->selectedText(), pasted);
+
+        CAmendMailbox values;
+        values.m_strAccountName = "Gmail";
+        values.m_strServer = "pop.gmail.com";
+        values.m_strUserName = "me@gmail.com";
+        values.m_strPort = "995";
+        values.m_strTimeout = "30";
+        CAmendMailboxDlg amend(values, accounts);
+        amend.SignIn()->SetValue(SignInWith(int(CMailboxSignIn::Method::OAuth2)));
+        amend.SignIn()->ClientIdEdit()->setText(pasted);
+        amend.show();
+        amend.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&amend));
+        Boxes().clear();
+        QTest::keyClick(amend.UserEdit(), Qt::Key_Return);
+        QVERIFY(amend.isVisible());
+        QCOMPARE(Boxes(), QStringList{QString(refusal).replace("[None]", "[Information]")});
+        QCOMPARE(amend.focusWidget(), amend.SignIn()->ClientIdEdit());
+        QCOMPARE(amend.SignIn()->ClientIdEdit()->selectedText(), pasted);
+    }
+
     void wizardStoresATokenCommand() {
         CMemoryProfileStore profile;
         auto frame = MakeFrame(profile, m_dialer, m_clock);

@@ -293,6 +293,9 @@ TEST_F(CliUsageTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
         {{"account", "set", "Home", "--user", "me\x1b"},
          "",
          "the user name must not hold control characters"},
+        {{"account", "set", "Home", "--client-id", std::string(257, 'c')},
+         "",
+         "the client id must be at most 256 characters long"},
         // Entries that would match every sender.
         {{"friend", "add", "@"},
          "",

@@ -49,6 +49,42 @@ TEST(MailboxSignInTest, RenameMovesAndRemoveForgets) {
     EXPECT_EQ(CMailboxSignIn::Load(profile, "New").m_method, Method::Password);
 }
 
+// What the dialogs refuse before a sign-in is kept.
+TEST(MailboxSignInTest, ProblemsOfTheValues) {
+    struct SCase {
+        const char* label;
+        Method method;
+        std::string provider, clientId, command;
+        std::string problem; // "" when the values can sign in
+    };
+    const std::string longest(CMailboxSignIn::kMaxClientId, 'c');
+    const SCase cases[] = {
+        {"password", Method::Password, "", "", "", ""},
+        {"OAuth2", Method::OAuth2, "google", "", "", ""},
+        {"OAuth2 without a provider", Method::OAuth2, "", "", "",
+         "Please choose the OAuth2 provider of this mailbox."},
+        {"the longest client id", Method::OAuth2, "google", longest, "", ""},
+        {"a client id longer than that", Method::OAuth2, "google", longest + "c", "",
+         "The client id must be at most 256 characters long."},
+        {"a client id with a line break", Method::OAuth2, "google", "a\nb", "",
+         "The client id must not hold control characters."},
+        {"a blank token command", Method::TokenCommand, "", "", " \t ",
+         "Please enter the token command: the program that prints the access token, and its "
+         "arguments."},
+        {"an open quote", Method::TokenCommand, "", "", "helper 'me",
+         "The token command cannot be used: a quote is not closed"},
+        {"a token command", Method::TokenCommand, "", "", "helper --user me", ""},
+    };
+    for (const SCase& c : cases) {
+        CMailboxSignIn signIn;
+        signIn.m_method = c.method;
+        signIn.m_strProvider = c.provider;
+        signIn.m_strClientId = c.clientId;
+        signIn.m_strTokenCommand = c.command;
+        EXPECT_EQ(signIn.Problem(), c.problem) << c.label;
+    }
+}
+
 TEST(MailboxSignInTest, Words) {
     for (Method m : {Method::Password, Method::Plain, Method::OAuth2, Method::TokenCommand}) {
         Method back = Method::Password;
