@@ -78,6 +78,10 @@ bool CKeychainStore::Read(const std::string& key, std::string& value, bool& foun
     } else {
         error = ErrorText(*job);
     }
+    // A service that has answered is there: the bus is not asked again
+    // (a check reads its first mailbox's secret before anything asks).
+    if (ok && m_nAvailable < 0)
+        m_nAvailable = 1;
     delete job;
     return ok;
 }

@@ -9,8 +9,9 @@
 // mailbox's entry id. A call waits for the service's answer in a local event
 // loop, at most kTimeoutMs. Whether a service answers is asked once, on the
 // session bus (running or activatable org.freedesktop.secrets), and kept for
-// the run; a write that fails leaves the mailbox's secrets with the key file,
-// and no further write is tried in that run.
+// the run; a read the service answered (found or not) answers it too, so it
+// is not asked then. A write that fails leaves the mailbox's secrets with the
+// key file, and no further write is tried in that run.
 class CKeychainStore : public CSecretStore {
 public:
     static constexpr const char* kService = "Tarnwick";

@@ -30,7 +30,15 @@ inline constexpr std::uint32_t MI_CLEARED_BY_DOWNLOAD =
 // The nine texts live one after another in a single block with an end offset
 // each: a record takes little more memory than its bytes in the data file,
 // and loading one costs one allocation, not nine. A view a getter returns
-// stays valid until the record's next Set call (or its end).
+// stays valid until the record's next Set call, KeepTextIn (which a save
+// that writes the data file calls on every record), a GetText that brings
+// the text in, or the record's end.
+//
+// The downloaded text, most of a record's bytes, of a record loaded from the
+// data file stays in that file (CStoredTexts) until it is asked for: the
+// record keeps only where it lies. A text set by a check lives in memory
+// until a save writes it to the file, and so does every text of a record
+// loaded from bytes in memory.
 class CMessageInfo {
 public:
     static constexpr const char* kClassName = "CMessageInfo";

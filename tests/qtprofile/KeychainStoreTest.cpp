@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 
+#include <memory>
+#include <vector>
+
 #include "CFakeClock.h"
 #include "CPrivateSecretService.h"
 #include "CRecordingHost.h"
@@ -115,6 +118,34 @@ TEST_F(KeychainStoreTest, StoredOutsideTheFilesAndKeptThroughADaemonRestart) {
     CMailboxSecrets fromOutside;
     ASSERT_TRUE(CMailboxSecrets::Decode(encoded, fromOutside)) << encoded;
     EXPECT_EQ(fromOutside.m_strRefreshToken, kRefresh);
+}
+
+// A read the service answered tells that it is there: the question is not
+// put to the bus again. Shown by a service that ends after the read, which
+// a question would find gone.
+TEST_F(KeychainStoreTest, AReadTheServiceAnsweredSettlesWhetherItIsThere) {
+    std::string error;
+    ASSERT_TRUE(m_service.StartKeyring(error)) << error;
+    CKeychainStore writer;
+    ASSERT_TRUE(writer.Write("entry-one", "value", error)) << error;
+    struct CCase {
+        const char* key;
+        bool found;
+    };
+    const CCase cases[] = {{"entry-one", true}, {"entry-none", false}};
+    std::vector<std::unique_ptr<CKeychainStore>> readers;
+    for (const CCase& c : cases) {
+        readers.push_back(std::make_unique<CKeychainStore>());
+        std::string value;
+        bool found = !c.found;
+        ASSERT_TRUE(readers.back()->Read(c.key, value, found, error)) << c.key << ": " << error;
+        EXPECT_EQ(found, c.found) << c.key;
+    }
+    m_service.StopKeyring();
+    for (std::size_t i = 0; i < readers.size(); ++i)
+        EXPECT_TRUE(readers[i]->IsAvailable()) << cases[i].key;
+    // A store that asks the bus now finds no service.
+    EXPECT_FALSE(CKeychainStore().IsAvailable());
 }
 
 TEST_F(KeychainStoreTest, AProgramStartedAgainReadsTheEntryAndDeletesItWithTheMailbox) {
