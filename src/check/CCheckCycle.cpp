@@ -448,6 +448,8 @@ void CCheckCycle::LogInAhead(const std::string& dataFile) {
     const std::string errorBefore = state.m_strLastMailError;
     bool signedIn = false;
     pop3.SetSignInHook([&signedIn] { signedIn = true; });
+    // A cancel during this login ends it as it ends a login in the check.
+    const CWaitHooks hooks(m_watcher, [this] { return KeepWaiting(); });
     m_ahead.m_bLoggedIn =
         pop3.Login(account->GetServer(), account->GetUserName(), secret, account->m_nPort);
     pop3.SetSignInHook({});

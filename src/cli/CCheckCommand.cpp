@@ -60,9 +60,13 @@ private:
 };
 
 int RunCheck(CCliSession& session, const CCommandLine& args) {
-    // The first mailbox is logged in to while the records load.
-    if (!args.Has("mailbox"))
+    // The first mailbox is logged in to while the records load; Ctrl-C
+    // cancels that login as it cancels any other.
+    const bool loginAhead = !args.Has("mailbox");
+    if (loginAhead) {
         session.Watcher().LogInAheadOfLoad();
+        CCliHost::CatchInterrupt();
+    }
     if (!session.Open(true))
         return EXIT_BAD;
     CMailWatcher& watcher = session.Watcher();
@@ -74,7 +78,8 @@ int RunCheck(CCliSession& session, const CCommandLine& args) {
     }
     CCheckMonitor monitor(session);
     monitor.Start();
-    CCliHost::CatchInterrupt();
+    if (!loginAhead)
+        CCliHost::CatchInterrupt();
     const int fileErrorsBefore = session.Host().FileErrors();
     const bool quiet = args.Has("quiet");
     {

@@ -320,34 +320,51 @@ TEST_F(CliCheckTest, TheFirstLoginGoesAheadOfTheRecordsAndIsUsedOnlyForTheMailbo
 }
 
 TEST_F(CliCheckTest, ACancelledCheckSaysSoAndFails) {
-    // The server stalls on the first header; Ctrl-C arrives while the check
-    // waits for it.
-    CFakePop3Server server;
-    server.Send("+OK ready\r\n")
-        .Reply("USER u\r\n", "+OK\r\n")
-        .Reply("PASS p\r\n", "+OK\r\n")
-        .Reply("CAPA\r\n", "-ERR unknown command\r\n")
-        .Reply("STAT\r\n", "+OK 1 100\r\n")
-        .Reply("UIDL\r\n", "-ERR unknown command\r\n")
-        .Reply("STAT\r\n", "+OK 1 100\r\n")
-        .Reply("LIST\r\n", "+OK\r\n1 100\r\n.\r\n")
-        .Expect("TOP 1 0\r\n")
-        .Stall(4000);
-    std::string error;
-    ASSERT_TRUE(server.Start(error)) << error;
-    Ok({"account", "add", "--name", "Slow", "--server", "127.0.0.1", "--security", "none", "--port",
-        std::to_string(server.Port()), "--user", "u", "--timeout", "30"},
-       "p\n");
+    // The server stalls, and Ctrl-C arrives while the check waits for it: on
+    // the first header, or on the answer to USER (the first login is made
+    // before the records are read, and is cancelled as any other).
+    struct CCase {
+        const char* name;
+        std::string interruptAfter; // what the client has written then
+    };
+    const CCase cases[] = {
+        {"while it waits for a header", "TOP 1 0\r\n"},
+        {"while it signs in", "USER u\r\n"},
+    };
     Ok({"settings", "set", "Settings", "Progress", "1"});
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(DataFolder() + "TarnwickData");
+        CFakePop3Server server;
+        server.Send("+OK ready\r\n").Expect("USER u\r\n");
+        if (c.interruptAfter == "TOP 1 0\r\n")
+            server.Send("+OK\r\n")
+                .Reply("PASS p\r\n", "+OK\r\n")
+                .Reply("CAPA\r\n", "-ERR unknown command\r\n")
+                .Reply("STAT\r\n", "+OK 1 100\r\n")
+                .Reply("UIDL\r\n", "-ERR unknown command\r\n")
+                .Reply("STAT\r\n", "+OK 1 100\r\n")
+                .Reply("LIST\r\n", "+OK\r\n1 100\r\n.\r\n")
+                .Expect("TOP 1 0\r\n");
+        server.Stall(4000);
+        std::string error;
+        ASSERT_TRUE(server.Start(error)) << error;
+        Ok({"account", "add", "--name", "Slow", "--server", "127.0.0.1", "--security", "none",
+            "--port", std::to_string(server.Port()), "--user", "u", "--timeout", "30"},
+           "p\n");
 
-    const CCliResult result = CCliRunner::RunInterrupted(
-        {"check"}, [&] { return server.Written().find("TOP 1 0\r\n") != std::string::npos; });
-    server.Finish();
-    EXPECT_EQ(result.m_nExit, 1) << result.m_strErr;
-    EXPECT_NE(result.m_strErr.find("tarnwick-cli: the check was cancelled\n"), std::string::npos)
-        << result.m_strErr;
-    // The cancel is no server error.
-    EXPECT_EQ(result.m_strErr.find("mailbox Slow failed"), std::string::npos) << result.m_strErr;
+        const CCliResult result = CCliRunner::RunInterrupted({"check"}, [&] {
+            return server.Written().find(c.interruptAfter) != std::string::npos;
+        });
+        server.Finish();
+        EXPECT_EQ(result.m_nExit, 1) << result.m_strErr;
+        EXPECT_NE(result.m_strErr.find("tarnwick-cli: the check was cancelled\n"),
+                  std::string::npos)
+            << result.m_strErr;
+        // The cancel is no server error.
+        EXPECT_EQ(result.m_strErr.find("mailbox Slow failed"), std::string::npos)
+            << result.m_strErr;
+    }
 }
 
 } // namespace
