@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -218,6 +219,15 @@ void CAmendMailboxDlg::ShowSecurityState() {
     const QString warning =
         CMailboxSecurity::UnencryptedWarning(security, m_pSignIn && m_pSignIn->Value().UsesToken());
     m_pWarning->setText(warning);
+    // A word-wrapped label makes the form lay out by height for width, and
+    // that way the form kept the heights its rows had while hidden: after
+    // the sign-in rows changed, a shown row got no height at all and the
+    // next one was drawn over it. The warning takes its height for its
+    // width as a fixed height instead (FitHeight); setText asks for height
+    // for width again, so this follows every text.
+    QSizePolicy policy = m_pWarning->sizePolicy();
+    policy.setHeightForWidth(false);
+    m_pWarning->setSizePolicy(policy);
     m_pWarning->setVisible(!warning.isEmpty());
     FitHeight();
     m_pCertificate->setEnabled(
@@ -228,14 +238,25 @@ void CAmendMailboxDlg::ShowSecurityState() {
 
 void CAmendMailboxDlg::FitHeight() {
     // The warning wraps, so the height the rows need depends on the width:
-    // as high as that, neither clipping the warning nor keeping its room
-    // when it is hidden.
+    // the warning is as high as its lines at its column's width (the server
+    // field's), and the dialog as high as the rows then need, neither
+    // clipping the warning nor keeping its room when it is hidden.
     if (!isVisible())
         return;
     layout()->activate();
-    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
-                                                     : layout()->totalSizeHint().height();
-    resize(width(), std::max(height, layout()->totalMinimumSize().height()));
+    if (!m_pWarning->isHidden()) {
+        m_pWarning->setFixedHeight(m_pWarning->heightForWidth(m_pServer->width()));
+        layout()->activate();
+    }
+    resize(width(),
+           std::max(layout()->totalSizeHint().height(), layout()->totalMinimumSize().height()));
+}
+
+void CAmendMailboxDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // A wider or narrower dialog wraps the warning into other lines.
+    if (event->oldSize().width() != event->size().width())
+        FitHeight();
 }
 
 void CAmendMailboxDlg::showEvent(QShowEvent* event) {

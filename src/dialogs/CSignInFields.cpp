@@ -34,12 +34,17 @@ CSignInFields::CSignInFields(QFormLayout* form, const QString& passwordLabel, QL
                              Text::FromBytes(provider.m_strName));
     m_pClientId = new QLineEdit(parent);
     m_pClientId->setObjectName("signInClientId");
-    m_pClientId->setPlaceholderText("optional: the client id of your own registration");
+    // Short enough for the field in both dialogs; the tooltip says the rest.
+    m_pClientId->setPlaceholderText("optional: your own client id");
+    m_pClientId->setToolTip("Empty: the client id this build of Tarnwick has for the provider. "
+                            "Give the id of your own registration with the provider to use "
+                            "that instead.");
     m_pTokenCommand = new QLineEdit(parent);
     m_pTokenCommand->setObjectName("signInTokenCommand");
-    m_pTokenCommand->setPlaceholderText("program and arguments, such as oauth2-helper --user me");
-    m_pTokenCommand->setToolTip("Run without a shell; the first line it prints is the access "
-                                "token. It must finish within 10 seconds.");
+    m_pTokenCommand->setPlaceholderText("such as: oauth2-helper --user me");
+    m_pTokenCommand->setToolTip("The program and its arguments, run without a shell; the first "
+                                "line it prints is the access token. It must finish within 10 "
+                                "seconds.");
 
     auto* methodLabel = new QLabel("Si&gn in with:", parent);
     methodLabel->setBuddy(m_pMethod);

@@ -4,7 +4,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
+
+#include <functional>
+#include <vector>
 
 #include "CCommandRouter.h"
 #include "CFrameTestKit.h"
@@ -123,6 +128,152 @@ private slots:
         QVERIFY(warning->height() >= warning->heightForWidth(warning->width()));
         QVERIFY(warning->geometry().bottom() < encrypted.UserEdit()->geometry().top());
         QCOMPARE(encrypted.height(), dialog.height());
+    }
+
+    // Every way through the security and sign-in choices leaves each shown
+    // row its height: after SSL/TLS, OAuth2, a token command and then None,
+    // the form gave the method's row no height at all and drew the token
+    // command's row over it; later the password's row.
+    void EveryRowKeepsItsHeightWhateverIsChosen() {
+        CAccountList accounts;
+        CAmendMailbox values;
+        values.m_strAccountName = "Home";
+        values.m_strServer = "pop.example.com";
+        values.m_nSecurity = CPopAccounts::SECURITY_NONE;
+        values.m_strPort = "110";
+        CAmendMailboxDlg dialog(values, accounts);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        using M = CMailboxSignIn::Method;
+        // What is chosen now; a dialog opened with it is as high as this one.
+        std::int32_t security = CPopAccounts::SECURITY_NONE;
+        M chosen = M::Password;
+        const auto signInWith = [](M method) {
+            CMailboxSignIn signIn;
+            signIn.m_method = method;
+            signIn.m_strProvider = "google";
+            signIn.m_strTokenCommand = "oauth2-helper --user me";
+            return signIn;
+        };
+        const auto method = [&](M to) {
+            chosen = to;
+            dialog.SignIn()->SetValue(signInWith(to));
+        };
+        const auto secure = [&](std::int32_t to) {
+            security = to;
+            Choose(dialog.SecurityBox(), to);
+        };
+        const std::vector<std::pair<QString, std::function<void()>>> steps = {
+            {"SSL/TLS", [&] { secure(CPopAccounts::SECURITY_TLS); }},
+            {"OAuth2", [&] { method(M::OAuth2); }},
+            {"token command", [&] { method(M::TokenCommand); }},
+            {"None", [&] { secure(CPopAccounts::SECURITY_NONE); }},
+            {"SSL/TLS again", [&] { secure(CPopAccounts::SECURITY_TLS); }},
+            {"password", [&] { method(M::Password); }},
+            {"None again", [&] { secure(CPopAccounts::SECURITY_NONE); }},
+            {"AUTH PLAIN", [&] { method(M::Plain); }},
+            {"OAuth2 again", [&] { method(M::OAuth2); }},
+        };
+        for (const auto& [name, step] : steps) {
+            step();
+            QApplication::processEvents();
+            for (QWidget* field : dialog.findChildren<QWidget*>()) {
+                // The dialog's own rows: its fields, labels and buttons.
+                if (!field->isVisible() || field->parentWidget() != &dialog)
+                    continue;
+                QVERIFY2(field->height() >= field->minimumSizeHint().height(),
+                         qPrintable(name + ": " + field->metaObject()->className() + " " +
+                                    field->objectName() +
+                                    (field == dialog.PasswordEdit() ? "password" : "") + " is " +
+                                    QString::number(field->height()) + " high"));
+            }
+            QLabel* warning = dialog.SecurityWarning();
+            if (warning->isVisible())
+                QVERIFY2(warning->height() >= warning->heightForWidth(warning->width()) &&
+                             warning->geometry().bottom() < dialog.UserEdit()->geometry().top(),
+                         qPrintable(name));
+            // No empty band where rows were: as high as a dialog opened so.
+            CAmendMailbox same = values;
+            same.m_nSecurity = security;
+            CAmendMailboxDlg fresh(same, accounts);
+            fresh.SignIn()->SetValue(signInWith(chosen));
+            fresh.resize(dialog.width(), fresh.height());
+            fresh.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+            QApplication::processEvents();
+            QVERIFY2(dialog.height() == fresh.height(),
+                     qPrintable(name + ": " + QString::number(dialog.height()) + " against " +
+                                QString::number(fresh.height())));
+        }
+
+        // The wizard's user page, through the same methods.
+        CNewAccountPlan plan;
+        CNewAccountWiz wizard(plan, accounts);
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        wizard.NameEdit()->setText("Home");
+        wizard.next();
+        wizard.ServerEdit()->setText("pop.example.com");
+        wizard.next();
+        for (const M to : {M::OAuth2, M::TokenCommand, M::Password, M::OAuth2, M::Plain,
+                           M::TokenCommand, M::OAuth2}) {
+            wizard.SignIn()->SetValue(signInWith(to));
+            QApplication::processEvents();
+            for (QWidget* field : wizard.currentPage()->findChildren<QWidget*>()) {
+                if (!field->isVisible() || qobject_cast<QWidget*>(field->parent()) !=
+                                               static_cast<QWidget*>(wizard.currentPage()))
+                    continue;
+                QVERIFY2(field->height() >= field->minimumSizeHint().height(),
+                         qPrintable(QString("wizard, method %1: ").arg(int(to)) +
+                                    field->metaObject()->className() + " " + field->objectName() +
+                                    " is " + QString::number(field->height()) + " high"));
+            }
+        }
+    }
+
+    // The hints in the empty sign-in fields are read whole, in Amend Mailbox
+    // at its usual width and on the wizard's user page.
+    void TheSignInHintsFitTheirFields() {
+        CAccountList accounts;
+        CAmendMailbox values;
+        values.m_strAccountName = "Home";
+        values.m_strServer = "pop.example.com";
+        values.m_strPort = "995";
+        CAmendMailboxDlg amend(values, accounts);
+        CNewAccountPlan plan;
+        CNewAccountWiz wizard(plan, accounts);
+        for (QWidget* window : {static_cast<QWidget*>(&amend), static_cast<QWidget*>(&wizard)}) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+        }
+        wizard.NameEdit()->setText("Home");
+        wizard.next();
+        wizard.ServerEdit()->setText("pop.example.com");
+        wizard.next();
+        QCOMPARE(wizard.currentId(), 2);
+        for (CSignInFields* signIn : {amend.SignIn(), wizard.SignIn()}) {
+            for (const auto method :
+                 {CMailboxSignIn::Method::OAuth2, CMailboxSignIn::Method::TokenCommand}) {
+                CMailboxSignIn value;
+                value.m_method = method;
+                value.m_strProvider = "google";
+                signIn->SetValue(value);
+                QApplication::processEvents();
+                QLineEdit* edit = method == CMailboxSignIn::Method::OAuth2
+                                      ? signIn->ClientIdEdit()
+                                      : signIn->TokenCommandEdit();
+                edit->clear();
+                // The text area: the frame and the text margins left out.
+                QStyleOptionFrame option;
+                option.initFrom(edit);
+                const QRect area =
+                    edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+                QVERIFY2(edit->fontMetrics().horizontalAdvance(edit->placeholderText()) <=
+                             area.width() - 4,
+                         qPrintable(edit->placeholderText() + " in " +
+                                    QString::number(area.width()) + " pixels"));
+            }
+        }
     }
 
     void ARefusedCertificateIsTrustedFromTheDialog() {

@@ -925,6 +925,53 @@ private slots:
         QCOMPARE(RepeatedMnemonics(&wizard).join(" | "), QString());
     }
 
+    // Escape in a sign-in field: the wizard asks before it closes (No keeps
+    // it open where it was), Amend Mailbox closes as Cancel does.
+    void escapeFromTheSignInFields() {
+        using M = CMailboxSignIn::Method;
+        for (const M method : {M::OAuth2, M::TokenCommand}) {
+            CAccountList accounts;
+            CNewAccountPlan plan;
+            CNewAccountWiz wizard(plan, accounts);
+            wizard.show();
+            wizard.NameEdit()->setText("Home");
+            wizard.next();
+            wizard.ServerEdit()->setText("pop.example.com");
+            wizard.next();
+            wizard.SignIn()->SetValue(SignInWith(int(method)));
+            QLineEdit* field = method == M::OAuth2 ? wizard.SignIn()->ClientIdEdit()
+                                                   : wizard.SignIn()->TokenCommandEdit();
+            field->setFocus();
+            Boxes().clear();
+            CMessageBox::Answer(false);
+            QTest::keyClick(field, Qt::Key_Escape);
+            QCOMPARE(Boxes(),
+                     QStringList{QString("[Question] ") + CNewAccountWiz::kCancelQuestion});
+            QVERIFY(wizard.isVisible());
+            QCOMPARE(wizard.currentId(), 2);
+            CMessageBox::Answer(true);
+            QTest::keyClick(field, Qt::Key_Escape);
+            QVERIFY(!wizard.isVisible());
+            QCOMPARE(wizard.result(), int(QDialog::Rejected));
+
+            CAmendMailbox values;
+            values.m_strAccountName = "Home";
+            values.m_strServer = "pop.example.com";
+            values.m_strPort = "995";
+            values.m_strTimeout = "30";
+            CAmendMailboxDlg amend(values, accounts);
+            amend.SignIn()->SetValue(SignInWith(int(method)));
+            amend.show();
+            QLineEdit* amended = method == M::OAuth2 ? amend.SignIn()->ClientIdEdit()
+                                                     : amend.SignIn()->TokenCommandEdit();
+            amended->setFocus();
+            QTest::keyClicks(amended, "typed");
+            QTest::keyClick(amended, Qt::Key_Escape);
+            QVERIFY(!amend.isVisible());
+            QCOMPARE(amend.result(), int(QDialog::Rejected));
+        }
+    }
+
     // A client id that is no client id (a whole page pasted) is refused
     // with its limit, and the cursor goes to the client id with its text
     // selected, ready to be pasted over: in the wizard (Enter takes Next)
