@@ -15,6 +15,7 @@
 #include "CFrameTestKit.h"
 #include "CScriptedDialer.h"
 #include "GuiTestMain.h"
+#include "WizardToSignIn.h"
 #include "check/CCertificateTrust.h"
 #include "dialogs/CAmendMailboxDlg.h"
 #include "dialogs/CNewAccountWiz.h"
@@ -211,10 +212,7 @@ private slots:
         CNewAccountWiz wizard(plan, accounts);
         wizard.show();
         QVERIFY(QTest::qWaitForWindowExposed(&wizard));
-        wizard.NameEdit()->setText("Home");
-        wizard.next();
-        wizard.ServerEdit()->setText("pop.example.com");
-        wizard.next();
+        WizardToSignIn(wizard, "Home", "pop.example.com");
         for (const M to : {M::OAuth2, M::TokenCommand, M::Password, M::OAuth2, M::Plain,
                            M::TokenCommand, M::OAuth2}) {
             wizard.SignIn()->SetValue(signInWith(to));
@@ -246,10 +244,7 @@ private slots:
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
         }
-        wizard.NameEdit()->setText("Home");
-        wizard.next();
-        wizard.ServerEdit()->setText("pop.example.com");
-        wizard.next();
+        WizardToSignIn(wizard, "Home", "pop.example.com");
         QCOMPARE(wizard.currentId(), 2);
         for (CSignInFields* signIn : {amend.SignIn(), wizard.SignIn()}) {
             for (const auto method :
@@ -460,10 +455,7 @@ private slots:
         plan.m_nSecurity = CPopAccounts::SECURITY_NONE;
         CNewAccountWiz wizard(plan, accounts);
         wizard.show();
-        wizard.NameEdit()->setText("Home");
-        wizard.next();
-        wizard.ServerEdit()->setText("pop.example.com");
-        wizard.next();
+        WizardToSignIn(wizard, "Home", "pop.example.com");
         choose(wizard.SignIn()->MethodBox());
         wizard.back();
         QVERIFY(wizard.SecurityWarning()->isVisible());

@@ -39,6 +39,7 @@
 #include "CTestFiles.h"
 #include "CUnwritableFolder.h"
 #include "GuiTestMain.h"
+#include "WizardToSignIn.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CAmendMailboxDlg.h"
 #include "dialogs/CBrowseEdit.h"
@@ -914,10 +915,7 @@ private slots:
         wizard.show();
         wizard.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&wizard));
-        wizard.NameEdit()->setText("Home");
-        wizard.next();
-        wizard.ServerEdit()->setText("pop.example.com");
-        wizard.next();
+        WizardToSignIn(wizard, "Home", "pop.example.com");
         wizard.SignIn()->SetValue(SignInWith(method));
         expected = rows(wizard.SignIn(), wizard.PasswordEdit());
         expected << wizard.FilterBox();
@@ -934,10 +932,7 @@ private slots:
             CNewAccountPlan plan;
             CNewAccountWiz wizard(plan, accounts);
             wizard.show();
-            wizard.NameEdit()->setText("Home");
-            wizard.next();
-            wizard.ServerEdit()->setText("pop.example.com");
-            wizard.next();
+            WizardToSignIn(wizard, "Home", "pop.example.com");
             wizard.SignIn()->SetValue(SignInWith(int(method)));
             QLineEdit* field = method == M::OAuth2 ? wizard.SignIn()->ClientIdEdit()
                                                    : wizard.SignIn()->TokenCommandEdit();
@@ -985,10 +980,7 @@ private slots:
         wizard.show();
         wizard.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&wizard));
-        wizard.NameEdit()->setText("Gmail");
-        wizard.next();
-        wizard.ServerEdit()->setText("pop.gmail.com");
-        wizard.next();
+        WizardToSignIn(wizard, "Gmail", "pop.gmail.com");
         QCOMPARE(wizard.SignIn()->Value().m_method, CMailboxSignIn::Method::OAuth2);
         QTest::keyClicks(wizard.UserEdit(), "me@gmail.com");
         wizard.SignIn()->ClientIdEdit()->setText(pasted);
