@@ -14,6 +14,16 @@
 
 namespace {
 
+// The key exchange groups offered, fastest first, in the library's upstream
+// order. OpenSSL as Debian 12 builds it offers secp384r1, secp521r1,
+// secp256r1 and X25519 in that order, and a Dovecot on its default settings
+// takes the first: P-384, whose arithmetic costs a few milliseconds on each
+// side of every handshake. Offered in this order the same server agrees on
+// X25519, which costs a fraction of that. Every group offered before is
+// still offered, so a server that takes only one of them is still reached.
+constexpr const char* kKeyExchangeGroups =
+    "X25519:P-256:X448:P-521:P-384:ffdhe2048:ffdhe3072:ffdhe4096:ffdhe6144:ffdhe8192";
+
 using Clock = std::chrono::steady_clock;
 
 // The slot of an SSL object that points at its transport's verify note.
@@ -188,6 +198,7 @@ CTlsOutcome CTlsTransport::StartTls(const std::string& host, const std::string& 
     std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()),
                                                               SSL_CTX_free);
     if (!context || SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) != 1 ||
+        SSL_CTX_set1_groups_list(context.get(), kKeyExchangeGroups) != 1 ||
         !UseAuthorities(context.get(), pinnedFingerprint.empty())) {
         outcome.m_strReason = LibraryReason(ERR_get_error(), "the TLS library cannot start");
         Close();
