@@ -15,7 +15,7 @@
 #include "CFrameTestKit.h"
 #include "CScriptedDialer.h"
 #include "GuiTestMain.h"
-#include "WizardToSignIn.h"
+#include "MailboxDialogSteps.h"
 #include "check/CCertificateTrust.h"
 #include "dialogs/CAmendMailboxDlg.h"
 #include "dialogs/CNewAccountWiz.h"
@@ -59,9 +59,7 @@ class SecurityDialogsTest : public QObject {
 private slots:
     void AmendChoiceMovesTheUsualPortAndWarns() {
         CAccountList accounts;
-        CAmendMailbox values;
-        values.m_strAccountName = "Home";
-        values.m_strServer = "pop.example.com";
+        CAmendMailbox values = HomeMailbox();
         values.m_nSecurity = CPopAccounts::SECURITY_NONE;
         values.m_strPort = "110";
         CAmendMailboxDlg dialog(values, accounts);
@@ -87,9 +85,7 @@ private slots:
 
     void TheWarningIsShownWholeAndLeavesNoGap() {
         CAccountList accounts;
-        CAmendMailbox values;
-        values.m_strAccountName = "Home";
-        values.m_strServer = "pop.example.com";
+        CAmendMailbox values = HomeMailbox();
         values.m_nSecurity = CPopAccounts::SECURITY_TLS;
         values.m_strPort = "995";
         CAmendMailboxDlg encrypted(values, accounts);
@@ -137,9 +133,7 @@ private slots:
     // command's row over it; later the password's row.
     void EveryRowKeepsItsHeightWhateverIsChosen() {
         CAccountList accounts;
-        CAmendMailbox values;
-        values.m_strAccountName = "Home";
-        values.m_strServer = "pop.example.com";
+        CAmendMailbox values = HomeMailbox();
         values.m_nSecurity = CPopAccounts::SECURITY_NONE;
         values.m_strPort = "110";
         CAmendMailboxDlg dialog(values, accounts);
@@ -233,9 +227,7 @@ private slots:
     // at its usual width and on the wizard's user page.
     void TheSignInHintsFitTheirFields() {
         CAccountList accounts;
-        CAmendMailbox values;
-        values.m_strAccountName = "Home";
-        values.m_strServer = "pop.example.com";
+        CAmendMailbox values = HomeMailbox();
         values.m_strPort = "995";
         CAmendMailboxDlg amend(values, accounts);
         CNewAccountPlan plan;
@@ -432,9 +424,7 @@ private slots:
             QCOMPARE(box->currentData().toInt(), method);
         };
         CAccountList accounts;
-        CAmendMailbox values;
-        values.m_strAccountName = "Home";
-        values.m_strServer = "pop.example.com";
+        CAmendMailbox values = HomeMailbox();
         values.m_nSecurity = CPopAccounts::SECURITY_NONE;
         values.m_strPort = "110";
         CAmendMailboxDlg dialog(values, accounts);

@@ -39,7 +39,7 @@
 #include "CTestFiles.h"
 #include "CUnwritableFolder.h"
 #include "GuiTestMain.h"
-#include "WizardToSignIn.h"
+#include "MailboxDialogSteps.h"
 #include "check/CMailWatcher.h"
 #include "dialogs/CAmendMailboxDlg.h"
 #include "dialogs/CBrowseEdit.h"
@@ -895,9 +895,7 @@ private slots:
         };
 
         CAccountList accounts;
-        CAmendMailbox values;
-        values.m_strAccountName = "Home";
-        values.m_strServer = "pop.example.com";
+        CAmendMailbox values = HomeMailbox();
         values.m_strPort = "995";
         values.m_strTimeout = "30";
         CAmendMailboxDlg amend(values, accounts);
@@ -949,9 +947,7 @@ private slots:
             QVERIFY(!wizard.isVisible());
             QCOMPARE(wizard.result(), int(QDialog::Rejected));
 
-            CAmendMailbox values;
-            values.m_strAccountName = "Home";
-            values.m_strServer = "pop.example.com";
+            CAmendMailbox values = HomeMailbox();
             values.m_strPort = "995";
             values.m_strTimeout = "30";
             CAmendMailboxDlg amend(values, accounts);
